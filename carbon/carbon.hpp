@@ -1,0 +1,41 @@
+#pragma once
+// Carbon thermodynamics and diffusion in austenite.
+//
+// Temperatures in kelvin are converted to Celsius with 273.0 exactly; carbon
+// contents at interfaces and xbar are mole fractions; composition arrays hold
+// weight percent. Each routine's domain and behaviour outside it is documented
+// at its definition.
+
+#include <array>
+
+namespace austenite {
+
+// Carbon at the moving interfaces at tempk (K), mole fractions: austenite in
+// contact with cementite, austenite in contact with ferrite, ferrite in contact
+// with austenite.
+void getcomp(const double& tempk, double& causcem, double& causfer, double& cferinf);
+
+// Equilibrium austenite volume fraction at temp (deg C) for the carbon content
+// comp[0] (wt.%) of a steel with lower critical temperature ae1 (deg C).
+double evaleqvaus(const std::array<double, 8>& comp, const double& temp, const double& ae1);
+
+// Composition in the element order C, Si, Mn, Ni, Mo, Cr, V, Fe (c[0..7]; c[8],
+// c[9] unused) to the carbon mole fraction xbar cut to four decimals, the
+// carbon-carbon interaction energy wdiff (J/mol) and two alloy sums t10, t20.
+// j == 1: c holds amounts in moles including iron; otherwise weight percent.
+// c holds the mole fractions on return.
+void vek_steel_omega(std::array<double, 10>& c, double& wdiff, double& xbar, double& t10, double& t20,
+                     const int& j);
+
+// Diffusivity of carbon in austenite, cm^2/s, at carbon mole fraction xbar,
+// tempk (K) and interaction energy wdiff (J/mol), with the gas, Boltzmann and
+// Planck constants r, boltz, hh.
+void vek_steel_diffus(double& diffcm, const double& xbar, const double& tempk, const double& wdiff,
+                      const double& r, const double& boltz, const double& hh);
+
+// Natural logarithm of the activity of carbon in austenite, and its derivative
+// with respect to the carbon mole fraction.
+double vek_steel_cg(const double& xbar, const double& tempk, const double& wdiff, const double& r);
+double vek_steel_dcg(const double& xbar, const double& tempk, const double& wdiff, const double& r);
+
+}  // namespace austenite

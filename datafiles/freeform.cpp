@@ -1,0 +1,131 @@
+#include "freeform.hpp"
+
+#include "io_error.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <system_error>
+
+namespace austenite {
+namespace {
+
+bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// A token as it may be shown in a message: printable, and short even when the
+// line is a megabyte of garbage.
+std::string shown(std::string_view token) {
+  constexpr std::size_t max_shown = 40;
+  std::string text;
+  for (std::size_t k = 0; k < token.size() && k < max_shown; ++k) {
+    const auto ch = static_cast<unsigned char>(token[k]);
+    if (std::isprint(ch)) {
+      text += static_cast<char>(ch);
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      text += "\\x";
+      text += hex[ch >> 4];
+      text += hex[ch & 15];
+    }
+  }
+  if (token.size() > max_shown) text += "...";
+  return "'" + text + "'";
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal(std::string_view token) {
+  std::size_t k = 0;
+  const std::size_t n = token.size();
+  if (k < n && (token[k] == '+' || token[k] == '-')) ++k;
+  std::size_t digits = 0;
+  while (k < n && is_digit(token[k])) ++k, ++digits;
+  if (k < n && token[k] == '.') {
+    ++k;
+    while (k < n && is_digit(token[k])) ++k, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (k < n && (token[k] == 'e' || token[k] == 'E')) {
+    ++k;
+    if (k < n && (token[k] == '+' || token[k] == '-')) ++k;
+    std::size_t exponent_digits = 0;
+    while (k < n && is_digit(token[k])) ++k, ++exponent_digits;
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (k != n) return std::nullopt;
+
+  // from_chars takes no leading '+'; the syntax is already checked above.
+  const std::size_t from = (token[0] == '+') ? 1 : 0;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(token.data() + from, token.data() + n, value);
+  if (ec != std::errc() || end != token.data() + n) return std::nullopt;
+  return value;
+}
+
+std::ifstream open_input(const std::filesystem::path& path, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw IoError(name, "is a directory, not a file");
+  if (!std::filesystem::exists(path, ec)) throw IoError(name, "no such file in " + path.parent_path().string());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw IoError(name, "cannot be opened for reading");
+  return in;
+}
+
+FreeFormReader::FreeFormReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+
+bool FreeFormReader::next_line() {
+  if (!std::getline(in_, line_)) {
+    if (in_.bad()) fail("cannot be read");
+    return false;
+  }
+  ++line_no_;
+  return true;
+}
+
+void FreeFormReader::fail(const std::string& what) const {
+  throw IoError(name_, line_no_ > 0 ? "line " + std::to_string(line_no_) + ": " + what : what);
+}
+
+void FreeFormReader::fail_end(std::size_t have, std::size_t want) const {
+  throw EndOfData(name_, "ends after line " + std::to_string(line_no_) + " with " + std::to_string(have) +
+                             " of the " + std::to_string(want) + " values of a read");
+}
+
+void FreeFormReader::read(std::span<double* const> targets) {
+  std::size_t have = 0;
+  bool after_comma = false;  // a comma seen since the last value
+  while (have < targets.size()) {
+    if (!next_line()) fail_end(have, targets.size());
+    const std::string_view line = line_;
+    std::size_t k = 0;
+    while (have < targets.size()) {
+      while (k < line.size() && is_blank(line[k])) ++k;
+      if (k == line.size()) break;
+      if (line[k] == ',') {
+        if (after_comma || have == 0) fail("empty value before a comma");
+        after_comma = true;
+        ++k;
+        continue;
+      }
+      const std::size_t start = k;
+      while (k < line.size() && !is_blank(line[k]) && line[k] != ',') ++k;
+      const std::string_view token = line.substr(start, k - start);
+      const auto value = parse_decimal(token);
+      if (!value) fail(shown(token) + " is not a number (value " + std::to_string(have + 1) + " of " +
+                       std::to_string(targets.size()) + ")");
+      *targets[have++] = *value;
+      after_comma = false;
+    }
+  }
+}
+
+char FreeFormReader::read_char() {
+  for (;;) {
+    if (!next_line()) fail_end(0, 1);
+    for (const char ch : line_) {
+      if (!is_blank(ch) && ch != ',') return ch;
+    }
+  }
+}
+
+}  // namespace austenite

@@ -1,0 +1,69 @@
+#pragma once
+// Free-form reading, the one way every input of both programs is read.
+//
+// A read takes a fixed number of values. It starts at the beginning of the first
+// line no earlier read has touched, goes on over further lines (blank lines are
+// passed over) until it has its values, and skips the rest of the line on which
+// its last value stood. Values are separated by blanks, tabs, a comma (blanks
+// around it allowed) or line ends; CRLF line ends and a last line without a line
+// feed are accepted. A value is a decimal number: optional sign, digits with or
+// without a decimal point (".5", "5." and "5" are valid), optional exponent of E
+// or e and an optionally signed integer. Anything else (asterisks, nan, inf,
+// 1.0.0, an empty value between two commas, a number beyond the range of a
+// double) is an IoError naming the source and the line; an end of input before
+// the read has its values is an EndOfData.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace austenite {
+
+// Parses one whole token as a decimal number of the form above; nullopt if it is
+// not one or lies beyond the range of a double.
+std::optional<double> parse_decimal(std::string_view token);
+
+// Opens an existing file for reading, or throws an IoError that names it
+// (missing, a directory, not readable).
+std::ifstream open_input(const std::filesystem::path& path, const std::string& name);
+
+class FreeFormReader {
+ public:
+  // `name` is what error messages call the source, e.g. "inputfile3".
+  FreeFormReader(std::istream& in, std::string name);
+
+  // One read of as many values as there are targets; each target is set as soon
+  // as its value has been read.
+  void read(std::span<double* const> targets);
+  template <class... T>
+  void read(T&... values) {
+    const std::array<double*, sizeof...(T)> targets{&values...};
+    read(std::span<double* const>(targets));
+  }
+
+  // One read of a single one-character item: the first character of the first
+  // item on the next line that holds one; the rest of that line is skipped.
+  char read_char();
+
+  const std::string& name() const noexcept { return name_; }
+  // Number of the line the last read ended on (1-based; 0 before any read).
+  long line_number() const noexcept { return line_no_; }
+
+ private:
+  bool next_line();
+  [[noreturn]] void fail(const std::string& what) const;
+  [[noreturn]] void fail_end(std::size_t have, std::size_t want) const;
+
+  std::istream& in_;
+  std::string name_;
+  std::string line_;
+  long line_no_ = 0;
+};
+
+}  // namespace austenite
