@@ -33,8 +33,25 @@ void vek_steel_omega(std::array<double, 10>& c, double& wdiff, double& xbar, dou
 void vek_steel_diffus(double& diffcm, const double& xbar, const double& tempk, const double& wdiff,
                       const double& r, const double& boltz, const double& hh);
 
+// The factors of the diffusivity of carbon in austenite, as vek_steel_diffus
+// forms them (diffcm = dash * psi).
+struct DiffusTerms {
+  double dash = 0.0;    // jump frequency term (kT/h) exp(-21230/T) exp(-31.84), cm^2/s
+  double theta = 0.0;   // carbon atoms per metal atom, xbar / (1 - xbar)
+  double activ = 0.0;   // activity of carbon, exp(vek_steel_cg)
+  double dactiv = 0.0;  // derivative of activ with respect to theta
+  double sigma = 0.0;   // 1 - exp(-wdiff / (r T)), dimensionless
+  double psi = 0.0;     // thermodynamic factor, dimensionless
+};
+
+// The factors above for the arguments of vek_steel_diffus (same units); the
+// diffusivity routine itself uses this, so it is the one place they are formed.
+DiffusTerms vek_steel_diffus_terms(const double& xbar, const double& tempk, const double& wdiff, const double& r,
+                                   const double& boltz, const double& hh);
+
 // Natural logarithm of the activity of carbon in austenite, and its derivative
-// with respect to the carbon mole fraction.
+// with respect to the carbon mole fraction. Below 1e-10 the activity is held at
+// 1e-10; vek_steel_dcg never changes the caller's xbar.
 double vek_steel_cg(const double& xbar, const double& tempk, const double& wdiff, const double& r);
 double vek_steel_dcg(const double& xbar, const double& tempk, const double& wdiff, const double& r);
 
