@@ -1,6 +1,7 @@
 #include "driver.hpp"
 
 #include "carbon.hpp"
+#include "clip.hpp"
 #include "fields.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
@@ -26,9 +27,6 @@ constexpr double slowest_colony_front = 1.0e-08;  // m/s, smallest vave with a c
 constexpr double cm2_per_m2 = 10000.0;
 
 enum class Phase { heating, first_stage, second_stage, third_stage, completed, end_of_run };
-
-// Which part of an interval lies above ae1.
-enum class Clip { none, rising, falling, above };  // cases D, A, B, C
 
 class Driver {
  public:
@@ -148,28 +146,17 @@ class Driver {
     advance_to_next_point();
   }
 
-  // The processed part of the interval from (time, temp) to (nexttime,
-  // nexttemp): sets inctemp and inctime and the temperature at which the part
-  // starts. `absolute_duration` is the third stage's rule for a falling time.
-  Clip clip(bool absolute_duration = false) {
+  // Clips the interval at hand at ae1: sets inctemp and inctime and the
+  // temperature at which the processed part starts; false when nothing of it
+  // lies above ae1.
+  bool clip(bool absolute_duration = false) {
     ModelState& s = s_;
-    if (s.temp <= s.ae1 && s.nexttemp <= s.ae1) return Clip::none;
-    if (s.temp <= s.ae1) {
-      s.inctemp = s.nexttemp - s.ae1;
-      s.inctime = ((s.nexttemp - s.ae1) / (s.nexttemp - s.temp)) * (s.nexttime - s.time);
-      part_start_ = s.ae1;
-      return Clip::rising;
-    }
-    if (s.nexttemp < s.ae1) {
-      s.inctemp = s.ae1 - s.temp;
-      s.inctime = ((s.ae1 - s.temp) / (s.nexttemp - s.temp)) * (s.nexttime - s.time);
-      part_start_ = s.temp;
-      return Clip::falling;
-    }
-    s.inctemp = s.nexttemp - s.temp;
-    s.inctime = absolute_duration ? std::fabs(s.nexttime - s.time) : s.nexttime - s.time;
-    part_start_ = s.temp;
-    return Clip::above;
+    const ProcessedPart part = clip_interval(s.time, s.temp, s.nexttime, s.nexttemp, s.ae1, absolute_duration);
+    if (part.kind == ClipCase::none) return false;
+    s.inctemp = part.inctemp;
+    s.inctime = part.inctime;
+    part_start_ = part.start;
+    return true;
   }
 
   void divide_into_substeps() {
@@ -212,7 +199,7 @@ class Driver {
     s.bigr = s.leut;
     s.rint1 = starting_front;
     for (;;) {
-      if (clip() == Clip::none) return Phase::heating;
+      if (!clip()) return Phase::heating;
       if (s.rint1 >= s.bigr) return Phase::second_stage;
       divide_into_substeps();
       substep([&] {
@@ -237,7 +224,7 @@ class Driver {
       s.bigr = s.lcol;
       s.rint3 = s.rint1;
       for (;;) {
-        if (clip() == Clip::none) {
+        if (!clip()) {
           if (const auto next = wait_below_ae1()) return *next;
           break;  // re-enter
         }
@@ -286,7 +273,7 @@ class Driver {
     s.bigr = s.lalpha;
     s.rint2 = starting_front;
     for (bool first_interval = true;; first_interval = false) {
-      if (!first_interval && clip(true) == Clip::none) {
+      if (!first_interval && !clip(true)) {
         record_without_growth();
         if (at_terminating_point()) return Phase::end_of_run;
         continue;

@@ -1,0 +1,84 @@
+#pragma once
+// Shared helpers of the tests: a fresh scratch directory per test (removed with
+// everything in it at the end), whole-file reading and writing, and running a
+// built program in a directory with given standard input.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace austenite::testing {
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Names of the entries of a directory, to show what a run left behind.
+inline std::set<std::string> entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "aus-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path file(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& text) const { write_file(file(name), text); }
+  std::string read(const std::string& name) const { return read_file(file(name)); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramRun {
+  int status = -1;  // exit status; 128 + signal number when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs `exe` with no arguments in `dir`, with `input` on standard input (empty
+// input: standard input at end of file at once).
+inline ProgramRun run_program(const std::string& exe, const std::filesystem::path& dir,
+                              const std::string& input = "") {
+  ScratchDir io;
+  write_file(io.file("stdin"), input);
+  const std::string command = "cd '" + dir.string() + "' && '" + exe + "' <'" + io.file("stdin").string() +
+                              "' >'" + io.file("stdout").string() + "' 2>'" + io.file("stderr").string() + "'";
+  const int raw = std::system(command.c_str());
+  ProgramRun run;
+  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+  if (raw != -1 && WIFSIGNALED(raw)) run.status = 128 + WTERMSIG(raw);
+  run.out = read_file(io.file("stdout"));
+  run.err = read_file(io.file("stderr"));
+  return run;
+}
+
+}  // namespace austenite::testing
