@@ -28,31 +28,58 @@ struct EvgvolMemory {
   double hubias = 0.0;
   double minmax[2][21] = {};  // [0][k] minimum, [1][k] range of quantity k
   double xnn[20] = {};
-  int ctrl = 0;  // 13 once both files have been read
+  int ctrl = 0;  // loaded marker: 13 once both files have been read
 };
 
-// Driving force for austenite formation per unit volume (J/m^3) at tempk.
+// Driving force for austenite formation per unit volume (J/m^3) at tempk (K).
+// The first call (memory.ctrl != 13) loads "weightfile" (131 values) and
+// "minmaxfile" (9 minimum-maximum pairs) from ctx.dir and normalises comp[0..5]
+// once; later calls reuse that composition and normalise only tempk. Loading
+// failures are IoErrors (a short "weightfile" also writes its console message);
+// the memory then stays unloaded.
 double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemory& memory,
               const RunContext& ctx);
 
-// Nucleation rate at tempk for colony radius rcol (m) and fitting parameters
-// izero (site term) and q (barrier).
+// Nucleation rate at tempk (K) for colony radius rcol (m) and fitting parameters
+// izero (site term) and q (barrier); the driving force comes from evgvol.
 double evali(const double& izero, const double& q, const double& tempk, const double& rcol,
              const std::array<double, 8>& comp, EvgvolMemory& network, const RunContext& ctx);
 
 // volfrac's memory: colony geometry, nucleation intensity, transformed fraction.
+// The geometry (rcol, n, atot, disc_radius) is set by the set-up call and fixed
+// for the run; it is left alone by the set-up call and only grows; vtrf is reset
+// by the set-up call and then only grows.
 struct VolfracMemory {
-  double rcol = 0.0;
-  int n = 0;
-  double atot = 0.0;
-  double it = 0.0;
-  double vtrf = 0.0;
+  double rcol = 0.0;  // colony radius, m
+  int n = 0;          // lamellae on each side of the middle one
+  double atot = 0.0;  // summed area of the 2n + 1 lamella discs, m^2
+  double it = 0.0;    // nucleation intensity: largest rate evali has returned
+  double vtrf = 0.0;  // transformed fraction of the pearlite, 0..1
   std::vector<double> disc_radius;  // radius of lamella j = -n..n, at index j + n
 };
 
-// ctrl == 0: set up the colony geometry (no argument changes). Otherwise update
-// vaus, vper, vffr from the fronts (and set rint3 to lcol once the pearlite is
-// fully transformed).
+// The colony is a sphere of radius rcol cut by parallel lamella planes leut
+// apart, the middle one through the centre. Radius (m) of lamella disc j, at
+// distance j * leut from the centre: rcol * sin(acos(s)), s = j * leut / rcol
+// limited to -1..1 (a lamella touching the surface, where s exceeds 1 in
+// magnitude by a last-digit error, has radius 0). rcol > 0.
+double volfrac_disc_radius(int j, double leut, double rcol);
+
+// Area (m^2) of a lamella disc of radius rj covered by austenite that has grown
+// a distance rint3 from one point on the disc's rim: the whole disc, pi rj^2,
+// once rint3 >= 2 rj; otherwise the lens where the disc meets a circle of
+// radius rint3 centred on its rim (r^2 (2 pi / 3 - sqrt(3) / 2) at rint3 = rj).
+// Uses volfrac's value of pi. rint3 >= 0.
+double volfrac_covered_area(double rj, double rint3);
+
+// ctrl == 0: set up the colony geometry from lcol and leut (no argument changes,
+// no evaluation of the nucleation rate, so no network file is read). Otherwise
+// advance the transformed fraction of the pearlite from the fronts rint1 (first
+// stage) or rint3 (second stage on), update vaus, vper, vffr, and set rint3 to
+// lcol once the pearlite is fully transformed. Writes "Error in total volume
+// fractions ..." to the console when the three fractions miss 1 by more than
+// 0.001 (lhypo differing from lalpha + lpearl). leut, lcol, lhypo > 0 (getdat
+// rejects anything else).
 void volfrac(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo, const double& leut,
              const double& lpearl, const double& lcol, const double& rint1, const double& rint2, double& rint3,
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,
