@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace austenite {
 namespace {
@@ -25,9 +26,10 @@ std::string non_finite_text(double value) {
 std::string fixed_field(double value, int width, int decimals) {
   if (!std::isfinite(value)) return right_justified(non_finite_text(value), width);
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  // '#' keeps the point of a field without decimals ("2." rather than "2").
+  std::snprintf(buffer, sizeof buffer, "%#.*f", decimals, value);
   std::string text = buffer;
-  if (static_cast<int>(text.size()) > width) {
+  if (static_cast<int>(text.size()) > width && decimals > 0) {
     // The leading zero of a value below 1 is the one character that may go.
     if (text.rfind("0.", 0) == 0) {
       text.erase(0, 1);
@@ -40,20 +42,30 @@ std::string fixed_field(double value, int width, int decimals) {
 
 std::string exponent_field(double value, int width, int digits) {
   if (!std::isfinite(value)) return right_justified(non_finite_text(value), width);
-  if (value == 0.0) return right_justified("." + std::string(static_cast<std::size_t>(digits), '0') + "E+00", width);
+  std::string field = ".";
+  if (value == 0.0) {
+    field.append(static_cast<std::size_t>(digits), '0');
+    field += "E+00";
+    return right_justified(field, width);
+  }
   if (value < 0.0) return asterisks(width);  // no room for the sign before the point
   // printf rounds the mantissa correctly and carries into the exponent itself:
-  // 9.99995e-3 becomes 1.0000e-02, that is .1000E-01.
+  // 9.99995e-3 becomes 1.000e-02, that is .1000E-01. '#' keeps the point even
+  // for a one-digit mantissa, so the digits always stand on both sides of it.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-  const std::string text = buffer;
+  std::snprintf(buffer, sizeof buffer, "%#.*e", digits - 1, value);
+  const std::string_view text = buffer;
   const auto e = text.find('e');
-  std::string mantissa = text.substr(0, 1) + text.substr(2, e - 2);
-  const int exponent = std::atoi(text.c_str() + e + 1) + 1;
+  const int exponent = std::atoi(buffer + e + 1) + 1;
   if (exponent > 99 || exponent < -99) return asterisks(width);
-  char exponent_text[8];
-  std::snprintf(exponent_text, sizeof exponent_text, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  return right_justified("." + mantissa + exponent_text, width);
+  field += text.substr(0, 1);
+  field += text.substr(2, e - 2);
+  field += 'E';
+  field += exponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(exponent);
+  field += static_cast<char>('0' + magnitude / 10);
+  field += static_cast<char>('0' + magnitude % 10);
+  return right_justified(field, width);
 }
 
 std::string free_number(double value) {

@@ -3,7 +3,8 @@
 // both files ("inputfile3" and "outputfile2").
 //
 //   fixed_field(v, w, d)   v rounded to d decimals (correctly rounded from the
-//                          binary value, ties to even), right-justified in w
+//                          binary value, ties to even), always with a point
+//                          ("2." when d is 0), right-justified in w
 //                          characters; a zero before the point when there is
 //                          room for it ("0.350"), none when there is not
 //                          ("-.0001" in 6 characters).

@@ -32,9 +32,10 @@ std::string shown(std::string_view token) {
   return "'" + text + "'";
 }
 
-}  // namespace
-
-std::optional<double> parse_decimal(std::string_view token) {
+// True when `token` as a whole has the form of a decimal number: optional sign,
+// digits with or without a point (at least one digit), optional exponent of E or
+// e with an optionally signed integer.
+bool decimal_syntax(std::string_view token) {
   std::size_t k = 0;
   const std::size_t n = token.size();
   if (k < n && (token[k] == '+' || token[k] == '-')) ++k;
@@ -44,15 +45,22 @@ std::optional<double> parse_decimal(std::string_view token) {
     ++k;
     while (k < n && is_digit(token[k])) ++k, ++digits;
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return false;
   if (k < n && (token[k] == 'e' || token[k] == 'E')) {
     ++k;
     if (k < n && (token[k] == '+' || token[k] == '-')) ++k;
     std::size_t exponent_digits = 0;
     while (k < n && is_digit(token[k])) ++k, ++exponent_digits;
-    if (exponent_digits == 0) return std::nullopt;
+    if (exponent_digits == 0) return false;
   }
-  if (k != n) return std::nullopt;
+  return k == n;
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal(std::string_view token) {
+  if (!decimal_syntax(token)) return std::nullopt;
+  const std::size_t n = token.size();
 
   // from_chars takes no leading '+'; the syntax is already checked above.
   const std::size_t from = (token[0] == '+') ? 1 : 0;
@@ -87,6 +95,7 @@ void FreeFormReader::fail(const std::string& what) const {
 }
 
 void FreeFormReader::fail_end(std::size_t have, std::size_t want) const {
+  if (line_no_ == 0) throw EndOfData(name_, "is empty; a read of " + std::to_string(want) + " values found none");
   throw EndOfData(name_, "ends after line " + std::to_string(line_no_) + " with " + std::to_string(have) +
                              " of the " + std::to_string(want) + " values of a read");
 }
@@ -111,8 +120,12 @@ void FreeFormReader::read(std::span<double* const> targets) {
       while (k < line.size() && !is_blank(line[k]) && line[k] != ',') ++k;
       const std::string_view token = line.substr(start, k - start);
       const auto value = parse_decimal(token);
-      if (!value) fail(shown(token) + " is not a number (value " + std::to_string(have + 1) + " of " +
-                       std::to_string(targets.size()) + ")");
+      if (!value) {
+        // A well-formed number that did not convert lies outside the range of a
+        // double: beyond its largest value, or so small that it would read as zero.
+        fail(shown(token) + (decimal_syntax(token) ? " lies outside the range of a double" : " is not a number") +
+             " (value " + std::to_string(have + 1) + " of " + std::to_string(targets.size()) + ")");
+      }
       *targets[have++] = *value;
       after_comma = false;
     }

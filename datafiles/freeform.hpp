@@ -11,7 +11,9 @@
 // or e and an optionally signed integer. Anything else (asterisks, nan, inf,
 // 1.0.0, an empty value between two commas, a number beyond the range of a
 // double) is an IoError naming the source and the line; an end of input before
-// the read has its values is an EndOfData.
+// the read has its values is an EndOfData. "Beyond the range" is a magnitude
+// above the largest double (1e999) or one so small that it would read as zero
+// (1e-400); subnormal values such as 1e-310 are read as they are.
 
 #include <array>
 #include <cstddef>

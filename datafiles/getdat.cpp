@@ -5,7 +5,6 @@
 #include "io_error.hpp"
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 namespace austenite {
@@ -36,9 +35,10 @@ void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& 
   require_positive(lpearl, "lpearl", "pearlite half-thickness");
   require_positive(lcol, "lcol", "pearlite colony diameter");
   // The colony model sums over (lcol / 2) / leut lamellae on each side of the
-  // middle one, counted in a 32-bit integer.
+  // middle one, truncated toward zero into a 32-bit integer: it fits as long as
+  // the quotient stays below 2^31.
   const double lamellae = (lcol / 2.0) / leut;
-  if (!(lamellae <= static_cast<double>(INT32_MAX))) {
+  if (!(lamellae < 2147483648.0)) {
     throw IoError(inputfile_name, "colony diameter lcol = " + free_number(lcol) + " m and spacing leut = " +
                                       free_number(leut) + " m give " + free_number(std::trunc(lamellae)) +
                                       " lamellae per half colony, more than a 32-bit count holds");
