@@ -1,0 +1,228 @@
+// Number fields: fixed-point and exponent form, asterisks on overflow, the
+// words of non-finite values, and the shortest round-trip text.
+
+#include "fields.hpp"
+#include "freeform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace austenite {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+// Tolerance of a read-back: half a unit of the last written digit, widened by a
+// few parts in 1e12 for the decimal-to-binary steps of the check itself.
+constexpr double readback_slack = 1.0 + 1e-12;
+
+struct FixedCase {
+  double value;
+  int width;
+  int decimals;
+  const char* text;
+};
+void PrintTo(const FixedCase& c, std::ostream* os) {
+  *os << c.value << " in " << c.width << "." << c.decimals;
+}
+
+
+class FixedField : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedField, WritesTheExpectedText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(fixed_field(c.value, c.width, c.decimals), c.text)
+      << c.value << " in " << c.width << "." << c.decimals;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FixedField,
+    ::testing::Values(
+        // A zero before the point whenever it fits.
+        FixedCase{0.35, 5, 3, "0.350"}, FixedCase{0.385, 5, 3, "0.385"}, FixedCase{0.0, 5, 3, "0.000"},
+        FixedCase{0.125, 6, 4, "0.1250"}, FixedCase{0.0, 6, 4, "0.0000"}, FixedCase{0.0, 6, 2, "  0.00"},
+        FixedCase{725.0, 5, 1, "725.0"}, FixedCase{12.5, 6, 2, " 12.50"}, FixedCase{1.0, 6, 4, "1.0000"},
+        // No room for it: the zero goes, the sign stays.
+        FixedCase{-0.0001, 6, 4, "-.0001"}, FixedCase{-0.5, 6, 4, "-.5000"}, FixedCase{-0.35, 5, 3, "-.350"},
+        FixedCase{0.5, 2, 1, ".5"},
+        // Correct rounding of the binary value, ties to even.
+        FixedCase{2.675, 6, 2, "  2.67"},   // 2.67499999...
+        FixedCase{1.005, 6, 2, "  1.00"},   // 1.00499999...
+        FixedCase{0.125, 6, 2, "  0.12"},   // exact tie
+        FixedCase{0.375, 6, 2, "  0.38"},   // exact tie
+        FixedCase{0.99996, 6, 4, "1.0000"}, FixedCase{9.9994, 5, 3, "9.999"},
+        // Text that does not fit fills the field with asterisks.
+        FixedCase{1000.0, 6, 2, "******"}, FixedCase{999.994, 6, 2, "999.99"},
+        FixedCase{999.996, 6, 2, "******"},  // rounds to 1000.00
+        FixedCase{10000.0, 6, 1, "******"}, FixedCase{9999.94, 6, 1, "9999.9"}, FixedCase{-1000.0, 6, 1, "******"},
+        FixedCase{-999.94, 6, 1, "-999.9"}, FixedCase{-273.0, 6, 1, "-273.0"}, FixedCase{10.0, 5, 3, "*****"},
+        FixedCase{9.9996, 5, 3, "*****"}, FixedCase{1000.0, 5, 1, "*****"}, FixedCase{999.96, 5, 1, "*****"},
+        FixedCase{999.9, 5, 1, "999.9"}, FixedCase{-1.5, 6, 4, "******"}, FixedCase{1e300, 6, 2, "******"},
+        FixedCase{-1e300, 6, 4, "******"},
+        // A field without decimals keeps its point.
+        FixedCase{2.0, 3, 0, " 2."}, FixedCase{2.5, 3, 0, " 2."}, FixedCase{0.4, 1, 0, "*"},
+        // Non-finite values: the word when it fits, asterisks when not.
+        FixedCase{not_a_number, 6, 4, "   NaN"}, FixedCase{inf, 6, 4, "   Inf"}, FixedCase{-inf, 6, 4, "  -Inf"},
+        FixedCase{not_a_number, 5, 3, "  NaN"}, FixedCase{not_a_number, 3, 1, "NaN"}, FixedCase{-inf, 3, 1, "***"},
+        FixedCase{inf, 2, 0, "**"}));
+
+// Over a sweep of each field of the two files: every text has the field's width,
+// and every text that is not asterisks reads back within half a unit of its last
+// decimal. Values small enough for the field never overflow.
+TEST(FixedField, SweepReadsBackWithinHalfAUnit) {
+  struct Shape {
+    int width, decimals;
+  };
+  for (const Shape s : {Shape{5, 3}, Shape{5, 1}, Shape{6, 2}, Shape{6, 1}, Shape{6, 4}}) {
+    const double half_unit = 0.5 * std::pow(10.0, -s.decimals);
+    const double always_fits = 0.9 * std::pow(10.0, s.width - s.decimals - 2);
+    const double range = 1.2 * std::pow(10.0, s.width - s.decimals - 1);
+    constexpr int steps = 20000;
+    for (int k = 0; k <= steps; ++k) {
+      const double v = -range + 2.0 * range * k / steps + 1e-7 * k / steps;
+      const std::string text = fixed_field(v, s.width, s.decimals);
+      ASSERT_EQ(static_cast<int>(text.size()), s.width) << v;
+      if (text == std::string(static_cast<std::size_t>(s.width), '*')) {
+        ASSERT_GE(std::fabs(v), always_fits) << v << " in " << s.width << "." << s.decimals;
+        continue;
+      }
+      std::size_t start = text.find_first_not_of(' ');
+      const auto back = parse_decimal(text.substr(start));
+      ASSERT_TRUE(back.has_value()) << text;
+      ASSERT_LE(std::fabs(*back - v), half_unit * readback_slack) << v << " -> " << text;
+    }
+  }
+}
+
+struct ExponentCase {
+  double value;
+  const char* text;
+};
+void PrintTo(const ExponentCase& c, std::ostream* os) { *os << c.value; }
+
+
+class ExponentField : public ::testing::TestWithParam<ExponentCase> {};
+
+TEST_P(ExponentField, WritesTheExpectedText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(exponent_field(c.value), c.text) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ExponentField,
+    ::testing::Values(
+        ExponentCase{0.013, ".1300E-01"}, ExponentCase{5.334, ".5334E+01"}, ExponentCase{5.0e-6, ".5000E-05"},
+        ExponentCase{1.0e-5, ".1000E-04"}, ExponentCase{2.0e-7, ".2000E-06"}, ExponentCase{0.1, ".1000E+00"},
+        ExponentCase{1.0, ".1000E+01"}, ExponentCase{123456.0, ".1235E+06"}, ExponentCase{0.12346, ".1235E+00"},
+        ExponentCase{0.12344, ".1234E+00"}, ExponentCase{0.0, ".0000E+00"}, ExponentCase{-0.0, ".0000E+00"},
+        // A mantissa that rounds up to 1 raises the exponent.
+        ExponentCase{0.99996, ".1000E+01"}, ExponentCase{9.99995e-3, ".1000E-01"}, ExponentCase{0.99994, ".9999E+00"},
+        ExponentCase{99999.7, ".1000E+06"},
+        // The ends of a two-digit exponent.
+        ExponentCase{1.0e98, ".1000E+99"}, ExponentCase{9.9994e98, ".9999E+99"}, ExponentCase{9.99996e98, "*********"},
+        ExponentCase{1.0e99, "*********"}, ExponentCase{1.0e-100, ".1000E-99"}, ExponentCase{9.99996e-101, ".1000E-99"},
+        ExponentCase{1.0e-101, "*********"}, ExponentCase{std::numeric_limits<double>::denorm_min(), "*********"},
+        ExponentCase{std::numeric_limits<double>::max(), "*********"},
+        // No room for a sign.
+        ExponentCase{-1.0, "*********"}, ExponentCase{-5.0e-6, "*********"}, ExponentCase{-1e-300, "*********"},
+        // Non-finite values.
+        ExponentCase{not_a_number, "      NaN"}, ExponentCase{inf, "      Inf"}, ExponentCase{-inf, "     -Inf"}));
+
+// Fewer mantissa digits keep the same form.
+TEST(ExponentField, ShorterMantissas) {
+  EXPECT_EQ(exponent_field(5.0e-6, 6, 1), ".5E-05");
+  EXPECT_EQ(exponent_field(0.013, 7, 2), ".13E-01");
+  EXPECT_EQ(exponent_field(0.96, 6, 1), ".1E+01");
+  EXPECT_EQ(exponent_field(0.0, 6, 1), ".0E+00");
+}
+
+TEST(ExponentField, NonFiniteInANarrowFieldIsAsterisks) {
+  EXPECT_EQ(exponent_field(-inf, 3), "***");
+  EXPECT_EQ(exponent_field(not_a_number, 2), "**");
+}
+
+// Over every decade of a two-digit exponent and mantissas near the rounding
+// edges: the text is .dddd followed by E, sign and two digits, the first digit
+// is not zero, and it reads back within half a unit of the fourth digit.
+TEST(ExponentField, SweepIsNormalisedAndReadsBack) {
+  for (int decade = -98; decade <= 97; ++decade) {
+    for (const char* mantissa : {"1", "1.23456", "3.14159", "5", "9.9994", "9.99949", "9.99951", "9.99996"}) {
+      const std::string source = std::string(mantissa) + "e" + std::to_string(decade);
+      const double v = *parse_decimal(source);
+      const std::string text = exponent_field(v);
+      ASSERT_EQ(text.size(), 9u) << source;
+      ASSERT_EQ(text[0], '.') << text;
+      ASSERT_TRUE(text[1] >= '1' && text[1] <= '9') << text;
+      for (const int k : {2, 3, 4, 7, 8}) ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(text[k]))) << text;
+      ASSERT_EQ(text[5], 'E') << text;
+      ASSERT_TRUE(text[6] == '+' || text[6] == '-') << text;
+      const int exponent = std::stoi(text.substr(6));
+      const auto back = parse_decimal(text);
+      ASSERT_TRUE(back.has_value()) << text;
+      const double half_unit = 0.5 * std::pow(10.0, exponent - 4);
+      ASSERT_LE(std::fabs(*back - v), half_unit * readback_slack) << source << " -> " << text;
+    }
+  }
+}
+
+struct FreeNumberCase {
+  double value;
+  const char* text;
+};
+void PrintTo(const FreeNumberCase& c, std::ostream* os) { *os << c.value; }
+
+
+class FreeNumber : public ::testing::TestWithParam<FreeNumberCase> {};
+
+TEST_P(FreeNumber, WritesTheShortestRoundTripText) {
+  const auto& c = GetParam();
+  const std::string text = free_number(c.value);
+  EXPECT_EQ(text, c.text);
+  if (std::isfinite(c.value)) {
+    const auto back = parse_decimal(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(*back, c.value) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FreeNumber,
+    ::testing::Values(FreeNumberCase{0.013, "0.013"}, FreeNumberCase{1.0, "1.0"}, FreeNumberCase{1e-10, "1e-10"},
+                      FreeNumberCase{725.0, "725.0"}, FreeNumberCase{-2.5, "-2.5"}, FreeNumberCase{0.0, "0.0"},
+                      FreeNumberCase{0.1 + 0.2, "0.30000000000000004"}, FreeNumberCase{1e22, "1e+22"},
+                      FreeNumberCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+                      FreeNumberCase{std::numeric_limits<double>::denorm_min(), "5e-324"},
+                      FreeNumberCase{not_a_number, "NaN"}, FreeNumberCase{inf, "Inf"}, FreeNumberCase{-inf, "-Inf"}));
+
+struct UnreadableCase {
+  const char* field;
+  bool unreadable;
+};
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << '"' << c.field << '"'; }
+
+
+class FieldUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
+
+// Every text a field writes for a value it cannot show is recognised, and no
+// text of a finite value that fits is, and the reader agrees.
+TEST_P(FieldUnreadable, AgreesWithTheReader) {
+  const auto& c = GetParam();
+  EXPECT_EQ(field_unreadable(c.field), c.unreadable) << c.field;
+  std::string token = c.field;
+  token.erase(0, token.find_first_not_of(' '));
+  EXPECT_EQ(parse_decimal(token).has_value(), !c.unreadable) << c.field;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldUnreadable,
+                         ::testing::Values(UnreadableCase{"*****", true}, UnreadableCase{"*********", true},
+                                           UnreadableCase{"   NaN", true}, UnreadableCase{"   Inf", true},
+                                           UnreadableCase{"  -Inf", true}, UnreadableCase{"0.350", false},
+                                           UnreadableCase{"-.0001", false}, UnreadableCase{".1300E-01", false},
+                                           UnreadableCase{"  0.00", false}, UnreadableCase{" 2.", false}));
+
+}  // namespace
+}  // namespace austenite
