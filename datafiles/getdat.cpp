@@ -34,14 +34,15 @@ void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& 
   require_positive(leut, "leut", "pearlite interlamellar spacing");
   require_positive(lpearl, "lpearl", "pearlite half-thickness");
   require_positive(lcol, "lcol", "pearlite colony diameter");
-  // The colony model sums over (lcol / 2) / leut lamellae on each side of the
-  // middle one, truncated toward zero into a 32-bit integer: it fits as long as
-  // the quotient stays below 2^31.
+  // The colony model sums over 2n + 1 lamellae, n = (lcol / 2) / leut truncated
+  // toward zero, counted in a 32-bit integer: 2n + 1 fits as long as the
+  // quotient stays below 2^30.
   const double lamellae = (lcol / 2.0) / leut;
-  if (!(lamellae < 2147483648.0)) {
+  if (!(lamellae < 1073741824.0)) {
     throw IoError(inputfile_name, "colony diameter lcol = " + free_number(lcol) + " m and spacing leut = " +
-                                      free_number(leut) + " m give " + free_number(std::trunc(lamellae)) +
-                                      " lamellae per half colony, more than a 32-bit count holds");
+                                      free_number(leut) + " m give " +
+                                      free_number(2.0 * std::trunc(lamellae) + 1.0) +
+                                      " lamellae per colony, more than a 32-bit count holds");
   }
 }
 

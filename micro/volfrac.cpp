@@ -34,11 +34,23 @@ void raise_to(double& kept, double candidate) {
   if (candidate > kept) kept = candidate;
 }
 
+// Colonies of up to this many lamellae on each side keep their disc radii; the
+// radii of larger ones (megabytes of them) are recomputed where used, with the
+// same expression and so the same bits.
+constexpr int most_kept_lamellae = 1 << 20;
+
 void fill_disc_radii(VolfracMemory& memory, double leut) {
   const int n = memory.n;
+  memory.disc_radius.clear();
+  if (n > most_kept_lamellae) return;
   memory.disc_radius.resize(static_cast<std::size_t>(2 * n + 1));
   for (int j = -n; j <= n; ++j) memory.disc_radius[static_cast<std::size_t>(j + n)] =
       volfrac_disc_radius(j, leut, memory.rcol);
+}
+
+double disc_radius(const VolfracMemory& memory, int j, double leut) {
+  return memory.disc_radius.empty() ? volfrac_disc_radius(j, leut, memory.rcol)
+                                    : memory.disc_radius[static_cast<std::size_t>(j + memory.n)];
 }
 
 }  // namespace
@@ -69,7 +81,10 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
     memory.vtrf = 0.0;
     memory.n = static_cast<int>(memory.rcol / leut);  // truncated toward zero
     fill_disc_radii(memory, leut);
-    for (const double rj : memory.disc_radius) memory.atot = memory.atot + pi * (rj * rj);
+    for (int j = -memory.n; j <= memory.n; ++j) {
+      const double rj = disc_radius(memory, j, leut);
+      memory.atot = memory.atot + pi * (rj * rj);
+    }
     return;
   }
 
@@ -87,9 +102,8 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
   // Second stage on: austenite spread rint3 across every lamella disc.
   if (rint3 > second_front_start) {
     raise_to(memory.it, evali(izero, q, tempk, memory.rcol, comp, network, ctx));
-    if (memory.disc_radius.size() != static_cast<std::size_t>(2 * n + 1)) fill_disc_radii(memory, leut);
     for (int j = -n; j <= n; ++j) {
-      const double rj = memory.disc_radius[static_cast<std::size_t>(j + n)];
+      const double rj = disc_radius(memory, j, leut);
       const double atrf = volfrac_covered_area(rj, rint3);
       vtrfe = vtrfe + memory.it * atrf / (memory.atot * lamellae);
     }

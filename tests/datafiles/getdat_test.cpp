@@ -181,20 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NegativeLpearl", line1 + "\n5e-6 1e-5 2e-7 -1 1e-5\n725\n" + line4 + "\n", false,
                     {"lpearl", "= -1.0"}},
         FailureCase{"ZeroLcol", line1 + "\n5e-6 1e-5 2e-7 5e-6 0\n725\n" + line4 + "\n", false, {"lcol", "= 0.0"}},
-        FailureCase{"LamellaCountOf2To31", line1 + "\n5e-6 1e-5 1 5e-6 4294967296\n725\n" + line4 + "\n", false,
-                    {"lcol = 4294967296.0", "leut = 1.0", "2147483648.0 lamellae"}},
+        FailureCase{"LamellaCountOf2To31", line1 + "\n5e-6 1e-5 1 5e-6 2147483648\n725\n" + line4 + "\n", false,
+                    {"lcol = 2147483648.0", "leut = 1.0", "2147483649.0 lamellae"}},
         FailureCase{"TinySpacing", line1 + "\n5e-6 1e-5 1e-300 5e-6 1e-5\n725\n" + line4 + "\n", false,
                     {"leut = 1e-300", "lamellae"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The largest quotient whose truncation still fits a 32-bit count is accepted.
+// The largest colony whose 2n + 1 lamellae still fit a 32-bit count is accepted.
 TEST(Getdat, AcceptsTheLargestLamellaCountThatFits) {
   ScratchDir dir;
-  dir.write("inputfile3", line1 + "\n5e-6 1e-5 1 5e-6 4294967295\n725\n" + line4 + "\n");  // 2147483647.5
+  dir.write("inputfile3", line1 + "\n5e-6 1e-5 1 5e-6 2147483647\n725\n" + line4 + "\n");  // n = 1073741823
   std::ostringstream console;
   SteelData d;
   EXPECT_NO_THROW(run_getdat(dir, console, d));
-  EXPECT_EQ(d.lcol, 4294967295.0);
+  EXPECT_EQ(d.lcol, 2147483647.0);
 }
 
 // Values read before the end of the file keep what was read.

@@ -181,5 +181,29 @@ TEST(MorvaneFailures, CarbonFreeSteelIsRefusedBeforeTheTable) {
   EXPECT_EQ(dir.read("outputfile2"), "results of an earlier run\n");
 }
 
+// Whole runs compared with the results of the independent reference calculation
+// kept beside each case (tests/reference/cases/*/console.ref, outputfile2.ref):
+// the console text and the table must agree to the last character.
+class MorvaneReferenceCases : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MorvaneReferenceCases, ConsoleAndTableAsTheReference) {
+  const std::filesystem::path source = std::filesystem::path(AUS_SOURCE_DIR) / "tests/reference/cases" / GetParam();
+  ScratchDir dir;
+  for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"})
+    std::filesystem::copy_file(source / name, dir.file(name));
+  const ProgramRun run = run_program(MORVANE_EXE, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, read_file(source / "console.ref"));
+  EXPECT_EQ(dir.read("outputfile2"), read_file(source / "outputfile2.ref"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MorvaneReferenceCases,
+                         ::testing::Values("worked", "dips", "falling", "falling-time", "heating-1Ks", "sum-check"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name) if (ch == '-') ch = '_';
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace austenite::testing
