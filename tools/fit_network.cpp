@@ -1,0 +1,109 @@
+// fit_network: fits the 8-13-1 driving-force network to a table and writes the
+// "weightfile" and "minmaxfile" that morvane reads.
+//
+//   fit_network TABLE.csv OUTDIR [--iterations N] [--seed S]
+//
+// TABLE.csv: header fe,c,si,mn,cr,ni,mo,t_k,dg_j_per_kg, then rows of weight
+// fractions, temperature in K and driving force in J/kg (see fit.hpp). OUTDIR is
+// created if missing; existing network files in it are replaced only once both
+// new ones are complete. Prints the RMS and the largest error of the fitted
+// network over the table, relative to the table's output range, as the model
+// will evaluate it. Exit status 0 on success, 1 on a failure, 2 on a bad
+// command line.
+
+#include "fit.hpp"
+#include "io_error.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* usage = "usage: fit_network TABLE.csv OUTDIR [--iterations N] [--seed S]";
+
+template <class T>
+bool parse_count(std::string_view text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string percent(double fraction) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4f %%", 100.0 * fraction);
+  return buffer;
+}
+
+std::string joules(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f J/kg", value);
+  return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace austenite::tools;
+  std::string table_path, out_dir;
+  FitOptions options;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if ((arg == "--iterations" || arg == "--seed") && k + 1 < argc) {
+      const std::string_view value = argv[++k];
+      const bool ok = arg == "--iterations" ? parse_count(value, options.iterations) && options.iterations >= 0
+                                            : parse_count(value, options.seed);
+      if (!ok) {
+        std::cerr << "fit_network: " << arg << " needs a non-negative integer, not '" << value << "'\n" << usage << "\n";
+        return 2;
+      }
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << usage << "\n";
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      std::cerr << "fit_network: unknown option '" << arg << "'\n" << usage << "\n";
+      return 2;
+    } else if (table_path.empty()) {
+      table_path = arg;
+    } else if (out_dir.empty()) {
+      out_dir = arg;
+    } else {
+      std::cerr << "fit_network: too many arguments\n" << usage << "\n";
+      return 2;
+    }
+  }
+  if (out_dir.empty()) {
+    std::cerr << usage << "\n";
+    return 2;
+  }
+
+  try {
+    const DrivingForceTable table = read_driving_force_table(table_path);
+    if (table.rows.size() < network_values)
+      std::cout << "warning: " << table.rows.size() << " rows for " << network_values
+                << " weights; the fit is underdetermined between the rows\n";
+    int steps = 0;
+    const DrivingForceNetwork net = fit_driving_force_network(table, options, &steps);
+    const FitError error = network_error(net, table);
+    write_network_files(net, out_dir);
+
+    const double range = net.maximum[network_inputs] - net.minimum[network_inputs];
+    std::cout << "rows: " << table.rows.size() << "\n"
+              << "steps: " << steps << " of " << options.iterations << " iterations, seed " << options.seed << "\n"
+              << "output range: " << joules(net.minimum[network_inputs]) << " to "
+              << joules(net.maximum[network_inputs]) << "\n"
+              << "RMS error: " << percent(error.rms) << " of the output range (" << joules(error.rms * range) << ")\n"
+              << "largest error: " << percent(error.largest) << " of the output range ("
+              << joules(error.largest * range) << ") at line " << table.lines[error.largest_row] << "\n"
+              << "wrote " << (std::filesystem::path(out_dir) / "weightfile").string() << " and "
+              << (std::filesystem::path(out_dir) / "minmaxfile").string() << "\n";
+    return 0;
+  } catch (const austenite::IoError& e) {
+    std::cerr << "fit_network: error: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "fit_network: error: " << e.what() << "\n";
+    return 1;
+  }
+}

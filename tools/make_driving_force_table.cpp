@@ -1,0 +1,84 @@
+// make_driving_force_table: writes the default table of driving forces for
+// austenite formation (first-order approximation, see driving_force_table.hpp
+// and tools/README.md) that fit_network turns into the shipped network.
+//
+//   make_driving_force_table OUT.csv [--points N] [--dh J_PER_KG]
+//
+// --points: Halton points after the 128 corners of the box (default 3000).
+// --dh: enthalpy of the eutectoid reaction in J/kg (default 77000).
+// The file is written under a temporary name and renamed when complete.
+// Exit status 0 on success, 1 on a failure, 2 on a bad command line.
+
+#include "driving_force_table.hpp"
+#include "freeform.hpp"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+int main(int argc, char** argv) {
+  using namespace austenite::tools;
+  constexpr const char* usage = "usage: make_driving_force_table OUT.csv [--points N] [--dh J_PER_KG]";
+  std::string out_path;
+  std::size_t points = 3000;
+  double dh = eutectoid_enthalpy;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--points" && k + 1 < argc) {
+      const std::string_view value = argv[++k];
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), points);
+      if (ec != std::errc() || end != value.data() + value.size()) {
+        std::cerr << "make_driving_force_table: --points needs a non-negative integer, not '" << value << "'\n";
+        return 2;
+      }
+    } else if (arg == "--dh" && k + 1 < argc) {
+      const std::string_view value = argv[++k];
+      const auto parsed = austenite::parse_decimal(value);
+      if (!parsed || !(*parsed > 0.0)) {
+        std::cerr << "make_driving_force_table: --dh needs a positive number of J/kg, not '" << value << "'\n";
+        return 2;
+      }
+      dh = *parsed;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << usage << "\n";
+      return 0;
+    } else if (out_path.empty() && !(arg.size() > 1 && arg[0] == '-')) {
+      out_path = arg;
+    } else {
+      std::cerr << "make_driving_force_table: unexpected argument '" << arg << "'\n" << usage << "\n";
+      return 2;
+    }
+  }
+  if (out_path.empty()) {
+    std::cerr << usage << "\n";
+    return 2;
+  }
+
+  const std::string text = make_driving_force_table(points, dh);
+  const std::filesystem::path target(out_path);
+  const std::filesystem::path partial = target.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(partial, ec);
+      std::cerr << "make_driving_force_table: error: " << out_path << ": cannot be written\n";
+      return 1;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, target, ec);
+  if (ec) {
+    std::filesystem::remove(partial, ec);
+    std::cerr << "make_driving_force_table: error: " << out_path << ": cannot be put in place: " << ec.message() << "\n";
+    return 1;
+  }
+  std::cout << "wrote " << out_path << ": " << (128 + points) << " rows, dH = " << dh << " J/kg\n";
+  return 0;
+}
