@@ -1,0 +1,532 @@
+// Bad input and faults, end to end: both built programs run in a fresh directory
+// with one of their inputs spoilt in a known way, and every run must end cleanly.
+//
+// A failing run exits with a status from 1 to 127 (no signal, no hang: every run
+// is bounded by a timeout), writes one short printable line on standard error
+// that names the file (and the offending text where there is one), and leaves
+// alone what must stay: an existing "outputfile2" while the run fails before the
+// table is opened, the header and every row written before a later failure, and
+// an existing "inputfile3" when the dialogue fails. A run that must work (CRLF
+// line ends, a megabyte of trailing garbage) gives the same result as the clean
+// input. Values at the limits of a double either work or fail cleanly.
+//
+// The clean inputs are in fixtures/badinput (see its README); the expected rows
+// kept after a failure are the leading rows of the clean run's own table, since
+// a row depends only on the schedule points read before it was written.
+
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace austenite::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* run_limit = "timeout -k 5 60";  // seconds; a hang fails with 124 or 137
+constexpr std::size_t megabyte = 1 << 20;
+constexpr std::size_t longest_message = 1000;  // bytes of standard error a failure may write
+
+// --- Running a program --------------------------------------------------------
+
+enum class Kind { text, missing, directory };  // what stands in place of an input
+
+struct Content {
+  Kind kind = Kind::text;
+  std::string text;
+};
+
+// Runs `exe` in `dir` under the time limit; standard input is `input` (a file of
+// that text, a directory, or closed for Kind::missing), standard output goes to
+// `stdout_target` when one is given.
+ProgramRun run_bounded(const std::string& exe, const fs::path& dir, const Content& input,
+                       const std::string& stdout_target = "") {
+  ScratchDir io;
+  std::string stdin_redirect;
+  switch (input.kind) {
+    case Kind::text:
+      write_file(io.file("stdin"), input.text);
+      stdin_redirect = "<'" + io.file("stdin").string() + "'";
+      break;
+    case Kind::directory:
+      fs::create_directory(io.file("stdin"));
+      stdin_redirect = "<'" + io.file("stdin").string() + "'";
+      break;
+    case Kind::missing:
+      stdin_redirect = "<&-";
+      break;
+  }
+  const std::string out = stdout_target.empty() ? io.file("stdout").string() : stdout_target;
+  const std::string command = "cd '" + dir.string() + "' && " + run_limit + " '" + exe + "' " + stdin_redirect +
+                              " >'" + out + "' 2>'" + io.file("stderr").string() + "'";
+  const int raw = std::system(command.c_str());
+  ProgramRun run;
+  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+  if (raw != -1 && WIFSIGNALED(raw)) run.status = 128 + WTERMSIG(raw);
+  if (stdout_target.empty()) run.out = read_file(io.file("stdout"));
+  run.err = read_file(io.file("stderr"));
+  return run;
+}
+
+// --- The clean inputs ---------------------------------------------------------
+
+enum class Input { inputfile3, temperature, weightfile, minmaxfile, answers };
+
+const char* file_name(Input input) {
+  switch (input) {
+    case Input::inputfile3: return "inputfile3";
+    case Input::temperature: return "temperature";
+    case Input::weightfile: return "weightfile";
+    case Input::minmaxfile: return "minmaxfile";
+    case Input::answers: return "standard input";
+  }
+  return "";
+}
+
+std::string clean(Input input) {
+  const fs::path fixtures = fs::path(AUS_FIXTURES) / "badinput";
+  return read_file(fixtures / (input == Input::answers ? "answers" : file_name(input)));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The clean model run, once: its whole table and console.
+const ProgramRun& clean_model_run() {
+  static const ProgramRun run = [] {
+    ScratchDir dir;
+    for (const Input input : {Input::inputfile3, Input::temperature, Input::weightfile, Input::minmaxfile}) {
+      dir.write(file_name(input), clean(input));
+    }
+    ProgramRun result = run_bounded(MORVANE_EXE, dir.path(), {});
+    result.out += "\n--- outputfile2 ---\n";  // keeps the table apart from the console
+    result.out += dir.read("outputfile2");
+    return result;
+  }();
+  return run;
+}
+std::string clean_console() {
+  const std::string& all = clean_model_run().out;
+  return all.substr(0, all.find("\n--- outputfile2 ---\n"));
+}
+std::string clean_table() {
+  const std::string& all = clean_model_run().out;
+  return all.substr(all.find("\n--- outputfile2 ---\n") + 21);
+}
+
+// The header and the first `rows` rows of the clean run's table.
+std::string leading_rows(int rows) {
+  const auto lines = lines_of(clean_table());
+  std::string text;
+  for (int k = 0; k <= rows && k < static_cast<int>(lines.size()); ++k) text += lines[static_cast<std::size_t>(k)] + "\n";
+  return text;
+}
+
+// --- Ways to spoil an input ---------------------------------------------------
+
+using Spoil = std::function<Content(const std::string& clean)>;
+
+Spoil missing() {
+  return [](const std::string&) { return Content{Kind::missing, ""}; };
+}
+Spoil directory() {
+  return [](const std::string&) { return Content{Kind::directory, ""}; };
+}
+Spoil empty() {
+  return [](const std::string&) { return Content{Kind::text, ""}; };
+}
+// The file ends after the first `chars` characters of line `n` (1-based): the
+// lines before it whole, then part of a record and no line feed.
+Spoil cut(int n, std::size_t chars) {
+  return [=](const std::string& text) {
+    const auto lines = lines_of(text);
+    std::string kept;
+    for (int k = 0; k + 1 < n; ++k) kept += lines[static_cast<std::size_t>(k)] + "\n";
+    kept += lines[static_cast<std::size_t>(n - 1)].substr(0, chars);
+    return Content{Kind::text, kept};
+  };
+}
+// Line `n` (1-based) replaced by `replacement`.
+Spoil line(int n, std::string replacement) {
+  return [=](const std::string& text) {
+    auto lines = lines_of(text);
+    lines[static_cast<std::size_t>(n - 1)] = replacement;
+    std::string joined;
+    for (const auto& l : lines) joined += l + "\n";
+    return Content{Kind::text, joined};
+  };
+}
+Spoil crlf() {
+  return [](const std::string& text) {
+    std::string converted;
+    for (const char ch : text) converted += (ch == '\n') ? std::string("\r\n") : std::string(1, ch);
+    return Content{Kind::text, converted};
+  };
+}
+
+// Deterministic bytes (a linear congruential sequence), so a failure repeats.
+std::uint32_t next_random(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// A megabyte of digits and blanks ("4 0718 3 …"), all of it on one line.
+std::string digit_garbage() {
+  std::string text;
+  std::uint32_t state = 20240611u;
+  while (text.size() < megabyte) {
+    const auto r = next_random(state);
+    text += (r % 5 == 0) ? ' ' : static_cast<char>('0' + r % 10);
+  }
+  return text;
+}
+// The rest of line 1 after its values is a megabyte of digits and blanks; a
+// read skips the rest of its last line, so this must change nothing.
+Spoil long_tail() {
+  return [](const std::string& text) {
+    const auto end = text.find('\n');
+    return Content{Kind::text, text.substr(0, end) + "  " + digit_garbage() + text.substr(end)};
+  };
+}
+// One token of a megabyte of digits: a number far beyond the range of a double.
+const std::string huge_token(megabyte, '7');
+
+// Four kilobytes of binary garbage with NUL bytes and line feeds among them.
+Spoil garbage() {
+  return [](const std::string&) {
+    std::string bytes("\0\x01\xfe\xff\x00 x", 7);
+    std::uint32_t state = 7u;
+    while (bytes.size() < 4096) bytes += static_cast<char>(next_random(state) & 0xff);
+    return Content{Kind::text, bytes};
+  };
+}
+
+// --- The table ----------------------------------------------------------------
+
+enum class Outcome {
+  fails,   // a clean error naming the file and `shown`
+  works,   // status 0 and the same result as the clean input
+  either,  // a value at the limits of a double: any result, or a clean error
+};
+
+constexpr int untouched = -1;  // rows_kept: an existing "outputfile2" stays as it was
+
+struct Case {
+  const char* name;
+  Input input;
+  Spoil spoil;
+  Outcome outcome;
+  std::string shown = "";   // text of the offending value the message must show
+  int rows_kept = untouched;  // rows of the clean table left after a failure of the model
+  std::string names = "";   // file the message names, when not the spoilt input
+  std::string console = "";  // text the console must show
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string sentinel = "known content of an earlier run\n";
+
+// Writes the four model files of a clean run, with `content` in place of the
+// `spoilt` one (Input::answers spoils none of them).
+void lay_out_model_files(const ScratchDir& dir, Input spoilt, const Content& content) {
+  for (const Input input : {Input::inputfile3, Input::temperature, Input::weightfile, Input::minmaxfile}) {
+    if (input != spoilt) {
+      dir.write(file_name(input), clean(input));
+    } else if (content.kind == Kind::text) {
+      dir.write(file_name(input), content.text);
+    } else if (content.kind == Kind::directory) {
+      fs::create_directory(dir.file(file_name(input)));
+    }
+  }
+}
+
+// One short line, printable, that starts with the program's prefix and the file.
+void expect_clean_message(const std::string& err, const std::string& program, const std::string& file,
+                          const std::string& shown) {
+  const std::string prefix = program + ": error: " + file + ": ";
+  EXPECT_EQ(err.rfind(prefix, 0), 0u) << "standard error: " << err.substr(0, longest_message);
+  EXPECT_LT(err.size(), longest_message);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err.substr(0, longest_message);
+  for (const char ch : err.substr(0, err.size() - 1)) {
+    EXPECT_TRUE(ch >= ' ' && ch <= '~') << "byte " << int(static_cast<unsigned char>(ch)) << " in the message";
+  }
+  if (!shown.empty()) {
+    EXPECT_NE(err.find(shown), std::string::npos) << "value " << shown << " not in: " << err;
+  }
+}
+
+void expect_exit_status(const ProgramRun& run, Outcome outcome) {
+  EXPECT_NE(run.status, 124) << "timed out";
+  EXPECT_GE(run.status, 0);
+  EXPECT_LE(run.status, 127) << "killed by signal " << run.status - 128 << "; standard error: "
+                             << run.err.substr(0, longest_message);
+  if (outcome == Outcome::works) {
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, longest_message);
+  }
+  if (outcome == Outcome::fails) {
+    EXPECT_GE(run.status, 1);
+  }
+}
+
+void check_model(const Case& c) {
+  ScratchDir dir;
+  const Content content = c.spoil(clean(c.input));
+  lay_out_model_files(dir, c.input, content);
+  dir.write("outputfile2", sentinel);
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
+
+  expect_exit_status(run, c.outcome);
+  if (!c.console.empty()) {
+    EXPECT_NE(run.out.find(c.console), std::string::npos) << run.out;
+  }
+  if (run.status == 0) {
+    EXPECT_EQ(run.err, "");
+    const std::string table = dir.read("outputfile2");
+    if (c.outcome == Outcome::works) {
+      EXPECT_EQ(table, clean_table());
+      EXPECT_EQ(run.out, clean_console());
+    } else {
+      EXPECT_EQ(table.rfind(leading_rows(0), 0), 0u) << table;
+    }
+    return;
+  }
+  expect_clean_message(run.err, "morvane", c.names.empty() ? file_name(c.input) : c.names, c.shown);
+  if (c.rows_kept == untouched) {
+    EXPECT_EQ(dir.read("outputfile2"), sentinel);
+  } else {
+    EXPECT_EQ(dir.read("outputfile2"), leading_rows(c.rows_kept));
+  }
+}
+
+void check_dialogue(const Case& c) {
+  ScratchDir dir;
+  dir.write("inputfile3", sentinel);
+  const ProgramRun run = run_bounded(KESTROVAN_EXE, dir.path(), c.spoil(clean(Input::answers)));
+
+  expect_exit_status(run, c.outcome);
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"inputfile3"}) << "nothing left half-written beside it";
+  if (run.status == 0) {
+    EXPECT_EQ(run.err, "");
+    if (c.outcome == Outcome::works) {
+      EXPECT_EQ(dir.read("inputfile3"), clean(Input::inputfile3));
+    }
+    return;
+  }
+  expect_clean_message(run.err, "kestrovan", c.names.empty() ? file_name(c.input) : c.names, c.shown);
+  EXPECT_EQ(dir.read("inputfile3"), sentinel);
+}
+
+// The one check of every row.
+void check(const Case& c) {
+  if (c.input == Input::answers) {
+    check_dialogue(c);
+  } else {
+    check_model(c);
+  }
+}
+
+using O = Outcome;
+using I = Input;
+
+// The steel data: every failure comes before the table is opened.
+const Case inputfile3_cases[] = {
+    {"missing", I::inputfile3, missing(), O::fails},
+    {"directory", I::inputfile3, directory(), O::fails},
+    {"empty", I::inputfile3, empty(), O::fails},
+    {"cut_in_lengths", I::inputfile3, cut(2, 26), O::fails},
+    {"not_a_number", I::inputfile3, line(3, "72S.0"), O::fails, "72S.0"},
+    {"asterisks", I::inputfile3, line(3, "*****"), O::fails, "*****"},
+    {"nan", I::inputfile3, line(1, "nan  0.250  0.800  0.100  0.050  0.020  0.000"), O::fails, "nan"},
+    {"inf", I::inputfile3, line(4, ".1300E-01  inf"), O::fails, "inf"},
+    {"crlf", I::inputfile3, crlf(), O::works},
+    {"megabyte_tail", I::inputfile3, long_tail(), O::works},
+    {"megabyte_token", I::inputfile3, line(3, huge_token), O::fails, "7777777777"},
+    {"binary", I::inputfile3, garbage(), O::fails},
+    {"largest_double", I::inputfile3, line(3, "1e308"), O::either, "1e308"},
+    {"overflow", I::inputfile3, line(3, "1e309"), O::fails, "1e309"},
+    {"underflow", I::inputfile3, line(2, ".5000E-05  .1000E-04  1e-400  .5000E-05  .1000E-04"), O::fails, "1e-400"},
+};
+
+// The schedule, read after the header: a bad point p leaves the rows of the
+// p - 1 points before it; a missing or empty schedule leaves the header alone.
+const Case temperature_cases[] = {
+    {"missing", I::temperature, missing(), O::fails, "", 0},
+    {"directory", I::temperature, directory(), O::fails, "", 0},
+    {"empty", I::temperature, empty(), O::fails, "", 0},
+    {"cut_in_point", I::temperature, cut(2, 3), O::fails, "", 1},
+    {"not_a_number", I::temperature, line(2, "78 8OO"), O::fails, "8OO", 1},
+    {"asterisks", I::temperature, line(3, "****** 800"), O::fails, "******", 2},
+    {"nan", I::temperature, line(2, "nan 800"), O::fails, "nan", 1},
+    {"inf", I::temperature, line(2, "78 -inf"), O::fails, "-inf", 1},
+    {"crlf", I::temperature, crlf(), O::works},
+    {"megabyte_tail", I::temperature, long_tail(), O::works},
+    {"megabyte_token", I::temperature, line(2, "78 " + huge_token), O::fails, "7777777777", 1},
+    {"binary", I::temperature, garbage(), O::fails, "", 0},
+    {"largest_double", I::temperature, line(2, "1e308 800"), O::either, "1e308", 1},
+    {"overflow", I::temperature, line(2, "78 1e309"), O::fails, "1e309", 1},
+    {"underflow", I::temperature, line(3, "1e-400 800"), O::fails, "1e-400", 2},
+};
+
+// The network, read at the first nucleation evaluation, inside the interval
+// after the first row.
+const Case weightfile_cases[] = {
+    {"missing", I::weightfile, missing(), O::fails, "", 1},
+    {"directory", I::weightfile, directory(), O::fails, "", 1},
+    {"empty", I::weightfile, empty(), O::fails, "", 1, "", "READ has arrived to the end of file weightfile"},
+    {"cut_in_value", I::weightfile, cut(70, 3), O::fails, "", 1, "",
+     "READ has arrived to the end of file weightfile   please add some carriage feeds to the end of that file"},
+    {"not_a_number", I::weightfile, line(40, "0.0l"), O::fails, "0.0l", 1},
+    {"asterisks", I::weightfile, line(131, "*********"), O::fails, "*********", 1},
+    {"nan", I::weightfile, line(2, "NaN"), O::fails, "NaN", 1},
+    {"inf", I::weightfile, line(118, "inf"), O::fails, "inf", 1},
+    {"crlf", I::weightfile, crlf(), O::works},
+    {"megabyte_tail", I::weightfile, long_tail(), O::works},
+    {"megabyte_token", I::weightfile, line(1, huge_token), O::fails, "7777777777", 1},
+    {"binary", I::weightfile, garbage(), O::fails, "", 1},
+    {"largest_double", I::weightfile, line(1, "1e308"), O::either, "1e308", 1},
+    {"overflow", I::weightfile, line(1, "-1e309"), O::fails, "-1e309", 1},
+    {"underflow", I::weightfile, line(5, "1e-400"), O::fails, "1e-400", 1},
+};
+
+const Case minmaxfile_cases[] = {
+    {"missing", I::minmaxfile, missing(), O::fails, "", 1},
+    {"directory", I::minmaxfile, directory(), O::fails, "", 1},
+    {"empty", I::minmaxfile, empty(), O::fails, "", 1},
+    {"cut_in_pair", I::minmaxfile, cut(5, 2), O::fails, "", 1},
+    {"not_a_number", I::minmaxfile, line(3, "0 O.015"), O::fails, "O.015", 1},
+    {"asterisks", I::minmaxfile, line(9, "-2000 *****"), O::fails, "*****", 1},
+    {"nan", I::minmaxfile, line(1, "nan 1.0"), O::fails, "nan", 1},
+    {"inf", I::minmaxfile, line(8, "950 inf"), O::fails, "inf", 1},
+    {"crlf", I::minmaxfile, crlf(), O::works},
+    {"megabyte_tail", I::minmaxfile, long_tail(), O::works},
+    {"megabyte_token", I::minmaxfile, line(1, "0.9 " + huge_token), O::fails, "7777777777", 1},
+    {"binary", I::minmaxfile, garbage(), O::fails, "", 1},
+    {"largest_double", I::minmaxfile, line(8, "950 1e308"), O::either, "1e308", 1},
+    {"overflow", I::minmaxfile, line(9, "-2000 1e309"), O::fails, "1e309", 1},
+    {"underflow", I::minmaxfile, line(2, "1e-400 0.008"), O::fails, "1e-400", 1},
+};
+
+// The answers of the dialogue; "missing" is a closed standard input. A value the
+// file cannot hold is refused in the name of "inputfile3".
+const Case answers_cases[] = {
+    {"closed", I::answers, missing(), O::fails},
+    {"directory", I::answers, directory(), O::fails},
+    {"empty", I::answers, empty(), O::fails},
+    {"cut_in_answer", I::answers, cut(3, 2), O::fails},
+    {"not_a_number", I::answers, line(5, "o.05"), O::fails, "o.05"},
+    {"asterisks", I::answers, line(1, "*****"), O::fails, "*****"},
+    {"nan", I::answers, line(11, "nan"), O::fails, "nan"},
+    {"inf", I::answers, line(8, "inf"), O::fails, "inf"},
+    {"crlf", I::answers, crlf(), O::works},
+    {"megabyte_tail", I::answers, long_tail(), O::works},
+    {"megabyte_token", I::answers, line(1, huge_token), O::fails, "7777777777"},
+    {"binary", I::answers, garbage(), O::fails},
+    {"largest_double", I::answers, line(11, "1e308"), O::either, "1e+308", untouched, "inputfile3"},
+    {"overflow", I::answers, line(11, "1e309"), O::fails, "1e309"},
+    {"underflow", I::answers, line(10, "1e-400"), O::fails, "1e-400"},
+};
+
+class BadInput : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BadInput, EndsCleanlyAndKeepsWhatMustStay) { check(GetParam()); }
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Inputfile3, BadInput, ::testing::ValuesIn(inputfile3_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Temperature, BadInput, ::testing::ValuesIn(temperature_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Weightfile, BadInput, ::testing::ValuesIn(weightfile_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Minmaxfile, BadInput, ::testing::ValuesIn(minmaxfile_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Answers, BadInput, ::testing::ValuesIn(answers_cases), case_name);
+
+// The clean run the table compares with: it reaches the nucleation, so the
+// network files are read, and its table has a header and nine rows: the
+// starting point and the eight points of the schedule.
+TEST(CleanRun, ReadsEveryInputAndWritesARowPerPoint) {
+  const ProgramRun& run = clean_model_run();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(clean_console().find("...Steady growth of austenite in pearlite colonies..."), std::string::npos);
+  EXPECT_EQ(lines_of(clean_table()).size(), 10u);
+
+  ScratchDir dir;
+  const ProgramRun dialogue = run_bounded(KESTROVAN_EXE, dir.path(), {Kind::text, clean(Input::answers)});
+  ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+  EXPECT_EQ(dir.read("inputfile3"), clean(Input::inputfile3));
+}
+
+// --- Results that cannot be written -------------------------------------------
+
+void expect_write_failure(const ProgramRun& run, const std::string& program, const std::string& file) {
+  expect_exit_status(run, Outcome::fails);
+  expect_clean_message(run.err, program, file, "");
+}
+
+TEST(UnwritableResults, DiskFullStopsNamingTheTable) {
+  ScratchDir dir;
+  lay_out_model_files(dir, Input::answers, {});  // all four clean
+  fs::create_symlink("/dev/full", dir.file("outputfile2"));
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
+  expect_write_failure(run, "morvane", "outputfile2");
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir.file("outputfile2")));
+}
+
+TEST(UnwritableResults, DirectoryInPlaceOfTheTable) {
+  ScratchDir dir;
+  lay_out_model_files(dir, Input::answers, {});  // all four clean
+  fs::create_directory(dir.file("outputfile2"));
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
+  expect_write_failure(run, "morvane", "outputfile2");
+  EXPECT_TRUE(fs::is_directory(dir.file("outputfile2")));
+  EXPECT_TRUE(fs::is_empty(dir.file("outputfile2")));
+}
+
+TEST(UnwritableResults, ReadOnlyWorkingDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory all the same";
+  ScratchDir dir;
+  lay_out_model_files(dir, Input::answers, {});  // all four clean
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
+  const ProgramRun dialogue = run_bounded(KESTROVAN_EXE, dir.path(), {Kind::text, clean(Input::answers)});
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  expect_write_failure(run, "morvane", "outputfile2");
+  expect_write_failure(dialogue, "kestrovan", "inputfile3");
+  EXPECT_EQ(dir.read("inputfile3"), clean(Input::inputfile3));
+}
+
+// The console is the other output of a run: a console that cannot be written is
+// a failure too, though the table is complete by then.
+TEST(UnwritableResults, ConsoleOnAFullDisk) {
+  ScratchDir dir;
+  lay_out_model_files(dir, Input::answers, {});  // all four clean
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {}, "/dev/full");
+  expect_write_failure(run, "morvane", "standard output");
+  EXPECT_EQ(dir.read("outputfile2"), clean_table());
+}
+
+TEST(UnwritableResults, DialogueWithADirectoryInPlaceOfItsFile) {
+  ScratchDir dir;
+  fs::create_directory(dir.file("inputfile3"));
+  const ProgramRun run = run_bounded(KESTROVAN_EXE, dir.path(), {Kind::text, clean(Input::answers)});
+  expect_write_failure(run, "kestrovan", "inputfile3");
+  EXPECT_TRUE(fs::is_directory(dir.file("inputfile3")));
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"inputfile3"}) << "no new file left beside it";
+}
+
+}  // namespace
+}  // namespace austenite::testing
