@@ -170,11 +170,13 @@ def render(states, out_path, title):
     times = [s[0] for s in states]
     temps = [s[1] for s in states]
     phases = [("Austenite", 2, "tab:red"), ("Pearlite", 3, "tab:blue"), ("Ferrite", 4, "tab:green")]
+    # Markers show the schedule points while they are few enough to tell apart.
+    marker = "o" if len(states) <= 60 else None
     fig, (by_temp, by_time) = plt.subplots(1, 2, figsize=(11, 4.5))
     for label, index, colour in phases:
         values = [s[index] for s in states]
-        by_temp.plot(temps, values, marker="o", markersize=3, color=colour, label=label)
-        by_time.plot(times, values, marker="o", markersize=3, color=colour, label=label)
+        by_temp.plot(temps, values, marker=marker, markersize=3, color=colour, label=label)
+        by_time.plot(times, values, marker=marker, markersize=3, color=colour, label=label)
     by_temp.set_xlabel("Temperature / °C")
     by_time.set_xlabel("Time / s")
     for axes in (by_temp, by_time):
