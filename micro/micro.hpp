@@ -56,6 +56,21 @@ struct VolfracMemory {
   double it = 0.0;    // nucleation intensity: largest rate evali has returned
   double vtrf = 0.0;  // transformed fraction of the pearlite, 0..1
   std::vector<double> disc_radius;  // radius of lamella j = -n..n, at index j + n
+  // Work-saving copies of results already computed, which change no bit: for
+  // each disc the index of an earlier disc of the same radius (or -1), the
+  // disc terms of the current sum, and the last nucleation rate with its
+  // temperature (the rate depends on nothing else during a run).
+  std::vector<int> same_disc_as;
+  std::vector<double> disc_term;
+  bool rate_known = false;
+  double rate_tempk = 0.0;
+  double rate = 0.0;
+  // The last sum over the discs with the front and intensity it was formed
+  // from: a front held still (growth stopped at equilibrium) repeats it.
+  bool sum_known = false;
+  double sum_rint3 = 0.0;
+  double sum_it = 0.0;
+  double sum_vtrfe = 0.0;
 };
 
 // The colony is a sphere of radius rcol cut by parallel lamella planes leut

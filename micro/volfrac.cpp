@@ -42,15 +42,62 @@ constexpr int most_kept_lamellae = 1 << 20;
 void fill_disc_radii(VolfracMemory& memory, double leut) {
   const int n = memory.n;
   memory.disc_radius.clear();
+  memory.same_disc_as.clear();
+  memory.disc_term.clear();
+  memory.rate_known = false;
+  memory.sum_known = false;
   if (n > most_kept_lamellae) return;
-  memory.disc_radius.resize(static_cast<std::size_t>(2 * n + 1));
+  const auto discs = static_cast<std::size_t>(2 * n + 1);
+  memory.disc_radius.resize(discs);
   for (int j = -n; j <= n; ++j) memory.disc_radius[static_cast<std::size_t>(j + n)] =
       volfrac_disc_radius(j, leut, memory.rcol);
+  // Discs j and -j usually have the same radius to the bit, and then the same
+  // covered area: their terms are computed once.
+  memory.same_disc_as.assign(discs, -1);
+  memory.disc_term.assign(discs, 0.0);
+  for (int j = 1; j <= n; ++j) {
+    if (memory.disc_radius[static_cast<std::size_t>(n + j)] == memory.disc_radius[static_cast<std::size_t>(n - j)])
+      memory.same_disc_as[static_cast<std::size_t>(n + j)] = n - j;
+  }
+}
+
+// The nucleation rate at tempk; the last one is kept, since an isothermal
+// interval asks for it at the same temperature a thousand times.
+double nucleation_rate(const double& izero, const double& q, const double& tempk, const std::array<double, 8>& comp,
+                       VolfracMemory& memory, EvgvolMemory& network, const RunContext& ctx) {
+  if (!memory.rate_known || memory.rate_tempk != tempk) {
+    memory.rate = evali(izero, q, tempk, memory.rcol, comp, network, ctx);
+    memory.rate_tempk = tempk;
+    memory.rate_known = true;
+  }
+  return memory.rate;
 }
 
 double disc_radius(const VolfracMemory& memory, int j, double leut) {
   return memory.disc_radius.empty() ? volfrac_disc_radius(j, leut, memory.rcol)
                                     : memory.disc_radius[static_cast<std::size_t>(j + memory.n)];
+}
+
+// Extended transformed fraction of the second stage: the covered area of every
+// disc, j = -n..n in ascending order, weighted by the nucleation intensity.
+double disc_sum(VolfracMemory& memory, double leut, double rint3, double lamellae) {
+  const int n = memory.n;
+  const bool kept = !memory.disc_radius.empty();
+  double vtrfe = 0.0;
+  for (int j = -n; j <= n; ++j) {
+    const auto index = static_cast<std::size_t>(j + n);
+    double term;
+    if (kept && memory.same_disc_as[index] >= 0) {
+      term = memory.disc_term[static_cast<std::size_t>(memory.same_disc_as[index])];
+    } else {
+      const double rj = disc_radius(memory, j, leut);
+      const double atrf = volfrac_covered_area(rj, rint3);
+      term = memory.it * atrf / (memory.atot * lamellae);
+    }
+    if (kept) memory.disc_term[index] = term;
+    vtrfe = vtrfe + term;
+  }
+  return vtrfe;
 }
 
 }  // namespace
@@ -90,10 +137,14 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
 
   const int n = memory.n;
   const double lamellae = static_cast<double>(2 * n + 1);
+  // Once the pearlite is wholly transformed the maxima hold vtrf at 1 for good,
+  // so the nucleation intensity can no longer change any result: the rate and
+  // the disc sums are not evaluated again (a pure saving, the same bits).
+  const bool pearlite_gone = memory.vtrf == 1.0;
 
   // First stage: austenite grown rint1 within the lamellae.
-  if (rint1 > first_front_start && rint3 < second_front_start) {
-    raise_to(memory.it, evali(izero, q, tempk, memory.rcol, comp, network, ctx));
+  if (rint1 > first_front_start && rint3 < second_front_start && !pearlite_gone) {
+    raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network, ctx));
     const double ratio = rint1 / lcol;
     vtrfe = memory.it * (ratio * ratio * ratio);
     raise_to(memory.vtrf, 1.0 - std::exp(-vtrfe));
@@ -101,13 +152,19 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
 
   // Second stage on: austenite spread rint3 across every lamella disc.
   if (rint3 > second_front_start) {
-    raise_to(memory.it, evali(izero, q, tempk, memory.rcol, comp, network, ctx));
-    for (int j = -n; j <= n; ++j) {
-      const double rj = disc_radius(memory, j, leut);
-      const double atrf = volfrac_covered_area(rj, rint3);
-      vtrfe = vtrfe + memory.it * atrf / (memory.atot * lamellae);
+    if (!pearlite_gone) {
+      raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network, ctx));
+      if (memory.sum_known && memory.sum_rint3 == rint3 && memory.sum_it == memory.it) {
+        vtrfe = memory.sum_vtrfe;
+      } else {
+        vtrfe = disc_sum(memory, leut, rint3, lamellae);
+        memory.sum_known = true;
+        memory.sum_rint3 = rint3;
+        memory.sum_it = memory.it;
+        memory.sum_vtrfe = vtrfe;
+      }
+      raise_to(memory.vtrf, 1.0 - std::exp(-vtrfe));
     }
-    raise_to(memory.vtrf, 1.0 - std::exp(-vtrfe));
     if (memory.vtrf >= fully_transformed) {
       memory.vtrf = 1.0;
       rint3 = lcol;

@@ -177,10 +177,26 @@ class Driver {
   }
 
   // Interface carbon and the diffusivity in m^2/s at the sub-step temperature.
+  // Both depend on tempk alone during a run, so the values of the last
+  // temperature are reused: an isothermal interval asks for them at the same
+  // temperature a thousand times.
   void interface_diffusion() {
     ModelState& s = s_;
-    getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
-    vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
+    if (!diffusion_known_ || diffusion_tempk_ != s.tempk) {
+      getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
+      vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
+      diffusion_known_ = true;
+      diffusion_tempk_ = s.tempk;
+      known_causcem_ = s.causcem;
+      known_causfer_ = s.causfer;
+      known_cferinf_ = s.cferinf;
+      known_diffcm_ = s.diffcm;
+    } else {
+      s.causcem = known_causcem_;
+      s.causfer = known_causfer_;
+      s.cferinf = known_cferinf_;
+      s.diffcm = known_diffcm_;
+    }
     s.diffm = s.diffcm / cm2_per_m2;
   }
 
@@ -330,6 +346,9 @@ class Driver {
   std::ifstream schedule_file_;
   std::optional<FreeFormReader> schedule_;
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
+  bool diffusion_known_ = false;
+  double diffusion_tempk_ = 0.0;
+  double known_causcem_ = 0.0, known_causfer_ = 0.0, known_cferinf_ = 0.0, known_diffcm_ = 0.0;
 };
 
 }  // namespace
