@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each one for a bounded time over its
+# corpus in fuzz/corpus/<harness>/. Fails on any finding: a crash, a sanitizer
+# report, an exception other than the readers' IoError, a hang (an input that
+# takes longer than 10 s) or a broken check of a harness.
+#
+#   scripts/fuzz.sh [SECONDS]   fuzz each harness for SECONDS (default 60); with
+#                               0, only run every corpus input once (regression)
+#
+# The build goes to build-fuzz (AUS_FUZZ_BUILD overrides). New inputs found while
+# fuzzing are kept in <build>/fuzz-corpus/<harness>; a finding is written to
+# <build>/fuzz-findings/<harness>-crash-... and should, once mended, be copied
+# into fuzz/corpus/<harness>/ as a regression input.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build=${AUS_FUZZ_BUILD:-"$root/build-fuzz"}
+
+"$root/scripts/setup.sh" clang libclang-rt-14-dev
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+  -DAUS_TESTS=OFF >/dev/null
+
+# harness and the longest input it is given, in bytes
+harnesses=(freeform_fuzz:4096 getdat_fuzz:1024 network_fuzz:8192 schedule_fuzz:512)
+names=()
+for entry in "${harnesses[@]}"; do names+=("${entry%%:*}"); done
+if ! cmake --build "$build" -j"$(nproc)" --target "${names[@]}" >"$build/fuzz-build.log" 2>&1; then
+  tail -40 "$build/fuzz-build.log"
+  exit 1
+fi
+
+findings="$build/fuzz-findings"
+mkdir -p "$findings"
+pids=()
+for entry in "${harnesses[@]}"; do
+  name=${entry%%:*}
+  max_len=${entry##*:}
+  corpus="$root/fuzz/corpus/$name"
+  log="$build/fuzz-$name.log"
+  common=(-max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/$name-"
+          -print_final_stats=1)
+  if [ "$seconds" -eq 0 ]; then
+    "$build/fuzz/$name" "${common[@]}" "$corpus"/* >"$log" 2>&1 &
+  else
+    work="$build/fuzz-corpus/$name"
+    mkdir -p "$work"
+    "$build/fuzz/$name" "${common[@]}" -max_total_time="$seconds" "$work" "$corpus" >"$log" 2>&1 &
+  fi
+  pids+=($!)
+done
+
+failed=0
+for k in "${!names[@]}"; do
+  name=${names[$k]}
+  log="$build/fuzz-$name.log"
+  if wait "${pids[$k]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    echo "$name: no finding, ${runs:-?} inputs run"
+  else
+    failed=1
+    echo "$name: FINDING (log $log, inputs in $findings):"
+    grep -E "finding:|ERROR:|runtime error|SUMMARY|uncaught|Test unit written" "$log" | head -20 || tail -20 "$log"
+  fi
+done
+exit "$failed"
