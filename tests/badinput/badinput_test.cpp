@@ -205,7 +205,9 @@ Spoil long_tail() {
 // One token of a megabyte of digits: a number far beyond the range of a double.
 const std::string huge_token(megabyte, '7');
 
-// Four kilobytes of binary garbage with NUL bytes and line feeds among them.
+// Four kilobytes of binary garbage with NUL bytes and line feeds among them. Its
+// first token is the five bytes 00 01 fe ff 00, which a message shows escaped.
+const std::string binary_shown = "\\x00\\x01\\xfe\\xff\\x00";
 Spoil garbage() {
   return [](const std::string&) {
     std::string bytes("\0\x01\xfe\xff\x00 x", 7);
@@ -356,7 +358,7 @@ const Case inputfile3_cases[] = {
     {"crlf", I::inputfile3, crlf(), O::works},
     {"megabyte_tail", I::inputfile3, long_tail(), O::works},
     {"megabyte_token", I::inputfile3, line(3, huge_token), O::fails, "7777777777"},
-    {"binary", I::inputfile3, garbage(), O::fails},
+    {"binary", I::inputfile3, garbage(), O::fails, binary_shown},
     {"largest_double", I::inputfile3, line(3, "1e308"), O::either, "1e308"},
     {"overflow", I::inputfile3, line(3, "1e309"), O::fails, "1e309"},
     {"underflow", I::inputfile3, line(2, ".5000E-05  .1000E-04  1e-400  .5000E-05  .1000E-04"), O::fails, "1e-400"},
@@ -376,7 +378,7 @@ const Case temperature_cases[] = {
     {"crlf", I::temperature, crlf(), O::works},
     {"megabyte_tail", I::temperature, long_tail(), O::works},
     {"megabyte_token", I::temperature, line(2, "78 " + huge_token), O::fails, "7777777777", 1},
-    {"binary", I::temperature, garbage(), O::fails, "", 0},
+    {"binary", I::temperature, garbage(), O::fails, binary_shown, 0},
     {"largest_double", I::temperature, line(2, "1e308 800"), O::either, "1e308", 1},
     {"overflow", I::temperature, line(2, "78 1e309"), O::fails, "1e309", 1},
     {"underflow", I::temperature, line(3, "1e-400 800"), O::fails, "1e-400", 2},
@@ -397,7 +399,7 @@ const Case weightfile_cases[] = {
     {"crlf", I::weightfile, crlf(), O::works},
     {"megabyte_tail", I::weightfile, long_tail(), O::works},
     {"megabyte_token", I::weightfile, line(1, huge_token), O::fails, "7777777777", 1},
-    {"binary", I::weightfile, garbage(), O::fails, "", 1},
+    {"binary", I::weightfile, garbage(), O::fails, binary_shown, 1},
     {"largest_double", I::weightfile, line(1, "1e308"), O::either, "1e308", 1},
     {"overflow", I::weightfile, line(1, "-1e309"), O::fails, "-1e309", 1},
     {"underflow", I::weightfile, line(5, "1e-400"), O::fails, "1e-400", 1},
@@ -415,7 +417,7 @@ const Case minmaxfile_cases[] = {
     {"crlf", I::minmaxfile, crlf(), O::works},
     {"megabyte_tail", I::minmaxfile, long_tail(), O::works},
     {"megabyte_token", I::minmaxfile, line(1, "0.9 " + huge_token), O::fails, "7777777777", 1},
-    {"binary", I::minmaxfile, garbage(), O::fails, "", 1},
+    {"binary", I::minmaxfile, garbage(), O::fails, binary_shown, 1},
     {"largest_double", I::minmaxfile, line(8, "950 1e308"), O::either, "1e308", 1},
     {"overflow", I::minmaxfile, line(9, "-2000 1e309"), O::fails, "1e309", 1},
     {"underflow", I::minmaxfile, line(2, "1e-400 0.008"), O::fails, "1e-400", 1},
@@ -435,7 +437,7 @@ const Case answers_cases[] = {
     {"crlf", I::answers, crlf(), O::works},
     {"megabyte_tail", I::answers, long_tail(), O::works},
     {"megabyte_token", I::answers, line(1, huge_token), O::fails, "7777777777"},
-    {"binary", I::answers, garbage(), O::fails},
+    {"binary", I::answers, garbage(), O::fails, binary_shown},
     {"largest_double", I::answers, line(11, "1e308"), O::either, "1e+308", untouched, "inputfile3"},
     {"overflow", I::answers, line(11, "1e309"), O::fails, "1e309"},
     {"underflow", I::answers, line(10, "1e-400"), O::fails, "1e-400"},
