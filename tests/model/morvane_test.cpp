@@ -205,5 +205,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, MorvaneReferenceCases,
                            return name;
                          });
 
+// The shipped examples run as they stand and give their checked-in results
+// (which agree with the reference calculation to the last character).
+class MorvaneExamples : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MorvaneExamples, ResultsAsCheckedIn) {
+  const std::filesystem::path source = std::filesystem::path(AUS_SOURCE_DIR) / "examples" / GetParam();
+  ScratchDir dir;
+  for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"})
+    std::filesystem::copy_file(source / name, dir.file(name));
+  const ProgramRun run = run_program(MORVANE_EXE, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, read_file(source / "console.txt"));
+  EXPECT_EQ(dir.read("outputfile2"), read_file(source / "outputfile2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, MorvaneExamples,
+                         ::testing::Values("c020-lowalloy/heat-1Ks", "c020-lowalloy/heat-10Ks",
+                                           "c020-lowalloy/intercritical-760C", "c020-lowalloy/dip-below-ac1",
+                                           "c045-medium/heat-1Ks", "c045-medium/heat-10Ks",
+                                           "c045-medium/intercritical-760C", "c045-medium/dip-below-ac1"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace austenite::testing
