@@ -4,7 +4,7 @@
 #include "fields.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
-#include "scratch_dir.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

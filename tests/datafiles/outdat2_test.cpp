@@ -3,7 +3,7 @@
 
 #include "io_error.hpp"
 #include "outdat2.hpp"
-#include "scratch_dir.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,14 @@
 // network file pairs written into it.
 
 #include "fields.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cfloat>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -26,34 +23,7 @@ inline constexpr double tol_short_pi = 1e-13;             // closed forms agains
 inline constexpr double tol_single = 1e-5;                // single-precision intermediate
 inline constexpr double tol_3_digits = 1e-3;              // a figure quoted to three digits
 
-// A directory of its own under the system temporary directory, removed again.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("micro-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out << text;
-    ASSERT_TRUE(out.good()) << name;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using austenite::testing::ScratchDir;
 
 // The 131 values of "weightfile" in file order, one per line.
 inline std::string weightfile_text(const std::vector<double>& values) {

@@ -186,15 +186,21 @@ TEST(MorvaneFailures, CarbonFreeSteelIsRefusedBeforeTheTable) {
 // the console text and the table must agree to the last character.
 class MorvaneReferenceCases : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(MorvaneReferenceCases, ConsoleAndTableAsTheReference) {
-  const std::filesystem::path source = std::filesystem::path(AUS_SOURCE_DIR) / "tests/reference/cases" / GetParam();
+// Runs the inputs of a checked-in case in a scratch copy and compares the
+// console text and the table with the files kept beside them.
+void expect_as_checked_in(const std::filesystem::path& source, const char* console_name, const char* table_name) {
   ScratchDir dir;
   for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"})
     std::filesystem::copy_file(source / name, dir.file(name));
   const ProgramRun run = run_program(MORVANE_EXE, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, read_file(source / "console.ref"));
-  EXPECT_EQ(dir.read("outputfile2"), read_file(source / "outputfile2.ref"));
+  EXPECT_EQ(run.out, read_file(source / console_name));
+  EXPECT_EQ(dir.read("outputfile2"), read_file(source / table_name));
+}
+
+TEST_P(MorvaneReferenceCases, ConsoleAndTableAsTheReference) {
+  expect_as_checked_in(std::filesystem::path(AUS_SOURCE_DIR) / "tests/reference/cases" / GetParam(), "console.ref",
+                       "outputfile2.ref");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MorvaneReferenceCases,
@@ -210,14 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MorvaneReferenceCases,
 class MorvaneExamples : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MorvaneExamples, ResultsAsCheckedIn) {
-  const std::filesystem::path source = std::filesystem::path(AUS_SOURCE_DIR) / "examples" / GetParam();
-  ScratchDir dir;
-  for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"})
-    std::filesystem::copy_file(source / name, dir.file(name));
-  const ProgramRun run = run_program(MORVANE_EXE, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, read_file(source / "console.txt"));
-  EXPECT_EQ(dir.read("outputfile2"), read_file(source / "outputfile2"));
+  expect_as_checked_in(std::filesystem::path(AUS_SOURCE_DIR) / "examples" / GetParam(), "console.txt", "outputfile2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, MorvaneExamples,

@@ -3,7 +3,7 @@
 
 #include "dialogue.hpp"
 #include "io_error.hpp"
-#include "scratch.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 // 5.0e-6 / (0.77 / 0.385 - 1) equals the ferrite half-thickness, so the repeat
 // unit is 1.0e-5 m.
 
-#include "scratch.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Runs one of the tools' programs with arguments, its standard output and error
 // captured into files of a scratch directory.
 
-#include "../datafiles/scratch_dir.hpp"
+#include "support/scratch.hpp"
 
 #include <cstdlib>
 #include <string>
