@@ -73,7 +73,12 @@ std::optional<double> parse_decimal(std::string_view token) {
 std::ifstream open_input(const std::filesystem::path& path, const std::string& name) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw IoError(name, "is a directory, not a file");
-  if (!std::filesystem::exists(path, ec)) throw IoError(name, "no such file in " + path.parent_path().string());
+  if (!std::filesystem::exists(path, ec)) {
+    const auto dir = std::filesystem::absolute(path.parent_path(), ec);
+    std::string where = (ec ? path.parent_path() : dir.lexically_normal()).string();
+    if (where.size() > 1 && where.back() == '/') where.pop_back();
+    throw IoError(name, "no such file in " + where);
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw IoError(name, "cannot be opened for reading");
   return in;
