@@ -2,7 +2,6 @@
 // Takes no arguments; works on the fixed-name files of the working directory.
 
 #include "driver.hpp"
-#include "io_error.hpp"
 
 #include <exception>
 #include <iostream>

@@ -3,7 +3,6 @@
 // Takes no arguments; reads the answers from standard input.
 
 #include "dialogue.hpp"
-#include "io_error.hpp"
 
 #include <exception>
 #include <iostream>
@@ -17,10 +16,6 @@ int main() {
       return 1;
     }
     return 0;
-  } catch (const austenite::IoError& error) {
-    std::cout.flush();
-    std::cerr << "kestrovan: error: " << error.what() << '\n';
-    return 1;
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "kestrovan: error: " << error.what() << '\n';
