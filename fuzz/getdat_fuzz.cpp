@@ -1,7 +1,8 @@
 // getdat on arbitrary bytes written as "inputfile3". It either fills in the steel
 // data or stops with an IoError naming "inputfile3"; when it succeeds, every
 // value is finite and the lengths keep the promise the model relies on (all
-// positive, and few enough lamellae per half colony for a 32-bit count).
+// positive, and few enough lamellae that the 2n + 1 discs of a colony, with
+// n = (lcol / 2) / leut truncated, can be counted in a 32-bit integer).
 
 #include "fuzz_support.hpp"
 
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const double length : {lalpha, lhypo, leut, lpearl, lcol}) {
     if (!(length > 0.0)) finding("getdat accepted a length that is not positive");
   }
-  if (!((lcol / 2.0) / leut < 2147483648.0)) finding("getdat accepted more lamellae than a 32-bit count holds");
+  if (!(2.0 * std::trunc((lcol / 2.0) / leut) + 1.0 <= 2147483647.0)) {
+    finding("getdat accepted more lamellae than a 32-bit count holds");
+  }
   return 0;
 }

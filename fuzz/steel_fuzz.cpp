@@ -1,0 +1,70 @@
+// A whole model run with arbitrary bytes as the steel data "inputfile3", along
+// the schedule of the bad-input tests and with the small valid network. getdat
+// decides what is accepted; whatever it accepts must run to the end or stop with
+// an IoError naming "inputfile3", and reach no undefined behaviour on the way
+// (extreme compositions, lengths or Ac1).
+//
+// The cost of a run grows with the number of lamellae per colony, (lcol / 2) /
+// leut, summed at every sub-step; colonies of more than a few thousand lamellae
+// (physically, spacings a thousandth of the colony) are skipped here so that a
+// slow but correct run is not taken for a hang.
+
+#include "fuzz_support.hpp"
+
+#include "driver.hpp"
+#include "getdat.hpp"
+#include "io_error.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr double most_lamellae = 5000.0;  // per half colony
+
+constexpr const char* schedule = "0 20\n70 726\n71 727\n72 728\n73 729\n74 730\n75 732\n80 735\n-1 0\n";
+
+std::string network_weights() {
+  std::string text;
+  for (int k = 0; k < 131; ++k) text += std::to_string(((k * 37) % 19 - 9) / 100.0) + "\n";
+  return text;
+}
+
+constexpr const char* network_ranges =
+    "0.9 1.0\n0 0.008\n0 0.015\n0 0.02\n0 0.02\n0 0.03\n0 0.01\n950 1300\n-2000 20000\n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using austenite::fuzzing::finding;
+  static const bool laid_out = [] {
+    austenite::fuzzing::write_scratch_file(austenite::schedule_name, schedule);
+    austenite::fuzzing::write_scratch_file("weightfile", network_weights());
+    austenite::fuzzing::write_scratch_file("minmaxfile", network_ranges);
+    return true;
+  }();
+  (void)laid_out;
+  austenite::fuzzing::write_scratch_file(austenite::inputfile_name,
+                                         std::string_view(reinterpret_cast<const char*>(data), size));
+  std::ostream& console = austenite::fuzzing::null_console();
+
+  std::array<double, 8> comp{};
+  double lalpha = 0, lhypo = 0, leut = 0, lpearl = 0, lcol = 0, ae1 = 0, izero = 0, q = 0;
+  try {
+    austenite::getdat(comp, lalpha, lhypo, leut, lpearl, lcol, ae1, izero, q,
+                      {austenite::fuzzing::scratch_dir(), console});
+  } catch (const austenite::IoError&) {
+    return 0;  // getdat_fuzz looks after the refusals
+  }
+  if ((lcol / 2.0) / leut > most_lamellae) return 0;
+
+  try {
+    austenite::run_model(austenite::fuzzing::scratch_dir(), console);
+  } catch (const austenite::IoError& error) {
+    if (error.file() != austenite::inputfile_name) finding("the error names '" + error.file() + "'");
+    austenite::fuzzing::check_message(error.what());
+  }
+  return 0;
+}
