@@ -100,7 +100,10 @@ void FreeFormReader::fail(const std::string& what) const {
 }
 
 void FreeFormReader::fail_end(std::size_t have, std::size_t want) const {
-  if (line_no_ == 0) throw EndOfData(name_, "is empty; a read of " + std::to_string(want) + " values found none");
+  if (line_no_ == 0) {
+    throw EndOfData(name_, "is empty; a read of " + std::to_string(want) + (want == 1 ? " value" : " values") +
+                               " found none");
+  }
   throw EndOfData(name_, "ends after line " + std::to_string(line_no_) + " with " + std::to_string(have) +
                              " of the " + std::to_string(want) + " values of a read");
 }

@@ -122,8 +122,11 @@ class Driver {
     try {
       schedule_->read(s_.nexttime, s_.nexttemp);
     } catch (const EndOfData&) {
-      throw IoError(schedule_name, "ends after line " + std::to_string(schedule_->line_number()) +
-                                       " without a terminating point (a point with a negative time)");
+      const long line = schedule_->line_number();
+      throw IoError(schedule_name, (line == 0 ? std::string("is empty: it has") : "ends after line " +
+                                                                                     std::to_string(line) +
+                                                                                     " with") +
+                                       " no terminating point (a point with a negative time)");
     }
   }
   bool at_terminating_point() const { return s_.nexttime < 0.0; }

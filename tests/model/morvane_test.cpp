@@ -144,13 +144,14 @@ struct BrokenSchedule {
   const char* name;
   const char* schedule;
   const char* message;  // part of the error message
-  bool second_row;      // whether the point before the failure was recorded
+  int rows;             // rows written before the failure
 };
 
 const BrokenSchedule broken_schedules[] = {
-    {"no_terminating_point", "0 20\n100 500\n", "without a terminating point", true},
-    {"not_a_number", "0 20\n100 abc\n", "'abc' is not a number", false},
-    {"half_a_point", "0 20\n100\n", "without a terminating point", false},
+    {"no_terminating_point", "0 20\n100 500\n", "ends after line 2 with no terminating point", 2},
+    {"not_a_number", "0 20\n100 abc\n", "'abc' is not a number", 1},
+    {"half_a_point", "0 20\n100\n", "ends after line 2 with no terminating point", 1},
+    {"empty", "", "is empty: it has no terminating point", 0},
 };
 
 class MorvaneBrokenSchedule : public ::testing::TestWithParam<BrokenSchedule> {};
@@ -163,8 +164,9 @@ TEST_P(MorvaneBrokenSchedule, StopsWithoutEndOfRun) {
   EXPECT_NE(run.err.find("morvane: error: temperature: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
   // Every row written before the failure is kept.
-  const std::string second_row = "   0.00     20.0  0.0000  0.5000  0.5000  0.0000  0.0000    1.0000\n";
-  EXPECT_EQ(c.dir.read("outputfile2"), header + starting_row + (GetParam().second_row ? second_row : ""));
+  const std::string rows[] = {"", starting_row,
+                              starting_row + "   0.00     20.0  0.0000  0.5000  0.5000  0.0000  0.0000    1.0000\n"};
+  EXPECT_EQ(c.dir.read("outputfile2"), header + rows[GetParam().rows]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MorvaneBrokenSchedule, ::testing::ValuesIn(broken_schedules),
