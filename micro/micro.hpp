@@ -66,7 +66,9 @@ struct VolfracMemory {
   double rate_tempk = 0.0;
   double rate = 0.0;
   // The last sum over the discs with the front and intensity it was formed
-  // from: a front held still (growth stopped at equilibrium) repeats it.
+  // from: a front held still (growth stopped at equilibrium) repeats it, and
+  // so does any front that covers every disc whole (2 x widest radius).
+  double widest_disc = 0.0;
   bool sum_known = false;
   double sum_rint3 = 0.0;
   double sum_it = 0.0;

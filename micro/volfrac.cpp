@@ -128,9 +128,11 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
     memory.vtrf = 0.0;
     memory.n = static_cast<int>(memory.rcol / leut);  // truncated toward zero
     fill_disc_radii(memory, leut);
+    memory.widest_disc = 0.0;
     for (int j = -memory.n; j <= memory.n; ++j) {
       const double rj = disc_radius(memory, j, leut);
       memory.atot = memory.atot + pi * (rj * rj);
+      memory.widest_disc = std::max(memory.widest_disc, rj);
     }
     return;
   }
@@ -154,7 +156,9 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
   if (rint3 > second_front_start) {
     if (!pearlite_gone) {
       raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network, ctx));
-      if (memory.sum_known && memory.sum_rint3 == rint3 && memory.sum_it == memory.it) {
+      const auto covers_all = [&](double front) { return front >= 2.0 * memory.widest_disc; };
+      if (memory.sum_known && memory.sum_it == memory.it &&
+          (memory.sum_rint3 == rint3 || (covers_all(memory.sum_rint3) && covers_all(rint3)))) {
         vtrfe = memory.sum_vtrfe;
       } else {
         vtrfe = disc_sum(memory, leut, rint3, lamellae);
