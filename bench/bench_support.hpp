@@ -7,8 +7,7 @@
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "run_context.hpp"
-
-#include <stdlib.h>
+#include "support/scratch.hpp"
 
 #include <array>
 #include <filesystem>
@@ -44,30 +43,11 @@ class NullStream : public std::ostream {
   Discard buffer_;
 };
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "aus-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+using austenite::testing::ScratchDir;
 
-  const std::filesystem::path& path() const { return path_; }
-  void copy_in(const std::filesystem::path& from, const char* name) const {
-    std::filesystem::copy_file(from, path_ / name, std::filesystem::copy_options::overwrite_existing);
-  }
-
- private:
-  std::filesystem::path path_;
-};
+inline void copy_in(const ScratchDir& dir, const std::filesystem::path& from, const char* name) {
+  std::filesystem::copy_file(from, dir.file(name), std::filesystem::copy_options::overwrite_existing);
+}
 
 // The steel data as the driver holds them after start-up, with the alloy
 // parameters of vek_steel_omega.
@@ -80,7 +60,7 @@ struct Steel {
 
 inline Steel load_steel() {
   ScratchDir dir;
-  dir.copy_in(steel_file, inputfile_name);
+  copy_in(dir, steel_file, inputfile_name);
   NullStream console;
   const RunContext ctx{dir.path(), console};
   Steel s;
@@ -102,10 +82,10 @@ inline Steel load_steel() {
 struct RunDir {
   ScratchDir dir;
   explicit RunDir(const std::filesystem::path& schedule = {}) {
-    dir.copy_in(steel_file, inputfile_name);
-    dir.copy_in(network_dir / "weightfile", "weightfile");
-    dir.copy_in(network_dir / "minmaxfile", "minmaxfile");
-    if (!schedule.empty()) dir.copy_in(schedule, "temperature");
+    copy_in(dir, steel_file, inputfile_name);
+    copy_in(dir, network_dir / "weightfile", "weightfile");
+    copy_in(dir, network_dir / "minmaxfile", "minmaxfile");
+    if (!schedule.empty()) copy_in(dir, schedule, "temperature");
   }
 };
 

@@ -22,9 +22,9 @@ def main(script, fixtures):
               "(apt-get install python3-matplotlib or pip install matplotlib)")
         return 77
 
-    spec = importlib.util.spec_from_file_location("plot_results", script)
-    plot = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(plot)
+    module_location = importlib.util.spec_from_file_location("plot_results", script)
+    plot = importlib.util.module_from_spec(module_location)
+    module_location.loader.exec_module(plot)
     table = os.path.join(fixtures, "outputfile2")
     schedule = os.path.join(fixtures, "temperature")
     failures = []
