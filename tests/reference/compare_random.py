@@ -81,9 +81,12 @@ def make_case(rng, path):
         elif kind < 0.85:  # a time that falls
             t -= rng.choice([0.5, 2])
             temp += rng.uniform(-3, 5)
-        elif kind < 0.92:  # back above Ac1
+        elif kind < 0.90:  # back above Ac1
             t += rng.choice([1, 3])
             temp = ae1 + rng.uniform(0.01, 40)
+        elif kind < 0.93:  # far above: the fully austenitic range and beyond the fitted A3 line
+            t += rng.choice([2, 30, 2000])
+            temp = rng.uniform(850, 1300)
         else:  # a tiny step
             t += 0.001
             temp += rng.uniform(-0.01, 0.02)
