@@ -73,4 +73,16 @@ inline void check_message(const std::string& message) {
   }
 }
 
+// A small network of fixed, varied weights for whole runs: 13 units of a bias
+// and 8 input weights, the output bias and 13 output weights, one value a line;
+// and plausible ranges of its inputs and output.
+inline std::string fixture_network_weights() {
+  std::string text;
+  for (int k = 0; k < 131; ++k) text += std::to_string(((k * 37) % 19 - 9) / 100.0) + "\n";
+  return text;
+}
+
+inline constexpr const char* fixture_network_ranges =
+    "0.9 1.0\n0 0.008\n0 0.015\n0 0.02\n0 0.02\n0 0.03\n0 0.01\n950 1300\n-2000 20000\n";
+
 }  // namespace austenite::fuzzing

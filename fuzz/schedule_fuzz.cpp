@@ -22,25 +22,14 @@ constexpr const char* steel =
     "725.0\n"
     ".1300E-01  .5334E+01\n";
 
-std::string network_weights() {
-  // A small network of fixed, varied weights: 13 units of a bias and 8 input
-  // weights, the output bias and 13 output weights, one value a line.
-  std::string text;
-  for (int k = 0; k < 131; ++k) text += std::to_string(((k * 37) % 19 - 9) / 100.0) + "\n";
-  return text;
-}
-
-constexpr const char* network_ranges =
-    "0.9 1.0\n0 0.008\n0 0.015\n0 0.02\n0 0.02\n0 0.03\n0 0.01\n950 1300\n-2000 20000\n";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using austenite::fuzzing::finding;
   static const bool laid_out = [] {
     austenite::fuzzing::write_scratch_file("inputfile3", steel);
-    austenite::fuzzing::write_scratch_file("weightfile", network_weights());
-    austenite::fuzzing::write_scratch_file("minmaxfile", network_ranges);
+    austenite::fuzzing::write_scratch_file("weightfile", austenite::fuzzing::fixture_network_weights());
+    austenite::fuzzing::write_scratch_file("minmaxfile", austenite::fuzzing::fixture_network_ranges);
     return true;
   }();
   (void)laid_out;

@@ -26,23 +26,14 @@ constexpr double most_lamellae = 5000.0;  // per half colony
 
 constexpr const char* schedule = "0 20\n70 726\n71 727\n72 728\n73 729\n74 730\n75 732\n80 735\n-1 0\n";
 
-std::string network_weights() {
-  std::string text;
-  for (int k = 0; k < 131; ++k) text += std::to_string(((k * 37) % 19 - 9) / 100.0) + "\n";
-  return text;
-}
-
-constexpr const char* network_ranges =
-    "0.9 1.0\n0 0.008\n0 0.015\n0 0.02\n0 0.02\n0 0.03\n0 0.01\n950 1300\n-2000 20000\n";
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using austenite::fuzzing::finding;
   static const bool laid_out = [] {
     austenite::fuzzing::write_scratch_file(austenite::schedule_name, schedule);
-    austenite::fuzzing::write_scratch_file("weightfile", network_weights());
-    austenite::fuzzing::write_scratch_file("minmaxfile", network_ranges);
+    austenite::fuzzing::write_scratch_file("weightfile", austenite::fuzzing::fixture_network_weights());
+    austenite::fuzzing::write_scratch_file("minmaxfile", austenite::fuzzing::fixture_network_ranges);
     return true;
   }();
   (void)laid_out;

@@ -64,14 +64,19 @@ def parse_number(token, name, line_no):
     return value
 
 
+def read_lines(path):
+    """The lines of a text file, CR and LF line ends alike."""
+    try:
+        with open(path, "r", encoding="utf-8", errors="replace", newline="") as f:
+            return f.read().splitlines()
+    except OSError as e:
+        raise InputError(f"{path}: cannot be read: {e.strerror}") from None
+
+
 def read_schedule(path):
     """Schedule points (time s, temperature degC) before the first negative time."""
     name = path
-    try:
-        with open(path, "r", encoding="utf-8", errors="replace", newline="") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        raise InputError(f"{name}: cannot be read: {e.strerror}") from None
+    lines = read_lines(path)
 
     points = []
     line_no = 0
@@ -112,11 +117,7 @@ def read_schedule(path):
 def read_table(path):
     """Rows of the results table as dicts; the text of time and temp kept for checks."""
     name = path
-    try:
-        with open(path, "r", encoding="utf-8", errors="replace", newline="") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        raise InputError(f"{name}: cannot be read: {e.strerror}") from None
+    lines = read_lines(path)
     if not lines or "Time" not in lines[0] or "Vaus" not in lines[0]:
         raise InputError(f"{name}: line 1: not the header of a results table (expected 'Time /s ... Vaus ...')")
     while lines and not lines[-1].strip():
