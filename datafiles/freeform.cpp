@@ -1,5 +1,6 @@
 #include "freeform.hpp"
 
+#include "csv.hpp"
 #include "io_error.hpp"
 
 #include <cctype>
@@ -12,9 +13,11 @@ namespace {
 bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
+}  // namespace
+
 // A token as it may be shown in a message: printable, and short even when the
 // line is a megabyte of garbage.
-std::string shown(std::string_view token) {
+std::string shown_token(std::string_view token) {
   constexpr std::size_t max_shown = 40;
   std::string text;
   for (std::size_t k = 0; k < token.size() && k < max_shown; ++k) {
@@ -31,6 +34,8 @@ std::string shown(std::string_view token) {
   if (token.size() > max_shown) text += "...";
   return "'" + text + "'";
 }
+
+namespace {
 
 // True when `token` as a whole has the form of a decimal number: optional sign,
 // digits with or without a point (at least one digit), optional exponent of E or
@@ -77,7 +82,7 @@ std::ifstream open_input(const std::filesystem::path& path, const std::string& n
     const auto dir = std::filesystem::absolute(path.parent_path(), ec);
     std::string where = (ec ? path.parent_path() : dir.lexically_normal()).string();
     if (where.size() > 1 && where.back() == '/') where.pop_back();
-    throw IoError(name, "no such file in " + where);
+    throw MissingFile(name, "no such file in " + where);
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw IoError(name, "cannot be opened for reading");
@@ -131,7 +136,7 @@ void FreeFormReader::read(std::span<double* const> targets) {
       if (!value) {
         // A well-formed number that did not convert lies outside the range of a
         // double: beyond its largest value, or so small that it would read as zero.
-        fail(shown(token) + (decimal_syntax(token) ? " lies outside the range of a double" : " is not a number") +
+        fail(shown_token(token) + (decimal_syntax(token) ? " lies outside the range of a double" : " is not a number") +
              " (value " + std::to_string(have + 1) + " of " + std::to_string(targets.size()) + ")");
       }
       *targets[have++] = *value;

@@ -6,15 +6,69 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace austenite {
 namespace {
 
-void require_positive(double value, const char* name, const char* meaning) {
-  if (!(value > 0.0)) {
-    throw IoError(inputfile_name, std::string(name) + " (" + meaning + ") = " + free_number(value) +
-                                      " m; every length of line 2 must be positive");
+constexpr int composition_width = 5;  // characters; line 1 of "inputfile3"
+constexpr int composition_decimals = 3;
+constexpr int ac1_width = 5;  // characters; line 3
+constexpr int ac1_decimals = 1;
+constexpr int exponent_width = 9;  // characters; the .ddddE+xx fields of lines 2 and 4
+constexpr const char* field_gap = "  ";
+
+[[noreturn]] void refuse(const std::string& shown, const std::string& what) {
+  throw IoError(shown, what + "; the file is not written");
+}
+
+std::string quantity_text(std::string_view quantity, double value, std::string_view unit) {
+  std::string text(quantity);
+  text += " = ";
+  text += free_number(value);
+  if (!unit.empty()) {
+    text += ' ';
+    text += unit;
   }
+  return text;
+}
+
+std::string misfit(std::string_view quantity, double value, std::string_view unit, int width,
+                   const std::string& limits) {
+  return quantity_text(quantity, value, unit) + " does not fit the " + std::to_string(width) +
+         "-character field of \"" + inputfile_name + "\" (" + limits + ")";
+}
+
+// A fixed-point field of "inputfile3", or an IoError naming the quantity when the
+// value needs more characters than the field has (the field would be asterisks).
+std::string checked_fixed(double value, int width, int decimals, std::string_view quantity, std::string_view unit,
+                          const std::string& shown) {
+  std::string field = fixed_field(value, width, decimals);
+  if (field_unreadable(field)) {
+    const std::string nines_after = std::string(static_cast<std::size_t>(decimals), '9');
+    std::string limits;
+    if (!std::isfinite(value)) {
+      limits = "not a finite number";
+    } else if (value < 0.0) {
+      limits = "at least -" + std::string(static_cast<std::size_t>(width - decimals - 2), '9') + "." + nines_after;
+    } else {
+      limits = "at most " + std::string(static_cast<std::size_t>(width - decimals - 1), '9') + "." + nines_after;
+    }
+    refuse(shown, misfit(quantity, value, unit, width, limits));
+  }
+  return field;
+}
+
+// An exponent-form field of "inputfile3"; it has no room for a minus sign and
+// holds two exponent digits.
+std::string checked_exponent(double value, std::string_view quantity, std::string_view unit, const std::string& shown) {
+  std::string field = exponent_field(value, exponent_width);
+  if (field_unreadable(field)) {
+    refuse(shown, misfit(quantity, value, unit, exponent_width,
+                  std::isfinite(value) ? "zero, or a positive value from .1000E-99 to .9999E+99"
+                                       : "not a finite number"));
+  }
+  return field;
 }
 
 }  // namespace
@@ -23,27 +77,50 @@ void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& 
             double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx) {
   console_line(ctx.console, std::string("using data from \"") + inputfile_name + "\"");
   std::ifstream file = open_input(ctx.file(inputfile_name), inputfile_name);
-  FreeFormReader reader(file, inputfile_name);
+  read_inputfile3(file, inputfile_name, comp, lalpha, lhypo, leut, lpearl, lcol, ae1, izero, q);
+}
+
+void read_inputfile3(std::istream& in, const std::string& name, std::array<double, 8>& comp, double& lalpha,
+                     double& lhypo, double& leut, double& lpearl, double& lcol, double& ae1, double& izero,
+                     double& q) {
+  FreeFormReader reader(in, name);
   reader.read(comp[0], comp[1], comp[2], comp[3], comp[4], comp[5], comp[6]);
   reader.read(lalpha, lhypo, leut, lpearl, lcol);
   reader.read(ae1);
   reader.read(izero, q);
+}
 
-  require_positive(lalpha, "lalpha", "ferrite half-thickness");
-  require_positive(lhypo, "lhypo", "ferrite-plus-pearlite half-thickness");
-  require_positive(leut, "leut", "pearlite interlamellar spacing");
-  require_positive(lpearl, "lpearl", "pearlite half-thickness");
-  require_positive(lcol, "lcol", "pearlite colony diameter");
-  // The colony model sums over 2n + 1 lamellae, n = (lcol / 2) / leut truncated
-  // toward zero, counted in a 32-bit integer: 2n + 1 fits as long as the
-  // quotient stays below 2^30.
-  const double lamellae = (lcol / 2.0) / leut;
-  if (!(lamellae < 1073741824.0)) {
-    throw IoError(inputfile_name, "colony diameter lcol = " + free_number(lcol) + " m and spacing leut = " +
-                                      free_number(leut) + " m give " +
-                                      free_number(2.0 * std::trunc(lamellae) + 1.0) +
-                                      " lamellae per colony, more than a 32-bit count holds");
+}  // namespace austenite
+
+namespace austenite {
+
+std::string inputfile3_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
+                            double fit1, double fit2, const std::string& shown) {
+  static constexpr std::array<const char*, 7> element_names{
+      "carbon content",   "silicon content",    "manganese content", "chromium content",
+      "nickel content",   "molybdenum content", "vanadium content"};
+  static constexpr std::array<const char*, 5> length_names{
+      "ferrite half-thickness", "derived repeat-unit half-thickness", "pearlite spacing",
+      "derived pearlite half-thickness", "pearlite colony diameter"};
+
+  std::string text;
+  for (std::size_t k = 0; k < compo.size(); ++k) {
+    if (k > 0) text += field_gap;
+    text += checked_fixed(compo[k], composition_width, composition_decimals, element_names[k], "wt.%", shown);
   }
+  text += '\n';
+  for (std::size_t k = 0; k < micro.size(); ++k) {
+    if (k > 0) text += field_gap;
+    text += checked_exponent(micro[k], length_names[k], "m", shown);
+  }
+  text += '\n';
+  text += checked_fixed(ac1, ac1_width, ac1_decimals, "Ac1", "degC", shown);
+  text += '\n';
+  text += checked_exponent(fit1, "fitting parameter", "", shown);
+  text += field_gap;
+  text += checked_exponent(fit2, "second fitting parameter", "", shown);
+  text += '\n';
+  return text;
 }
 
 }  // namespace austenite

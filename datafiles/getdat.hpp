@@ -5,15 +5,14 @@
 // comp[0..6] (comp[7] is not touched); the lengths lalpha, lhypo, leut, lpearl,
 // lcol in metres; Ac1 in deg C; the fitting parameters izero and q. Each variable
 // is set as soon as its value is read. Announces the file on the console first.
-//
-// The model divides by lhypo, leut and lcol and counts (lcol / 2) / leut lamellae
-// in a 32-bit integer, so after reading every length must be positive and that
-// count must fit; anything else is an IoError naming the value. No other value
-// is range-checked.
+// Reading failures are the free-form reader's IoErrors; what values the model
+// can use is the model's to check (check_steel of the engine).
 
 #include "run_context.hpp"
 
 #include <array>
+#include <istream>
+#include <string>
 
 namespace austenite {
 
@@ -21,5 +20,19 @@ inline constexpr const char* inputfile_name = "inputfile3";
 
 void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& leut, double& lpearl,
             double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx);
+
+// The four reads alone, from a stream that messages call `name`.
+void read_inputfile3(std::istream& in, const std::string& name, std::array<double, 8>& comp, double& lalpha,
+                     double& lhypo, double& leut, double& lpearl, double& lcol, double& ae1, double& izero,
+                     double& q);
+
+// The text of "inputfile3" in the layout kestrovan writes: line 1 the
+// composition in 5-character fields with 3 decimals, line 2 the five lengths
+// (m) and line 4 the two fitting parameters in 9-character exponent fields
+// (.ddddE+xx), line 3 Ac1 in a 5-character field with 1 decimal, fields two
+// blanks apart. A value its field cannot hold (it would be asterisks, which no
+// reader takes back) is an IoError naming `shown`, the quantity and the value.
+std::string inputfile3_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
+                            double fit1, double fit2, const std::string& shown);
 
 }  // namespace austenite

@@ -11,11 +11,21 @@ namespace austenite {
 class IoError : public std::runtime_error {
  public:
   IoError(std::string file, const std::string& what)
-      : std::runtime_error(file + ": " + what), file_(std::move(file)) {}
+      : std::runtime_error(file + ": " + what), file_(std::move(file)), detail_(what) {}
   const std::string& file() const noexcept { return file_; }
+  // What went wrong, without the file's name in front.
+  const std::string& detail() const noexcept { return detail_; }
 
  private:
   std::string file_;
+  std::string detail_;
+};
+
+// An input file that is not there at all (as against one that cannot be read):
+// a front end may add how to get it.
+class MissingFile : public IoError {
+ public:
+  using IoError::IoError;
 };
 
 // A read reached the end of its file before it had all its values. A separate

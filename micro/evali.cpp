@@ -29,8 +29,8 @@ constexpr float activation = 270000.0f;  // activation energy, J/mol (single pre
 // double-precision sum. For a driving force of exactly zero the written quotient
 // is 0/0; its limit (gmol = q m3mol gvol / 10) is 0, and that is used.
 double evali(const double& izero, const double& q, const double& tempk, const double& rcol,
-             const std::array<double, 8>& comp, EvgvolMemory& network, const RunContext& ctx) {
-  const double gvol = evgvol(tempk, comp, network, ctx);  // J/m^3
+             const std::array<double, 8>& comp, EvgvolMemory& network) {
+  const double gvol = evgvol(tempk, comp, network);  // J/m^3
 
   float gmol = 0.0f;  // J/mol
   if (gvol != 0.0) {

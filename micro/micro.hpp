@@ -5,45 +5,53 @@
 // C, Si, Mn, Cr, Ni, Mo, V).
 //
 // evgvol and volfrac keep memory between calls; it lives in the structs below,
-// owned by the caller: a fresh struct is a fresh run.
+// owned by the caller: a fresh struct is a fresh run. Nothing here reads a file
+// or writes a console: the network arrives through a loader of the caller's, and
+// a fraction sum that misses 1 is handed to a listener of the caller's.
 
-#include "run_context.hpp"
+#include "network.hpp"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace austenite {
 
-inline constexpr const char* weightfile_name = "weightfile";
-inline constexpr const char* minmaxfile_name = "minmaxfile";
+// Gives the network at the first evaluation of a run (lazily, since a run that
+// never rises above Ac1 needs none). May throw; the memory then stays unloaded
+// and the next evaluation calls it again.
+using NetworkLoader = std::function<std::shared_ptr<const Network>()>;
 
-// The 8-13-1 network, loaded from "weightfile" and "minmaxfile" at the first
-// evaluation, and the normalised composition cached at that load.
+// A run's hold on the network: the loader, the network once loaded, and the
+// normalised composition cached at that load.
 struct EvgvolMemory {
-  int hu = 0;
-  int vars = 0;
-  double weights[20][20] = {};  // weights[i][j]: input j to hidden unit i (0-based)
-  double bias[20] = {};
-  double huweights[20] = {};
-  double hubias = 0.0;
-  double minmax[2][21] = {};  // [0][k] minimum, [1][k] range of quantity k
-  double xnn[20] = {};
-  int ctrl = 0;  // loaded marker: 13 once both files have been read
+  NetworkLoader load;
+  std::shared_ptr<const Network> network;  // null until the first evaluation
+  double xnn[Network::inputs] = {};
+  int ctrl = 0;  // loaded marker: 13 once the network is there
 };
 
 // Driving force for austenite formation per unit volume (J/m^3) at tempk (K).
-// The first call (memory.ctrl != 13) loads "weightfile" (131 values) and
-// "minmaxfile" (9 minimum-maximum pairs) from ctx.dir and normalises comp[0..5]
-// once; later calls reuse that composition and normalise only tempk. Loading
-// failures are IoErrors (a short "weightfile" also writes its console message);
-// the memory then stays unloaded.
-double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemory& memory,
-              const RunContext& ctx);
+// The first call (memory.ctrl != 13) obtains the network from memory.load and
+// normalises comp[0..5] once; later calls reuse that composition and normalise
+// only tempk. Whatever the loader throws passes through, the memory unloaded.
+double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemory& memory);
 
 // Nucleation rate at tempk (K) for colony radius rcol (m) and fitting parameters
 // izero (site term) and q (barrier); the driving force comes from evgvol.
 double evali(const double& izero, const double& q, const double& tempk, const double& rcol,
-             const std::array<double, 8>& comp, EvgvolMemory& network, const RunContext& ctx);
+             const std::array<double, 8>& comp, EvgvolMemory& network);
+
+// Told by volfrac when the three fractions miss 1 by more than 0.001; `total`
+// is |sum - 1| + 1, as the message of the model prints it.
+class FractionSumListener {
+ public:
+  virtual void fraction_sum_off(double total) = 0;
+
+ protected:
+  ~FractionSumListener() = default;
+};
 
 // volfrac's memory: colony geometry, nucleation intensity, transformed fraction.
 // The geometry (rcol, n, atot, disc_radius) is set by the set-up call and fixed
@@ -93,13 +101,13 @@ double volfrac_covered_area(double rj, double rint3);
 // no evaluation of the nucleation rate, so no network file is read). Otherwise
 // advance the transformed fraction of the pearlite from the fronts rint1 (first
 // stage) or rint3 (second stage on), update vaus, vper, vffr, and set rint3 to
-// lcol once the pearlite is fully transformed. Writes "Error in total volume
-// fractions ..." to the console when the three fractions miss 1 by more than
-// 0.001 (lhypo differing from lalpha + lpearl). leut, lcol, lhypo > 0 (getdat
+// lcol once the pearlite is fully transformed. Tells `listener` (when there is
+// one) when the three fractions miss 1 by more than 0.001 (lhypo differing from
+// lalpha + lpearl). leut, lcol, lhypo > 0 (getdat
 // rejects anything else).
 void volfrac(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo, const double& leut,
              const double& lpearl, const double& lcol, const double& rint1, const double& rint2, double& rint3,
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,
-             const double& tempk, VolfracMemory& memory, EvgvolMemory& network, const RunContext& ctx);
+             const double& tempk, VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener);
 
 }  // namespace austenite

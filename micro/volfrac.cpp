@@ -12,8 +12,6 @@
 
 #include "micro.hpp"
 
-#include "fields.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -64,9 +62,9 @@ void fill_disc_radii(VolfracMemory& memory, double leut) {
 // The nucleation rate at tempk; the last one is kept, since an isothermal
 // interval asks for it at the same temperature a thousand times.
 double nucleation_rate(const double& izero, const double& q, const double& tempk, const std::array<double, 8>& comp,
-                       VolfracMemory& memory, EvgvolMemory& network, const RunContext& ctx) {
+                       VolfracMemory& memory, EvgvolMemory& network) {
   if (!memory.rate_known || memory.rate_tempk != tempk) {
-    memory.rate = evali(izero, q, tempk, memory.rcol, comp, network, ctx);
+    memory.rate = evali(izero, q, tempk, memory.rcol, comp, network);
     memory.rate_tempk = tempk;
     memory.rate_known = true;
   }
@@ -117,7 +115,7 @@ double volfrac_covered_area(double rj, double rint3) {
 void volfrac(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo, const double& leut,
              const double& lpearl, const double& lcol, const double& rint1, const double& rint2, double& rint3,
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,
-             const double& tempk, VolfracMemory& memory, EvgvolMemory& network, const RunContext& ctx) {
+             const double& tempk, VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener) {
   double vtrfe = 0.0;  // extended transformed fraction
 
   if (ctrl == 0) {
@@ -146,7 +144,7 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
 
   // First stage: austenite grown rint1 within the lamellae.
   if (rint1 > first_front_start && rint3 < second_front_start && !pearlite_gone) {
-    raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network, ctx));
+    raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network));
     const double ratio = rint1 / lcol;
     vtrfe = memory.it * (ratio * ratio * ratio);
     raise_to(memory.vtrf, 1.0 - std::exp(-vtrfe));
@@ -155,7 +153,7 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
   // Second stage on: austenite spread rint3 across every lamella disc.
   if (rint3 > second_front_start) {
     if (!pearlite_gone) {
-      raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network, ctx));
+      raise_to(memory.it, nucleation_rate(izero, q, tempk, comp, memory, network));
       const auto covers_all = [&](double front) { return front >= 2.0 * memory.widest_disc; };
       if (memory.sum_known && memory.sum_it == memory.it &&
           (memory.sum_rint3 == rint3 || (covers_all(memory.sum_rint3) && covers_all(rint3)))) {
@@ -180,7 +178,7 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
   vffr = (lalpha - rint2) / lhypo;
   vaus = (lpearl * memory.vtrf + rint2) / lhypo;
   const double vtot = std::abs((vper + vffr + vaus) - 1.0);
-  if (vtot > sum_tolerance) console_line(ctx.console, "Error in total volume fractions " + free_number(vtot + 1.0));
+  if (vtot > sum_tolerance && listener != nullptr) listener->fraction_sum_off(vtot + 1.0);
 }
 
 }  // namespace austenite

@@ -1,0 +1,58 @@
+#include "cli.hpp"
+
+#include "atomic_file.hpp"
+
+#include <exception>
+#include <iostream>
+
+#ifndef AUS_VERSION
+#define AUS_VERSION "unknown"
+#endif
+
+namespace austenite {
+
+const char* project_version() { return AUS_VERSION; }
+
+void describe_program(CLI::App& app, const std::string& footer) {
+  app.set_version_flag("--version", std::string(app.get_name()) + " " + project_version());
+  app.footer(footer + "\n\nExit status: 0 done; 1 an input or output failure or a value the model cannot use "
+                      "(the message names the file and the value); 2 a usage error.");
+}
+
+int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {
+  const std::string program = app.get_name();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << program << ": usage error: " << e.what() << "\n"
+              << "Run '" << program << " --help' for the options.\n";
+    return exit_usage;
+  }
+  remove_temporaries_on_signals();
+  try {
+    const int status = body();
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << program << ": error: standard output: cannot be written\n";
+      return exit_failure;
+    }
+    return status;
+  } catch (const UsageError& e) {
+    std::cout.flush();
+    std::cerr << program << ": usage error: " << e.what() << "\n"
+              << "Run '" << program << " --help' for the options.\n";
+    return exit_usage;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << program << ": error: " << e.what() << '\n';
+    return exit_failure;
+  }
+}
+
+}  // namespace austenite

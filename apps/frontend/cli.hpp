@@ -1,0 +1,42 @@
+#pragma once
+// What every program of the project does at its edge: parse the command line
+// with CLI11, run, and turn the outcome into a message and an exit status.
+//
+//   0  done (also --help and --version, which touch nothing);
+//   1  an input or output failure, or a value the model cannot use: a message
+//      "PROGRAM: error: ..." naming the file and the value on standard error;
+//   2  a usage error (an unknown option, a stray argument, a value that does
+//      not parse): "PROGRAM: usage error: ..." on standard error, nothing
+//      touched.
+// Tools that run many cases and finish with some of them failed use 3.
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+namespace austenite {
+
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_some_failed = 3;
+
+// The project's version, as --version prints it.
+const char* project_version();
+
+// Sets the program's version flag and the footer naming the exit statuses.
+void describe_program(CLI::App& app, const std::string& footer);
+
+// Parses argv into `app`; runs `body` when it parses, and returns the exit
+// status. `body` returns its own status (normally exit_ok).
+int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body);
+
+// A usage error found after parsing (a value that parses but makes no sense
+// together with another): thrown by `body`, reported like CLI11's own.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace austenite

@@ -1,0 +1,129 @@
+#include "model_run.hpp"
+
+#include "atomic_file.hpp"
+#include "csv.hpp"
+#include "freeform.hpp"
+#include "getdat.hpp"
+#include "io_error.hpp"
+#include "outdat2.hpp"
+#include "run_context.hpp"
+#include "steel_files.hpp"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace austenite {
+namespace {
+
+// The engine's events are the model's console lines.
+class ConsolePrinter final : public EventSink {
+ public:
+  explicit ConsolePrinter(std::ostream& console) : console_(console) {}
+  void on_event(const Event& event) override { console_line(console_, event.text); }
+
+ private:
+  std::ostream& console_;
+};
+
+// The full-precision results: point k carries the fractions of the table's row
+// k (counting the starting state as 0) and the last point the table's last row,
+// so each row is held until the next point shows it is not the last.
+class ResultsCsv {
+ public:
+  ResultsCsv(const std::filesystem::path& path) : file_(path, path.string()) {
+    file_.stream() << results_csv_header() << '\n';
+  }
+  void point(const State& state) {
+    if (held_) file_.stream() << results_csv_row(*held_) << '\n';
+    held_ = state;
+  }
+  void finish(const State& final_state) {
+    if (held_) file_.stream() << results_csv_row(final_state) << '\n';
+    file_.commit();
+  }
+
+ private:
+  AtomicFile file_;
+  std::optional<State> held_;
+};
+
+Steel read_run_steel(const RunContext& ctx) {
+  std::array<double, 8> comp{};
+  Steel steel;
+  getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx);
+  for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
+  check_steel_from(steel, inputfile_name);
+  return steel;
+}
+
+// Reads the next point; false at the terminating point (a negative time).
+bool read_point(FreeFormReader& schedule, double& time, double& temp) {
+  try {
+    schedule.read(time, temp);
+  } catch (const EndOfData&) {
+    const long line = schedule.line_number();
+    throw IoError(schedule_name, (line == 0 ? std::string("is empty: it has")
+                                            : "ends after line " + std::to_string(line) + " with") +
+                                     " no terminating point (a point with a negative time)");
+  }
+  return time >= 0.0;
+}
+
+}  // namespace
+
+std::string results_csv_header() { return "time_s,temperature_C,austenite,pearlite,ferrite,stage"; }
+
+std::string results_csv_row(const State& s) {
+  return csv_number(s.time) + ',' + csv_number(s.temperature) + ',' + csv_number(s.austenite) + ',' +
+         csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
+}
+
+void run_model(const ModelOptions& options, std::ostream& console) {
+  const RunContext ctx{options.dir, console};
+  console_line(console, " ...and opens output file ...");
+  const Steel steel = read_run_steel(ctx);
+  std::optional<ResultsCsv> csv;
+  if (options.csv) csv.emplace(*options.csv);
+
+  console_line(console, "...Opening files ...");
+  Outdat2Memory table;
+  const double no_fraction = 0.0;  // the two further fraction columns
+  double time = 0.0;
+  double temp = -273.0;
+  State now{time, temp, 0.0, steel.lpearl / steel.lhypo, steel.lalpha / steel.lhypo, Stage::heating};
+  const auto write_row = [&](const State& fractions, int mode) {
+    outdat2(time, temp, fractions.austenite, fractions.pearlite, fractions.ferrite, no_fraction, no_fraction, mode,
+            table, ctx);
+  };
+  write_row(now, 0);
+
+  console_line(console, "... Heating to reaction temperature  ...");
+  std::ifstream schedule_file = open_input(ctx.file(schedule_name), schedule_name);
+  FreeFormReader schedule(schedule_file, schedule_name);
+
+  ConsolePrinter printer(console);
+  Run run(steel, network_source(options.network, options.dir, &console), &printer);
+  double nexttime = 0.0, nexttemp = 0.0;
+  while (read_point(schedule, nexttime, nexttemp)) {
+    now = run.feed(nexttime, nexttemp);
+    write_row(now, 1);
+    if (csv) csv->point(now);
+    time = nexttime;
+    temp = nexttemp;
+  }
+  const State last = run.finish();
+  write_row(last, 1);
+  console_line(console, final_message(last.austenite));
+  write_row(last, 2);
+  schedule_file.close();
+  if (csv) csv->finish(last);
+}
+
+void run_model(const std::filesystem::path& dir, std::ostream& console) {
+  ModelOptions options;
+  options.dir = dir;
+  run_model(options, console);
+}
+
+}  // namespace austenite

@@ -1,0 +1,38 @@
+#pragma once
+// The morvane program over the engine: reads "inputfile3" and the schedule
+// "temperature" of a run directory, writes the results table "outputfile2"
+// there row by row (each row reaches the disk as it is written) and the model's
+// console text to `console`, exactly as the model always has. Options add to
+// that; they change nothing of it.
+//
+// Input and output failures are IoErrors, thrown where they are found, after
+// whatever the model had written by then.
+
+#include "networks.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace austenite {
+
+inline constexpr const char* schedule_name = "temperature";
+
+struct ModelOptions {
+  std::filesystem::path dir = ".";  // the run directory of the fixed-name files
+  NetworkChoice network;            // the run directory's own files unless chosen
+  // Also the results at full precision, one row per schedule point, written
+  // whole or not at all.
+  std::optional<std::filesystem::path> csv;
+};
+
+void run_model(const ModelOptions& options, std::ostream& console);
+
+// The program as it runs without arguments: run directory `dir`.
+void run_model(const std::filesystem::path& dir, std::ostream& console);
+
+// The header of the full-precision results and one row of them.
+std::string results_csv_header();
+std::string results_csv_row(const State& state);
+
+}  // namespace austenite

@@ -1,0 +1,76 @@
+#include "networks.hpp"
+
+#include "io_error.hpp"
+#include "network_files.hpp"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace austenite {
+
+// The text of tools/default_network/, compiled in (default_network_text.cpp).
+extern const char* const default_weightfile_text;
+extern const char* const default_minmaxfile_text;
+
+namespace {
+
+std::shared_ptr<const Network> make_network(const NetworkValues& values, const std::string& shown) {
+  try {
+    return std::make_shared<const Network>(values.weights, values.minmax);
+  } catch (const std::invalid_argument& e) {
+    throw IoError(shown, e.what());
+  }
+}
+
+constexpr const char* how_to_get_a_network =
+    "; the model needs the driving-force network when the schedule rises above Ac1: run with --network default "
+    "(the project's network, built in), or copy \"weightfile\" and \"minmaxfile\" of the project's "
+    "tools/default_network/ into that directory";
+
+}  // namespace
+
+NetworkChoice parse_network_option(const std::string& value) {
+  if (value == "default") return {NetworkChoice::Kind::built_in, {}};
+  if (value.empty()) throw std::invalid_argument("--network needs 'default' or a directory");
+  return {NetworkChoice::Kind::folder, value};
+}
+
+std::shared_ptr<const Network> default_network() {
+  static const std::shared_ptr<const Network> network = [] {
+    std::istringstream weights(default_weightfile_text);
+    std::istringstream minmax(default_minmaxfile_text);
+    return make_network(read_network_streams(weights, "built-in weightfile", minmax, "built-in minmaxfile", nullptr),
+                        "built-in network");
+  }();
+  return network;
+}
+
+std::shared_ptr<const Network> read_network(const std::filesystem::path& dir, std::ostream* console) {
+  try {
+    return make_network(read_network_files(dir, console), minmaxfile_name);
+  } catch (const MissingFile& e) {
+    throw IoError(e.file(), e.detail() + how_to_get_a_network);
+  }
+}
+
+NetworkSource network_source(const NetworkChoice& choice, const std::filesystem::path& run_dir,
+                             std::ostream* console) {
+  switch (choice.kind) {
+    case NetworkChoice::Kind::built_in: return NetworkSource(default_network());
+    case NetworkChoice::Kind::folder:
+      return NetworkSource::lazy([dir = choice.folder, console] { return read_network(dir, console); });
+    case NetworkChoice::Kind::run_directory: break;
+  }
+  return NetworkSource::lazy([dir = run_dir, console] { return read_network(dir, console); });
+}
+
+std::shared_ptr<const Network> load_network(const NetworkChoice& choice, const std::filesystem::path& run_dir) {
+  switch (choice.kind) {
+    case NetworkChoice::Kind::built_in: return default_network();
+    case NetworkChoice::Kind::folder: return read_network(choice.folder, nullptr);
+    case NetworkChoice::Kind::run_directory: break;
+  }
+  return read_network(run_dir, nullptr);
+}
+
+}  // namespace austenite

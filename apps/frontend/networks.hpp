@@ -1,0 +1,44 @@
+#pragma once
+// Where a program's driving-force network comes from: the option
+// `--network default|DIR`, or, without it, "weightfile" and "minmaxfile" of the
+// run directory, read when the run first needs them.
+
+#include "engine.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace austenite {
+
+struct NetworkChoice {
+  enum class Kind { run_directory, built_in, folder };
+  Kind kind = Kind::run_directory;
+  std::filesystem::path folder;  // for Kind::folder
+};
+
+// "default" is the network built into the programs; anything else a folder
+// holding "weightfile" and "minmaxfile" (a folder named default: ./default).
+NetworkChoice parse_network_option(const std::string& value);
+
+// The project's own network (tools/default_network/), built into the programs:
+// parsed once, shared by every caller.
+std::shared_ptr<const Network> default_network();
+
+// The two files of `dir`, read now. `console` gets the legacy line of a short
+// "weightfile" (nullptr: nowhere). A missing file's error says how to get a
+// network.
+std::shared_ptr<const Network> read_network(const std::filesystem::path& dir, std::ostream* console);
+
+// A source for a run: the built-in network at once; files (of the run
+// directory or a folder) when the run first needs them, as the model always
+// read them.
+NetworkSource network_source(const NetworkChoice& choice, const std::filesystem::path& run_dir,
+                             std::ostream* console);
+
+// The network of a choice, loaded now (the tools load it before any work).
+// Kind::run_directory reads the files of `run_dir`.
+std::shared_ptr<const Network> load_network(const NetworkChoice& choice, const std::filesystem::path& run_dir);
+
+}  // namespace austenite

@@ -1,0 +1,40 @@
+#include "steel_files.hpp"
+
+#include "atomic_file.hpp"
+#include "freeform.hpp"
+#include "getdat.hpp"
+#include "io_error.hpp"
+
+#include <fstream>
+
+namespace austenite {
+
+void check_steel_from(const Steel& steel, const std::string& shown) {
+  try {
+    check_steel(steel);
+  } catch (const SteelError& e) {
+    throw IoError(shown, e.what());
+  }
+}
+
+Steel read_steel_file(const std::filesystem::path& file, const std::string& shown) {
+  std::ifstream in = open_input(file, shown);
+  std::array<double, 8> comp{};
+  Steel steel;
+  read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
+                  steel.izero, steel.q);
+  for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
+  check_steel_from(steel, shown);
+  return steel;
+}
+
+std::string steel_file_text(const Steel& steel, const std::string& shown) {
+  return inputfile3_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
+                         steel.ac1, steel.izero, steel.q, shown);
+}
+
+void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown) {
+  replace_file_atomically(file, steel_file_text(steel, shown), shown);
+}
+
+}  // namespace austenite

@@ -1,0 +1,42 @@
+// morvane: austenite formation in a ferrite-pearlite steel along a heating
+// schedule. Without arguments it works on the fixed-name files of the working
+// directory, as it always has.
+
+#include "cli.hpp"
+#include "model_run.hpp"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  using namespace austenite;
+  CLI::App app{
+      "Austenite formation on heating a hypoeutectoid ferrite-pearlite steel.\n\n"
+      "Reads, in the run directory: \"inputfile3\" (the steel: composition C Si Mn Cr Ni Mo V in wt.%; ferrite "
+      "half-thickness, repeat-unit half-thickness, pearlite spacing, pearlite half-thickness and colony diameter "
+      "in metres; Ac1 in degC; the two fitting parameters), \"temperature\" (the schedule: time in s and "
+      "temperature in degC per line, ended by a point with a negative time) and, when the schedule first rises "
+      "above Ac1, the driving-force network \"weightfile\" and \"minmaxfile\".\n"
+      "Writes \"outputfile2\" (one row per schedule interval: time s, temperature degC, austenite, pearlite and "
+      "ferrite fractions, two further fraction columns and their total) and the progress messages and the final "
+      "austenite fraction on standard output.",
+      "morvane"};
+  ModelOptions options;
+  std::string network;
+  std::string csv;
+  app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
+  app.add_option("--network", network,
+                 "The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                 "\"weightfile\" and \"minmaxfile\" (default: those of the run directory)")
+      ->type_name("default|DIR");
+  app.add_option("--csv", csv,
+                 "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
+                 "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
+      ->type_name("FILE");
+  describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
+  return run_program(app, argc, argv, [&] {
+    if (!network.empty()) options.network = parse_network_option(network);
+    if (!csv.empty()) options.csv = csv;
+    run_model(options, std::cout);
+    return exit_ok;
+  });
+}

@@ -1,0 +1,66 @@
+#pragma once
+// CSV tables of the tools: a header line naming the columns, then one record
+// per line. Fields are separated by commas; blanks around a field are not part
+// of it; CRLF line ends and a last line without a line feed are accepted; blank
+// lines are passed over. There is no quoting: no field of ours holds a comma.
+//
+// Numbers in fields are the decimal numbers of the free-form reader (no nan,
+// no inf, nothing beyond the range of a double). Every failure is an IoError
+// naming the file, the line and, where there is one, the column and the value.
+//
+// csv_number() is how every CSV of ours writes a double: the shortest text
+// that reads back to the same double ("0.013", "1e-10", "1", "1250.5").
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace austenite {
+
+std::string csv_number(double value);
+
+class CsvReader {
+ public:
+  // Reads the header line; a file without one is an IoError.
+  CsvReader(std::istream& in, std::string name);
+
+  // Index of the column of that name: IoError naming the columns there are when
+  // it is missing (column), -1 (optional_column).
+  int column(std::string_view name) const;
+  int optional_column(std::string_view name) const;
+  const std::vector<std::string>& header() const { return header_; }
+
+  // The next record; false at the end of the file. A record with another number
+  // of fields than the header is an IoError.
+  bool next();
+
+  std::string_view text(int col) const;
+  // The field as a number: IoError when empty or not a number.
+  double number(int col) const;
+  // An empty field is nullopt; anything else must be a number.
+  std::optional<double> optional_number(int col) const;
+
+  const std::string& name() const { return name_; }
+  long line_number() const { return line_no_; }
+  // An IoError about the current record: "line N: <what>".
+  [[noreturn]] void fail(const std::string& what) const;
+
+ private:
+  bool read_line();
+  void split();
+
+  std::istream& in_;
+  std::string name_;
+  std::string line_;
+  long line_no_ = 0;
+  std::vector<std::string> header_;
+  std::vector<std::string_view> fields_;
+};
+
+// A token as it may be shown in a message: printable, quoted, at most 40
+// characters.
+std::string shown_token(std::string_view token);
+
+}  // namespace austenite

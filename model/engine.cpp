@@ -1,0 +1,457 @@
+// The walk along the schedule and the three growth stages, fed one point at a
+// time.
+//
+// The walk is a state machine over six phases: heating, the three growth
+// stages, completed, and the end of the schedule. A phase is left or entered
+// only at the head of an interval, that is, when its end point arrives; the
+// interval at whose head a new phase is entered is processed by the new phase.
+// Every interval that reaches above Ac1 is clipped at Ac1 and divided into
+// sub-steps; at every sub-step the stage's front advances at a velocity set by
+// the diffusion of carbon in austenite, and the phase fractions follow from the
+// fronts.
+
+#include "engine.hpp"
+
+#include "carbon.hpp"
+#include "clip.hpp"
+#include "fields.hpp"
+
+#include <cmath>
+#include <string>
+
+namespace austenite {
+namespace {
+
+// Fixed numbers of the walk and the stages.
+constexpr int substeps_per_interval = 1000;         // tfactor
+constexpr double carbon_of_ferrite_front = 0.0361;  // caus, mole fraction
+constexpr double starting_front = 1.0e-08;          // m, rint1 and rint2 at the start of their stages
+constexpr double pearlite_consumed = 1.0e-04;       // vper below which the second stage ends
+constexpr double slowest_colony_front = 1.0e-08;    // m/s, smallest vave with a carry-over time
+constexpr double cm2_per_m2 = 10000.0;
+
+// Lamella discs per colony are counted in a 32-bit integer: 2n + 1 fits as long
+// as (lcol / 2) / leut stays below 2^30.
+constexpr double most_lamellae_quotient = 1073741824.0;
+
+constexpr const char* lamellae_begin_text = "...The austenitisation of pearlite begins...";
+constexpr const char* colonies_begin_text = "...Steady growth of austenite in pearlite colonies...";
+constexpr const char* ferrite_begin_text = "... Austenitisation of ferrite ...";
+constexpr const char* completed_text = "Austenitisation of ferrite completed";
+constexpr const char* end_text = "End of Time - Temperature data";
+
+void require_positive(double value, const char* name, const char* meaning) {
+  if (!(value > 0.0)) {
+    throw SteelError(std::string(name) + " (" + meaning + ") = " + free_number(value) +
+                     " m; every length of line 2 must be positive");
+  }
+}
+
+}  // namespace
+
+void check_steel(const Steel& steel) {
+  require_positive(steel.lalpha, "lalpha", "ferrite half-thickness");
+  require_positive(steel.lhypo, "lhypo", "ferrite-plus-pearlite half-thickness");
+  require_positive(steel.leut, "leut", "pearlite interlamellar spacing");
+  require_positive(steel.lpearl, "lpearl", "pearlite half-thickness");
+  require_positive(steel.lcol, "lcol", "pearlite colony diameter");
+  const double lamellae = (steel.lcol / 2.0) / steel.leut;
+  if (!(lamellae < most_lamellae_quotient)) {
+    throw SteelError("colony diameter lcol = " + free_number(steel.lcol) + " m and spacing leut = " +
+                     free_number(steel.leut) + " m give " + free_number(2.0 * std::trunc(lamellae) + 1.0) +
+                     " lamellae per colony, more than a 32-bit count holds");
+  }
+  // A carbon mole fraction below 1e-4 truncates to xbar = 0, for which the
+  // diffusivity comes out negative and the fronts would move backwards.
+  std::array<double, 10> c{};
+  for (int k = 0; k < 7; ++k) c[k] = steel.composition[k];
+  c[3] = steel.composition[4];  // nickel
+  c[4] = steel.composition[5];  // molybdenum
+  c[5] = steel.composition[3];  // chromium
+  double wdiff = 0.0, xbar = 0.0, t10 = 0.0, t20 = 0.0;
+  const int weight_percent = 0;
+  vek_steel_omega(c, wdiff, xbar, t10, t20, weight_percent);
+  if (!(xbar > 0.0)) {
+    throw SteelError("carbon content " + free_number(steel.composition[0]) +
+                     " wt.% gives a carbon mole fraction of " + free_number(c[0]) +
+                     ", which truncates to 0 at four decimals: the model needs at least 0.0001 (about 0.0022 wt.% "
+                     "carbon)");
+  }
+}
+
+NetworkSource::NetworkSource(std::shared_ptr<const Network> network)
+    : loader_([network = std::move(network)] { return network; }) {}
+
+NetworkSource NetworkSource::lazy(NetworkLoader loader) {
+  NetworkSource source;
+  source.loader_ = std::move(loader);
+  return source;
+}
+
+std::string_view stage_name(Stage stage) {
+  switch (stage) {
+    case Stage::heating: return "heating";
+    case Stage::pearlite_lamellae: return "pearlite-lamellae";
+    case Stage::pearlite_colonies: return "pearlite-colonies";
+    case Stage::ferrite: return "ferrite";
+    case Stage::complete: return "complete";
+  }
+  return "unknown";
+}
+
+std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
+
+class Run::Walk final : private FractionSumListener {
+ public:
+  Walk(const Steel& steel, NetworkSource network, EventSink* events) : events_(events) {
+    check_steel(steel);
+    ModelState& s = s_;
+    s.iniout = 0;
+    s.ctrl = 0;
+    s.time = 0.0;
+    s.temp = -s.zerokelvin;
+    s.rint1 = s.rint2 = s.rint3 = 0.0;
+    s.tfactor = substeps_per_interval;
+    s.extratime = 0.0;
+    s.caus = carbon_of_ferrite_front;
+    s.j = 0;
+    for (int k = 0; k < 7; ++k) s.comp[k] = steel.composition[k];
+    s.lalpha = steel.lalpha;
+    s.lhypo = steel.lhypo;
+    s.leut = steel.leut;
+    s.lpearl = steel.lpearl;
+    s.lcol = steel.lcol;
+    s.ae1 = steel.ac1;
+    s.izero = steel.izero;
+    s.q = steel.q;
+
+    s.vaus = 0.0;
+    s.vper = s.lpearl / s.lhypo;
+    s.vffr = s.lalpha / s.lhypo;
+    s.vpfr = 0.0;
+    s.vpcm = 0.0;
+    for (int k = 0; k < 8; ++k) s.c[k] = s.comp[k];
+    s.c[3] = s.comp[4];  // nickel
+    s.c[4] = s.comp[5];  // molybdenum
+    s.c[5] = s.comp[3];  // chromium
+
+    network_.load = network.loader();
+    s.iniout = 1;
+    const double start_kelvin = s.temp + s.zerokelvin;
+    call_volfrac(start_kelvin);  // set-up of the colony geometry
+    s.ctrl = 1;
+    vek_steel_omega(s.c, s.wdiff, s.xbar, s.t10, s.t20, s.j);
+  }
+
+  State feed(double time, double temperature) {
+    if (phase_ == Phase::end_of_run) throw std::logic_error("a run that has finished takes no more points");
+    if (!(time >= 0.0)) {
+      throw std::logic_error("schedule point at " + free_number(time) +
+                             " s: times of a schedule are not negative (a negative time only ends a schedule file)");
+    }
+    s_.nexttime = time;
+    s_.nexttemp = temperature;
+    process_interval();
+    State out = state_now();
+    advance_to_next_point();
+    return out;
+  }
+
+  State finish() {
+    if (phase_ == Phase::end_of_run) throw std::logic_error("a run finishes once");
+    const Stage stage_reached = stage();
+    ModelState& s = s_;
+    emit(EventKind::end_of_schedule, end_text);
+    const double tempk = s.temp + s.zerokelvin;
+    call_volfrac(tempk);
+    phase_ = Phase::end_of_run;
+    return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached};
+  }
+
+  bool finished() const { return phase_ == Phase::end_of_run; }
+
+  Stage stage() const {
+    switch (phase_) {
+      case Phase::heating: return Stage::heating;
+      case Phase::first_stage: return Stage::pearlite_lamellae;
+      case Phase::second_stage:
+      case Phase::second_stage_wait: return Stage::pearlite_colonies;
+      case Phase::third_stage: return Stage::ferrite;
+      case Phase::completed:
+      case Phase::end_of_run: return Stage::complete;
+    }
+    return Stage::heating;
+  }
+
+  void set_substeps(int substeps) {
+    if (substeps < 1) throw std::invalid_argument("a processed interval needs at least 1 sub-step");
+    s_.tfactor = substeps;
+  }
+
+  const ModelState& model_state() const { return s_; }
+
+ private:
+  // The second stage waits at or below Ac1 in a phase of its own, from which it
+  // re-enters itself when the schedule rises above Ac1 again.
+  enum class Phase { heating, first_stage, second_stage, second_stage_wait, third_stage, completed, end_of_run };
+
+  void emit(EventKind kind, std::string text, double value = 0.0) {
+    if (events_ != nullptr) events_->on_event(Event{kind, std::move(text), value});
+  }
+
+  void fraction_sum_off(double total) override {
+    if (events_ != nullptr) emit(EventKind::fraction_sum_off, "Error in total volume fractions " + free_number(total), total);
+  }
+
+  State state_now() const {
+    return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage()};
+  }
+
+  void call_volfrac(const double& tempk) {
+    ModelState& s = s_;
+    volfrac(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
+            s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
+  }
+
+  void advance_to_next_point() {
+    s_.time = s_.nexttime;
+    s_.temp = s_.nexttemp;
+  }
+
+  // The interval from the current point to the one just fed, by the phase the
+  // walk is in; phases that end at its head hand it on to the next phase.
+  void process_interval() {
+    for (;;) {
+      switch (phase_) {
+        case Phase::heating:
+          if (s_.nexttemp > s_.ae1) {
+            enter_first_stage();
+            continue;
+          }
+          record_without_growth();
+          return;
+        case Phase::first_stage:
+          if (!clip()) {
+            phase_ = Phase::heating;
+            continue;
+          }
+          if (s_.rint1 >= s_.bigr) {
+            enter_second_stage();
+            continue;
+          }
+          first_stage_interval();
+          return;
+        case Phase::second_stage:
+          if (!clip()) {
+            phase_ = Phase::second_stage_wait;
+            continue;
+          }
+          if (s_.vper < pearlite_consumed) {
+            enter_third_stage();
+            continue;
+          }
+          second_stage_interval();
+          return;
+        case Phase::second_stage_wait:
+          if (s_.nexttemp > s_.ae1) {
+            enter_second_stage();
+            continue;
+          }
+          record_without_growth();
+          return;
+        case Phase::third_stage:
+          if (!third_stage_first_interval_ && !clip(true)) {
+            record_without_growth();
+            return;
+          }
+          third_stage_first_interval_ = false;
+          if (s_.rint2 >= s_.bigr) {
+            emit(EventKind::ferrite_completed, completed_text);
+            phase_ = Phase::completed;
+            continue;
+          }
+          third_stage_interval();
+          return;
+        case Phase::completed:
+          record_without_growth();
+          return;
+        case Phase::end_of_run:
+          return;
+      }
+    }
+  }
+
+  void record_without_growth() {
+    const double tempk = s_.temp + s_.zerokelvin;
+    call_volfrac(tempk);
+  }
+
+  // Clips the interval at hand at ae1: sets inctemp and inctime and the
+  // temperature at which the processed part starts; false when nothing of it
+  // lies above ae1.
+  bool clip(bool absolute_duration = false) {
+    ModelState& s = s_;
+    const ProcessedPart part = clip_interval(s.time, s.temp, s.nexttime, s.nexttemp, s.ae1, absolute_duration);
+    if (part.kind == ClipCase::none) return false;
+    s.inctemp = part.inctemp;
+    s.inctime = part.inctime;
+    part_start_ = part.start;
+    return true;
+  }
+
+  void divide_into_substeps() {
+    s_.inctime = s_.inctime / static_cast<double>(s_.tfactor);
+    s_.inctemp = s_.inctemp / static_cast<double>(s_.tfactor);
+  }
+
+  // The sub-steps of a processed part: growth, then the fractions at the
+  // sub-step temperature. Every pass is made, even past the front's limit.
+  template <class Growth>
+  void substep(Growth grow) {
+    ModelState& s = s_;
+    for (s.i = 1; s.i <= s.tfactor; ++s.i) {
+      s.tempk = (part_start_ + s.i * s.inctemp) + s.zerokelvin;
+      grow();
+      call_volfrac(s.tempk);
+    }
+  }
+
+  // Interface carbon and the diffusivity in m^2/s at the sub-step temperature.
+  // Both depend on tempk alone during a run, so the values of the last
+  // temperature are reused: an isothermal interval asks for them at the same
+  // temperature at every sub-step.
+  void interface_diffusion() {
+    ModelState& s = s_;
+    if (!diffusion_known_ || diffusion_tempk_ != s.tempk) {
+      getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
+      vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
+      diffusion_known_ = true;
+      diffusion_tempk_ = s.tempk;
+      known_causcem_ = s.causcem;
+      known_causfer_ = s.causfer;
+      known_cferinf_ = s.cferinf;
+      known_diffcm_ = s.diffcm;
+    } else {
+      s.causcem = known_causcem_;
+      s.causfer = known_causfer_;
+      s.cferinf = known_cferinf_;
+      s.diffcm = known_diffcm_;
+    }
+    s.diffm = s.diffcm / cm2_per_m2;
+  }
+
+  // Austenite grows in the pearlite lamellae, front rint1 up to leut. Every
+  // entry starts the front afresh.
+  void enter_first_stage() {
+    emit(EventKind::pearlite_lamellae_begin, lamellae_begin_text);
+    s_.bigr = s_.leut;
+    s_.rint1 = starting_front;
+    phase_ = Phase::first_stage;
+  }
+
+  void first_stage_interval() {
+    ModelState& s = s_;
+    divide_into_substeps();
+    substep([&] {
+      interface_diffusion();
+      s.vint = (s.diffm / s.rint1) * std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf));
+      s.rint1 = s.rint1 + s.vint * s.inctime;
+    });
+    if (s.rint1 >= s.bigr) {
+      s.extratime = std::fabs((s.rint1 - s.vint * s.inctime - s.bigr) / s.vint);
+      s.rint1 = s.bigr;
+    }
+  }
+
+  // Austenite spreads across the pearlite colonies, front rint3 up to lcol.
+  // Every entry, also after a wait below Ac1, restarts the front at rint1.
+  void enter_second_stage() {
+    emit(EventKind::pearlite_colonies_begin, colonies_begin_text);
+    s_.bigr = s_.lcol;
+    s_.rint3 = s_.rint1;
+    phase_ = Phase::second_stage;
+  }
+
+  void second_stage_interval() {
+    ModelState& s = s_;
+    divide_into_substeps();
+    substep([&] {
+      s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
+      if (s.vaus >= s.eqvaus) {
+        s.vave = 0.0f;
+      } else {
+        interface_diffusion();
+        s.vave = static_cast<float>((s.diffm / s.rint1) * (std::log(s.rint1) - std::log(starting_front)) *
+                                    std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf)));
+      }
+      s.rint3 = s.rint3 + static_cast<double>(s.vave) * s.inctime;
+    });
+    if (s.rint3 >= s.bigr) {
+      const double vave = s.vave;
+      if (vave >= slowest_colony_front) {
+        s.extratime = std::fabs((s.rint3 - vave * s.inctime - s.bigr) / vave);
+        s.rint3 = s.bigr;
+      } else {
+        s.extratime = 0.0;
+      }
+    }
+  }
+
+  // Austenite consumes the ferrite, front rint2 up to lalpha. Entered once, with
+  // the increments of its first interval already formed by the second stage.
+  void enter_third_stage() {
+    emit(EventKind::ferrite_begin, ferrite_begin_text);
+    s_.bigr = s_.lalpha;
+    s_.rint2 = starting_front;
+    third_stage_first_interval_ = true;
+    phase_ = Phase::third_stage;
+  }
+
+  void third_stage_interval() {
+    ModelState& s = s_;
+    s.inctime = s.inctime + s.extratime;
+    divide_into_substeps();
+    s.extratime = 0.0;
+    substep([&] {
+      s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
+      if (s.vaus >= s.eqvaus) {
+        s.vint = 0.0;
+      } else {
+        interface_diffusion();
+        s.vint = (s.diffm / s.rint2) * std::fabs((s.caus - s.causfer) / (s.causfer - s.cferinf));
+      }
+      s.rint2 = s.rint2 + s.vint * s.inctime;
+    });
+    if (s.rint2 >= s.bigr) {
+      s.rint2 = s.bigr;
+      const double tempk = s.temp + s.zerokelvin;
+      call_volfrac(tempk);
+    }
+  }
+
+  EventSink* events_;
+  ModelState s_;
+  VolfracMemory volfrac_memory_;
+  EvgvolMemory network_;
+  Phase phase_ = Phase::heating;
+  bool third_stage_first_interval_ = false;
+  double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
+  bool diffusion_known_ = false;
+  double diffusion_tempk_ = 0.0;
+  double known_causcem_ = 0.0, known_causfer_ = 0.0, known_cferinf_ = 0.0, known_diffcm_ = 0.0;
+};
+
+Run::Run(const Steel& steel, NetworkSource network, EventSink* events)
+    : walk_(std::make_unique<Walk>(steel, std::move(network), events)) {}
+Run::~Run() = default;
+Run::Run(Run&&) noexcept = default;
+Run& Run::operator=(Run&&) noexcept = default;
+
+State Run::feed(double time, double temperature) { return walk_->feed(time, temperature); }
+State Run::finish() { return walk_->finish(); }
+bool Run::finished() const { return walk_->finished(); }
+Stage Run::stage() const { return walk_->stage(); }
+void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
+const ModelState& Run::model_state() const { return walk_->model_state(); }
+
+}  // namespace austenite

@@ -1,0 +1,156 @@
+#pragma once
+// The model as a library: a steel and a driving-force network as values, and a
+// run that is fed the points of a time-temperature schedule one at a time.
+//
+//   Steel    what "inputfile3" holds: composition (wt.%), the five lengths of
+//            the microstructure (m), Ac1 (deg C) and the two fitting parameters
+//            of the nucleation rate. A plain value; check_steel() makes the
+//            checks the model needs before it can run.
+//   Network  the driving-force network (micro/network.hpp); immutable, shared
+//            by any number of runs on any number of threads.
+//   Run      one walk along one schedule. Everything it changes is its own:
+//            two runs never share mutable state, so runs on many threads give
+//            exactly the results of the same runs one after another.
+//
+// A run starts from the state (0 s, -273 deg C) with no austenite. feed() takes
+// the next schedule point (time s, temperature deg C), processes the interval
+// from the previous point to it as the model does (clipped at Ac1, divided into
+// sub-steps above it, the growth stages entered and left only at points), and
+// returns the state at that point: its time and temperature as given, the
+// fractions reached at its time at full precision, and the stage the walk was in
+// on the way there. finish() ends the schedule and returns the final state: the
+// fractions recomputed at the last point's temperature.
+//
+// Messages the model writes on its console (stage entries, the end of the
+// schedule, a fraction sum that misses 1) are events, handed as they happen to
+// an EventSink of the caller's; a front end may print them or ignore them.
+//
+// Errors: a steel that check_steel() refuses is a SteelError
+// (std::invalid_argument) naming the value; a negative time passed to feed(),
+// a feed() or finish() after finish(), are std::logic_error; whatever the
+// network loader throws passes through feed(), and the run then cannot go on.
+
+#include "micro.hpp"
+#include "model_state.hpp"
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace austenite {
+
+struct Steel {
+  std::array<double, 7> composition{};  // wt.%: C, Si, Mn, Cr, Ni, Mo, V
+  double lalpha = 0.0;                  // m, ferrite half-thickness
+  double lhypo = 0.0;                   // m, repeat-unit (ferrite plus pearlite) half-thickness
+  double leut = 0.0;                    // m, pearlite interlamellar spacing
+  double lpearl = 0.0;                  // m, pearlite half-thickness
+  double lcol = 0.0;                    // m, pearlite colony diameter
+  double ac1 = 0.0;                     // deg C, lower critical temperature
+  double izero = 0.013;                 // nucleation fitting parameter (site term)
+  double q = 5.334;                     // nucleation fitting parameter (barrier)
+};
+
+class SteelError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// The checks of the model's start-up, in this order: every length positive; at
+// most 2^31 - 1 lamella discs per colony ((lcol / 2) / leut below 2^30, since
+// they are counted in a 32-bit integer); a carbon content that does not
+// truncate to a mole fraction of 0 at four decimals (the diffusivity would be
+// negative). Throws SteelError with a message naming the value.
+void check_steel(const Steel& steel);
+
+// How a run gets its network: a network at hand, or a loader called at the
+// first evaluation of the nucleation rate (the model's own timing: a run that
+// never rises above Ac1 needs no network).
+class NetworkSource {
+ public:
+  NetworkSource() = default;  // no network: a run that needs one fails with std::logic_error
+  NetworkSource(std::shared_ptr<const Network> network);  // NOLINT: a network is a source
+  static NetworkSource lazy(NetworkLoader loader);
+
+  const NetworkLoader& loader() const { return loader_; }
+
+ private:
+  NetworkLoader loader_;
+};
+
+// The phase of the walk. `heating` before the first stage (and after a fall
+// below Ac1 in the first stage), then the three growth stages, then `complete`.
+enum class Stage { heating, pearlite_lamellae, pearlite_colonies, ferrite, complete };
+
+// "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete".
+std::string_view stage_name(Stage stage);
+
+struct State {
+  double time = 0.0;         // s
+  double temperature = 0.0;  // deg C
+  double austenite = 0.0;    // volume fraction
+  double pearlite = 0.0;
+  double ferrite = 0.0;
+  Stage stage = Stage::heating;
+};
+
+enum class EventKind {
+  pearlite_lamellae_begin,  // "...The austenitisation of pearlite begins..."
+  pearlite_colonies_begin,  // "...Steady growth of austenite in pearlite colonies..."
+  ferrite_begin,            // "... Austenitisation of ferrite ..."
+  ferrite_completed,        // "Austenitisation of ferrite completed"
+  end_of_schedule,          // "End of Time - Temperature data"
+  fraction_sum_off,         // "Error in total volume fractions " + the total
+};
+
+struct Event {
+  EventKind kind;
+  std::string text;    // the model's console line, without its leading blank
+  double value = 0.0;  // the total of the fractions for fraction_sum_off
+};
+
+class EventSink {
+ public:
+  virtual void on_event(const Event& event) = 0;
+
+ protected:
+  ~EventSink() = default;
+};
+
+// ".......Final Vaus=  " and the fraction, as the model ends its console text.
+std::string final_message(double austenite);
+
+class Run {
+ public:
+  // Checks the steel (SteelError). `events` may be null; it must outlive the run.
+  Run(const Steel& steel, NetworkSource network, EventSink* events = nullptr);
+  ~Run();
+  Run(Run&&) noexcept;
+  Run& operator=(Run&&) noexcept;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // The next schedule point: time >= 0 in s (a negative time is the old file
+  // format's end marker, not a point: std::logic_error), temperature in deg C.
+  State feed(double time, double temperature);
+
+  // Ends the schedule. May be called without any point (the state at
+  // 0 s, -273 deg C).
+  State finish();
+
+  bool finished() const;
+  Stage stage() const;
+  // Sub-steps of every processed interval (1000 unless set; a resolved run
+  // sets its own). Must be at least 1; set before the first point.
+  void set_substeps(int substeps);
+  // The whole state of the model, for tests and diagnostics.
+  const ModelState& model_state() const;
+
+ private:
+  class Walk;
+  std::unique_ptr<Walk> walk_;
+};
+
+}  // namespace austenite
