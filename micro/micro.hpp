@@ -65,11 +65,19 @@ struct VolfracMemory {
   double vtrf = 0.0;  // transformed fraction of the pearlite, 0..1
   std::vector<double> disc_radius;  // radius of lamella j = -n..n, at index j + n
   // Work-saving copies of results already computed, which change no bit: for
-  // each disc the index of an earlier disc of the same radius (or -1), the
-  // disc terms of the current sum, and the last nucleation rate with its
-  // temperature (the rate depends on nothing else during a run).
+  // each disc twice its radius and its whole area pi rj^2, the index of an
+  // earlier disc of the same radius (or -1), the disc terms of the current sum,
+  // the terms of the whole discs for the intensity they were formed with, and
+  // the last nucleation rate with its temperature (the rate depends on nothing
+  // else during a run).
+  std::vector<double> twice_radius;
+  std::vector<double> whole_area;
   std::vector<int> same_disc_as;
   std::vector<double> disc_term;
+  std::vector<double> whole_term;
+  bool whole_terms_known = false;
+  double whole_terms_it = 0.0;
+  double term_scale = 0.0;  // atot (2n + 1), the divisor of every disc term
   bool rate_known = false;
   double rate_tempk = 0.0;
   double rate = 0.0;
@@ -81,6 +89,15 @@ struct VolfracMemory {
   double sum_rint3 = 0.0;
   double sum_it = 0.0;
   double sum_vtrfe = 0.0;
+  // The last transformed fraction 1 - exp(-vtrfe) with its vtrfe, and the last
+  // fractions with what they were formed from: at a constant temperature the
+  // same values come back at every sub-step once the colony is covered.
+  bool avrami_known = false;
+  double avrami_vtrfe = 0.0;
+  double avrami_vtrf = 0.0;
+  bool fractions_known = false;
+  double fractions_key[5] = {};  // vtrf, rint2, lalpha, lpearl, lhypo
+  double fractions[4] = {};      // vper, vffr, vaus, |sum - 1|
 };
 
 // The colony is a sphere of radius rcol cut by parallel lamella planes leut
@@ -109,5 +126,15 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
              const double& lpearl, const double& lcol, const double& rint1, const double& rint2, double& rint3,
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,
              const double& tempk, VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener);
+
+// The part of volfrac that serves a call which can only repeat the last one:
+// at the temperature of the last rate, a front whose disc sum is kept (or
+// pearlite that is gone), a transformed fraction that no longer rises, the
+// same rint2 and lengths. Then it sets the fractions (and rint3 to lcol where
+// volfrac would), tells the listener as volfrac would, and returns true;
+// otherwise it changes nothing and returns false. volfrac tries it first.
+bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpearl, const double& lcol,
+                    const double& rint1, const double& rint2, double& rint3, double& vaus, double& vper,
+                    double& vffr, const double& tempk, const VolfracMemory& memory, FractionSumListener* listener);
 
 }  // namespace austenite

@@ -16,7 +16,9 @@
 #include "clip.hpp"
 #include "fields.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace austenite {
@@ -39,6 +41,8 @@ constexpr const char* colonies_begin_text = "...Steady growth of austenite in pe
 constexpr const char* ferrite_begin_text = "... Austenitisation of ferrite ...";
 constexpr const char* completed_text = "Austenitisation of ferrite completed";
 constexpr const char* end_text = "End of Time - Temperature data";
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 void require_positive(double value, const char* name, const char* meaning) {
   if (!(value > 0.0)) {
@@ -209,6 +213,10 @@ class Run::Walk final : private FractionSumListener {
 
   void call_volfrac(const double& tempk) {
     ModelState& s = s_;
+    // Most sub-steps of a constant temperature only repeat the last fractions.
+    if (s.ctrl != 0 && volfrac_repeat(s.lalpha, s.lhypo, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,
+                                      s.vffr, tempk, volfrac_memory_, this))
+      return;
     volfrac(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
             s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
   }
@@ -316,29 +324,60 @@ class Run::Walk final : private FractionSumListener {
     }
   }
 
-  // Interface carbon and the diffusivity in m^2/s at the sub-step temperature.
-  // Both depend on tempk alone during a run, so the values of the last
-  // temperature are reused: an isothermal interval asks for them at the same
-  // temperature at every sub-step.
-  void interface_diffusion() {
+  // Interface carbon and the diffusivity in m^2/s at the sub-step temperature,
+  // with the two carbon-content ratios that drive the fronts. All depend on
+  // tempk alone during a run, so the values of the last temperature are
+  // reused: an isothermal interval asks for them at the same temperature at
+  // every sub-step.
+  struct Diffusion {
+    double tempk = 0.0;  // K, the temperature they were formed at
+    double causcem = 0.0, causfer = 0.0, cferinf = 0.0, diffcm = 0.0;
+    double diffm = 0.0;          // m^2/s
+    double cementite_drive = 0.0;  // |(causcem - causfer) / (causfer - cferinf)|
+    double ferrite_drive = 0.0;    // |(caus - causfer) / (causfer - cferinf)|
+  };
+
+  const Diffusion& interface_diffusion() {
     ModelState& s = s_;
-    if (!diffusion_known_ || diffusion_tempk_ != s.tempk) {
+    if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
       getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
       vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
       diffusion_known_ = true;
-      diffusion_tempk_ = s.tempk;
-      known_causcem_ = s.causcem;
-      known_causfer_ = s.causfer;
-      known_cferinf_ = s.cferinf;
-      known_diffcm_ = s.diffcm;
+      diffusion_.tempk = s.tempk;
+      diffusion_.causcem = s.causcem;
+      diffusion_.causfer = s.causfer;
+      diffusion_.cferinf = s.cferinf;
+      diffusion_.diffcm = s.diffcm;
+      diffusion_.diffm = s.diffcm / cm2_per_m2;
+      diffusion_.cementite_drive = std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf));
+      diffusion_.ferrite_drive = std::fabs((s.caus - s.causfer) / (s.causfer - s.cferinf));
     } else {
-      s.causcem = known_causcem_;
-      s.causfer = known_causfer_;
-      s.cferinf = known_cferinf_;
-      s.diffcm = known_diffcm_;
+      s.causcem = diffusion_.causcem;
+      s.causfer = diffusion_.causfer;
+      s.cferinf = diffusion_.cferinf;
+      s.diffcm = diffusion_.diffcm;
     }
-    s.diffm = s.diffcm / cm2_per_m2;
+    s.diffm = diffusion_.diffm;
+    return diffusion_;
   }
+
+  // What a front velocity of the second or third stage was formed from within
+  // one interval (with the interval's eqvaus and, in the second stage, rint1,
+  // which stay fixed): the same bits give the same velocity and the same
+  // interface carbon in the state.
+  struct VelocityInputs {
+    bool known = false;
+    double inputs[3] = {};
+    bool same(double tempk, double vaus, double front = 0.0) const {
+      return known && same_bits(inputs[0], tempk) && same_bits(inputs[1], vaus) && same_bits(inputs[2], front);
+    }
+    void keep(double tempk, double vaus, double front = 0.0) {
+      known = true;
+      inputs[0] = tempk;
+      inputs[1] = vaus;
+      inputs[2] = front;
+    }
+  };
 
   // Austenite grows in the pearlite lamellae, front rint1 up to leut. Every
   // entry starts the front afresh.
@@ -353,8 +392,8 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     divide_into_substeps();
     substep([&] {
-      interface_diffusion();
-      s.vint = (s.diffm / s.rint1) * std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf));
+      const Diffusion& d = interface_diffusion();
+      s.vint = (d.diffm / s.rint1) * d.cementite_drive;
       s.rint1 = s.rint1 + s.vint * s.inctime;
     });
     if (s.rint1 >= s.bigr) {
@@ -375,14 +414,23 @@ class Run::Walk final : private FractionSumListener {
   void second_stage_interval() {
     ModelState& s = s_;
     divide_into_substeps();
+    // The equilibrium fraction is taken at the temperature of the interval's
+    // start, and the lamella front rint1 stands still in this stage: both are
+    // fixed for the whole interval.
+    s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
+    // The colony-front velocity then depends on the temperature and on vaus
+    // alone, and the last one is kept with them.
+    const double log_spread = std::log(s.rint1) - std::log(starting_front);
+    VelocityInputs known;
     substep([&] {
-      s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
-      if (s.vaus >= s.eqvaus) {
-        s.vave = 0.0f;
-      } else {
-        interface_diffusion();
-        s.vave = static_cast<float>((s.diffm / s.rint1) * (std::log(s.rint1) - std::log(starting_front)) *
-                                    std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf)));
+      if (!known.same(s.tempk, s.vaus)) {
+        if (s.vaus >= s.eqvaus) {
+          s.vave = 0.0f;
+        } else {
+          const Diffusion& d = interface_diffusion();
+          s.vave = static_cast<float>((d.diffm / s.rint1) * log_spread * d.cementite_drive);
+        }
+        known.keep(s.tempk, s.vaus);
       }
       s.rint3 = s.rint3 + static_cast<double>(s.vave) * s.inctime;
     });
@@ -412,13 +460,19 @@ class Run::Walk final : private FractionSumListener {
     s.inctime = s.inctime + s.extratime;
     divide_into_substeps();
     s.extratime = 0.0;
+    s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);  // at the interval's start, as in the second stage
+    // The velocity of the ferrite front depends on the temperature, vaus and
+    // the front itself, and the last one is kept with them.
+    VelocityInputs known;
     substep([&] {
-      s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
-      if (s.vaus >= s.eqvaus) {
-        s.vint = 0.0;
-      } else {
-        interface_diffusion();
-        s.vint = (s.diffm / s.rint2) * std::fabs((s.caus - s.causfer) / (s.causfer - s.cferinf));
+      if (!known.same(s.tempk, s.vaus, s.rint2)) {
+        if (s.vaus >= s.eqvaus) {
+          s.vint = 0.0;
+        } else {
+          const Diffusion& d = interface_diffusion();
+          s.vint = (d.diffm / s.rint2) * d.ferrite_drive;
+        }
+        known.keep(s.tempk, s.vaus, s.rint2);
       }
       s.rint2 = s.rint2 + s.vint * s.inctime;
     });
@@ -437,8 +491,7 @@ class Run::Walk final : private FractionSumListener {
   bool third_stage_first_interval_ = false;
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
   bool diffusion_known_ = false;
-  double diffusion_tempk_ = 0.0;
-  double known_causcem_ = 0.0, known_causfer_ = 0.0, known_cferinf_ = 0.0, known_diffcm_ = 0.0;
+  Diffusion diffusion_;
 };
 
 Run::Run(const Steel& steel, NetworkSource network, EventSink* events)
