@@ -145,6 +145,7 @@ class Run::Walk final : private FractionSumListener {
     call_volfrac(start_kelvin);  // set-up of the colony geometry
     s.ctrl = 1;
     vek_steel_omega(s.c, s.wdiff, s.xbar, s.t10, s.t20, s.j);
+    diffusivity_ = CarbonDiffusivity(s.xbar, s.wdiff, s.r, s.boltz, s.hh);
   }
 
   State feed(double time, double temperature) {
@@ -341,7 +342,7 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
       getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
-      vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
+      s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
       diffusion_known_ = true;
       diffusion_.tempk = s.tempk;
       diffusion_.causcem = s.causcem;
@@ -490,6 +491,7 @@ class Run::Walk final : private FractionSumListener {
   Phase phase_ = Phase::heating;
   bool third_stage_first_interval_ = false;
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
+  CarbonDiffusivity diffusivity_;
   bool diffusion_known_ = false;
   Diffusion diffusion_;
 };
