@@ -106,37 +106,41 @@ double partly_covered_area(double rj, double twice_rj, double rint3) {
 // Extended transformed fraction of the second stage for a colony whose discs
 // are kept: the covered area of every disc, j = -n..n in ascending order,
 // weighted by the nucleation intensity. Each term is it atrf / (atot (2n + 1));
-// the terms of whole discs depend on the intensity alone and are formed once
-// for it, and a disc of the same radius as an earlier one repeats its term.
-// The terms are formed first and then added in order, so that the divisions
-// need not wait for the sum.
+// a disc of the same radius as an earlier one repeats its term, and once an
+// intensity comes back (a constant temperature) the terms of the whole discs
+// are formed once for it and kept.
 double kept_disc_sum(VolfracMemory& memory, double rint3) {
   const std::size_t discs = memory.disc_radius.size();
   const double it = memory.it;
   const double scale = memory.term_scale;
   const double* area = memory.whole_area.data();
-  if (!memory.whole_terms_known || memory.whole_terms_it != it) {
+  const int* same = memory.same_disc_as.data();
+  if ((!memory.whole_terms_known || memory.whole_terms_it != it) && memory.sum_known && memory.sum_it == it) {
     double* whole = memory.whole_term.data();
-    for (std::size_t k = 0; k < discs; ++k) whole[k] = it * area[k] / scale;
+    for (std::size_t k = 0; k < discs; ++k) {
+      if (same[k] < 0) whole[k] = it * area[k] / scale;
+    }
     memory.whole_terms_known = true;
     memory.whole_terms_it = it;
   }
+  const bool whole_kept = memory.whole_terms_known && memory.whole_terms_it == it;
   const double* radius = memory.disc_radius.data();
   const double* twice = memory.twice_radius.data();
   const double* whole = memory.whole_term.data();
-  const int* same = memory.same_disc_as.data();
   double* term = memory.disc_term.data();
-  for (std::size_t k = 0; k < discs; ++k) {
-    if (same[k] >= 0) {
-      term[k] = term[same[k]];
-    } else if (rint3 >= twice[k]) {
-      term[k] = whole[k];
-    } else {
-      term[k] = it * partly_covered_area(radius[k], twice[k], rint3) / scale;
-    }
-  }
   double vtrfe = 0.0;
-  for (std::size_t k = 0; k < discs; ++k) vtrfe = vtrfe + term[k];
+  for (std::size_t k = 0; k < discs; ++k) {
+    double t;
+    if (same[k] >= 0) {
+      t = term[same[k]];
+    } else if (rint3 >= twice[k]) {
+      t = whole_kept ? whole[k] : it * area[k] / scale;
+    } else {
+      t = it * partly_covered_area(radius[k], twice[k], rint3) / scale;
+    }
+    term[k] = t;
+    vtrfe = vtrfe + t;
+  }
   return vtrfe;
 }
 
