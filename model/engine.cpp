@@ -194,6 +194,7 @@ class Run::Walk final : private FractionSumListener {
   }
 
   const ModelState& model_state() const { return s_; }
+  long substeps() const { return substeps_; }
 
  private:
   // The second stage waits at or below Ac1 in a phase of its own, from which it
@@ -318,6 +319,7 @@ class Run::Walk final : private FractionSumListener {
   template <class Growth>
   void substep(Growth grow) {
     ModelState& s = s_;
+    substeps_ += s.tfactor;
     for (s.i = 1; s.i <= s.tfactor; ++s.i) {
       s.tempk = (part_start_ + s.i * s.inctemp) + s.zerokelvin;
       grow();
@@ -490,6 +492,7 @@ class Run::Walk final : private FractionSumListener {
   EvgvolMemory network_;
   Phase phase_ = Phase::heating;
   bool third_stage_first_interval_ = false;
+  long substeps_ = 0;        // sub-steps processed so far
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
   CarbonDiffusivity diffusivity_;
   bool diffusion_known_ = false;
@@ -508,5 +511,6 @@ bool Run::finished() const { return walk_->finished(); }
 Stage Run::stage() const { return walk_->stage(); }
 void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
 const ModelState& Run::model_state() const { return walk_->model_state(); }
+long Run::substeps() const { return walk_->substeps(); }
 
 }  // namespace austenite
