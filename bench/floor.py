@@ -15,8 +15,8 @@ BENCH_DIR holds the built floor_bench and cases_bench (a build with
     arguments of the model's ranges) and the sub-steps and time per sub-step
     from cases_bench (the engine in memory);
 and prints per case the calls per sub-step, the floor (their cost) per
-sub-step, the measured time per sub-step and the ratio of the two. Needs
-valgrind."""
+sub-step, the measured time per sub-step and the ratio of the two, each from
+the fastest of several repetitions. Needs valgrind."""
 
 import argparse
 import collections
@@ -87,10 +87,19 @@ def run_callgrind(morvane, case_dir):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def bench_json(binary, min_time, extra=()):
-    done = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=%g" % min_time, *extra],
-                          check=True, capture_output=True, text=True)
-    return json.loads(done.stdout)["benchmarks"]
+def bench_json(binary, min_time, repetitions):
+    """Each benchmark's fastest repetition: on a shared machine the other
+    repetitions carry the load of others."""
+    done = subprocess.run([binary, "--benchmark_format=json", "--benchmark_min_time=%g" % min_time,
+                           "--benchmark_repetitions=%d" % repetitions], check=True, capture_output=True, text=True)
+    fastest = {}
+    for b in json.loads(done.stdout)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b.get("run_name", b["name"])
+        if name not in fastest or b["real_time"] < fastest[name]["real_time"]:
+            fastest[name] = b
+    return fastest.values()
 
 
 def main():
@@ -98,15 +107,16 @@ def main():
     parser.add_argument("bench_dir")
     parser.add_argument("morvane")
     parser.add_argument("--min-time", type=float, default=0.5)
+    parser.add_argument("--repetitions", type=int, default=5)
     args = parser.parse_args()
     morvane = os.path.abspath(args.morvane)
 
     per_call = {}
-    for b in bench_json(os.path.join(args.bench_dir, "floor_bench"), args.min_time):
-        per_call[b["name"].replace("BM_", "")] = 1e9 / b["items_per_second"]
+    for b in bench_json(os.path.join(args.bench_dir, "floor_bench"), args.min_time, args.repetitions):
+        per_call[b["run_name"].replace("BM_", "")] = 1e9 / b["items_per_second"]
     cases = {}
-    for b in bench_json(os.path.join(args.bench_dir, "cases_bench"), args.min_time):
-        cases[b["name"].split("/")[1]] = (b["substeps"], b["per_substep"] * 1e9)
+    for b in bench_json(os.path.join(args.bench_dir, "cases_bench"), args.min_time, args.repetitions):
+        cases[b["run_name"].split("/")[1]] = (b["substeps"], b["per_substep"] * 1e9)
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         counted = dict(zip(CASES, pool.map(lambda c: run_callgrind(morvane, os.path.join(HERE, "inputs", c)),

@@ -128,16 +128,21 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
   const double* twice = memory.twice_radius.data();
   const double* whole = memory.whole_term.data();
   double* term = memory.disc_term.data();
+  // Discs j = -n..0 (k = 0..n) are all of their own; of j = 1..n most repeat
+  // the term of -j.
+  const std::size_t middle = discs / 2;
+  const auto own_term = [&](std::size_t k) {
+    if (rint3 >= twice[k]) return whole_kept ? whole[k] : it * area[k] / scale;
+    return it * partly_covered_area(radius[k], twice[k], rint3) / scale;
+  };
   double vtrfe = 0.0;
-  for (std::size_t k = 0; k < discs; ++k) {
-    double t;
-    if (same[k] >= 0) {
-      t = term[same[k]];
-    } else if (rint3 >= twice[k]) {
-      t = whole_kept ? whole[k] : it * area[k] / scale;
-    } else {
-      t = it * partly_covered_area(radius[k], twice[k], rint3) / scale;
-    }
+  for (std::size_t k = 0; k <= middle; ++k) {
+    const double t = own_term(k);
+    term[k] = t;
+    vtrfe = vtrfe + t;
+  }
+  for (std::size_t k = middle + 1; k < discs; ++k) {
+    const double t = same[k] >= 0 ? term[same[k]] : own_term(k);
     term[k] = t;
     vtrfe = vtrfe + t;
   }
