@@ -50,8 +50,8 @@ DiffusTerms vek_steel_diffus_terms(const double& xbar, const double& tempk, cons
                                    const double& boltz, const double& hh);
 
 // vek_steel_diffus for one run: xbar, wdiff and the three constants are fixed,
-// so what depends on them alone (the logarithm 5 ln((1 - 2 xbar) / xbar)) is
-// formed once. at(tempk) gives the very bits vek_steel_diffus gives, cm^2/s.
+// so what depends on them alone (the logarithm 5 ln((1 - 2 xbar) / xbar),
+// theta and the constant part of the activity's slope) is formed once. at(tempk) gives the very bits vek_steel_diffus gives, cm^2/s.
 class CarbonDiffusivity {
  public:
   CarbonDiffusivity() = default;
@@ -60,7 +60,7 @@ class CarbonDiffusivity {
 
  private:
   double xbar_ = 0.0, wdiff_ = 0.0, r_ = 0.0, boltz_ = 0.0, hh_ = 0.0;
-  double five_log_ratio_ = 0.0;
+  double five_log_ratio_ = 0.0, theta_ = 0.0, slope_part_ = 0.0;
 };
 
 // Natural logarithm of the activity of carbon in austenite, and its derivative

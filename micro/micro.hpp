@@ -131,6 +131,13 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,
              const double& tempk, VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener);
 
+// volfrac without trying volfrac_repeat first, for a caller that has tried it.
+void volfrac_evaluate(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo,
+                      const double& leut, const double& lpearl, const double& lcol, const double& rint1,
+                      const double& rint2, double& rint3, double& vaus, double& vper, double& vffr,
+                      const int& ctrl, const double& izero, const double& q, const double& tempk,
+                      VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener);
+
 // The part of volfrac that serves a call which can only repeat the last one:
 // at the temperature of the last rate, a front whose disc sum is kept (or
 // pearlite that is gone), a transformed fraction that no longer rises, the

@@ -188,15 +188,11 @@ double volfrac_covered_area(double rj, double rint3) {
   return 0.5 * ((rj * rj) * (theta1 - std::sin(theta1)) + (rint3 * rint3) * (theta2 - std::sin(theta2)));
 }
 
-namespace {
-
-// Every call that may compute something new.
-[[gnu::noinline]] void volfrac_compute(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo,
-                                       const double& leut, const double& lpearl, const double& lcol,
-                                       const double& rint1, const double& rint2, double& rint3, double& vaus,
-                                       double& vper, double& vffr, const int& ctrl, const double& izero,
-                                       const double& q, const double& tempk, VolfracMemory& memory,
-                                       EvgvolMemory& network, FractionSumListener* listener) {
+void volfrac_evaluate(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo,
+                      const double& leut, const double& lpearl, const double& lcol, const double& rint1,
+                      const double& rint2, double& rint3, double& vaus, double& vper, double& vffr,
+                      const int& ctrl, const double& izero, const double& q, const double& tempk,
+                      VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener) {
   double vtrfe = 0.0;  // extended transformed fraction
 
   if (ctrl == 0) {
@@ -276,16 +272,19 @@ namespace {
   if (vtot > sum_tolerance && listener != nullptr) listener->fraction_sum_off(vtot + 1.0);
 }
 
-}  // namespace
-
 bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpearl, const double& lcol,
                     const double& rint1, const double& rint2, double& rint3, double& vaus, double& vper,
                     double& vffr, const double& tempk, const VolfracMemory& memory, FractionSumListener* listener) {
+  // A new temperature (every sub-step of a ramp) is the commonest reason to
+  // compute, and it is asked first.
+  const bool gone = memory.vtrf == 1.0;
+  if (!gone && rint3 > second_front_start && (!memory.rate_known || !same_bits(memory.rate_tempk, tempk)))
+    return false;
   if (!memory.fractions_known || !same_bits(memory.fractions_key[0], memory.vtrf) ||
       !same_bits(memory.fractions_key[1], rint2) || !same_bits(memory.fractions_key[2], lalpha) ||
       !same_bits(memory.fractions_key[3], lpearl) || !same_bits(memory.fractions_key[4], lhypo))
     return false;
-  if (memory.vtrf == 1.0) {
+  if (gone) {
     // The pearlite is gone: a call only sets a colony front back to lcol.
     if (rint3 > second_front_start) rint3 = lcol;
   } else {
@@ -319,7 +318,7 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
   if (ctrl != 0 &&
       volfrac_repeat(lalpha, lhypo, lpearl, lcol, rint1, rint2, rint3, vaus, vper, vffr, tempk, memory, listener))
     return;
-  volfrac_compute(comp, lalpha, lhypo, leut, lpearl, lcol, rint1, rint2, rint3, vaus, vper, vffr, ctrl, izero, q,
+  volfrac_evaluate(comp, lalpha, lhypo, leut, lpearl, lcol, rint1, rint2, rint3, vaus, vper, vffr, ctrl, izero, q,
                   tempk, memory, network, listener);
 }
 

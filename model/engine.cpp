@@ -219,8 +219,8 @@ class Run::Walk final : private FractionSumListener {
     if (s.ctrl != 0 && volfrac_repeat(s.lalpha, s.lhypo, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,
                                       s.vffr, tempk, volfrac_memory_, this))
       return;
-    volfrac(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
-            s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
+    volfrac_evaluate(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
+                     s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
   }
 
   void advance_to_next_point() {
