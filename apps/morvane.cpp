@@ -31,9 +31,15 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (lengths not in metres, a schedule in "
+               "kelvin, a decimal comma, times going backwards, cooling after austenite formed, coarse intervals "
+               "above Ac1, a missing network file); warnings go to standard error only and change nothing else");
   describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
   return run_program(app, argc, argv, [&] {
     if (!csv.empty()) options.csv = csv;
+    if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
     return exit_ok;
   });

@@ -123,6 +123,7 @@ void FreeFormReader::note_end(std::size_t rest_from) {
     if (!separator && !in_item) ++extent_.items_left;
     in_item = !separator;
   }
+  if (extent_.items_left > 0) extent_.unread_line = line_;
 }
 
 void FreeFormReader::read(std::span<double* const> targets) {

@@ -66,6 +66,7 @@ class FreeFormReader {
     long first_line = 0;
     long last_line = 0;
     std::size_t items_left = 0;
+    std::string unread_line;  // the whole last line, when it had items left
   };
   const Extent& last_read() const noexcept { return extent_; }
   // The text of the line the last read ended on, as it stands in the input.

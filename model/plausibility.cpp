@@ -85,7 +85,7 @@ std::optional<Finding> check_element(SteelField element, double value, const Net
   const TrainedRange range = trained_range(*network, k);
   if (range.contains(value / percent)) return std::nullopt;
   std::string message = std::string(name) + " " + wt(value) + " lies outside " + shown_number(range.low * percent) +
-                        "-" + wt(range.high * percent) +
+                        " to " + wt(range.high * percent) +
                         ", the range the driving-force network was fitted on: its driving force is extrapolated";
   // A weight fraction typed for a percentage is a hundred times too small.
   if (range.contains(value)) message += "; the composition is in wt.%: did you mean " + wt(value * percent) + "?";
@@ -100,14 +100,14 @@ std::optional<Finding> check_iron(const std::array<double, 7>& c, const Network*
   if (range.contains(iron / percent)) return std::nullopt;
   return steel_finding(FindingCode::composition_off_network, SteelField::iron, iron,
                        "iron (100 wt.% less C, Si, Mn, Cr, Ni, Mo) " + wt(iron) + " lies outside " +
-                           shown_number(range.low * percent) + "-" + wt(range.high * percent) +
+                           shown_number(range.low * percent) + " to " + wt(range.high * percent) +
                            ", the range the driving-force network was fitted on: its driving force is extrapolated");
 }
 
 std::optional<Finding> check_length(SteelField length, double value) {
   if (!is_length(length) || within_lengths(value) || !(value > 0.0)) return std::nullopt;
   std::string message = "lengths are in metres: a " + std::string(steel_field_name(length)) + " of " + metres(value) +
-                        " lies outside " + shown_number(shortest_plausible_length) + "-" +
+                        " lies outside " + shown_number(shortest_plausible_length) + " to " +
                         metres(longest_plausible_length) + " (10 nm to 1 mm)";
   if (value > longest_plausible_length && within_lengths(value * micrometre)) {
     message += "; did you mean " + shown_number(value * micrometre) + " (" + shown_number(value) + " micrometres)?";
@@ -183,7 +183,7 @@ std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
   } else if (temperature > ac1_ && kelvin_range_ && !kelvin_range_->contains(temperature + zerokelvin)) {
     const TrainedRange& r = *kelvin_range_;
     std::string message = celsius(temperature) + " lies above Ac1 and outside " + shown_number(r.low - zerokelvin) +
-                          "-" + celsius(r.high - zerokelvin) + " (" + shown_number(r.low) + "-" +
+                          " to " + celsius(r.high - zerokelvin) + " (" + shown_number(r.low) + " to " +
                           shown_number(r.high) +
                           " K), the temperatures the driving-force network was fitted on: its driving force is "
                           "extrapolated";
@@ -203,7 +203,7 @@ std::optional<Finding> RunCheck::interval(Stage before, const State& from, const
                 celsius(to.temperature) + " is below " + celsius(*hottest_with_austenite_) +
                     ", reached after austenite formed: the model has no reverse transformation and keeps the "
                     "fractions on cooling (austenite " +
-                    shown_number(to.austenite) + " here); said once"};
+                    shown_number(to.austenite) + " here); later coolings are not reported"};
       f.tag = to_tag;
       cooling = std::move(f);
     }

@@ -8,6 +8,7 @@
 #include "outdat2.hpp"
 #include "run_context.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include <fstream>
 #include <memory>
@@ -48,10 +49,11 @@ class ResultsCsv {
   std::optional<State> held_;
 };
 
-Steel read_run_steel(const RunContext& ctx) {
+Steel read_run_steel(const RunContext& ctx, InputfileExtents& extents) {
   std::array<double, 8> comp{};
   Steel steel;
-  getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx);
+  getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx,
+         &extents);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
   check_steel_from(steel, inputfile_name);
   return steel;
@@ -79,10 +81,39 @@ std::string results_csv_row(const State& s) {
          csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
 }
 
+namespace {
+
+// The network a run will use, read now and quietly for the warnings to compare
+// with; the run itself reads it at its own time, with its own messages.
+struct NetworkPreview {
+  std::shared_ptr<const Network> network;
+  std::optional<IoError> failure;
+};
+
+NetworkPreview preview_network(const ModelOptions& options) {
+  NetworkPreview preview;
+  try {
+    preview.network = load_network(options.network, options.dir);
+  } catch (const IoError& e) {
+    preview.failure = e;
+  } catch (const std::exception&) {
+  }
+  return preview;
+}
+
+}  // namespace
+
 void run_model(const ModelOptions& options, std::ostream& console) {
   const RunContext ctx{options.dir, console};
+  Warnings warnings("morvane", options.warnings, &console);
   console_line(console, " ...and opens output file ...");
-  const Steel steel = read_run_steel(ctx);
+  InputfileExtents extents;
+  const Steel steel = read_run_steel(ctx, extents);
+  NetworkPreview network_preview;
+  if (warnings.on()) {
+    network_preview = preview_network(options);
+    warn_steel(warnings, steel, extents, network_preview.network.get());
+  }
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv);
 
@@ -101,12 +132,34 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   console_line(console, "... Heating to reaction temperature  ...");
   std::ifstream schedule_file = open_input(ctx.file(schedule_name), schedule_name);
   FreeFormReader schedule(schedule_file, schedule_name);
+  std::optional<RunCheck> watch;
+  if (warnings.on()) {
+    const SchedulePreview preview =
+        preview_schedule(warnings, ctx.file(schedule_name), schedule_name, steel.ac1, network_preview.network.get());
+    if (preview.first_line_above_ac1 && network_preview.failure) {
+      warnings.warn(file_lines(schedule_name, *preview.first_line_above_ac1, 0),
+                    "the schedule rises above Ac1 here, where the model needs the driving-force network, and the "
+                    "run will stop there: " +
+                        std::string(network_preview.failure->what()));
+    }
+    watch.emplace(steel.ac1);
+  }
 
   ConsolePrinter printer(console);
   Run run(steel, network_source(options.network, options.dir, &console), &printer);
   double nexttime = 0.0, nexttemp = 0.0;
+  long line = 0;  // of the point before, 0 for the starting state
   while (read_point(schedule, nexttime, nexttemp)) {
+    const Stage before = run.stage();
+    const State from = now;
     now = run.feed(nexttime, nexttemp);
+    if (watch) {
+      const long next_line = schedule.last_read().last_line;
+      if (const auto f = watch->interval(before, from, now, line, next_line)) {
+        warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
+      }
+      line = next_line;
+    }
     write_row(now, 1);
     if (csv) csv->point(now);
     time = nexttime;
@@ -118,6 +171,9 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   write_row(last, 2);
   schedule_file.close();
   if (csv) csv->finish(last);
+  if (watch) {
+    if (const auto f = watch->coarse_intervals()) warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
+  }
 }
 
 void run_model(const std::filesystem::path& dir, std::ostream& console) {

@@ -24,6 +24,10 @@ struct ModelOptions {
   // Also the results at full precision, one row per schedule point, written
   // whole or not at all.
   std::optional<std::filesystem::path> csv;
+  // Warnings about input that runs but is probably a mistake, "morvane:
+  // warning: ..." lines (standard error for the program); null: none. They
+  // change nothing else the run writes.
+  std::ostream* warnings = nullptr;
 };
 
 void run_model(const ModelOptions& options, std::ostream& console);

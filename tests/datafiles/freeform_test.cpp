@@ -265,6 +265,7 @@ TEST_P(FreeFormExtent, TellsWhereTheReadStoodAndWhatItLeft) {
   EXPECT_EQ(reader.last_read().first_line, c.first_line);
   EXPECT_EQ(reader.last_read().last_line, c.last_line);
   EXPECT_EQ(reader.last_read().items_left, c.items_left);
+  EXPECT_EQ(reader.last_read().unread_line, c.items_left > 0 ? reader.last_line_text() : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
