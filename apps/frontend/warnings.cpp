@@ -73,7 +73,7 @@ void Warnings::warn(const std::string& where, const std::string& message) {
 void Warnings::note(const std::string& message) {
   if (!out_) return;
   if (console_) console_->flush();
-  *out_ << program_ << ": " << message << '\n';
+  *out_ << program_ << ": note: " << message << '\n';
   out_->flush();
 }
 

@@ -31,7 +31,8 @@ class Warnings {
   bool on() const { return out_ != nullptr; }
   // `where` is "FILE" or "FILE: line N"; empty for none.
   void warn(const std::string& where, const std::string& message);
-  // A hint that is not about a value, e.g. the unit a question wants.
+  // A hint that is not about a value, e.g. the unit a question wants:
+  // "PROGRAM: note: ...".
   void note(const std::string& message);
 
  private:
