@@ -55,7 +55,6 @@ Steel read_run_steel(const RunContext& ctx, InputfileExtents& extents) {
   getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx,
          &extents);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
-  check_steel_from(steel, inputfile_name);
   return steel;
 }
 
@@ -114,6 +113,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     network_preview = preview_network(options);
     warn_steel(warnings, steel, extents, network_preview.network.get());
   }
+  check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv);
 
