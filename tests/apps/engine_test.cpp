@@ -168,7 +168,7 @@ bool same_bits(const std::vector<State>& a, const std::vector<State>& b) {
   return true;
 }
 
-TEST(Engine, ManyRunsOnSixteenThreadsGiveTheResultsOfOneAtATime) {
+TEST(EngineThreads, ManyRunsOnSixteenThreadsGiveTheResultsOfOneAtATime) {
   constexpr int runs = 1000;
   const Study study = make_study(runs);
   const auto network = default_network();
