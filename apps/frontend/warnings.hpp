@@ -15,7 +15,6 @@
 #include "plausibility.hpp"
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
