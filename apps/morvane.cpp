@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   ModelOptions options;
   std::string network;
   std::string csv;
+  std::string equilibrium;
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
   app.add_option("--network", network,
                  "The driving-force network: 'default' (the project's own, built in) or a directory holding "
@@ -32,10 +33,12 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  add_equilibrium_option(app, equilibrium);
   describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
   return run_program(app, argc, argv, [&] {
     if (!network.empty()) options.network = parse_network_option(network);
     if (!csv.empty()) options.csv = csv;
+    if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
     run_model(options, std::cout);
     return exit_ok;
   });
