@@ -1,5 +1,6 @@
 #include "equilibrium_option.hpp"
 
+#include "atomic_file.hpp"
 #include "equilibrium_csv.hpp"
 
 #include <stdexcept>
@@ -41,6 +42,18 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
     if (row < file.lines.size()) throw IoError(shown, "line " + std::to_string(file.lines[row]) + ": " + e.what());
     throw IoError(shown, e.what());
   }
+}
+
+void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
+                             const std::string& shown) {
+  const EquilibriumTable::Columns& columns = table.columns();
+  EquilibriumCsv text;
+  text.temperature_C = columns.temperature_C;
+  text.austenite_fraction = columns.austenite_fraction;
+  text.c_gamma_alpha = columns.c_gamma_alpha;
+  text.c_gamma_theta = columns.c_gamma_theta;
+  text.c_alpha_gamma = columns.c_alpha_gamma;
+  replace_file_atomically(file, equilibrium_csv_text(text), shown);
 }
 
 IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,

@@ -42,6 +42,11 @@ CLI::Option* add_equilibrium_option(CLI::App& app, std::string& value);
 // file, the line and the value.
 std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice);
 
+// Writes `table` as an equilibrium table file, atomically (IoError naming
+// `shown` when it cannot be written).
+void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
+                             const std::string& shown);
+
 // A table's refusal at run time, reported against its file; `where` (if not
 // empty) is appended, e.g. the schedule point the run was heading for.
 IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,
