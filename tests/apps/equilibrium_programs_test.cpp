@@ -208,6 +208,22 @@ TEST(BadEquilibriumTable, TableThatDoesNotCoverTheRunNamesTheTemperature) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.csv")));
 }
 
+// The carbon columns are needed from the first sub-step above Ac1: 725 to 800
+// degC in 1000 sub-steps of 0.075 K, the first at 725.075 degC.
+TEST(BadEquilibriumTable, CarbonColumnsAreNeededFromTheFirstSubStep) {
+  ScratchDir dir;
+  dir.write("inputfile3", steel_1045);
+  dir.write("temperature", "0 20\n100 725\n200 800\n-1 0\n");
+  dir.write("eq.csv", "temperature_C,austenite_fraction,c_gamma_alpha,c_alpha_gamma\n725.1,0.6,0.7,0.02\n"
+                      "900,1,0.05,0.01\n");
+  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(": the run needs the equilibrium at 725.075 degC, outside the table (725.1 to 900 degC), "
+                         "on the way to the schedule point 200 s, 800 degC"),
+            std::string::npos)
+      << run.err;
+}
+
 // ---------------------------------------------------- morvane-eqtable
 
 struct BadEqtable {
