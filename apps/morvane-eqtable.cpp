@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       "A3 line from the eutectoid point (Ac1, 0.77 wt.% C) to (Ac3, the steel's carbon C):\n"
       "  c(T) = 0.77 + (C - 0.77) (T - Ac1) / (Ac3 - Ac1),  f(T) = (C - 0.02) / (c(T) - 0.02), limited to 0..1,\n"
       "so that f is the pearlite fraction at Ac1 and 1 at Ac3 and above. This is an approximation: the real A3 "
-      "line is curved, alloying elements open a three-phase field between Ac1 and Ac1 of the binary steel, and "
+      "line is curved, alloying elements open a three-phase field and move the eutectoid point, and "
       "measured critical temperatures depend on the heating rate. The table holds the fraction only; the "
       "interface carbon of the front velocities stays that of the built-in fits.\n"
       "Reads C and Ac1 from INPUTFILE3 (the layout of \"inputfile3\"); the table starts at --ac1, which must not "

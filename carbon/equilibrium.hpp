@@ -112,8 +112,9 @@ class EquilibriumTable {
 //   f(T)       = (carbon - 0.02) / (c_gamma(T) - 0.02), limited to 0..1,
 // 0 below ac1 and 1 from ac3 up. At ac1 it is the lever-rule pearlite fraction,
 // at ac3 one. An approximation: the real A3 line is curved, the alloying
-// elements open a three-phase field between Ac1 and the A1 of the binary
-// system, and measured critical temperatures depend on the heating rate.
+// elements open a three-phase field (ferrite, austenite and carbide) and move
+// the eutectoid point, and measured critical temperatures depend on the
+// heating rate.
 inline constexpr double eutectoid_carbon_wt = 0.77;
 inline constexpr double ferrite_carbon_wt = 0.02;
 
