@@ -25,7 +25,7 @@ constexpr double shortest_segment = 1.0e-6;
 
 void check_column(const std::vector<double>& column, std::size_t rows, const char* name) {
   if (!column.empty() && column.size() != rows) {
-    throw EquilibriumTableError(std::min(column.size(), rows),
+    throw EquilibriumTableError(EquilibriumTableError::whole_table,
                                 std::string("the column ") + name + " has " + std::to_string(column.size()) +
                                     " values for " + std::to_string(rows) + " temperatures");
   }
@@ -66,11 +66,11 @@ EquilibriumTable::EquilibriumTable(Columns columns) : columns_(std::move(columns
   const auto& f = columns_.austenite_fraction;
   const std::size_t rows = t.size();
   if (rows < 2) {
-    throw EquilibriumTableError(rows, "a table needs at least two rows to interpolate between; it has " +
+    throw EquilibriumTableError(EquilibriumTableError::whole_table, "a table needs at least two rows to interpolate between; it has " +
                                           std::to_string(rows));
   }
   if (f.size() != rows) check_column(f, rows, "austenite_fraction");
-  if (f.empty()) throw EquilibriumTableError(0, "the column austenite_fraction is missing");
+  if (f.empty()) throw EquilibriumTableError(EquilibriumTableError::whole_table, "the column austenite_fraction is missing");
   check_column(columns_.c_gamma_alpha, rows, "c_gamma_alpha");
   check_column(columns_.c_gamma_theta, rows, "c_gamma_theta");
   check_column(columns_.c_alpha_gamma, rows, "c_alpha_gamma");
@@ -101,7 +101,7 @@ EquilibriumTable::EquilibriumTable(Columns columns) : columns_(std::move(columns
   } else if (!columns_.c_alpha_gamma.empty()) {
     // The ferrite's carbon at the interface is only meaningful against the
     // austenite's at the same interface, which the fit would otherwise give.
-    throw EquilibriumTableError(0, "the column c_alpha_gamma needs the column c_gamma_alpha beside it");
+    throw EquilibriumTableError(EquilibriumTableError::whole_table, "the column c_alpha_gamma needs the column c_gamma_alpha beside it");
   }
   carbon_columns_ =
       !(columns_.c_gamma_alpha.empty() && columns_.c_gamma_theta.empty() && columns_.c_alpha_gamma.empty());

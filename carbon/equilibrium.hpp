@@ -43,9 +43,11 @@ double carbon_weight_percent(double mole_fraction);
 inline constexpr double cementite_carbon_wt = 6.67;
 
 // A table that cannot be used: row() is the 0-based index of the row at fault
-// (the front end turns it into a line of its file).
+// (the front end turns it into a line of its file), or whole_table for a fault
+// of no one row (too few rows, a column missing or of the wrong length).
 class EquilibriumTableError : public std::invalid_argument {
  public:
+  static constexpr std::size_t whole_table = static_cast<std::size_t>(-1);
   EquilibriumTableError(std::size_t row, const std::string& what) : std::invalid_argument(what), row_(row) {}
   std::size_t row() const noexcept { return row_; }
 

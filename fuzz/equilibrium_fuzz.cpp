@@ -1,6 +1,6 @@
 // Equilibrium table files over arbitrary bytes: the file is read or refused
 // with an IoError naming it; the columns read make a table or are refused with
-// an EquilibriumTableError naming a row that exists; a table gives fractions
+// an EquilibriumTableError naming a row that exists (or the whole table); a table gives fractions
 // within 0 to 1 and finite interface carbon inside its range and an
 // EquilibriumRangeError outside it.
 
@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const austenite::EquilibriumRangeError&) {
     }
   } catch (const austenite::EquilibriumTableError& error) {
-    if (error.row() > file.lines.size()) finding("the refusal names a row beyond the table");
+    const std::size_t row = error.row();
+    if (row != austenite::EquilibriumTableError::whole_table && row >= file.lines.size()) {
+      finding("the refusal names a row beyond the table");
+    }
   }
   return 0;
 }

@@ -111,9 +111,10 @@ Columns with(Columns c, void (*change)(Columns&)) {
 
 TEST(EquilibriumTableChecks, EveryFaultNamesItsRow) {
   const BadTable rows[] = {
-      {"one row", with(two_rows(), [](Columns& c) { c.temperature_C = {700}; c.austenite_fraction = {0.2}; }), 1,
-       "at least two rows"},
-      {"short column", with(two_rows(), [](Columns& c) { c.austenite_fraction = {0.2}; }), 1,
+      {"one row", with(two_rows(), [](Columns& c) { c.temperature_C = {700}; c.austenite_fraction = {0.2}; }),
+       EquilibriumTableError::whole_table, "at least two rows"},
+      {"short column", with(two_rows(), [](Columns& c) { c.austenite_fraction = {0.2}; }),
+       EquilibriumTableError::whole_table,
        "austenite_fraction has 1 values for 2"},
       {"falling temperature",
        with(two_rows(), [](Columns& c) { c.temperature_C = {700, 750, 740}; c.austenite_fraction = {0, 0, 0}; }), 2,
@@ -135,7 +136,8 @@ TEST(EquilibriumTableChecks, EveryFaultNamesItsRow) {
       {"ferrite as rich as austenite",
        with(two_rows(), [](Columns& c) { c.c_gamma_alpha = {0.7, 0.02}; c.c_alpha_gamma = {0.02, 0.02}; }), 1,
        "is not above the ferrite's 0.02 wt.%"},
-      {"ferrite carbon alone", with(two_rows(), [](Columns& c) { c.c_alpha_gamma = {0.02, 0.02}; }), 0,
+      {"ferrite carbon alone", with(two_rows(), [](Columns& c) { c.c_alpha_gamma = {0.02, 0.02}; }),
+       EquilibriumTableError::whole_table,
        "needs the column c_gamma_alpha"},
   };
   for (const auto& row : rows) {
