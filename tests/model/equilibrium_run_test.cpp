@@ -4,14 +4,13 @@
 
 #include "carbon.hpp"
 #include "engine.hpp"
-#include "freeform.hpp"
 #include "networks.hpp"
 #include "steel_files.hpp"
+#include "support/schedule.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,23 +20,7 @@ namespace {
 
 const std::string examples = std::string(AUS_SOURCE_DIR) + "/examples/";
 
-struct Point {
-  double time, temp;
-};
-
-std::vector<Point> schedule_of(const std::string& dir) {
-  std::ifstream in(dir + "/temperature");
-  FreeFormReader reader(in, "temperature");
-  std::vector<Point> points;
-  for (;;) {
-    Point p{};
-    reader.read(p.time, p.temp);
-    if (p.time < 0.0) return points;
-    points.push_back(p);
-  }
-}
-
-std::vector<State> run(const Steel& steel, const std::vector<Point>& points) {
+std::vector<State> run(const Steel& steel, const std::vector<testing::Point>& points) {
   austenite::Run r(steel, NetworkSource(default_network()));
   std::vector<State> states;
   for (const auto& p : points) states.push_back(r.feed(p.time, p.temp));
@@ -71,7 +54,7 @@ TEST_P(FitsTable, GivesTheResultsOfTheFitsWithin1e3) {
   const Steel spec = read_steel_file(dir + "/inputfile3", "inputfile3");
   Steel tabled = spec;
   tabled.equilibrium = fits_table(spec, 1000.0);
-  const auto points = schedule_of(dir);
+  const auto points = testing::read_schedule(dir + "/temperature");
   const auto want = run(spec, points);
   const auto got = run(tabled, points);
   ASSERT_EQ(got.size(), want.size());
