@@ -114,7 +114,8 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     } catch (const EquilibriumRangeError& e) {
       throw uncovered_equilibrium(options.equilibrium, e,
                                   "on the way to the schedule point " + csv_number(nexttime) + " s, " +
-                                      csv_number(nexttemp) + " degC of \"" + schedule_name + "\"");
+                                      csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
+                                      " of \"" + schedule_name + "\")");
     }
     write_row(now, 1);
     if (csv) csv->point(now);

@@ -204,7 +204,7 @@ TEST(BadEquilibriumTable, TableThatDoesNotCoverTheRunNamesTheTemperature) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "morvane: error: " + dir.file("eq.csv").string() +
                          ": the run needs the equilibrium at 781 degC, outside the table (725 to 780 degC), on the "
-                         "way to the schedule point 782 s, 782 degC of \"temperature\"\n");
+                         "way to the schedule point 782 s, 782 degC (line 84 of \"temperature\")\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.csv")));
 }
 
@@ -219,7 +219,7 @@ TEST(BadEquilibriumTable, CarbonColumnsAreNeededFromTheFirstSubStep) {
   const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(": the run needs the equilibrium at 725.075 degC, outside the table (725.1 to 900 degC), "
-                         "on the way to the schedule point 200 s, 800 degC"),
+                         "on the way to the schedule point 200 s, 800 degC (line 3 of \"temperature\")"),
             std::string::npos)
       << run.err;
 }
