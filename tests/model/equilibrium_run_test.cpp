@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,27 @@ INSTANTIATE_TEST_SUITE_P(Examples, FitsTable,
                          ::testing::Values("c045-medium/heat-1Ks", "c045-medium/heat-10Ks",
                                            "c045-medium/intercritical-760C", "c045-medium/dip-below-ac1",
                                            "c020-lowalloy/heat-1Ks", "c020-lowalloy/intercritical-760C"));
+
+// One table serves runs on several threads at once: each gets the results it
+// gets alone.
+TEST(EquilibriumRun, OneTableSharedByRunsOnThreads) {
+  const std::string dir = examples + "c045-medium/heat-10Ks";
+  Steel steel = read_steel_file(dir + "/inputfile3", "inputfile3");
+  steel.equilibrium = fits_table(steel, 1000.0);
+  const auto points = testing::read_schedule(dir + "/temperature");
+  const auto alone = run(steel, points);
+  std::vector<std::vector<State>> together(4);
+  std::vector<std::thread> threads;
+  for (auto& states : together) threads.emplace_back([&] { states = run(steel, points); });
+  for (auto& t : threads) t.join();
+  for (const auto& states : together) {
+    ASSERT_EQ(states.size(), alone.size());
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      EXPECT_EQ(states[k].austenite, alone[k].austenite) << k;
+      EXPECT_EQ(states[k].ferrite, alone[k].ferrite) << k;
+    }
+  }
+}
 
 // A table of the fraction alone, from Ac1 to 780 degC, and a run that goes on
 // to 800 degC: the fraction is first needed above the table in the second
