@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       "morvane"};
   ModelOptions options;
   std::string csv;
+  std::string equilibrium;
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  add_equilibrium_option(app, equilibrium);
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,
                "Say nothing of input that runs but is probably a mistake (lengths not in metres, a schedule in "
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
   return run_program(app, argc, argv, [&] {
     if (!csv.empty()) options.csv = csv;
+    if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
     return exit_ok;

@@ -104,16 +104,19 @@ NetworkPreview preview_network(const ModelOptions& options) {
 
 void run_model(const ModelOptions& options, std::ostream& console) {
   const RunContext ctx{options.dir, console};
+  // A table is read and checked before anything is written.
+  std::shared_ptr<const EquilibriumTable> equilibrium = load_equilibrium(options.equilibrium);
   Warnings warnings("morvane", options.warnings, &console);
   console_line(console, " ...and opens output file ...");
   InputfileExtents extents;
-  const Steel steel = read_run_steel(ctx, extents);
+  Steel steel = read_run_steel(ctx, extents);
   NetworkPreview network_preview;
   if (warnings.on()) {
     network_preview = preview_network(options);
     warn_steel(warnings, steel, extents, network_preview.network.get());
   }
   check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
+  steel.equilibrium = std::move(equilibrium);
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv);
 
@@ -152,7 +155,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   while (read_point(schedule, nexttime, nexttemp)) {
     const Stage before = run.stage();
     const State from = now;
-    now = run.feed(nexttime, nexttemp);
+    try {
+      now = run.feed(nexttime, nexttemp);
+    } catch (const EquilibriumRangeError& e) {
+      throw uncovered_equilibrium(options.equilibrium, e,
+                                  "on the way to the schedule point " + csv_number(nexttime) + " s, " +
+                                      csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
+                                      " of \"" + schedule_name + "\")");
+    }
     if (watch) {
       const long next_line = schedule.last_read().last_line;
       if (const auto f = watch->interval(before, from, now, line, next_line)) {
