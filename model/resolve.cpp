@@ -44,7 +44,6 @@ ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution r
     : run_(steel, std::move(network), events), resolution_(resolution), ac1_(steel.ac1) {
   check_resolution(resolution);
   run_.set_substeps(resolution.substeps);
-  front_age_ = halvings_;
 }
 
 void ResolvedRun::set_front_start_halvings(int halvings) {
@@ -53,7 +52,6 @@ void ResolvedRun::set_front_start_halvings(int halvings) {
                                 std::to_string(halvings));
   }
   halvings_ = halvings;
-  front_age_ = std::min(front_age_, halvings_);
 }
 
 bool ResolvedRun::front_starts_next() const {
@@ -65,21 +63,26 @@ bool ResolvedRun::front_starts_next() const {
 }
 
 double ResolvedRun::time_step_now() const {
-  const int age = front_starts_next() ? 0 : front_age_;
-  return age >= halvings_ ? resolution_.max_step_s : std::ldexp(resolution_.max_step_s, age - halvings_);
+  const double start_step = std::ldexp(resolution_.max_step_s, -halvings_);
+  if (front_starts_next()) return start_step;
+  switch (run_.stage()) {
+    case Stage::pearlite_lamellae:
+    case Stage::pearlite_colonies:
+    case Stage::ferrite:
+      // No longer than the stage has lasted: the steps grow geometrically
+      // with the time since the stage began.
+      return std::min(resolution_.max_step_s, std::max(start_step, std::fabs(time_ - stage_began_)));
+    default: return resolution_.max_step_s;
+  }
 }
 
 State ResolvedRun::feed_one(double time, double temperature) {
   const bool above = std::max(temp_, temperature) > ac1_ && run_.stage() != Stage::complete;
-  const bool starts = above && front_starts_next();
   if (above) ++substepped_;
+  const Stage stage_before = run_.stage();
   const State state = run_.feed(time, temperature);
   ++intervals_;
-  if (starts) {
-    front_age_ = std::min(1, halvings_);
-  } else if (above && front_age_ < halvings_) {
-    ++front_age_;
-  }
+  if (state.stage != stage_before) stage_began_ = time_;
   time_ = time;
   temp_ = temperature;
   pearlite_ = state.pearlite;

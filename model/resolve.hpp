@@ -17,11 +17,13 @@
 //
 // The fronts of the lamella and ferrite stages start from a seed of 1e-8 m and
 // advance at a speed inversely proportional to their size, so the first
-// sub-step of a front sets how far it overshoots: in the time steps of a
+// sub-steps of a front set how far it overshoots: in the time steps of a
 // continuous heating the front would cross a whole lamella spacing in its first
-// sub-step. The interval in which such a front starts is therefore
-// max_step_s / 2^front_start_halvings long, and each next one twice as long as
-// the one before, up to max_step_s. Everything else is first order in the
+// sub-step, and the time it spends beyond its limit is carried over to the next
+// stage. The interval in which a stage begins is therefore
+// max_step_s / 2^front_start_halvings long, and every later interval of the
+// stage at most as long as the stage has lasted (so the steps grow
+// geometrically), up to max_step_s. Everything else is first order in the
 // steps: the stages change late by up to one interval and the equilibrium
 // fraction lags by up to one temperature step.
 //
@@ -35,16 +37,16 @@
 namespace austenite {
 
 struct Resolution {
-  double max_step_K = 1.0;  // K, widest temperature span of a processed interval above Ac1
-  double max_step_s = 4.0;  // s, longest time span of a processed interval above Ac1
-  int substeps = 10;        // sub-steps of every processed interval
+  double max_step_K = 0.25;  // K, widest temperature span of a processed interval above Ac1
+  double max_step_s = 1.0;   // s, longest time span of a processed interval above Ac1
+  int substeps = 5;          // sub-steps of every processed interval
 };
 
 // The defaults of every tool that resolves (the values above).
 Resolution default_resolution();
 
 // Halvings of max_step_s for the first interval of a front (see above).
-inline constexpr int front_start_halvings = 10;
+inline constexpr int front_start_halvings = 4;
 
 // Throws std::invalid_argument naming the value for a step that is not
 // positive and finite, or fewer than 1 sub-step.
@@ -97,7 +99,7 @@ class ResolvedRun {
   long intervals_ = 0;
   long substepped_ = 0;
   int halvings_ = front_start_halvings;
-  int front_age_ = 0;  // intervals since a front started (saturates at halvings_)
+  double stage_began_ = 0.0;  // s, start of the interval in which the current stage began
   double pearlite_ = 1.0;  // pearlite fraction of the last point
   std::function<void(const State&)> observer_;
 };
