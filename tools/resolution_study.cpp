@@ -5,7 +5,8 @@
 // of sub-steps. This program runs the shipped steels of examples/ along their
 // shipped schedules and along heatings at 0.1 to 1000 K/s (points 5 K apart up
 // to 950 degC, then a hold of 60 s given as one interval) and intercritical
-// holds (the same heatings up to 760 degC, held there 600 s, points every 30 s),
+// holds (the same heatings up to 760 degC, held there 600 s with points after
+// 20, 100 and 600 s),
 // on a grid of steps and sub-steps. A setting passes when halving both steps
 // moves the temperatures at which 1 %, 50 % and 99 % austenite are first
 // reached by less than 0.5 K and the fraction of every phase at every point of
@@ -210,12 +211,15 @@ std::vector<Case> study_cases(const fs::path& examples, const std::map<std::stri
     }
     for (const double rate : heating_rates) {
       std::vector<Point> heating{{0.0, 20.0}, {580.0 / rate, 600.0}};
-      heat(heating, 950.0, rate, 5.0);
+      heat(heating, 950.0, rate, 10.0);
       hold(heating, 60.0, 60.0);
       cases.push_back(Case{name + "/heat-" + rate_text(rate), &steel, heating});
+      // Points 20, 100 and 600 s into the hold: each a long interval, so that
+      // the time step matters.
       std::vector<Point> intercritical{{0.0, 20.0}, {580.0 / rate, 600.0}};
-      heat(intercritical, 760.0, rate, 5.0);
-      hold(intercritical, 600.0, 30.0);
+      heat(intercritical, 760.0, rate, 10.0);
+      const double start = intercritical.back().first;
+      for (const double t : {20.0, 100.0, 600.0}) intercritical.emplace_back(start + t, 760.0);
       cases.push_back(Case{name + "/hold-760C-" + rate_text(rate), &steel, intercritical});
     }
   }
@@ -229,8 +233,8 @@ std::vector<Case> study_cases(const fs::path& examples, const std::map<std::stri
 constexpr int step_levels = 8;
 constexpr double coarsest_step_K = 8.0;
 constexpr double coarsest_step_s = 64.0;
-constexpr std::array<int, 7> substep_counts{1, 2, 5, 10, 20, 50, 100};
-constexpr std::array<int, 8> halvings_counts{0, 4, 6, 8, 10, 12, 14, 16};
+constexpr std::array<int, 6> substep_counts{1, 2, 5, 10, 20, 50};
+constexpr std::array<int, 6> halvings_counts{0, 4, 8, 10, 12, 16};
 
 Setup at_level(int level_K, int level_s, int substeps, int halvings) {
   return Setup{Resolution{std::ldexp(coarsest_step_K, -level_K), std::ldexp(coarsest_step_s, -level_s), substeps},
@@ -359,7 +363,37 @@ int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out
     }
   }
   std::sort(settings.begin(), settings.end(), [](const Setting& a, const Setting& b) { return a.work < b.work; });
-  const auto chosen = std::find_if(settings.begin(), settings.end(), [](const Setting& s) { return passes(s.halving); });
+  // The halving alone can be blind: where the caller's points are closer than
+  // the steps, or where a too coarse step saturates (a whole stage in one
+  // sub-step), a setting and its halving agree and both are wrong. So the
+  // cheapest setting that passes is also checked against runs at a sixteenth
+  // of its steps, with the same tolerances, and passed over if it misses.
+  const auto fine_key = [&](const Setting& s, std::size_t c) {
+    return RunKey{s.level_K + 4, s.level_s + 4, s.substeps, s.halvings, c};
+  };
+  auto chosen = settings.end();
+  int passed_over = 0;
+  for (auto it = settings.begin(); it != settings.end(); ++it) {
+    if (!passes(it->halving)) continue;
+    std::vector<RunKey> fine;
+    for (std::size_t c = 0; c < cases.size(); ++c) fine.push_back(fine_key(*it, c));
+    table.run_all(fine);
+    Difference against_fine;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      merge(against_fine, difference(table.at({it->level_K, it->level_s, it->substeps, it->halvings, c}),
+                                     table.at(fine_key(*it, c))));
+    }
+    if (passes(against_fine)) {
+      chosen = it;
+      break;
+    }
+    ++passed_over;
+    const Resolution r = at_level(it->level_K, it->level_s, it->substeps, it->halvings).resolution;
+    std::cout << "passed over (halving passes, a sixteenth of the steps moves dT_x by "
+              << fixed(against_fine.temperature, 3) << " K, a fraction by " << fixed(against_fine.fraction, 4)
+              << "): " << free_number(r.max_step_K) << " K, " << free_number(r.max_step_s) << " s, " << r.substeps
+              << " sub-steps, " << it->halvings << " halvings\n";
+  }
 
   long unresolved_work = 0;
   for (const Case& c : cases) unresolved_work += run_case(c, network, std::nullopt).work();
@@ -392,15 +426,13 @@ int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out
   const Resolution best = at_level(chosen->level_K, chosen->level_s, chosen->substeps, chosen->halvings).resolution;
   std::cout << "\nchosen: max_step_K = " << free_number(best.max_step_K) << ", max_step_s = "
             << free_number(best.max_step_s) << ", substeps = " << best.substeps
-            << ", front_start_halvings = " << chosen->halvings << "\n";
+            << ", front_start_halvings = " << chosen->halvings << " (" << passed_over
+            << " cheaper settings passed over)\n";
 
   // The chosen setting case by case, against its halving and against a run at
   // a sixteenth of its steps.
   std::vector<RunKey> fine;
-  for (std::size_t c = 0; c < cases.size(); ++c) {
-    fine.emplace_back(chosen->level_K + 4, chosen->level_s + 4, chosen->substeps, chosen->halvings, c);
-  }
-  table.run_all(fine);
+  for (std::size_t c = 0; c < cases.size(); ++c) fine.push_back(fine_key(*chosen, c));
   std::string cases_csv = "case,points,intervals,work,halving_dT_K,halving_fraction,fine_dT_K,fine_fraction,T01_C,T50_C,T99_C\n";
   std::cout << "\n  case                              work   halving dT_x  fraction   vs 1/16 dT_x  fraction   T1 / T50 / T99 degC\n";
   for (std::size_t c = 0; c < cases.size(); ++c) {
