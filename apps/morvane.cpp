@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
       "morvane"};
   ModelOptions options;
   std::string csv;
+  std::string equilibrium;
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
@@ -71,11 +72,13 @@ int main(int argc, char** argv) {
       ->type_name("KELVIN")
       ->check(positive_finite)
       ->needs(resolve_flag);
+  add_equilibrium_option(app, equilibrium);
   describe_program(app,
                    "Examples: morvane --dir run1 --network default --csv run1/results.csv\n"
                    "          morvane --resolve --resolve-dT 0.5   (a schedule written with coarse points)");
   return run_program(app, argc, argv, [&] {
     if (!csv.empty()) options.csv = csv;
+    if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
     if (resolve) options.resolution = resolution;
     run_model(options, std::cout);
     return exit_ok;
