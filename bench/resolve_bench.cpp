@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -90,7 +91,9 @@ void BM_rate(benchmark::State& state) {
   const std::vector<Point> schedule{{0.0, 20.0}, {580.0 / rate, 600.0}, {930.0 / rate, 950.0}};
   long intervals = 0;
   for (auto _ : state) intervals = run_once(steel_c045(), schedule, true);
-  state.SetLabel(std::to_string(rate) + " K/s");
+  char label[32];
+  std::snprintf(label, sizeof label, "%g K/s", rate);
+  state.SetLabel(label);
   report(state, schedule.size(), intervals);
 }
 BENCHMARK(BM_rate)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
