@@ -2,28 +2,32 @@
 //
 // A resolved run inserts points so that every processed interval above Ac1
 // spans at most a temperature step and a time step, each divided into a number
-// of sub-steps. This program runs the shipped steels of examples/ along their
-// shipped schedules and along heatings at 0.1 to 1000 K/s (points 5 K apart up
-// to 950 degC, then a hold of 60 s given as one interval) and intercritical
-// holds (the same heatings up to 760 degC, held there 600 s with points after
-// 20, 100 and 600 s),
-// on a grid of steps and sub-steps. A setting passes when halving both steps
-// moves the temperatures at which 1 %, 50 % and 99 % austenite are first
-// reached by less than 0.5 K and the fraction of every phase at every point of
-// the schedule by less than 0.02, in every case. Among the settings that pass,
-// the one with the least work (sub-steps plus intervals, summed over the cases)
-// is the default.
+// of sub-steps, and begins every stage with the time step halved a number of
+// times. This program runs the shipped steels of examples/ along their shipped
+// schedules, along heatings at 0.1 to 1000 K/s (points 10 K apart up to
+// 950 degC, then a hold of 60 s given as one interval) and along intercritical
+// holds (the same heatings up to 760 degC, held there with points 20, 100 and
+// 600 s into the hold), on a grid of steps, sub-steps and halvings.
+//
+// A setting passes when halving both steps moves the temperatures at which
+// 1 %, 50 % and 99 % austenite are first reached by less than 0.5 K and the
+// fraction of every phase at every point of the schedule by less than 0.02, in
+// every case, and when a run at a sixteenth of its steps agrees with it within
+// the same limits (halving alone is blind where a too coarse step saturates).
+// Among the settings that pass, the one with the least work (sub-steps plus
+// intervals, summed over the cases) is the default.
 //
 //   resolution_study [--examples DIR] [--jobs N] [--out DIR]
 //
-// Prints the grid and the chosen setting; with --out also writes
-// "resolution_grid.csv" (every setting), "resolution_cases.csv" (the chosen
-// setting case by case, with its error against a run at a sixteenth of its
-// steps) and "resolution_spacing.csv" (the temperatures of 1, 50 and 99 %
-// austenite on the 0.45 C steel at 1 K/s against the spacing of the points,
-// unresolved and resolved at the defaults), which tools/plot_resolution.py
-// draws. The runs are deterministic: the same grid gives the same figures on
-// any number of jobs.
+// Prints the cheapest settings, the chosen one and its figures case by case;
+// with --out also writes "resolution_grid.csv" (every setting with its halving
+// figures), "resolution_cases.csv" (the chosen setting case by case, against
+// its halving and against a sixteenth of its steps) and
+// "resolution_spacing.csv" (the temperatures of 1, 50 and 99 % austenite on
+// the 0.45 C steel at 1 K/s against the spacing of the points, unresolved and
+// resolved at the defaults), which tools/plot_resolution.py draws. Exit status
+// 0 when default_resolution() and front_start_halvings are the chosen setting.
+// The runs are deterministic: the same figures on any number of jobs.
 
 #include "atomic_file.hpp"
 #include "cli.hpp"
