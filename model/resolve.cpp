@@ -113,7 +113,8 @@ bool ResolvedRun::insert_between(double time, double temperature) {
 }
 
 State ResolvedRun::feed(double time, double temperature) {
-  if (run_.finished() || run_.stage() == Stage::complete || !(time >= 0.0)) return feed_one(time, temperature);
+  if (run_.finished() || !(time >= 0.0)) return run_.feed(time, temperature);  // the run's own refusals
+  if (run_.stage() == Stage::complete) return feed_one(time, temperature);
   // Where the interval crosses Ac1, the time interpolated at Ac1 itself.
   const auto at_ac1 = [&] { return time_ + (time - time_) * ((ac1_ - temp_) / (temperature - temp_)); };
   if (temp_ < ac1_ && temperature > ac1_) {
