@@ -20,10 +20,10 @@
 // sub-steps of a front set how far it overshoots: in the time steps of a
 // continuous heating the front would cross a whole lamella spacing in its first
 // sub-step, and the time it spends beyond its limit is carried over to the next
-// stage. The interval in which a stage begins is therefore
-// max_step_s / 2^front_start_halvings long, and every later interval of the
-// stage at most as long as the stage has lasted (so the steps grow
-// geometrically), up to max_step_s. Everything else is first order in the
+// stage. The interval in which the lamella or the ferrite front starts is
+// therefore max_step_s / 2^front_start_halvings long, and every interval of a
+// growth stage at most as long as that stage has lasted so far (so the steps
+// grow geometrically), up to max_step_s. Everything else is first order in the
 // steps: the stages change late by up to one interval and the equilibrium
 // fraction lags by up to one temperature step.
 //
@@ -45,7 +45,7 @@ struct Resolution {
 // The defaults of every tool that resolves (the values above).
 Resolution default_resolution();
 
-// Halvings of max_step_s for the first interval of a front (see above).
+// Halvings of max_step_s for the interval in which a front starts (see above).
 inline constexpr int front_start_halvings = 4;
 
 // Throws std::invalid_argument naming the value for a step that is not
