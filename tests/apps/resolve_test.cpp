@@ -166,16 +166,26 @@ TEST(ResolvedRun, EveryIntervalAboveAc1KeepsWithinTheSteps) {
   State before{0.0, -273.0};
   Stage stage_before = Stage::heating;
   long above = 0;
+  int starts = 0;
   for (const State& o : seen) {
     if (std::max(before.temperature, o.temperature) > steel.ac1 && stage_before != Stage::complete) {
       ++above;
       EXPECT_LE(std::fabs(o.temperature - before.temperature), r.max_step_K * (1 + 1e-12)) << o.time;
       EXPECT_LE(std::fabs(o.time - before.time), r.max_step_s * (1 + 1e-12)) << o.time;
+      // The interval in which a seeded front starts is short.
+      const bool front_starts = (stage_before == Stage::heating && o.stage == Stage::pearlite_lamellae) ||
+                                (stage_before == Stage::pearlite_colonies && o.stage == Stage::ferrite);
+      if (front_starts) {
+        ++starts;
+        EXPECT_LE(std::fabs(o.time - before.time), std::ldexp(r.max_step_s, -front_start_halvings) * (1 + 1e-12))
+            << o.time;
+      }
     }
     before = o;
     stage_before = o.stage;
   }
   EXPECT_EQ(above, run.substepped_intervals());
+  EXPECT_GE(starts, 2);  // the lamella front (at every entry) and the ferrite front
   // Nothing is inserted below Ac1 (-273 to 20, 20 to 725, 725 to 700, the hold
   // at 700 and 700 to 725 are one interval each) nor after completion (the
   // rest of the interval in which it comes, and the last hold).
