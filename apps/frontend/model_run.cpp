@@ -149,14 +149,24 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   }
 
   ConsolePrinter printer(console);
-  Run run(steel, network_source(options.network, options.dir, &console), &printer);
+  NetworkSource network = network_source(options.network, options.dir, &console);
+  std::optional<Run> plain;
+  std::optional<ResolvedRun> resolved;
+  if (options.resolution) {
+    resolved.emplace(steel, std::move(network), *options.resolution, &printer);
+  } else {
+    plain.emplace(steel, std::move(network), &printer);
+  }
+  const auto feed = [&](double t, double temperature) {
+    return resolved ? resolved->feed(t, temperature) : plain->feed(t, temperature);
+  };
   double nexttime = 0.0, nexttemp = 0.0;
   long line = 0;  // of the point before, 0 for the starting state
   while (read_point(schedule, nexttime, nexttemp)) {
-    const Stage before = run.stage();
+    const Stage before = resolved ? resolved->run().stage() : plain->stage();
     const State from = now;
     try {
-      now = run.feed(nexttime, nexttemp);
+      now = feed(nexttime, nexttemp);
     } catch (const EquilibriumRangeError& e) {
       throw uncovered_equilibrium(options.equilibrium, e,
                                   "on the way to the schedule point " + csv_number(nexttime) + " s, " +
@@ -175,14 +185,17 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     time = nexttime;
     temp = nexttemp;
   }
-  const State last = run.finish();
+  const State last = resolved ? resolved->finish() : plain->finish();
   write_row(last, 1);
   console_line(console, final_message(last.austenite));
   write_row(last, 2);
   schedule_file.close();
   if (csv) csv->finish(last);
-  if (watch) {
-    if (const auto f = watch->coarse_intervals()) warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
+  // A resolved run steps finely whatever the schedule's spacing.
+  if (watch && !options.resolution) {
+    if (const auto f = watch->coarse_intervals()) {
+      warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message + ", or run with --resolve");
+    }
   }
 }
 

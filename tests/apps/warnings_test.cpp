@@ -54,6 +54,7 @@ struct Case {
   std::string answers;        // kestrovan: standard input
   std::vector<std::string> says;  // parts of the warnings, each in some warning line
   int status = 0;
+  std::vector<std::string> args = {};  // of both runs
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -66,6 +67,7 @@ Case kestrovan(const char* name, std::string answers, std::vector<std::string> s
 }
 
 const std::string fine = fine_heating() + "-1 0\n";
+const std::string coarse = "0 20\n650 670\n700 720\n750 770\n800 820\n850 870\n900 920\n-1 0\n";
 
 std::vector<Case> cases() {
   return {
@@ -109,10 +111,16 @@ std::vector<Case> cases() {
                "reverse transformation"}),
       // 720 to 770 degC is 46 K above Ac1, 770 to 820 and 820 to 870 are 50 K;
       // the run is complete by 870 degC, so the last interval does not count.
-      morvane("coarse_intervals", steel, "0 20\n650 670\n700 720\n750 770\n800 820\n850 870\n900 920\n-1 0\n",
+      morvane("coarse_intervals", steel, coarse,
               {"temperature: line 5: the widest of 3 intervals above Ac1 wider than 5 K or 10 s ends here: 770 degC at "
                "750 s to 820 degC at 800 s, 50 K and 50 s above Ac1",
-               "see \"Schedule resolution\" in the README"}),
+               "see \"Schedule resolution\" in the README, or run with --resolve"}),
+      // A resolved run steps finely between the same points: nothing to say.
+      [] {
+        Case c = morvane("coarse_intervals_resolved", steel, coarse, {});
+        c.args = {"--resolve"};
+        return c;
+      }(),
       morvane("missing_network", steel, fine,
               {"temperature: line 27: the schedule rises above Ac1 here, where the model needs the driving-force "
                "network, and the run will stop there: weightfile: no such file in"},
@@ -150,7 +158,7 @@ Result run_case(const Case& c, const ScratchDir& dir, bool silenced) {
       }
     }
   }
-  std::vector<std::string> args;
+  std::vector<std::string> args = c.args;
   if (silenced) args.push_back("--no-warnings");
   Result result{run_program(model ? MORVANE_EXE : KESTROVAN_EXE, dir.path(), c.answers, args), ""};
   const std::string written = model ? "outputfile2" : "inputfile3";
