@@ -28,7 +28,6 @@ namespace {
 constexpr int substeps_per_interval = 1000;         // tfactor
 constexpr double carbon_of_ferrite_front = 0.0361;  // caus, mole fraction
 constexpr double starting_front = 1.0e-08;          // m, rint1 and rint2 at the start of their stages
-constexpr double pearlite_consumed = 1.0e-04;       // vper below which the second stage ends
 constexpr double slowest_colony_front = 1.0e-08;    // m/s, smallest vave with a carry-over time
 constexpr double cm2_per_m2 = 10000.0;
 
@@ -107,7 +106,8 @@ std::string final_message(double austenite) { return ".......Final Vaus=  " + fr
 
 class Run::Walk final : private FractionSumListener {
  public:
-  Walk(const Steel& steel, NetworkSource network, EventSink* events) : events_(events) {
+  Walk(const Steel& steel, NetworkSource network, EventSink* events)
+      : events_(events), equilibrium_(steel.equilibrium) {
     check_steel(steel);
     ModelState& s = s_;
     s.iniout = 0;
@@ -344,6 +344,7 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
       getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
+      if (equilibrium_) equilibrium_->interface_carbon(s.tempk - s.zerokelvin, s.causcem, s.causfer, s.cferinf);
       s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
       diffusion_known_ = true;
       diffusion_.tempk = s.tempk;
@@ -381,6 +382,14 @@ class Run::Walk final : private FractionSumListener {
       inputs[2] = front;
     }
   };
+
+  // The cap of the second and third stages, at the interval's starting
+  // temperature: the built-in lever rule, or the steel's table at and above Ac1.
+  double equilibrium_fraction() const {
+    const ModelState& s = s_;
+    if (!equilibrium_) return evaleqvaus(s.comp, s.temp, s.ae1);
+    return s.temp < s.ae1 ? 0.0 : equilibrium_->austenite_fraction(s.temp);
+  }
 
   // Austenite grows in the pearlite lamellae, front rint1 up to leut. Every
   // entry starts the front afresh.
@@ -420,7 +429,7 @@ class Run::Walk final : private FractionSumListener {
     // The equilibrium fraction is taken at the temperature of the interval's
     // start, and the lamella front rint1 stands still in this stage: both are
     // fixed for the whole interval.
-    s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
+    s.eqvaus = equilibrium_fraction();
     // The colony-front velocity then depends on the temperature and on vaus
     // alone, and the last one is kept with them.
     const double log_spread = std::log(s.rint1) - std::log(starting_front);
@@ -463,7 +472,7 @@ class Run::Walk final : private FractionSumListener {
     s.inctime = s.inctime + s.extratime;
     divide_into_substeps();
     s.extratime = 0.0;
-    s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);  // at the interval's start, as in the second stage
+    s.eqvaus = equilibrium_fraction();  // at the interval's start, as in the second stage
     // The velocity of the ferrite front depends on the temperature, vaus and
     // the front itself, and the last one is kept with them.
     VelocityInputs known;
@@ -487,6 +496,7 @@ class Run::Walk final : private FractionSumListener {
   }
 
   EventSink* events_;
+  std::shared_ptr<const EquilibriumTable> equilibrium_;  // null: the built-in fits
   ModelState s_;
   VolfracMemory volfrac_memory_;
   EvgvolMemory network_;
