@@ -43,15 +43,20 @@ State ResolvedRun::feed(double time, double temperature) {
     const long n = pieces(temperature - temp_, time - time_, resolution_);
     for (long k = 1; k < n; ++k) {
       const double share = static_cast<double>(k) / static_cast<double>(n);
-      run_.feed(time_ + (time - time_) * share, temp_ + (temperature - temp_) * share);
-      ++intervals_;
+      process(time_ + (time - time_) * share, temp_ + (temperature - temp_) * share);
       if (run_.stage() == Stage::complete) break;
     }
   }
-  const State state = run_.feed(time, temperature);
-  ++intervals_;
+  const State state = process(time, temperature);
   time_ = time;
   temp_ = temperature;
+  return state;
+}
+
+State ResolvedRun::process(double time, double temperature) {
+  const State state = run_.feed(time, temperature);
+  ++intervals_;
+  if (observer_) observer_(state);
   return state;
 }
 

@@ -13,6 +13,8 @@
 
 #include "engine.hpp"
 
+#include <functional>
+
 namespace austenite {
 
 struct Resolution {
@@ -34,6 +36,13 @@ class ResolvedRun {
   State feed(double time, double temperature);
   State finish();
 
+  // Called with the state at the end of every interval the model processes, the
+  // inserted ones and the caller's alike, in schedule order: what a caller needs
+  // to follow the fractions between its own points (the temperature at which a
+  // fraction is reached, say). An empty function observes nothing.
+  using IntervalObserver = std::function<void(const State&)>;
+  void observe_intervals(IntervalObserver observer) { observer_ = std::move(observer); }
+
   const Run& run() const { return run_; }
   const Resolution& resolution() const { return resolution_; }
   // Intervals processed so far, inserted ones included.
@@ -46,6 +55,9 @@ class ResolvedRun {
   double time_ = 0.0;
   double temp_ = -273.0;
   long intervals_ = 0;
+  IntervalObserver observer_;
+
+  State process(double time, double temperature);
 };
 
 }  // namespace austenite
