@@ -15,6 +15,7 @@
 #include "fields.hpp"
 #include "freeform.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
       program};
   ChtOptions options;
   std::string rates_text;
-  std::string network = "";
+  std::string network;
   std::string csv;
   std::string png;
   std::string steel_file;
@@ -140,8 +141,17 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
       throw UsageError(e.what());
     }
-    const NetworkChoice choice = network.empty() ? NetworkChoice{} : parse_network_option(network);
-    options.threads = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    NetworkChoice choice;
+    if (app.count("--network") != 0) {
+      try {
+        choice = parse_network_option(network);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
+    // More threads than rates would have nothing to do.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));
 
     const Steel steel = read_steel_file(steel_file, steel_file);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
