@@ -15,6 +15,9 @@ extern char** environ;
 #ifndef AUS_SOURCE_TOOLS_DIR
 #define AUS_SOURCE_TOOLS_DIR ""
 #endif
+#ifndef AUS_BUILT_PROGRAMS_DIR
+#define AUS_BUILT_PROGRAMS_DIR ""
+#endif
 #ifndef AUS_INSTALLED_SCRIPTS_DIR
 #define AUS_INSTALLED_SCRIPTS_DIR ""
 #endif
@@ -53,9 +56,14 @@ std::optional<std::filesystem::path> find_plot_script(const std::string& name,
     // AUS_INSTALLED_SCRIPTS_DIR is relative to the installation prefix.
     if (*AUS_INSTALLED_SCRIPTS_DIR != '\0') places.push_back(here.parent_path() / AUS_INSTALLED_SCRIPTS_DIR / name);
   }
-  if (*AUS_SOURCE_TOOLS_DIR != '\0') places.push_back(std::filesystem::path(AUS_SOURCE_TOOLS_DIR) / name);
+  // A program of the build tree draws with the scripts of its source tree; an
+  // installed one only with its own.
+  std::error_code ec;
+  if (*AUS_SOURCE_TOOLS_DIR != '\0' && !here.empty() &&
+      std::filesystem::equivalent(here, AUS_BUILT_PROGRAMS_DIR, ec)) {
+    places.push_back(std::filesystem::path(AUS_SOURCE_TOOLS_DIR) / name);
+  }
   for (const auto& place : places) {
-    std::error_code ec;
     if (std::filesystem::is_regular_file(place, ec)) return place;
   }
   if (looked != nullptr) *looked = places;

@@ -1,8 +1,9 @@
 #pragma once
 // The plot scripts of tools/ (Python 3 with matplotlib), run by the programs
 // that draw a PNG. A script is looked for next to the running program, then
-// where `cmake --install` puts it (<prefix>/share/<project>/ beside
-// <prefix>/bin/), then in the source tree the program was built from.
+// where `cmake --install` puts it (<prefix>/share/morvane/tools/ beside
+// <prefix>/bin/), and by a program of the build tree in the source tree it was
+// built from.
 // /usr/bin/python3 runs it: Debian's python3-matplotlib is installed for it.
 
 #include <filesystem>
