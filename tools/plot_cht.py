@@ -102,6 +102,7 @@ def render(rows, out_path, ac1, composition, peak, hold, title):
     for column, label, colour in CURVES:
         points = [(r, row[column]) for r, row in zip(rates, rows) if row[column] is not None]
         if not points:
+            axes.plot([], [], color=colour, linestyle="none", marker="x", label=f"{label}: not reached")
             continue
         axes.plot([p[0] for p in points], [p[1] for p in points], color=colour, marker="o", markersize=4,
                   label=label)
