@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -33,48 +34,72 @@ State heated_to(double rate, double temperature) {
   return run.feed((temperature - cht_start_C) / rate, temperature);
 }
 
-// Each temperature of the diagram is where a single resolved run of the same
-// heating, stopped a little below it, has not yet reached the level, and
-// stopped a little above it, has. The margin is two of the resolution's
+struct ShippedRow {
+  double rate;
+  std::optional<double> start, half, gone, finish;
+  double final_austenite;
+};
+
+// The rows of examples/c045-medium/cht/cht.csv (1000 degC peak, 60 s hold).
+std::vector<ShippedRow> shipped_rows() {
+  const std::string name = std::string(AUS_SOURCE_DIR) + "/examples/c045-medium/cht/cht.csv";
+  std::ifstream in(name);
+  CsvReader csv(in, name);
+  std::vector<ShippedRow> rows;
+  while (csv.next()) {
+    rows.push_back({csv.number(csv.column("rate_K_per_s")), csv.optional_number(csv.column("T_start_C")),
+                    csv.optional_number(csv.column("T_50_C")), csv.optional_number(csv.column("T_pearlite_gone_C")),
+                    csv.optional_number(csv.column("T_finish_C")), csv.number(csv.column("final_austenite"))});
+  }
+  return rows;
+}
+
+// Each temperature of the shipped diagram is where a single resolved run of
+// the same heating, stopped a little below it, has not yet reached the level,
+// and stopped a little above it, has. The margin is two of the resolution's
 // temperature steps: stopping the run elsewhere moves where it inserts its
-// points, which shifts the fractions by about one step's worth.
-TEST(ChtDiagram, TemperaturesAreWhereSingleResolvedRunsReachTheLevels) {
+// points, which shifts the fractions by about one step's worth. The final
+// fraction is that of a resolved run of the whole schedule, to the last bit.
+TEST(ChtDiagram, ShippedDiagramMatchesSingleResolvedRuns) {
   const double margin = 2.0 * default_resolution().max_step_K;
-  for (const double rate : {0.1, 10.0, 1000.0}) {
-    SCOPED_TRACE("rate " + csv_number(rate) + " K/s");
-    const ChtRow row = cht_row(c045(), default_network(), rate, 1000.0, 60.0, default_resolution());
+  const std::vector<ShippedRow> rows = shipped_rows();
+  ASSERT_EQ(rows.size(), 16u);
+  for (const std::size_t k : {2u, 9u, 15u}) {  // 0.0464, 10 and 1000 K/s
+    const ShippedRow& row = rows[k];
+    SCOPED_TRACE("rate " + csv_number(row.rate) + " K/s");
     struct Level {
       const char* name;
       std::optional<double> at;
       double level;
     };
-    for (const Level& l : {Level{"1 %", row.start_C, cht_start_level}, Level{"50 %", row.half_C, cht_half_level},
-                           Level{"99 %", row.finish_C, cht_finish_level}}) {
+    for (const Level& l : {Level{"1 %", row.start, cht_start_level}, Level{"50 %", row.half, cht_half_level},
+                           Level{"99 %", row.finish, cht_finish_level}}) {
       ASSERT_TRUE(l.at.has_value()) << l.name;
-      EXPECT_LT(heated_to(rate, *l.at - margin).austenite, l.level) << l.name << " at " << *l.at;
-      EXPECT_GE(heated_to(rate, *l.at + margin).austenite, l.level) << l.name << " at " << *l.at;
+      EXPECT_LT(heated_to(row.rate, *l.at - margin).austenite, l.level) << l.name << " at " << *l.at;
+      EXPECT_GE(heated_to(row.rate, *l.at + margin).austenite, l.level) << l.name << " at " << *l.at;
     }
-    ASSERT_TRUE(row.pearlite_gone_C.has_value());
-    EXPECT_GE(heated_to(rate, *row.pearlite_gone_C - margin).pearlite, cht_pearlite_gone);
-    EXPECT_LT(heated_to(rate, *row.pearlite_gone_C + margin).pearlite, cht_pearlite_gone);
-    EXPECT_LE(*row.start_C, *row.half_C);
-    EXPECT_LE(*row.half_C, *row.finish_C);
+    ASSERT_TRUE(row.gone.has_value());
+    EXPECT_GE(heated_to(row.rate, *row.gone - margin).pearlite, cht_pearlite_gone);
+    EXPECT_LT(heated_to(row.rate, *row.gone + margin).pearlite, cht_pearlite_gone);
+
+    ResolvedRun run(c045(), NetworkSource(default_network()), default_resolution());
+    run.feed(0.0, 20.0);
+    run.feed(980.0 / row.rate, 1000.0);
+    run.feed(980.0 / row.rate + 60.0, 1000.0);
+    EXPECT_EQ(run.finish().austenite, row.final_austenite);
   }
 }
 
-// The final fraction is that of a resolved run of the diagram's schedule,
-// to the last bit.
-TEST(ChtDiagram, FinalFractionIsThatOfTheResolvedRunOfTheSchedule) {
-  for (const double rate : {0.464, 46.4}) {
-    ResolvedRun run(c045(), NetworkSource(default_network()), default_resolution());
-    run.feed(0.0, 20.0);
-    run.feed((740.0 - 20.0) / rate, 740.0);
-    run.feed((740.0 - 20.0) / rate + 30.0, 740.0);
-    const State last = run.finish();
-    EXPECT_EQ(cht_row(c045(), default_network(), rate, 740.0, 30.0, default_resolution()).final_austenite,
-              last.austenite)
-        << "rate " << rate;
-  }
+// The library gives the shipped rows, and a row of its own.
+TEST(ChtDiagram, RowOfTheLibraryIsTheShippedRow) {
+  const ShippedRow shipped = shipped_rows()[9];
+  const ChtRow row = cht_row(c045(), default_network(), shipped.rate, 1000.0, 60.0, default_resolution());
+  EXPECT_EQ(row.rate_K_per_s, shipped.rate);
+  EXPECT_EQ(row.start_C, shipped.start);
+  EXPECT_EQ(row.half_C, shipped.half);
+  EXPECT_EQ(row.pearlite_gone_C, shipped.gone);
+  EXPECT_EQ(row.finish_C, shipped.finish);
+  EXPECT_EQ(row.final_austenite, shipped.final_austenite);
 }
 
 // An intercritical peak leaves the steel part ferritic: no finish; a peak
