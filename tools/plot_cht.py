@@ -172,10 +172,12 @@ def save_png(fig, out_path):
         with os.fdopen(fd, "wb") as f:
             fig.savefig(f, format="png", dpi=110)
         os.replace(partial, out_path)
-    except OSError as e:
+    except BaseException as e:  # an interrupt too leaves no partial file behind
         if os.path.exists(partial):
             os.unlink(partial)
-        raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
+        if isinstance(e, OSError):
+            raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
+        raise
 
 
 def main(argv):

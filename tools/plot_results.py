@@ -323,9 +323,12 @@ def render(states, out_path, title, ac1=None, full=False):
         with os.fdopen(fd, "wb") as f:
             fig.savefig(f, format="png", dpi=100)
         os.replace(partial, out_path)
-    except OSError as e:
-        os.unlink(partial)
-        raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
+    except BaseException as e:  # an interrupt too leaves no partial file behind
+        if os.path.exists(partial):
+            os.unlink(partial)
+        if isinstance(e, OSError):
+            raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
+        raise
     finally:
         plt.close(fig)
 
