@@ -135,7 +135,10 @@ int main(int argc, char** argv) {
   describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
-    if (!rates_text.empty()) options.rates = parse_rates(rates_text);
+    if (app.count("--rates") != 0) options.rates = parse_rates(rates_text);
+    for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
+      if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
+    }
     try {
       check_cht_options(options);
     } catch (const std::invalid_argument& e) {
@@ -183,8 +186,8 @@ int main(int argc, char** argv) {
     if (!png.empty()) {
       std::cout << std::flush;
       run_plot_script("plot_cht.py",
-                      {"-", png, "--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
-                       "--peak", free_number(options.peak_C), "--hold", free_number(options.hold_s)},
+                      {"--ac1", free_number(steel.ac1), "--composition", composition_text(steel), "--peak",
+                       free_number(options.peak_C), "--hold", free_number(options.hold_s), "--", "-", png},
                       text, png);
       std::cout << "Picture drawn in " << png << '\n';
     }

@@ -146,6 +146,8 @@ TEST(MorvaneCht, BadOptionsAreUsageErrorsThatTouchNothing) {
            UsageCase{"unknown option", "--frobnicate", "frobnicate"},
            UsageCase{"rates not numbers", "--rates 1,fast", "'fast' is not a number"},
            UsageCase{"empty rate", "--rates 1,,10", "'' is not a number"},
+           UsageCase{"no rates", "--rates ''", "'' is not a number"},
+           UsageCase{"empty picture name", "--png ''", "--png needs a file name"},
            UsageCase{"trailing comma", "--rates 1,10,", "'' is not a number"},
            UsageCase{"zero rate", "--rates 0", "heating rate 0.0 K/s"},
            UsageCase{"negative rate", "--rates=-2", "heating rate -2.0 K/s"},
