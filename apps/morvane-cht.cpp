@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
               << free_number(r.max_step_s) << " s, in " << r.substeps << " sub-steps\n"
               << std::flush;
 
-    Progress progress(program, "rates", options.rates.size());
+    Progress progress(static_cast<long>(options.rates.size()), "rates");
     options.on_rate_done = [&](std::size_t) { progress.advance(); };
     const std::vector<ChtRow> rows = cht_diagram(steel, net, options);
     progress.finish();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -9,94 +10,94 @@
 namespace austenite {
 namespace {
 
-constexpr int bar_width = 24;                        // characters between the brackets
-constexpr std::chrono::milliseconds redraw_every{100};  // at most ten redraws a second
-constexpr const char* clear_to_end = "\x1b[K";       // ANSI: erase the rest of the line
+constexpr int bar_cells = 24;
+constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
+// h:mm:ss; hours grow as they need.
 std::string clock_text(double seconds) {
-  const long s = std::lround(seconds);
-  char text[32];
-  if (s >= 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  }
+  const long whole = static_cast<long>(std::lround(std::max(0.0, seconds)));
+  char text[48];
+  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
   return text;
 }
 
-std::string rate_text(double per_second) {
-  char text[32];
-  if (per_second >= 100.0) {
-    std::snprintf(text, sizeof text, "%.0f", per_second);
-  } else if (per_second >= 1.0) {
-    std::snprintf(text, sizeof text, "%.1f", per_second);
+// Three significant figures for rates from 0.001 to millions per second.
+std::string rate_text(double rate) {
+  char text[48];
+  if (rate >= 100.0) {
+    std::snprintf(text, sizeof text, "%.0f", rate);
+  } else if (rate >= 10.0) {
+    std::snprintf(text, sizeof text, "%.1f", rate);
   } else {
-    std::snprintf(text, sizeof text, "%.2g", per_second);
+    std::snprintf(text, sizeof text, "%.3g", rate);
   }
   return text;
 }
 
 }  // namespace
 
-bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
-
-std::string progress_line(const std::string& program, const std::string& items, std::size_t done, std::size_t total,
-                          double elapsed_s) {
-  const std::size_t shown = done < total ? done : total;
-  const int filled = total == 0 ? bar_width : static_cast<int>((shown * bar_width) / total);
-  std::string line = program + ": [" + std::string(filled, '#') + std::string(bar_width - filled, '-') + "] " +
-                     std::to_string(shown) + "/" + std::to_string(total) + " " + items;
-  if (shown > 0 && elapsed_s > 0.0) {
-    const double per_second = static_cast<double>(shown) / elapsed_s;
-    line += ", " + rate_text(per_second) + " " + items + "/s";
-    const double left = static_cast<double>(total - shown) / per_second;
-    line += ", " + clock_text(left) + " left";
+std::string progress_line(long done, long total, const std::string& unit, double elapsed_s) {
+  const double share = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
+  const int filled = static_cast<int>(share * bar_cells);
+  std::string line = std::to_string(done) + '/' + std::to_string(total) + ' ' + unit + " [";
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(bar_cells - filled), '.');
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "] %3d%%", static_cast<int>(share * 100.0));
+  line += percent;
+  if (done > 0 && elapsed_s > 0.0) {
+    const double rate = static_cast<double>(done) / elapsed_s;
+    line += "  " + rate_text(rate) + "/s";
+    if (done < total) line += "  " + clock_text(static_cast<double>(total - done) / rate) + " left";
+    else line += "  " + clock_text(elapsed_s) + " in all";
   }
   return line;
 }
 
-Progress::Progress(std::string program, std::string items, std::size_t total, std::ostream& out, bool enabled)
-    : program_(std::move(program)),
-      items_(std::move(items)),
-      total_(total),
-      out_(out),
-      enabled_(enabled),
-      start_(std::chrono::steady_clock::now()),
-      last_draw_(start_) {
-  std::lock_guard lock(mutex_);
-  draw(true);
+bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+Progress::Progress(long total, std::string unit, std::ostream& out, bool enabled)
+    : total_(total), unit_(std::move(unit)), out_(out), enabled_(enabled), start_(Clock::now()), last_draw_(start_) {
+  if (enabled_) {
+    const std::lock_guard lock(mutex_);
+    draw_locked(start_);
+  }
 }
 
-Progress::Progress(std::string program, std::string items, std::size_t total)
-    : Progress(std::move(program), std::move(items), total, std::cerr, stderr_is_terminal()) {}
+Progress::Progress(long total, std::string unit)
+    : Progress(total, std::move(unit), std::cerr, standard_error_is_terminal()) {}
 
 Progress::~Progress() { finish(); }
 
-void Progress::advance(std::size_t count) {
-  std::lock_guard lock(mutex_);
+void Progress::advance(long count) {
+  const std::lock_guard lock(mutex_);
   done_ += count;
-  draw(done_ >= total_);
+  if (!enabled_ || finished_) return;
+  const auto now = Clock::now();
+  if (now - last_draw_ >= redraw_interval || done_ >= total_) draw_locked(now);
 }
 
 void Progress::finish() {
-  std::lock_guard lock(mutex_);
-  if (enabled_ && drawn_) out_ << '\r' << clear_to_end << std::flush;
-  enabled_ = false;
+  const std::lock_guard lock(mutex_);
+  if (finished_) return;
+  finished_ = true;
+  if (!enabled_) return;
+  draw_locked(Clock::now());
+  out_ << '\n' << std::flush;
 }
 
-std::size_t Progress::done() const {
-  std::lock_guard lock(mutex_);
+long Progress::done() const {
+  const std::lock_guard lock(mutex_);
   return done_;
 }
 
-void Progress::draw(bool force) {
-  if (!enabled_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!force && now - last_draw_ < redraw_every) return;
+void Progress::draw_locked(Clock::time_point now) {
   last_draw_ = now;
-  const double elapsed = std::chrono::duration<double>(now - start_).count();
-  out_ << '\r' << progress_line(program_, items_, done_, total_, elapsed) << clear_to_end << std::flush;
-  drawn_ = true;
+  const std::string line = progress_line(done_, total_, unit_, std::chrono::duration<double>(now - start_).count());
+  // Blanks over what is left of a longer line before.
+  const std::size_t pad = last_width_ > line.size() ? last_width_ - line.size() : 0;
+  out_ << '\r' << line << std::string(pad, ' ') << std::flush;
+  last_width_ = line.size();
 }
 
 }  // namespace austenite

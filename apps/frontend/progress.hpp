@@ -1,61 +1,59 @@
 #pragma once
-// A progress bar for the tools that run many cases, on standard error:
+// A progress bar for the tools that run many cases: done/total, the share done,
+// the rate and the time left, redrawn in place on one line of standard error.
+// It draws only when standard error is a terminal, so logs, pipes and batch
+// jobs see nothing of it.
 //
-//   morvane-cht: [##########--------------] 7/16 rates, 2.3 rates/s, 0:04 left
+//   1234/10000 histories [######..................]  12%  456/s  0:01:23 left
 //
-// drawn over itself on one line, at most ten times a second, and only where
-// the stream is a terminal: a redirected standard error (a log file, a batch
-// job) gets nothing at all. Workers on any thread call advance(); the bar is
-// cleared again when the work is done or the Progress goes out of scope.
+// advance() may be called from any thread; the line is redrawn at most ten
+// times a second and once more at the end.
 
 #include <chrono>
-#include <cstddef>
 #include <mutex>
 #include <ostream>
 #include <string>
 
 namespace austenite {
 
+// The text of the bar (without the carriage return): `done` of `total` cases
+// called `unit`, after `elapsed_s` seconds. The rate and the time left are shown
+// once anything is done and time has passed.
+std::string progress_line(long done, long total, const std::string& unit, double elapsed_s);
+
+// Whether standard error is a terminal.
+bool standard_error_is_terminal();
+
 class Progress {
  public:
-  // `program` starts the line, `items` names what is counted ("rates",
-  // "histories"); `total` of them are to be done. Draws on `out` only when
-  // `enabled`.
-  Progress(std::string program, std::string items, std::size_t total, std::ostream& out, bool enabled);
+  // Draws on `out` when `enabled`; the tools pass standard_error_is_terminal().
+  Progress(long total, std::string unit, std::ostream& out, bool enabled);
   // On standard error when it is a terminal.
-  Progress(std::string program, std::string items, std::size_t total);
-  ~Progress();
+  Progress(long total, std::string unit);
+  ~Progress();  // ends the line, as finish()
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // `count` more items done. Thread-safe.
-  void advance(std::size_t count = 1);
-  // Clears the bar; further calls draw nothing.
+  void advance(long count = 1);
+  // Draws the last state and ends the line; further calls do nothing.
   void finish();
-
-  std::size_t done() const;
+  long done() const;
+  bool enabled() const { return enabled_; }
 
  private:
-  void draw(bool force);
+  using Clock = std::chrono::steady_clock;
+  void draw_locked(Clock::time_point now);
 
-  std::string program_;
-  std::string items_;
-  std::size_t total_;
+  long total_;
+  std::string unit_;
   std::ostream& out_;
   bool enabled_;
-  bool drawn_ = false;
-  std::size_t done_ = 0;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point last_draw_;
+  bool finished_ = false;
+  long done_ = 0;
+  Clock::time_point start_;
+  Clock::time_point last_draw_;
+  std::size_t last_width_ = 0;
   mutable std::mutex mutex_;
 };
-
-// Whether standard error is a terminal.
-bool stderr_is_terminal();
-
-// The text of the bar (without the carriage return): `done` of `total` after
-// `elapsed_s` seconds. The rate and the time left appear once something is done.
-std::string progress_line(const std::string& program, const std::string& items, std::size_t done, std::size_t total,
-                          double elapsed_s);
 
 }  // namespace austenite
