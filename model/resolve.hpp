@@ -36,12 +36,11 @@ class ResolvedRun {
   State feed(double time, double temperature);
   State finish();
 
-  // Called with the state at the end of every interval the model processes, the
-  // inserted ones and the caller's alike, in schedule order: what a caller needs
-  // to follow the fractions between its own points (the temperature at which a
-  // fraction is reached, say). An empty function observes nothing.
-  using IntervalObserver = std::function<void(const State&)>;
-  void observe_intervals(IntervalObserver observer) { observer_ = std::move(observer); }
+  // `observer` (may be empty) is handed the state at every point the model
+  // processes, inserted or the caller's, in order, as Run::feed returns it:
+  // the point's time and temperature, the fractions reached there. For finding
+  // where a fraction is crossed more finely than the caller's points.
+  void observe(std::function<void(const State&)> observer) { observer_ = std::move(observer); }
 
   const Run& run() const { return run_; }
   const Resolution& resolution() const { return resolution_; }
@@ -55,7 +54,7 @@ class ResolvedRun {
   double time_ = 0.0;
   double temp_ = -273.0;
   long intervals_ = 0;
-  IntervalObserver observer_;
+  std::function<void(const State&)> observer_;
 
   State process(double time, double temperature);
 };

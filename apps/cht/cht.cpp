@@ -94,7 +94,7 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
                double hold_s, const Resolution& resolution) {
   ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
   LevelCrossings crossings;
-  run.observe_intervals([&](const State& s) { crossings.see(s); });
+  run.observe([&](const State& s) { crossings.see(s); });
   for (const SchedulePoint& p : cht_schedule(rate_K_per_s, peak_C, hold_s)) run.feed(p.time_s, p.temperature_C);
   const State last = run.finish();
   // The final fractions are recomputed at the last point; a level they reach

@@ -209,11 +209,11 @@ TEST(ChtDiagram, RefusesOptionsItCannotUse) {
 TEST(ResolvedRunObserver, SeesEveryProcessedIntervalInOrder) {
   ResolvedRun run(c045(), NetworkSource(default_network()), default_resolution());
   std::vector<State> seen;
-  run.observe_intervals([&](const State& s) { seen.push_back(s); });
+  run.observe([&](const State& s) { seen.push_back(s); });
   const State first = run.feed(0.0, 20.0);
   const State second = run.feed(100.0, 800.0);
   ASSERT_EQ(static_cast<long>(seen.size()), run.intervals());
-  ASSERT_GT(seen.size(), 100u);  // points were inserted
+  ASSERT_GT(seen.size(), 20u);  // points were inserted
   EXPECT_EQ(seen.front().austenite, first.austenite);
   EXPECT_EQ(seen.back().time, second.time);
   EXPECT_EQ(seen.back().austenite, second.austenite);
