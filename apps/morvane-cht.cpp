@@ -5,6 +5,7 @@
 
 #include "cht.hpp"
 #include "cli.hpp"
+#include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "plot_script.hpp"
 #include "progress.hpp"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
                  "The driving-force network: 'default' (the project's own, built in) or a directory holding "
                  "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)")
       ->type_name("default|DIR");
+  std::string equilibrium;
+  add_equilibrium_option(app, equilibrium);
   app.add_option("--csv", csv,
                  "Write the diagram to FILE: rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,"
                  "final_austenite, one row per rate, at full precision")
@@ -152,17 +155,29 @@ int main(int argc, char** argv) {
         throw UsageError(e.what());
       }
     }
+    EquilibriumChoice equilibrium_choice;
+    if (app.count("--equilibrium") != 0) {
+      try {
+        equilibrium_choice = parse_equilibrium_option(equilibrium);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
     // More threads than rates would have nothing to do.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));
 
-    const Steel steel = read_steel_file(steel_file, steel_file);
+    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
+    Steel steel = read_steel_file(steel_file, steel_file);
+    steel.equilibrium = std::move(table);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
 
     const Resolution& r = options.resolution;
     std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
-              << network_text(choice) << "\n"
+              << network_text(choice)
+              << (equilibrium_choice.table ? " and the equilibrium of " + equilibrium_choice.table->string() : "")
+              << "\n"
               << "Heating from " << free_number(cht_start_C) << " degC at " << options.rates.size()
               << (options.rates.size() == 1 ? " rate" : " rates") << " to " << free_number(options.peak_C)
               << " degC, holding " << free_number(options.hold_s) << " s, on " << options.threads
@@ -173,7 +188,12 @@ int main(int argc, char** argv) {
 
     Progress progress(static_cast<long>(options.rates.size()), "rates");
     options.on_rate_done = [&](std::size_t) { progress.advance(); };
-    const std::vector<ChtRow> rows = cht_diagram(steel, net, options);
+    std::vector<ChtRow> rows;
+    try {
+      rows = cht_diagram(steel, net, options);
+    } catch (const EquilibriumRangeError& e) {
+      throw uncovered_equilibrium(equilibrium_choice, e, "on the heating to " + free_number(options.peak_C) + " degC");
+    }
     progress.finish();
 
     print_table(rows, std::cout);

@@ -113,6 +113,38 @@ TEST(MorvaneCht, NetworkBesideTheSteelFileUnlessChosen) {
   EXPECT_NE(missing.err.find("--network default"), std::string::npos) << missing.err;
 }
 
+// A steel's own equilibrium: on slow heating the finish follows the table
+// (99 % of the way from Ac1 to 798 degC, where it reaches 1) rather than the
+// built-in fits; a table that stops short of where a run still needs it stops
+// the diagram.
+TEST(MorvaneCht, EquilibriumTableOfTheSteel) {
+  ScratchDir dir;
+  dir.write("eq.csv", "temperature_C,austenite_fraction\n724,0.58\n798,1\n1500,1\n");
+  dir.write("short.csv", "temperature_C,austenite_fraction\n724,0.58\n798,1\n800,1\n");
+  const std::string steel = quoted(shipped / "inputfile3");
+  const ToolRun run = cht("--rates 0.1 --network default --equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
+                              quoted(dir.file("eq-cht.csv")) + " " + steel,
+                          dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("the equilibrium of " + dir.file("eq.csv").string()), std::string::npos) << run.out;
+  const Diagram d = read_diagram(dir.file("eq-cht.csv"));
+  ASSERT_EQ(d.finish.size(), 1u);
+  EXPECT_GT(d.finish[0], 790.0);
+  EXPECT_LT(d.finish[0], 798.0);
+
+  // At 0.1 K/s the run is complete before it needs more than 800 degC; at
+  // 1000 K/s it is not.
+  const ToolRun uncovered = cht("--rates 0.1,1000 --network default --equilibrium " + quoted(dir.file("short.csv")) +
+                                    " --csv " + quoted(dir.file("short-cht.csv")) + " " + steel,
+                                dir);
+  EXPECT_EQ(uncovered.status, 1);
+  EXPECT_NE(uncovered.err.find(dir.file("short.csv").string() + ": the run needs the equilibrium at"),
+            std::string::npos)
+      << uncovered.err;
+  EXPECT_NE(uncovered.err.find("on the heating to 1000.0 degC"), std::string::npos) << uncovered.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("short-cht.csv")));
+}
+
 TEST(MorvaneCht, DrawsThePictureWhole) {
   if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "/usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)";
@@ -156,6 +188,7 @@ TEST(MorvaneCht, BadOptionsAreUsageErrorsThatTouchNothing) {
            UsageCase{"negative hold", "--hold=-1", "hold -1.0 s"},
            UsageCase{"no threads", "--threads 0", "--threads"},
            UsageCase{"empty network", "--network ''", "--network"},
+           UsageCase{"empty equilibrium", "--equilibrium ''", "--equilibrium"},
            UsageCase{"two steel files", steel, "not expected"},
        }) {
     ScratchDir dir;
