@@ -49,7 +49,7 @@ TEST(MorvaneCht, ShippedDiagramIsWhatTheProgramGives) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("cht.csv"), read_file(shipped / "cht.csv"))
       << "the diagram differs from examples/c045-medium/cht/cht.csv; if the model or the resolution changed on "
-         "purpose, write it anew with the command of examples/c045-medium/cht/README.md";
+         "purpose, write it anew with examples/generate.py BUILD_DIR (see examples/c045-medium/cht/README.md)";
   EXPECT_NE(run.out.find("Resolved runs: every processed interval spans at most"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");  // no progress bar where standard error is not a terminal
 }
