@@ -142,27 +142,20 @@ int main(int argc, char** argv) {
     for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
     }
-    try {
-      check_cht_options(options);
-    } catch (const std::invalid_argument& e) {
-      throw UsageError(e.what());
-    }
-    NetworkChoice choice;
-    if (app.count("--network") != 0) {
+    // Values that parse but that the diagram cannot use are usage errors.
+    const auto usage = [](auto&& check) {
       try {
-        choice = parse_network_option(network);
+        return check();
       } catch (const std::invalid_argument& e) {
         throw UsageError(e.what());
       }
-    }
-    EquilibriumChoice equilibrium_choice;
-    if (app.count("--equilibrium") != 0) {
-      try {
-        equilibrium_choice = parse_equilibrium_option(equilibrium);
-      } catch (const std::invalid_argument& e) {
-        throw UsageError(e.what());
-      }
-    }
+    };
+    usage([&] { check_cht_options(options); });
+    const NetworkChoice choice =
+        app.count("--network") != 0 ? usage([&] { return parse_network_option(network); }) : NetworkChoice{};
+    const EquilibriumChoice equilibrium_choice =
+        app.count("--equilibrium") != 0 ? usage([&] { return parse_equilibrium_option(equilibrium); })
+                                        : EquilibriumChoice{};
     // More threads than rates would have nothing to do.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));
