@@ -24,10 +24,10 @@ output, 2 on a bad command line, 3 when matplotlib is missing.
 
 import argparse
 import math
-import os
 import re
 import sys
-import tempfile
+
+from plot_files import save_png_whole
 
 HEADER = ["rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite"]
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
@@ -157,27 +157,10 @@ def render(rows, out_path, ac1, composition, peak, hold, title):
         schedule.append(f"held {hold:g} s")
     axes.set_title(heading + ("\n" + ", ".join(schedule) if schedule else ""), fontsize=11)
     fig.tight_layout()
-    save_png(fig, out_path)
-    plt.close(fig)
-
-
-def save_png(fig, out_path):
-    """The PNG whole or not at all: written beside the target, then renamed over it."""
-    directory = os.path.dirname(os.path.abspath(out_path))
     try:
-        fd, partial = tempfile.mkstemp(prefix=".plot-", suffix=".png", dir=directory)
-    except OSError as e:
-        raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
-    try:
-        with os.fdopen(fd, "wb") as f:
-            fig.savefig(f, format="png", dpi=110)
-        os.replace(partial, out_path)
-    except BaseException as e:  # an interrupt too leaves no partial file behind
-        if os.path.exists(partial):
-            os.unlink(partial)
-        if isinstance(e, OSError):
-            raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
-        raise
+        save_png_whole(fig, out_path, 110, InputError)
+    finally:
+        plt.close(fig)
 
 
 def main(argv):

@@ -42,7 +42,8 @@ import argparse
 import os
 import re
 import sys
-import tempfile
+
+from plot_files import save_png_whole
 
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
 BLANKS = " \t\r\v\f"
@@ -314,21 +315,8 @@ def render(states, out_path, title, ac1=None, full=False):
         fig.suptitle(title)
     fig.tight_layout(rect=(0, 0.07, 1, 1))
 
-    directory = os.path.dirname(os.path.abspath(out_path))
     try:
-        fd, partial = tempfile.mkstemp(prefix=".plot-", suffix=".png", dir=directory)
-    except OSError as e:
-        raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
-    try:
-        with os.fdopen(fd, "wb") as f:
-            fig.savefig(f, format="png", dpi=100)
-        os.replace(partial, out_path)
-    except BaseException as e:  # an interrupt too leaves no partial file behind
-        if os.path.exists(partial):
-            os.unlink(partial)
-        if isinstance(e, OSError):
-            raise InputError(f"{out_path}: cannot be written: {e.strerror}") from None
-        raise
+        save_png_whole(fig, out_path, 100, InputError)
     finally:
         plt.close(fig)
 

@@ -18,6 +18,7 @@ HEADER = "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_auste
 
 pytest.importorskip("matplotlib")
 
+sys.path.insert(0, os.path.dirname(SCRIPT))  # for what the plot scripts share
 spec = importlib.util.spec_from_file_location("plot_cht", SCRIPT)
 plot = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(plot)

@@ -22,6 +22,7 @@ def main(script, fixtures):
               "(apt-get install python3-matplotlib or pip install matplotlib)")
         return 77
 
+    sys.path.insert(0, os.path.dirname(os.path.abspath(script)))  # for what the plot scripts share
     module_location = importlib.util.spec_from_file_location("plot_results", script)
     plot = importlib.util.module_from_spec(module_location)
     module_location.loader.exec_module(plot)
