@@ -4,12 +4,14 @@ for byte: the exit status, standard output and standard error, "outputfile2"
 and the full-precision results of --csv.
 
     compare_builds.py OLD_MORVANE NEW_MORVANE [--cases N] [--seed S] [--jobs J] [--dir DIR ...]
+                      [--arg=OPTION ...]
 
 The cases are the generated ones of tests/reference/compare_random.py (steel,
 network and schedule drawn at random: ramps, holds, dips below Ac1, points at
 Ac1, falling times, long times) plus every run directory given with --dir (a
 directory holding "inputfile3", "temperature" and the network files, or a
-directory of such directories). Exits non-zero and names the first differing
+directory of such directories). --arg passes an option to both programs on
+every case (--arg=--resolve, --arg=--network --arg=default). Exits non-zero and names the first differing
 line of every case that differs. Speed-ups of the engine must pass this
 against the commit they start from."""
 
@@ -29,13 +31,14 @@ from compare_random import make_case  # noqa: E402  (the reference's case genera
 INPUTS = ("inputfile3", "temperature", "weightfile", "minmaxfile")
 
 
-def run_one(exe, source, work):
-    """Copies the case into `work` and runs exe there; returns the outputs by name."""
+def run_one(exe, source, work, extra=()):
+    """Copies the case into `work` and runs exe there (with the options
+    `extra`); returns the outputs by name."""
     os.makedirs(work)
     for name in INPUTS:
         if os.path.exists(os.path.join(source, name)):
             shutil.copy(os.path.join(source, name), work)
-    done = subprocess.run([exe, "--csv", "results.csv"], cwd=work, capture_output=True, timeout=3600)
+    done = subprocess.run([exe, "--csv", "results.csv", *extra], cwd=work, capture_output=True, timeout=3600)
     out = {"exit status": str(done.returncode).encode(), "stdout": done.stdout, "stderr": done.stderr}
     for name in ("outputfile2", "results.csv"):
         path = os.path.join(work, name)
@@ -50,15 +53,15 @@ def first_difference(a, b):
 
 
 def compare(args):
-    old, new, label, source, seed = args
+    old, new, label, source, seed, extra = args
     scratch = tempfile.mkdtemp(prefix="aus-builds-")
     try:
         if source is None:
             source = os.path.join(scratch, "case")
             os.makedirs(source)
             make_case(random.Random(seed), source)
-        a = run_one(old, source, os.path.join(scratch, "old"))
-        b = run_one(new, source, os.path.join(scratch, "new"))
+        a = run_one(old, source, os.path.join(scratch, "old"), extra)
+        b = run_one(new, source, os.path.join(scratch, "new"), extra)
         problems = ["%s %s" % (what, first_difference(a[what], b[what])) for what in a if a[what] != b[what]]
         rows = a["outputfile2"].count(b"\n")
         return label, problems, rows
@@ -85,10 +88,13 @@ def main():
     parser.add_argument("--seed", type=int, default=18)
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--dir", action="append", default=[])
+    parser.add_argument("--arg", action="append", default=[],
+                        help="an option for both programs on every case, e.g. --arg=--resolve")
     args = parser.parse_args()
     old, new = os.path.abspath(args.old), os.path.abspath(args.new)
-    work = [(old, new, "generated case %d" % k, None, args.seed * 100003 + k) for k in range(args.cases)]
-    work += [(old, new, d, os.path.abspath(d), 0) for d in run_directories(args.dir)]
+    extra = tuple(args.arg)
+    work = [(old, new, "generated case %d" % k, None, args.seed * 100003 + k, extra) for k in range(args.cases)]
+    work += [(old, new, d, os.path.abspath(d), 0, extra) for d in run_directories(args.dir)]
     failed = rows = 0
     with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
         for label, problems, n in pool.map(compare, work):
