@@ -75,12 +75,14 @@ BENCHMARK(BM_tanh);
 BENCHMARK(BM_sqrt);
 
 // The ordered sum over the 2n + 1 disc terms: n = 41 (the reference steel) and
-// n = 250; the cost per term is the latency of one addition.
+// n = 250. The sum runs on from one iteration to the next, so every addition
+// waits for the one before it, as in the disc sum: the cost per term is the
+// latency of one addition.
 void BM_ordered_sum(benchmark::State& state) {
   const std::vector<double> terms = uniform(0.0, 1e-3, 8);  // 2n + 1 <= table_size
   const auto count = static_cast<std::size_t>(2 * state.range(0) + 1);
+  double sum = 0.0;
   for (auto _ : state) {
-    double sum = 0.0;
     for (std::size_t k = 0; k < count; ++k) sum = sum + terms[k];
     benchmark::DoNotOptimize(sum);
   }
