@@ -60,8 +60,11 @@ def compare(args):
             source = os.path.join(scratch, "case")
             os.makedirs(source)
             make_case(random.Random(seed), source)
-        a = run_one(old, source, os.path.join(scratch, "old"), extra)
-        b = run_one(new, source, os.path.join(scratch, "new"), extra)
+        # Both run in the same directory, one after the other, so that messages
+        # naming it are the same.
+        a = run_one(old, source, os.path.join(scratch, "run"), extra)
+        shutil.rmtree(os.path.join(scratch, "run"))
+        b = run_one(new, source, os.path.join(scratch, "run"), extra)
         problems = ["%s %s" % (what, first_difference(a[what], b[what])) for what in a if a[what] != b[what]]
         rows = a["outputfile2"].count(b"\n")
         return label, problems, rows

@@ -101,8 +101,9 @@ def main():
                                                          "new", "new"))
         for case in args.case or CASES:
             run_dir = make_run_dir(case, work)
-            a = run_one(old, run_dir, os.path.join(work, case + "-old"), extra)
-            b = run_one(new, run_dir, os.path.join(work, case + "-new"), extra)
+            a = run_one(old, run_dir, os.path.join(work, case + "-run"), extra)
+            shutil.rmtree(os.path.join(work, case + "-run"))
+            b = run_one(new, run_dir, os.path.join(work, case + "-run"), extra)
             differ = [w for w in a if a[w] != b[w]]
             if differ:
                 for w in differ:
