@@ -79,6 +79,11 @@ struct VolfracMemory {
   std::vector<int> same_disc_as;
   std::vector<double> disc_term;
   std::vector<double> whole_term;
+  std::vector<std::size_t> partly_covered;  // work space of a sum: the partly covered discs of j <= 0
+  std::vector<double> lens_angle;           // and their angles theta2, theta1 and sines
+  std::vector<double> lens_angle1;
+  std::vector<double> lens_sine;
+  std::vector<double> lens_sine1;
   bool whole_terms_known = false;
   double whole_terms_it = 0.0;
   double term_scale = 0.0;  // atot (2n + 1), the divisor of every disc term

@@ -72,6 +72,11 @@ void fill_disc_radii(VolfracMemory& memory, double leut) {
   memory.same_disc_as.assign(discs, -1);
   memory.disc_term.assign(discs, 0.0);
   memory.whole_term.assign(discs, 0.0);
+  memory.partly_covered.assign(discs, 0);
+  memory.lens_angle.assign(discs, 0.0);
+  memory.lens_angle1.assign(discs, 0.0);
+  memory.lens_sine.assign(discs, 0.0);
+  memory.lens_sine1.assign(discs, 0.0);
   for (int j = 1; j <= n; ++j) {
     if (memory.disc_radius[static_cast<std::size_t>(n + j)] == memory.disc_radius[static_cast<std::size_t>(n - j)])
       memory.same_disc_as[static_cast<std::size_t>(n + j)] = n - j;
@@ -135,12 +140,34 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
     if (rint3 >= twice[k]) return whole_kept ? whole[k] : it * area[k] / scale;
     return it * partly_covered_area(radius[k], twice[k], rint3) / scale;
   };
-  double vtrfe = 0.0;
+  // The partly covered discs of j <= 0 go through their lens one step at a
+  // time, every disc's step before the next step: the arc cosines, then the
+  // sines, then the areas. The calls of one step do not wait for each other,
+  // and each disc's area is formed exactly as partly_covered_area forms it.
+  std::size_t* partly = memory.partly_covered.data();
+  std::size_t count = 0;
   for (std::size_t k = 0; k <= middle; ++k) {
-    const double t = own_term(k);
-    term[k] = t;
-    vtrfe = vtrfe + t;
+    if (rint3 >= twice[k]) {
+      term[k] = whole_kept ? whole[k] : it * area[k] / scale;
+    } else {
+      partly[count++] = k;
+    }
   }
+  double* theta2 = memory.lens_angle.data();
+  double* theta1 = memory.lens_angle1.data();
+  double* sine2 = memory.lens_sine.data();
+  double* sine1 = memory.lens_sine1.data();
+  for (std::size_t m = 0; m < count; ++m) theta2[m] = 2.0 * std::acos(rint3 / twice[partly[m]]);
+  for (std::size_t m = 0; m < count; ++m) theta1[m] = 2.0 * (pi - theta2[m]);
+  for (std::size_t m = 0; m < count; ++m) sine1[m] = std::sin(theta1[m]);
+  for (std::size_t m = 0; m < count; ++m) sine2[m] = std::sin(theta2[m]);
+  for (std::size_t m = 0; m < count; ++m) {
+    const double rj = radius[partly[m]];
+    const double lens = 0.5 * ((rj * rj) * (theta1[m] - sine1[m]) + (rint3 * rint3) * (theta2[m] - sine2[m]));
+    term[partly[m]] = it * lens / scale;
+  }
+  double vtrfe = 0.0;
+  for (std::size_t k = 0; k <= middle; ++k) vtrfe = vtrfe + term[k];
   for (std::size_t k = middle + 1; k < discs; ++k) {
     const double t = same[k] >= 0 ? term[same[k]] : own_term(k);
     term[k] = t;
