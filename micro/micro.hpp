@@ -153,4 +153,13 @@ bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpe
                     const double& rint1, const double& rint2, double& rint3, double& vaus, double& vper,
                     double& vffr, const double& tempk, const VolfracMemory& memory, FractionSumListener* listener);
 
+// After a call that volfrac_repeat served, whether it would serve a call that
+// differs from that one in the colony front alone, now at rint3, at tempk: the
+// pearlite is not gone, the rate of tempk is kept, and the kept disc sum's
+// front and rint3 both cover every disc whole. Then it tells `listener` as
+// that call would and returns true; the fractions are those of the served
+// call. Otherwise false, telling nothing.
+bool volfrac_repeat_moved_front(double rint3, const double& tempk, const VolfracMemory& memory,
+                                FractionSumListener* listener);
+
 }  // namespace austenite

@@ -338,6 +338,22 @@ bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpe
   return true;
 }
 
+bool volfrac_repeat_moved_front(double rint3, const double& tempk, const VolfracMemory& memory,
+                                FractionSumListener* listener) {
+  // The conditions of volfrac_repeat's second stage; those of the fractions
+  // held at the served call and still hold.
+  const double widest = 2.0 * memory.widest_disc;
+  if (!(memory.vtrf != 1.0 && rint3 > second_front_start && memory.rate_known &&
+        same_bits(memory.rate_tempk, tempk) && !(memory.rate > memory.it) && memory.sum_known &&
+        memory.sum_it == memory.it && memory.sum_rint3 >= widest && rint3 >= widest && memory.avrami_known &&
+        same_bits(memory.avrami_vtrfe, memory.sum_vtrfe) && !(memory.avrami_vtrf > memory.vtrf) &&
+        memory.vtrf < fully_transformed))
+    return false;
+  const double vtot = memory.fractions[3];
+  if (vtot > sum_tolerance && listener != nullptr) listener->fraction_sum_off(vtot + 1.0);
+  return true;
+}
+
 void volfrac(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo, const double& leut,
              const double& lpearl, const double& lcol, const double& rint1, const double& rint2, double& rint3,
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,

@@ -213,14 +213,16 @@ class Run::Walk final : private FractionSumListener {
     return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage()};
   }
 
-  void call_volfrac(const double& tempk) {
+  // True when volfrac_repeat served the call (the fractions only repeated).
+  bool call_volfrac(const double& tempk) {
     ModelState& s = s_;
     // Most sub-steps of a constant temperature only repeat the last fractions.
     if (s.ctrl != 0 && volfrac_repeat(s.lalpha, s.lhypo, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,
                                       s.vffr, tempk, volfrac_memory_, this))
-      return;
+      return true;
     volfrac_evaluate(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
                      s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
+    return false;
   }
 
   void advance_to_next_point() {
@@ -316,14 +318,31 @@ class Run::Walk final : private FractionSumListener {
 
   // The sub-steps of a processed part: growth, then the fractions at the
   // sub-step temperature. Every pass is made, even past the front's limit.
+  //
+  // In the second stage at a constant temperature (inctemp 0: the same tempk
+  // at every sub-step), a sub-step whose fractions only repeated the last ones
+  // leaves the next one the same velocity (formed from the same bits) and so
+  // the same step of the colony front; while volfrac would serve that front
+  // too, the next sub-steps change nothing but the front, and they are made as
+  // its additions alone.
   template <class Growth>
-  void substep(Growth grow) {
+  void substep(Growth grow, bool colony_front = false) {
     ModelState& s = s_;
     substeps_ += s.tfactor;
+    const bool isothermal = s.inctemp == 0.0;
     for (s.i = 1; s.i <= s.tfactor; ++s.i) {
       s.tempk = (part_start_ + s.i * s.inctemp) + s.zerokelvin;
       grow();
-      call_volfrac(s.tempk);
+      const bool repeated = call_volfrac(s.tempk);
+      if (colony_front && isothermal && repeated) {
+        const double step = static_cast<double>(s.vave) * s.inctime;
+        while (s.i < s.tfactor) {
+          const double next = s.rint3 + step;
+          if (!volfrac_repeat_moved_front(next, s.tempk, volfrac_memory_, this)) break;
+          ++s.i;
+          s.rint3 = next;
+        }
+      }
     }
   }
 
@@ -445,7 +464,7 @@ class Run::Walk final : private FractionSumListener {
         known.keep(s.tempk, s.vaus);
       }
       s.rint3 = s.rint3 + static_cast<double>(s.vave) * s.inctime;
-    });
+    }, true);
     if (s.rint3 >= s.bigr) {
       const double vave = s.vave;
       if (vave >= slowest_colony_front) {
