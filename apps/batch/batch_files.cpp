@@ -106,7 +106,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     } else {
       ++summary.failed;
       if (errors) errors->stream() << error_row(result) << '\n';
-      else messages << "history " << shown_token(result.id) << ": " << result.error << '\n';
+      else messages << files.program << ": history " << shown_token(result.id) << ": " << result.error << '\n';
     }
     progress.advance();
   };
@@ -116,7 +116,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (errors) errors->commit();
   out.commit();
   if (summary.failed > 0) {
-    messages << summary.failed << " of " << summary.histories << " histories failed"
+    messages << files.program << ": " << summary.failed << " of " << summary.histories << " histories failed"
              << (files.errors ? "; their ids and messages are in " + files.errors->string() : std::string()) << '\n';
   }
   return summary;

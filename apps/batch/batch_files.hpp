@@ -34,6 +34,7 @@ struct BatchFiles {
   // Failed histories, "id,error"; without it they are listed on `messages`.
   std::optional<std::filesystem::path> errors;
   bool progress = false;  // a progress bar on standard error
+  std::string program = "morvane-batch";  // in front of each line on `messages`
 };
 
 struct BatchSummary {

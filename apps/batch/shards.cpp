@@ -81,6 +81,7 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
     std::string line;
     long line_no = 0;
     bool have_header = false;
+    current_id.clear();  // a history never goes on from one shard into the next
     while (std::getline(in, line)) {
       ++line_no;
       drop_line_end(line);
