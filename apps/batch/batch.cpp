@@ -88,7 +88,8 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads,
                   std::size_t window) {
   if (threads <= 0) threads = default_threads();
-  if (window == 0) window = 4 * static_cast<std::size_t>(threads);
+  if (window == 0) window = 64 * static_cast<std::size_t>(threads);
+  const std::size_t always_held = 2 * static_cast<std::size_t>(threads);
 
   std::mutex mutex;
   std::condition_variable work_ready;    // a job queued, or the end
@@ -119,6 +120,8 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 
   long submitted = 0;
   long delivered = 0;
+  std::size_t held_points = 0;  // points of the jobs submitted and not yet delivered
+  std::deque<std::size_t> sizes;  // points of each job held, in order
   // Hands over the results that are next in order; with `wait_for_next`,
   // waits for the next one first.
   const auto deliver = [&](bool wait_for_next) {
@@ -133,6 +136,8 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
         finished.erase(it);
       }
       done(result);
+      held_points -= sizes.front();
+      sizes.pop_front();
       ++delivered;
       wait_for_next = false;
     }
@@ -151,12 +156,20 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
     for (;;) {
       BatchJob job;
       if (!next(job)) break;
+      const std::size_t points = job.history.time_s.size();
+      sizes.push_back(points);
+      held_points += points;
       {
         const std::lock_guard lock(mutex);
         queue.emplace_back(submitted++, std::move(job));
       }
       work_ready.notify_one();
-      deliver(static_cast<std::size_t>(submitted - delivered) >= window);
+      const auto full = [&] {
+        const auto held = static_cast<std::size_t>(submitted - delivered);
+        return held >= window || (held > always_held && held_points > most_held_points);
+      };
+      deliver(false);
+      while (full()) deliver(true);
     }
     while (delivered < submitted) deliver(true);
   } catch (...) {

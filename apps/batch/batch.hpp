@@ -67,11 +67,15 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 
 // The streaming form, for batches that do not fit in memory: `next` fills in
 // the next job (false when there is none) and `done` takes each result, in the
-// order of the jobs. Both are called on the calling thread only. At most
-// `window` jobs are held at any time, read but not yet handed to `done` (0:
-// four per thread), so memory stays flat however many jobs there are. An
-// exception from `next` or `done` stops the work (the runs under way are
-// finished and dropped) and passes through.
+// order of the jobs. Both are called on the calling thread only. Jobs read but
+// not yet handed to `done` are held, at most `window` of them (0: 64 per
+// thread, so that a history much slower than the others does not leave the
+// threads idle), and beyond 2 * threads of them no more than
+// `most_held_points` points in all, so memory stays flat however many jobs
+// there are and however long each is. An exception from `next` or `done`
+// stops the work (the runs under way are finished and dropped) and passes
+// through.
+inline constexpr std::size_t most_held_points = 2000000;  // about 130 MB of histories and results
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads = 0,
                   std::size_t window = 0);
