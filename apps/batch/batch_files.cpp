@@ -47,6 +47,11 @@ class SteelChoice {
   Steel one_;
 };
 
+void refuse_directory(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
+}
+
 long count_histories(const std::filesystem::path& file) {
   std::ifstream in = open_input(file, file.string());
   HistoryReader reader(in, file.string());
@@ -59,6 +64,9 @@ long count_histories(const std::filesystem::path& file) {
 }  // namespace
 
 BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
+  // Found now rather than at the end, when the finished results could not be put in place.
+  refuse_directory(files.out);
+  if (files.errors) refuse_directory(*files.errors);
   const SteelChoice steels(files);
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
@@ -105,8 +113,12 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       else write_points_rows(out.stream(), result);
     } else {
       ++summary.failed;
-      if (errors) errors->stream() << error_row(result) << '\n';
-      else messages << files.program << ": history " << shown_token(result.id) << ": " << result.error << '\n';
+      if (errors) {
+        errors->stream() << error_row(result) << '\n';
+      } else {
+        progress.clear();
+        messages << files.program << ": history " << shown_token(result.id) << ": " << result.error << '\n';
+      }
     }
     progress.advance();
   };

@@ -94,6 +94,10 @@ std::vector<BadCase> cases() {
       {"output_is_the_histories", {}, "h.csv -o ./h.csv --network default", 2, {"usage error", "h.csv"}},
       {"errors_are_the_output", {}, "h.csv -o out.csv --errors out.csv --network default", 2,
        {"usage error", "--errors"}},
+      {"output_is_a_directory", {{"outdir", directory}}, "h.csv -o outdir --network default", 1,
+       {"outdir", "is a directory"}},
+      {"errors_file_is_a_directory", {{"outdir", directory}}, "h.csv -o out.csv --errors outdir --network default", 1,
+       {"outdir", "is a directory"}},
       {"output_directory_missing", {}, "h.csv -o nodir/out.csv --network default", 1, {"nodir/out.csv"}},
       // The steels and the network.
       {"steel_missing", {}, "h.csv --steel nosteel" + run, 1, {"nosteel", "no such file"}},
@@ -118,9 +122,12 @@ std::vector<BadCase> cases() {
       {"merge_short_row", {{"cut.csv", "id,time_s,temperature_C,austenite,pearlite,ferrite,stage\na,0,20\n"}},
        "merge out.csv cut.csv", 1, {"cut.csv", "line 2", "3 fields"}},
       {"merge_empty_shard", {{"e.csv", ""}}, "merge out.csv shard0.csv e.csv", 1, {"e.csv", "is empty"}},
+      {"merge_into_a_directory", {{"outdir", directory}}, "merge outdir shard0.csv", 1, {"outdir", "is a directory"}},
       {"merge_without_shards", {}, "merge out.csv", 2, {"usage error", "shards"}},
   };
 }
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchBadInput : public ::testing::TestWithParam<BadCase> {};
 

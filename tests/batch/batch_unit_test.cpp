@@ -319,6 +319,8 @@ TEST(Progress, DrawsOnlyWhenEnabledAndEndsItsLine) {
   {
     Progress bar(3, "histories", shown, true);
     bar.advance();
+    bar.clear();  // blanks the line for a message
+    EXPECT_EQ(shown.str().substr(shown.str().size() - 3), "  \r");
     bar.advance(2);
   }
   const std::string text = shown.str();
