@@ -123,6 +123,25 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
 }
 
+TEST(BatchProgram, HelpAndVersionTouchNothing) {
+  ScratchDir dir;
+  dir.write("out.csv", "results of an earlier run\n");
+  const auto before = entries(dir.path());
+  for (const char* args : {"--help", "merge --help", "--version"}) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" MORVANE_BATCH_EXE "' " + args + " > ../" +
+                                dir.path().filename().string() + ".out 2>&1";
+    const int raw = std::system(command.c_str());
+    const fs::path out = dir.path().string() + ".out";
+    const std::string text = read_file(out);
+    fs::remove(out);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << args << ": " << text;
+    EXPECT_NE(text.find(std::string(args) == "--version" ? "morvane-batch " : "OUT.csv"), std::string::npos)
+        << args << ": " << text;
+  }
+  EXPECT_EQ(entries(dir.path()), before);
+  EXPECT_EQ(dir.read("out.csv"), "results of an earlier run\n");
+}
+
 // A resolved study of 16 histories: one file whatever the threads, and shards
 // whose merge is that file.
 class BatchStudy : public ::testing::Test {
