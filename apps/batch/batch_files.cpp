@@ -23,7 +23,12 @@ class SteelChoice {
       table_.emplace(in, files.steels->string());
     } else {
       const std::filesystem::path file = files.steel ? *files.steel : std::filesystem::path(inputfile_name);
-      one_ = read_steel_file(file, file.string());
+      try {
+        one_ = read_steel_file(file, file.string());
+      } catch (const MissingFile& e) {
+        if (files.steel) throw;
+        throw MissingFile(e.file(), e.detail() + " (give the steel with --steel INPUTFILE3 or --steels STEELS.csv)");
+      }
     }
   }
 

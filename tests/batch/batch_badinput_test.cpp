@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 const fs::path steel_file = fs::path(AUS_SOURCE_DIR) / "examples" / "c045-medium" / "heat-1Ks" / "inputfile3";
 constexpr const char* directory = "<a directory>";  // a file content that makes a directory instead
+constexpr const char* absent = "<absent>";          // a file content that removes the clean file
 constexpr std::size_t longest_message = 1000;        // bytes
 
 struct BadCase {
@@ -101,6 +102,7 @@ std::vector<BadCase> cases() {
       {"output_directory_missing", {}, "h.csv -o nodir/out.csv --network default", 1, {"nodir/out.csv"}},
       // The steels and the network.
       {"steel_missing", {}, "h.csv --steel nosteel" + run, 1, {"nosteel", "no such file"}},
+      {"no_steel_given", {{"inputfile3", absent}}, "h.csv" + run, 1, {"inputfile3", "no such file", "--steel"}},
       {"steel_refused", {{"refused", steel_file_text(refused, "refused")}}, "h.csv --steel refused" + run, 1,
        {"refused", "spacing"}},
       {"steels_missing_column", {{"s.csv", "id,C,Si\na,0.4,0.2\n"}}, "h.csv --steels s.csv" + run, 1,
@@ -142,8 +144,13 @@ TEST_P(BatchBadInput, FailsCleanlyAndTouchesNothing) {
   dir.write("out.csv", "results of an earlier run\n");
   dir.write("errors.csv", "errors of an earlier run\n");
   for (const auto& [name, text] : c.files) {
-    if (text == directory) fs::create_directory(dir.file(name));
-    else dir.write(name, text);
+    if (text == directory) {
+      fs::create_directory(dir.file(name));
+    } else if (text == absent) {
+      fs::remove(dir.file(name));
+    } else {
+      dir.write(name, text);
+    }
   }
   std::map<std::string, std::string> before;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
