@@ -77,6 +77,7 @@ struct VolfracMemory {
   std::vector<double> twice_radius;
   std::vector<double> whole_area;
   std::vector<int> same_disc_as;
+  bool left_radii_rising = false;  // twice_radius does not fall from j = -n to 0
   std::vector<double> disc_term;
   std::vector<double> whole_term;
   std::vector<std::size_t> partly_covered;  // work space of a sum: the partly covered discs of j <= 0

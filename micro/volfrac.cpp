@@ -69,6 +69,11 @@ void fill_disc_radii(VolfracMemory& memory, double leut) {
   }
   // Discs j and -j usually have the same radius to the bit, and then the same
   // covered area: their terms are computed once.
+  memory.left_radii_rising = true;
+  for (int k = 1; k <= n; ++k) {
+    if (memory.twice_radius[static_cast<std::size_t>(k)] < memory.twice_radius[static_cast<std::size_t>(k - 1)])
+      memory.left_radii_rising = false;
+  }
   memory.same_disc_as.assign(discs, -1);
   memory.disc_term.assign(discs, 0.0);
   memory.whole_term.assign(discs, 0.0);
@@ -146,11 +151,21 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
   // and each disc's area is formed exactly as partly_covered_area forms it.
   std::size_t* partly = memory.partly_covered.data();
   std::size_t count = 0;
-  for (std::size_t k = 0; k <= middle; ++k) {
-    if (rint3 >= twice[k]) {
-      term[k] = whole_kept ? whole[k] : it * area[k] / scale;
-    } else {
-      partly[count++] = k;
+  if (memory.left_radii_rising && !whole_kept) {
+    // The discs widen towards the middle: the whole ones are those before the
+    // first that the front does not cover, and their terms are formed in a
+    // loop without branches, two divisions at a time.
+    std::size_t first_partly = 0;
+    while (first_partly <= middle && rint3 >= twice[first_partly]) ++first_partly;
+    for (std::size_t k = 0; k < first_partly; ++k) term[k] = it * area[k] / scale;
+    for (std::size_t k = first_partly; k <= middle; ++k) partly[count++] = k;
+  } else {
+    for (std::size_t k = 0; k <= middle; ++k) {
+      if (rint3 >= twice[k]) {
+        term[k] = whole_kept ? whole[k] : it * area[k] / scale;
+      } else {
+        partly[count++] = k;
+      }
     }
   }
   double* theta2 = memory.lens_angle.data();
