@@ -4,7 +4,7 @@ for byte: the exit status, standard output and standard error, "outputfile2"
 and the full-precision results of --csv.
 
     compare_builds.py OLD_MORVANE NEW_MORVANE [--cases N] [--seed S] [--jobs J] [--dir DIR ...]
-                      [--arg=OPTION ...]
+                      [--arg=OPTION ...] [--ignore stderr]
 
 The cases are the generated ones of tests/reference/compare_random.py (steel,
 network and schedule drawn at random: ramps, holds, dips below Ac1, points at
@@ -53,7 +53,7 @@ def first_difference(a, b):
 
 
 def compare(args):
-    old, new, label, source, seed, extra = args
+    old, new, label, source, seed, extra, ignored = args
     scratch = tempfile.mkdtemp(prefix="aus-builds-")
     try:
         if source is None:
@@ -65,7 +65,8 @@ def compare(args):
         a = run_one(old, source, os.path.join(scratch, "run"), extra)
         shutil.rmtree(os.path.join(scratch, "run"))
         b = run_one(new, source, os.path.join(scratch, "run"), extra)
-        problems = ["%s %s" % (what, first_difference(a[what], b[what])) for what in a if a[what] != b[what]]
+        problems = ["%s %s" % (what, first_difference(a[what], b[what])) for what in a
+                    if a[what] != b[what] and what not in ignored]
         rows = a["outputfile2"].count(b"\n")
         return label, problems, rows
     finally:
@@ -93,11 +94,14 @@ def main():
     parser.add_argument("--dir", action="append", default=[])
     parser.add_argument("--arg", action="append", default=[],
                         help="an option for both programs on every case, e.g. --arg=--resolve")
+    parser.add_argument("--ignore", action="append", default=[], choices=["stderr", "stdout"],
+                        help="an output not compared (the standard error of a build that warns where the other did not)")
     args = parser.parse_args()
     old, new = os.path.abspath(args.old), os.path.abspath(args.new)
-    extra = tuple(args.arg)
-    work = [(old, new, "generated case %d" % k, None, args.seed * 100003 + k, extra) for k in range(args.cases)]
-    work += [(old, new, d, os.path.abspath(d), 0, extra) for d in run_directories(args.dir)]
+    extra, ignored = tuple(args.arg), tuple(args.ignore)
+    work = [(old, new, "generated case %d" % k, None, args.seed * 100003 + k, extra, ignored)
+            for k in range(args.cases)]
+    work += [(old, new, d, os.path.abspath(d), 0, extra, ignored) for d in run_directories(args.dir)]
     failed = rows = 0
     with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
         for label, problems, n in pool.map(compare, work):
