@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
                  "A steel per history, keyed by id: a CSV with the columns id,C,Si,Mn,Cr,Ni,Mo,V (wt.%), "
                  "ferrite_half_thickness_m,repeat_half_thickness_m,pearlite_spacing_m,pearlite_half_thickness_m,"
                  "colony_diameter_m (m), ac1_C (degC), izero,q and, optionally, equilibrium: 'spec' (the built-in "
-                 "fits) or the steel's own equilibrium table, a path relative to the folder of STEELS.csv; an empty "
-                 "field takes --equilibrium")
+                 "fits) or the steel's own equilibrium table, a path relative to the folder of STEELS.csv (or "
+                 "absolute); an empty field takes --equilibrium")
       ->type_name("STEELS.csv")
       ->excludes(steel_option);
   app.add_option("--network", network,
