@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -15,6 +16,13 @@ namespace austenite {
 namespace {
 
 std::string number(double value) { return free_number(value); }
+
+// A figure for a reader: four significant digits.
+std::string figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
 
 std::string where(const std::string& name, long line) {
   return line > 0 ? name + ": line " + std::to_string(line) : name;
@@ -250,7 +258,7 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
 }
 
 HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_ptr<const Network>& network,
-                                         double rate, const FitOptions& options) {
+                                         double rate, const FitOptions& options, bool finish_wanted) {
   // The points of the heating are the resolved run's own: no point is inserted
   // between them, and the crossings are interpolated between neighbours.
   const Resolution& r = options.resolution;
@@ -274,6 +282,7 @@ HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_p
     if (!out.start_reached && state.austenite >= options.start_fraction) {
       out.start = crossing(options.start_fraction, temp, state.austenite);
       out.start_reached = true;
+      if (!finish_wanted) break;
     }
     if (!out.finish_reached && state.austenite >= options.finish_fraction) {
       out.finish = crossing(options.finish_fraction, temp, state.austenite);
@@ -299,7 +308,8 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
         curve_results[task.set] = curve_fractions(steel, network, measurements.curves[task.set], options);
       } else {
         const TemperatureSet& set = measurements.temperatures[task.set];
-        heating_results[k] = heating_temperatures(steel, network, set.rows[task.row].rate, options);
+        const CharacteristicTemperature& row = set.rows[task.row];
+        heating_results[k] = heating_temperatures(steel, network, row.rate, options, row.finish.has_value());
       }
     } catch (const std::exception& e) {
       const std::string name = task.row < 0 ? measurements.curves[task.set].name
@@ -528,7 +538,7 @@ struct Side {
 };
 
 constexpr double profile_first_share = 1.0 / 64.0;
-constexpr int profile_bisections = 10;
+constexpr int profile_bisections = 7;
 
 Side profile_side(Objective& objective, const std::vector<double>& best, std::size_t i, double bound, double limit) {
   const double range = bound - best[i];
@@ -617,9 +627,10 @@ void require_identifiable(const FitReport& report, const FitOptions& options) {
   for (const ParameterResult& r : report.parameters) {
     if (r.identifiable) continue;
     if (!text.empty()) text += "; ";
-    text += std::string(parameter_name(r.parameter)) + " is not identifiable from these data: the RMS misfit stays within " +
-            number(options.tolerance * 100.0) + " % of its minimum (" + number(report.after.rms) +
-            ") over the whole range tried, " + number(r.bounds.low) + " to " + number(r.bounds.high);
+    text += std::string(parameter_name(r.parameter)) +
+            " is not identifiable from these data: the RMS misfit stays within " + figure(options.tolerance * 100.0) +
+            " % of its minimum (" + figure(report.after.rms) + ") over the whole range tried, " +
+            figure(r.bounds.low) + " to " + figure(r.bounds.high);
   }
   if (!text.empty()) throw FitError(text);
 }

@@ -144,7 +144,8 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
 
 // The start and finish temperatures (deg C) of continuous heating at `rate`
 // K/s from options.heating_from_C, as above: the peak where a fraction is not
-// reached (reached = false).
+// reached (reached = false). Without `finish_wanted` the run ends at the start
+// fraction (the finish is then the peak, not reached).
 struct HeatingTemperatures {
   double start = 0.0;
   double finish = 0.0;
@@ -152,7 +153,7 @@ struct HeatingTemperatures {
   bool finish_reached = false;
 };
 HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_ptr<const Network>& network,
-                                         double rate, const FitOptions& options);
+                                         double rate, const FitOptions& options, bool finish_wanted = true);
 
 struct Misfit {
   double rms = 0.0;              // combined, as the fit minimises it
