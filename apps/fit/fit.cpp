@@ -406,9 +406,12 @@ class Objective {
     return steel;
   }
 
+  // A misfit that is not a number (a model run gone non-finite) counts as
+  // the worst there is, so neither the search nor the ranges settle on it.
   double operator()(const std::vector<double>& x) {
     ++evaluations;
-    return misfit(measurements_, predict(steel_at(x), network_, measurements_, options_), options_).rms;
+    const double rms = misfit(measurements_, predict(steel_at(x), network_, measurements_, options_), options_).rms;
+    return std::isfinite(rms) ? rms : HUGE_VAL;
   }
 
   int evaluations = 0;
