@@ -42,16 +42,16 @@ class Noise {
   std::uint32_t state_;
 };
 
-// Heating from 20 degC at each rate, measured every `spacing` K from 726 to 800
-// degC; start and finish temperatures at the same rates.
+// Heating from 20 degC at each rate, measured every `spacing` K from `from` to
+// `to` degC; start and finish temperatures at the same rates.
 inline Measurements measured_points(const std::vector<double>& rates, bool curves, bool temperatures,
-                                    double spacing = 2.0) {
+                                    double spacing = 2.0, double from = 726.0, double to = 800.0) {
   Measurements m;
   if (curves) {
     for (double rate : rates) {
       Curve c;
       c.name = "heat-" + csv_number(rate) + "Ks.csv";
-      for (double t = 726.0; t <= 800.0; t += spacing) c.points.push_back({(t - 20.0) / rate, t, 0.0, 0});
+      for (double t = from; t <= to; t += spacing) c.points.push_back({(t - 20.0) / rate, t, 0.0, 0});
       m.curves.push_back(c);
     }
   }
