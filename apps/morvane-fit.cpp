@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
   app.add_option("INPUTFILE3", steel_file, "The starting steel")->required()->type_name("FILE");
   app.add_option("--curve", curve_files, "A measured fraction curve (CSV time_s,temperature_C,austenite); repeatable")
       ->type_name("FILE.csv")
+      ->allow_extra_args(false)
       ->take_all();
   app.add_option("--temperatures", temperatures_file,
                  "Measured start and finish temperatures (CSV rate_K_per_s,T_start_C,T_finish_C)")
