@@ -259,8 +259,9 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
 
 HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_ptr<const Network>& network,
                                          double rate, const FitOptions& options, bool finish_wanted) {
-  // The points of the heating are the resolved run's own: no point is inserted
-  // between them, and the crossings are interpolated between neighbours.
+  // The heating is fed at the resolution's own spacing (the temperature step, or
+  // what the rate covers in the time step), and the crossings are interpolated
+  // between neighbouring points.
   const Resolution& r = options.resolution;
   const double step = std::min(r.max_step_K, rate * r.max_step_s);  // K between points
   const double from = options.heating_from_C;
