@@ -72,6 +72,41 @@ TEST(FitRecovery, IzeroAndAc1WithinTheirRangesWithNoise) {
   EXPECT_EQ(report.method, "BOBYQA");
 }
 
+// The start and finish temperatures of a heating against the fractions of the
+// same heating measured as a curve every 0.25 K: the fraction crosses the level
+// between the curve's points around the temperature found.
+TEST(HeatingTemperatures, AgreeWithTheCurveOfTheSameHeating) {
+  const Steel steel = true_steel();
+  FitOptions options;
+  options.threads = 2;
+  for (double rate : {10.0, 1000.0}) {
+    const HeatingTemperatures h = heating_temperatures(steel, default_network(), rate, options);
+    ASSERT_TRUE(h.start_reached && h.finish_reached) << rate;
+    EXPECT_GT(h.start, 730.0);
+    EXPECT_GT(h.finish, h.start + 20.0);
+    for (const auto& [level, temperature] : {std::pair{0.01, h.start}, std::pair{0.99, h.finish}}) {
+      Measurements m;
+      m.curves.push_back({"curve", {{0.0, 20.0, 0.0, 0}}});
+      for (double t = temperature - 2.0; t <= temperature + 2.0; t += 0.25) {
+        m.curves[0].points.push_back({(t - 20.0) / rate, t, 0.0, 0});
+      }
+      const Predictions p = predict(steel, default_network(), m, options);
+      const auto& a = p.curves[0].austenite;
+      std::size_t k = 1;
+      while (k < a.size() && a[k] < level) ++k;
+      ASSERT_LT(k, a.size()) << rate << " K/s: the curve does not reach " << level;
+      const double crossed = m.curves[0].points[k].temperature;
+      EXPECT_NEAR(crossed, temperature, 1.0) << rate << " K/s, level " << level;
+    }
+  }
+  // Not reached by the peak: counted at the peak, and said.
+  options.peak_C = 760.0;
+  const HeatingTemperatures low_peak = heating_temperatures(steel, default_network(), 100.0, options);
+  EXPECT_TRUE(low_peak.start_reached);
+  EXPECT_FALSE(low_peak.finish_reached);
+  EXPECT_EQ(low_peak.finish, 760.0);
+}
+
 // ---- the checks of the input, before any model run ----
 
 struct BadInput {
