@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       "dilatometry, by minimising the root-mean-square misfit between measured and modelled values.\n\n"
       "Reads the starting steel INPUTFILE3 (the layout of \"inputfile3\"), and measurements:\n"
       "  --curve FILE.csv         columns time_s,temperature_C,austenite: the austenite fraction (0 to 1) along "
-      "one measured schedule; the model is run resolved on the measured points;\n"
+      "one measured schedule; the model is run on the measured points, resolved (at the default resolution);\n"
       "  --temperatures FILE.csv  columns rate_K_per_s,T_start_C,T_finish_C (either temperature may be empty): "
       "the temperatures of the start and finish fractions on continuous heating from 20 degC at the rate, modelled "
       "up to --peak with no hold.\n"
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
                  "The driving-force network: 'default' (the project's own, built in; the default) or a directory "
                  "holding \"weightfile\" and \"minmaxfile\"")
       ->type_name("default|DIR");
-  app.add_option("-o,--output", output, "Write the fitted steel to FILE in the layout of \"inputfile3\"")
+  app.add_option("-o,--output", output, "Write the fitted steel to FILE in the layout of \"inputfile3\" (which keeps 4 significant "
+                 "digits of izero and q and one decimal of Ac1)")
       ->type_name("FITTED_INPUTFILE3");
   app.add_option("--report", report_file, "Write the fitted values, their ranges and the misfit to FILE as JSON")
       ->type_name("FILE.json");
