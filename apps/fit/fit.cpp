@@ -494,8 +494,7 @@ Search minimise(Objective& objective, std::vector<double> x0, const std::vector<
   struct Data {
     Objective* objective;
     std::exception_ptr* failure;
-    std::size_t n;
-  } data{&objective, &failure, n};
+  } data{&objective, &failure};
   opt.set_min_objective(
       [](unsigned dims, const double* x, double*, void* raw) -> double {
         auto* d = static_cast<Data*>(raw);
@@ -533,9 +532,10 @@ Search minimise(Objective& objective, std::vector<double> x0, const std::vector<
   return s;
 }
 
-// The range of coordinate i, the others fixed, over which the objective stays
-// at or below `limit`: stepping out from x* by doubling steps, then bisecting
-// the last step to a fixed share of the range.
+// The edge, on one side, of the range of coordinate i (the others fixed) over
+// which the objective stays at or below `limit`: stepping out from x* towards
+// the bound by doubling steps, the first 1/64 of the way, then bisecting the
+// last step 7 times.
 struct Side {
   double edge = 0.0;
   bool at_bound = false;
