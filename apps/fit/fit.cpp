@@ -446,7 +446,7 @@ std::string stop_reason_text(nlopt::result r) {
 // Fixed grid of the scan of the first parameter (points over its bounds), and
 // the optimiser's stopping rules: steps of the coordinates below which it
 // stops (log10 izero, K, q) and the initial step as a share of each range.
-constexpr int scan_points = 9;
+constexpr int global_evaluations_per_parameter = 40;
 constexpr double izero_xtol = 1.0e-4;  // in log10(izero): 0.023 % of izero
 constexpr double ac1_xtol = 0.01;      // K
 constexpr double q_xtol = 1.0e-3;
@@ -464,15 +464,45 @@ double xtol_of(Parameter p) {
 Search minimise(Objective& objective, std::vector<double> x0, const std::vector<double>& low,
                 const std::vector<double>& high, const FitOptions& options) {
   const std::size_t n = x0.size();
-  // The scan: the first parameter over its range, the others at their start.
+  // The global stage: the misfit is a staircase in Ac1 (the model enters its
+  // stages only at the points of a run, so Ac1 counts only through which
+  // points lie above it) and a local method can stall on a step far from the
+  // minimum. DIRECT-L (deterministic) samples the whole box first.
   double best = objective(x0);
   std::vector<double> best_x = x0;
-  for (int k = 0; k < scan_points; ++k) {
+  {
+    nlopt::opt global(nlopt::GN_DIRECT_L, static_cast<unsigned>(n));
+    global.set_lower_bounds(low);
+    global.set_upper_bounds(high);
+    global.set_maxeval(global_evaluations_per_parameter * static_cast<int>(n));
+    std::exception_ptr failure;
+    struct Data {
+      Objective* objective;
+      std::exception_ptr* failure;
+    } data{&objective, &failure};
+    global.set_min_objective(
+        [](unsigned dims, const double* x, double*, void* raw) -> double {
+          auto* d = static_cast<Data*>(raw);
+          try {
+            return (*d->objective)(std::vector<double>(x, x + dims));
+          } catch (...) {
+            *d->failure = std::current_exception();
+            throw nlopt::forced_stop();
+          }
+        },
+        &data);
     std::vector<double> x = x0;
-    x[0] = low[0] + (high[0] - low[0]) * static_cast<double>(k) / static_cast<double>(scan_points - 1);
-    const double f = objective(x);
-    if (f < best) {
-      best = f;
+    double fx = 0.0;
+    try {
+      global.optimize(x, fx);
+    } catch (const nlopt::roundoff_limited&) {
+    } catch (const std::exception&) {
+      if (failure) std::rethrow_exception(failure);
+      throw;
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (fx < best) {
+      best = fx;
       best_x = x;
     }
   }
@@ -532,10 +562,11 @@ Search minimise(Objective& objective, std::vector<double> x0, const std::vector<
   return s;
 }
 
-// The edge, on one side, of the range of coordinate i (the others fixed) over
-// which the objective stays at or below `limit`: stepping out from x* towards
-// the bound by doubling steps, the first 1/64 of the way, then bisecting the
-// last step 7 times.
+// The edge, on one side, of the range of coordinate i over which the
+// objective stays at or below `limit`, along the line x* + t * direction
+// (direction[i] = 1; the other coordinates kept within their bounds): stepping
+// out from x* towards the bound of coordinate i by doubling steps, the first
+// 1/64 of the way, then bisecting the last step 7 times.
 struct Side {
   double edge = 0.0;
   bool at_bound = false;
@@ -544,34 +575,107 @@ struct Side {
 constexpr double profile_first_share = 1.0 / 64.0;
 constexpr int profile_bisections = 7;
 
-Side profile_side(Objective& objective, const std::vector<double>& best, std::size_t i, double bound, double limit) {
+struct Box {
+  std::vector<double> low;
+  std::vector<double> high;
+};
+
+Side profile_side(Objective& objective, const std::vector<double>& best, const std::vector<double>& direction,
+                  std::size_t i, double bound, const Box& box, double limit) {
   const double range = bound - best[i];
   if (range == 0.0) return {bound, true};
-  std::vector<double> x = best;
-  double inside = best[i];
+  auto point = [&](double t) {
+    std::vector<double> x(best.size());
+    for (std::size_t j = 0; j < x.size(); ++j) x[j] = std::clamp(best[j] + t * direction[j], box.low[j], box.high[j]);
+    x[i] = best[i] + t == bound ? bound : std::clamp(best[i] + t, box.low[i], box.high[i]);
+    return x;
+  };
+  double inside = 0.0;
   double step = range * profile_first_share;
   double outside = 0.0;
   for (;;) {
-    const double trial = std::fabs(inside + step - best[i]) >= std::fabs(range) ? bound : inside + step;
-    x[i] = trial;
-    if (objective(x) > limit) {
+    const double trial = std::fabs(inside + step) >= std::fabs(range) ? range : inside + step;
+    if (objective(point(trial)) > limit) {
       outside = trial;
       break;
     }
     inside = trial;
-    if (trial == bound) return {bound, true};
+    if (trial == range) return {bound, true};
     step *= 2.0;
   }
   for (int k = 0; k < profile_bisections; ++k) {
     const double mid = 0.5 * (inside + outside);
-    x[i] = mid;
-    if (objective(x) > limit) {
+    if (objective(point(mid)) > limit) {
       outside = mid;
     } else {
       inside = mid;
     }
   }
-  return {inside, false};
+  return {best[i] + inside, false};
+}
+
+// The direction of the valley of the misfit through x* along coordinate i:
+// how the other coordinates move with it where the misfit is least, from a
+// quadratic model of the squared misfit. Its diagonal comes from the widths of
+// the ranges along each axis (the squared misfit rises by limit^2 - min^2 at
+// their edges), the cross terms from four points around x* at half those
+// widths. Coordinates whose axis range spans all of their bounds, or a model
+// that is not positive definite in the others, keep the others fixed.
+std::vector<std::vector<double>> valley_directions(Objective& objective, const std::vector<double>& best,
+                                                   double rms_min, double limit,
+                                                   const std::vector<double>& half_width,
+                                                   const std::vector<bool>& usable, const Box& box) {
+  const std::size_t n = best.size();
+  std::vector<std::vector<double>> directions(n, std::vector<double>(n, 0.0));
+  for (std::size_t i = 0; i < n; ++i) directions[i][i] = 1.0;
+  const double rise = limit * limit - rms_min * rms_min;
+  if (n < 2 || !(rise > 0.0)) return directions;
+  std::vector<std::vector<double>> h(n, std::vector<double>(n, 0.0));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (usable[i]) h[i][i] = rise / (half_width[i] * half_width[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (!usable[i] || !usable[j]) continue;
+      const double ai = 0.5 * half_width[i];
+      const double aj = 0.5 * half_width[j];
+      double corner[4];
+      bool inside_box = true;
+      const double signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+      for (int c = 0; c < 4; ++c) {
+        std::vector<double> x = best;
+        x[i] += signs[c][0] * ai;
+        x[j] += signs[c][1] * aj;
+        inside_box = inside_box && x[i] >= box.low[i] && x[i] <= box.high[i] && x[j] >= box.low[j] &&
+                     x[j] <= box.high[j];
+        if (!inside_box) break;
+        const double f = objective(x);
+        corner[c] = f * f;
+      }
+      if (!inside_box) continue;
+      h[i][j] = h[j][i] = (corner[0] - corner[1] - corner[2] + corner[3]) / (4.0 * ai * aj);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!usable[i]) continue;
+    // Solve H_oo d = -H_oi over the usable others o (at most two).
+    std::vector<std::size_t> others;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j != i && usable[j]) others.push_back(j);
+    }
+    if (others.size() == 1) {
+      const std::size_t o = others[0];
+      directions[i][o] = -h[o][i] / h[o][o];
+    } else if (others.size() == 2) {
+      const std::size_t o = others[0];
+      const std::size_t p = others[1];
+      const double det = h[o][o] * h[p][p] - h[o][p] * h[p][o];
+      if (!(det > 0.0)) continue;
+      directions[i][o] = (-h[o][i] * h[p][p] + h[p][i] * h[o][p]) / det;
+      directions[i][p] = (-h[p][i] * h[o][o] + h[o][i] * h[p][o]) / det;
+    }
+  }
+  return directions;
 }
 
 }  // namespace
@@ -607,16 +711,41 @@ FitReport fit_steel(const Steel& start, const std::shared_ptr<const Network>& ne
   report.method = best.method;
   report.stop_reason = best.stop_reason;
   const double limit = best.rms * (1.0 + options.tolerance);
+  const Box box{low, high};
+  // The ranges along each axis first, the others at their fitted values; then,
+  // with more than one parameter, along the valley of the misfit, where the
+  // others follow: the range of a parameter is the wider of the two.
+  std::vector<double> half_width(n);
+  std::vector<bool> usable(n);
+  std::vector<Side> below(n);
+  std::vector<Side> above(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> axis(n, 0.0);
+    axis[i] = 1.0;
+    below[i] = profile_side(objective, best.x, axis, i, low[i], box, limit);
+    above[i] = profile_side(objective, best.x, axis, i, high[i], box, limit);
+    half_width[i] = 0.5 * (above[i].edge - below[i].edge);
+    usable[i] = !(below[i].at_bound && above[i].at_bound) && half_width[i] > 0.0;
+  }
+  const std::vector<std::vector<double>> valleys =
+      valley_directions(objective, best.x, best.rms, limit, half_width, usable, box);
+  for (std::size_t i = 0; i < n; ++i) {
+    bool follows = false;
+    for (std::size_t j = 0; j < n; ++j) follows = follows || (j != i && valleys[i][j] != 0.0);
+    if (!follows) continue;
+    const Side valley_below = profile_side(objective, best.x, valleys[i], i, low[i], box, limit);
+    const Side valley_above = profile_side(objective, best.x, valleys[i], i, high[i], box, limit);
+    if (valley_below.edge < below[i].edge) below[i] = valley_below;
+    if (valley_above.edge > above[i].edge) above[i] = valley_above;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     ParameterResult& r = report.parameters[i];
-    const Side below = profile_side(objective, best.x, i, low[i], limit);
-    const Side above = profile_side(objective, best.x, i, high[i], limit);
     r.value = from_x(r.parameter, best.x[i]);
-    r.low = below.at_bound ? r.bounds.low : from_x(r.parameter, below.edge);
-    r.high = above.at_bound ? r.bounds.high : from_x(r.parameter, above.edge);
-    r.low_at_bound = below.at_bound;
-    r.high_at_bound = above.at_bound;
-    r.identifiable = !(below.at_bound && above.at_bound);
+    r.low = below[i].at_bound ? r.bounds.low : from_x(r.parameter, below[i].edge);
+    r.high = above[i].at_bound ? r.bounds.high : from_x(r.parameter, above[i].edge);
+    r.low_at_bound = below[i].at_bound;
+    r.high_at_bound = above[i].at_bound;
+    r.identifiable = !(below[i].at_bound && above[i].at_bound);
   }
   report.fitted = objective.steel_at(best.x);
   report.predictions_after = predict(report.fitted, network, measurements, options);

@@ -22,20 +22,26 @@
 // RMS is then in fraction.
 //
 // Parameters: `izero` (fitted on a log10 scale), Ac1 (degC) and `q`, each
-// within bounds. The search is deterministic: a scan of the first parameter
-// over its bounds on a fixed grid (the others at their starting values),
-// then NLopt's bounded derivative-free BOBYQA (COBYLA for a single parameter)
-// from the best point of the scan, with fixed stopping rules. Model runs of one
-// misfit evaluation may go to several threads; each measurement's result has
-// its own slot and the sum runs in a fixed order, so the fit is the same to the
-// last bit with any number of threads.
+// within bounds. The search is deterministic, in two stages: NLopt's DIRECT-L
+// samples the whole box (a fixed number of evaluations per parameter), then
+// BOBYQA (COBYLA for a single parameter) goes on from the best point found,
+// with fixed stopping rules. The first stage is there because the misfit is a
+// staircase in Ac1: the model enters its stages only at the points of a run, so
+// Ac1 counts only through which processed points lie above it, and a local
+// method alone stalls on a step far from the minimum. Model runs of one misfit
+// evaluation may go to several threads; each measurement's result has its own
+// slot and the sum runs in a fixed order, so the fit is the same to the last
+// bit with any number of threads.
 //
-// Uncertainty: for each parameter, with the others at their fitted values, the
-// range of the parameter over which the RMS stays within (1 + tolerance) of its
-// minimum (10 % unless set), found by stepping out from the fitted value and
-// bisecting. A parameter whose range is the whole of its bounds does not change
-// the misfit enough to be told from these data: it is reported as not
-// identifiable.
+// Uncertainty: for each parameter, the range over which the RMS stays within
+// (1 + tolerance) of its minimum (10 % unless set), found by stepping out from
+// the fitted value and bisecting: along its axis, the others at their fitted
+// values, and, with more than one parameter, also along the valley of the
+// misfit, where the others follow it as a quadratic model of the squared
+// misfit says they should (so correlated parameters get their whole range);
+// the wider of the two. A parameter whose range is the whole of its bounds does
+// not change the misfit enough to be told from these data: it is reported as
+// not identifiable.
 
 #include "engine.hpp"
 #include "resolve.hpp"
@@ -102,7 +108,7 @@ struct FitOptions {
   double heating_from_C = 20.0;     // deg C, start of the continuous heatings
   double peak_C = 1200.0;           // deg C, end of the continuous heatings (no hold)
   double kelvin_per_fraction = 200.0;  // K of temperature misfit that count as 1 in fraction
-  int max_evaluations = 200;        // of the optimiser (the scan and the profiles come on top)
+  int max_evaluations = 200;        // of the local stage (the global stage and the ranges come on top)
   int threads = 1;                  // for the model runs of one misfit evaluation
   Resolution resolution = default_resolution();
 };

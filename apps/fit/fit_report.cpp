@@ -140,11 +140,11 @@ void write_fit_report(std::ostream& out, const FitReport& report, const Measurem
     out << "in austenite fraction, a temperature misfit of " << figure(options.kelvin_per_fraction)
         << " K counting as 1 (" << figure(options.kelvin_per_fraction / 100.0) << " K as 0.01)\n";
   }
-  out << "Search: a scan of " << parameter_name(options.parameters.front()) << " over its bounds, then NLopt "
-      << report.method << " (" << report.stop_reason << "); " << report.evaluations
-      << " misfit evaluations with the uncertainty ranges\n";
+  out << "Search: NLopt DIRECT-L over the bounds, then " << report.method << " (" << report.stop_reason << "); "
+      << report.evaluations << " misfit evaluations with the uncertainty ranges\n";
   out << "Uncertainty: the range over which the RMS misfit stays within " << figure(options.tolerance * 100.0)
-      << " % of its minimum, the other parameters at their fitted values\n\n";
+      << " % of its minimum, along each parameter"
+      << (report.parameters.size() > 1 ? " and along the valley where the others follow it" : "") << "\n\n";
   out << padded("parameter", 11) << padded("start", 13) << padded("fitted", 13) << padded("low", 13)
       << padded("high", 13) << "bounds\n";
   for (const ParameterResult& p : report.parameters) {

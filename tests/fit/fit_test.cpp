@@ -113,6 +113,7 @@ struct BadInput {
   const char* what;
   void (*spoil)(Measurements&, FitOptions&);
   const char* message;
+  friend void PrintTo(const BadInput& b, std::ostream* os) { *os << b.what; }
 };
 
 class FitInputCheck : public ::testing::TestWithParam<BadInput> {};
