@@ -8,7 +8,9 @@
 // Input and output failures are IoErrors, thrown where they are found, after
 // whatever the model had written by then.
 
+#include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "resolve.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -21,9 +23,17 @@ inline constexpr const char* schedule_name = "temperature";
 struct ModelOptions {
   std::filesystem::path dir = ".";  // the run directory of the fixed-name files
   NetworkChoice network;            // the run directory's own files unless chosen
+  EquilibriumChoice equilibrium;    // the built-in fits unless a table is chosen
   // Also the results at full precision, one row per schedule point, written
   // whole or not at all.
   std::optional<std::filesystem::path> csv;
+  // A resolved run: points inserted between the schedule's within these steps
+  // above Ac1; the table and the CSV still have one row per schedule point.
+  std::optional<Resolution> resolution;
+  // Warnings about input that runs but is probably a mistake, "morvane:
+  // warning: ..." lines (standard error for the program); null: none. They
+  // change nothing else the run writes.
+  std::ostream* warnings = nullptr;
 };
 
 void run_model(const ModelOptions& options, std::ostream& console);
