@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
                  "The driving-force network: 'default' (the project's own, built in; the default) or a directory "
                  "holding \"weightfile\" and \"minmaxfile\"")
       ->type_name("default|DIR");
-  app.add_option("-o,--output", output, "Write the fitted steel to FILE in the layout of \"inputfile3\" (which keeps 4 significant "
-                 "digits of izero and q and one decimal of Ac1)")
+  app.add_option("-o,--output", output,
+                 "Write the fitted steel to FILE in the layout of \"inputfile3\" (which keeps 4 significant digits "
+                 "of izero and q and one decimal of Ac1)")
       ->type_name("FITTED_INPUTFILE3");
   app.add_option("--report", report_file, "Write the fitted values, their ranges and the misfit to FILE as JSON")
       ->type_name("FILE.json");
@@ -101,7 +102,10 @@ int main(int argc, char** argv) {
       ->delimiter(',')
       ->expected(2)
       ->type_name("LOW,HIGH");
-  app.add_option("--q-bounds", q_bounds, "Bounds of q (default 0.5,20)")->delimiter(',')->expected(2)->type_name("LOW,HIGH");
+  app.add_option("--q-bounds", q_bounds, "Bounds of q (default 0.5,20)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
   app.add_option("--tolerance", options.tolerance,
                  "Relative rise of the RMS misfit above its minimum that bounds the uncertainty range (default 0.1)")
       ->type_name("SHARE");

@@ -25,7 +25,8 @@
 // within bounds. The search is deterministic, in two stages: NLopt's DIRECT-L
 // samples the whole box (a fixed number of evaluations per parameter), then
 // BOBYQA (COBYLA for a single parameter) goes on from the best point found,
-// with fixed stopping rules. The first stage is there because the misfit is a
+// with fixed stopping rules, and starts afresh from its best point with smaller
+// steps as long as that lowers the misfit. The first stage is there because the misfit is a
 // staircase in Ac1: the model enters its stages only at the points of a run, so
 // Ac1 counts only through which processed points lie above it, and a local
 // method alone stalls on a step far from the minimum. Model runs of one misfit
@@ -108,7 +109,7 @@ struct FitOptions {
   double heating_from_C = 20.0;     // deg C, start of the continuous heatings
   double peak_C = 1200.0;           // deg C, end of the continuous heatings (no hold)
   double kelvin_per_fraction = 200.0;  // K of temperature misfit that count as 1 in fraction
-  int max_evaluations = 200;        // of the local stage (the global stage and the ranges come on top)
+  int max_evaluations = 200;        // of the local stage, restarts included (not the global stage, the ranges)
   int threads = 1;                  // for the model runs of one misfit evaluation
   Resolution resolution = default_resolution();
 };

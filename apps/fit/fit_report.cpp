@@ -105,7 +105,8 @@ std::string fit_report_json(const FitReport& report) {
     out += csv_number(r.high);
     out += "}, ";
   }
-  out += "\"rms_before\": " + csv_number(report.before.rms) + ", \"rms_after\": " + csv_number(report.after.rms) + "}\n";
+  out += "\"rms_before\": " + csv_number(report.before.rms) + ", \"rms_after\": " + csv_number(report.after.rms);
+  out += "}\n";
   return out;
 }
 

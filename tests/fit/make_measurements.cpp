@@ -1,4 +1,4 @@
-// Writes the measurements of the worked example of the fit (examples/fit-c045):
+// Writes the measurements of the worked example of the fit (examples/c045-medium/fit):
 // the shipped 0.45 C steel as the starting point, and curves and start and
 // finish temperatures made by the model itself from the same steel with
 // izero = 0.05 and Ac1 = 730 degC, with the tests' deterministic noise of 0.01
