@@ -67,9 +67,9 @@ inline Measurements measured_points(const std::vector<double>& rates, bool curve
 // The model's values of `truth` at the points of `m`, plus noise (fractions
 // kept within 0..1).
 inline Measurements synthetic(Measurements m, const Steel& truth, double fraction_noise, double kelvin_noise,
-                              const FitOptions& options = {}) {
+                              const FitOptions& options = {}, std::uint32_t seed = 2026) {
   const Predictions p = predict(truth, default_network(), m, options);
-  Noise noise(2026);
+  Noise noise(seed);
   for (std::size_t c = 0; c < m.curves.size(); ++c) {
     for (std::size_t k = 0; k < m.curves[c].points.size(); ++k) {
       m.curves[c].points[k].austenite = std::clamp(p.curves[c].austenite[k] + noise.next(fraction_noise), 0.0, 1.0);
