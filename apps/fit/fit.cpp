@@ -5,6 +5,7 @@
 #include <nlopt.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -626,12 +627,17 @@ std::vector<std::vector<double>> valley_directions(Objective& objective, const s
                                                    double rms_min, double limit,
                                                    const std::vector<double>& half_width,
                                                    const std::vector<bool>& usable, const Box& box) {
-  const std::size_t n = best.size();
-  std::vector<std::vector<double>> directions(n, std::vector<double>(n, 0.0));
-  for (std::size_t i = 0; i < n; ++i) directions[i][i] = 1.0;
+  const std::size_t n = best.size();  // at most the three parameters
+  std::vector<std::vector<double>> directions;
+  directions.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> axis(n, 0.0);
+    axis[i] = 1.0;
+    directions.push_back(std::move(axis));
+  }
   const double rise = limit * limit - rms_min * rms_min;
-  if (n < 2 || !(rise > 0.0)) return directions;
-  std::vector<std::vector<double>> h(n, std::vector<double>(n, 0.0));
+  if (n < 2 || n > 3 || !(rise > 0.0)) return directions;
+  std::array<std::array<double, 3>, 3> h{};
   for (std::size_t i = 0; i < n; ++i) {
     if (usable[i]) h[i][i] = rise / (half_width[i] * half_width[i]);
   }
