@@ -12,6 +12,7 @@
 #include "io_error.hpp"
 #include "measurement_files.hpp"
 #include "networks.hpp"
+#include "plot_script.hpp"
 #include "steel_files.hpp"
 
 #include <algorithm>
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
     // The plot first: it is what most often fails (no matplotlib), and then
     // nothing else is written either.
     if (!png.empty()) {
-      write_fit_plot(png, png, report, measurements);
+      std::cout << std::flush;
+      run_plot_script("plot_fit.py", {"-", png}, fit_plot_data(report, measurements), png);
       std::cout << "Plot: " << png << "\n";
     }
     if (!report_file.empty()) {

@@ -3,7 +3,8 @@
 
 Usage: plot_fit.py DATA.json OUT.png
 
-DATA.json is what morvane-fit hands over: the labels of the parameters before
+DATA.json ('-' reads it from standard input) is what morvane-fit --png hands
+over: the labels of the parameters before
 and after the fit, the RMS misfit before and after, and one panel per
 measurement:
   kind "curve"         the measured austenite fraction at each measured point
@@ -13,8 +14,7 @@ measurement:
                        heating rate (K/s, log scale) and the model's before and
                        after the fit (null where not measured).
 
-The PNG is written whole or not at all: drawn into a temporary file beside it
-and renamed over it. Needs Python 3 and matplotlib (Agg backend, no display).
+The PNG is written whole or not at all. Needs Python 3 and matplotlib (Agg backend, no display).
 Exit status 0 on success, 1 on an error in the data or the output, 2 on a bad
 command line, 3 when matplotlib is missing.
 """
@@ -23,17 +23,17 @@ import json
 import math
 import os
 import sys
-import tempfile
+
+from plot_files import save_png_whole
+
+
+class InputError(Exception):
+    pass
 
 
 def fail(message, status=1):
     print("plot_fit.py: error: " + message, file=sys.stderr)
     sys.exit(status)
-
-
-def measured_and_modelled(values, modelled):
-    pairs = [(v, m) for v, m in zip(values, modelled) if v is not None and m is not None]
-    return [p[0] for p in pairs], [p[1] for p in pairs]
 
 
 def curve_panel(ax, panel, before_label, after_label):
@@ -77,8 +77,11 @@ def main(argv):
     except ImportError:
         fail("matplotlib is missing (Debian: apt-get install python3-matplotlib)", 3)
     try:
-        with open(data_path, encoding="utf-8") as f:
-            data = json.load(f)
+        if data_path == "-":
+            data = json.load(sys.stdin)
+        else:
+            with open(data_path, encoding="utf-8") as f:
+                data = json.load(f)
         panels = data["panels"]
         before_label, after_label = data["before"], data["after"]
     except (OSError, ValueError, KeyError) as e:
@@ -104,24 +107,10 @@ def main(argv):
         axes[k // columns][k % columns].set_visible(False)
     fig.suptitle("RMS misfit: before %.4g, after %.4g" % (data["rms_before"], data["rms_after"]), fontsize=11)
     fig.tight_layout()
-    directory = os.path.dirname(os.path.abspath(out_path))
     try:
-        fd, temporary = tempfile.mkstemp(prefix=os.path.basename(out_path) + ".tmp.", dir=directory)
-    except OSError as e:
-        fail(out_path + ": cannot be written: " + e.strerror)
-    try:
-        with os.fdopen(fd, "wb") as f:
-            fig.savefig(f, format="png", dpi=100)
-        umask = os.umask(0)
-        os.umask(umask)
-        os.chmod(temporary, 0o666 & ~umask)
-        os.replace(temporary, out_path)
-    except OSError as e:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        fail(out_path + ": cannot be written: " + e.strerror)
+        save_png_whole(fig, out_path, 100, InputError)
+    except InputError as e:
+        fail(str(e))
     return 0
 
 

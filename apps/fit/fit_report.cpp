@@ -1,20 +1,11 @@
 #include "fit_report.hpp"
 
 #include "csv.hpp"
-#include "io_error.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <vector>
-
-extern char** environ;
 
 namespace austenite {
 namespace {
@@ -220,79 +211,6 @@ std::string fit_plot_data(const FitReport& report, const Measurements& m) {
     sep = ",";
   }
   return out + "\n]}\n";
-}
-
-namespace {
-
-#ifndef AUS_FIT_PLOT_SCRIPT
-#define AUS_FIT_PLOT_SCRIPT ""
-#endif
-#ifndef AUS_FIT_PLOT_INSTALLED
-#define AUS_FIT_PLOT_INSTALLED ""
-#endif
-#ifndef AUS_PLOT_PYTHON
-#define AUS_PLOT_PYTHON "python3"
-#endif
-
-// The plot script: the installed one beside the program's prefix
-// (bin/../share/...), else the one of the source tree the program was built
-// from.
-std::filesystem::path plot_script() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && std::string(AUS_FIT_PLOT_INSTALLED).size() > 0) {
-    const std::filesystem::path installed = exe.parent_path().parent_path() / AUS_FIT_PLOT_INSTALLED;
-    if (std::filesystem::is_regular_file(installed, ec)) return installed;
-  }
-  return AUS_FIT_PLOT_SCRIPT;
-}
-
-}  // namespace
-
-void write_fit_plot(const std::filesystem::path& png, const std::string& shown, const FitReport& report,
-                    const Measurements& measurements) {
-  const std::filesystem::path script = plot_script();
-  std::error_code ec;
-  if (script.empty() || !std::filesystem::is_regular_file(script, ec)) {
-    throw IoError(shown, "cannot be drawn: the plot script plot_fit.py is not installed");
-  }
-  // The plot's values go to the script in a temporary file of their own.
-  std::string data_name = (std::filesystem::temp_directory_path() / "morvane-fit-plot.XXXXXX").string();
-  std::vector<char> name_buffer(data_name.begin(), data_name.end());
-  name_buffer.push_back('\0');
-  const int fd = mkstemp(name_buffer.data());
-  if (fd < 0) throw IoError(shown, std::string("cannot be drawn: no temporary file: ") + std::strerror(errno));
-  close(fd);
-  data_name = name_buffer.data();
-  struct Remove {
-    std::string name;
-    ~Remove() { std::remove(name.c_str()); }
-  } remove_data{data_name};
-  {
-    std::ofstream data(data_name, std::ios::binary | std::ios::trunc);
-    data << fit_plot_data(report, measurements);
-    data.close();
-    if (!data) throw IoError(shown, "cannot be drawn: the temporary file of its values cannot be written");
-  }
-  const std::string python = AUS_PLOT_PYTHON;
-  const std::string script_text = script.string();
-  const std::string png_text = png.string();
-  std::vector<char*> argv{const_cast<char*>(python.c_str()), const_cast<char*>(script_text.c_str()),
-                          const_cast<char*>(data_name.c_str()), const_cast<char*>(png_text.c_str()), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, python.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (spawned != 0) {
-    throw IoError(shown, "cannot be drawn: " + python + " cannot be started: " + std::strerror(spawned));
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw IoError(shown, "cannot be drawn: the plot script was lost");
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    throw IoError(shown, "cannot be drawn: the plot script " + script_text + " failed" +
-                             (code == 3 ? " (matplotlib is missing)" : " (exit status " + std::to_string(code) + ")"));
-  }
 }
 
 }  // namespace austenite

@@ -4,7 +4,6 @@
 
 #include "fit.hpp"
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -23,14 +22,8 @@ std::string fit_report_json(const FitReport& report);
 void write_fit_report(std::ostream& out, const FitReport& report, const Measurements& measurements,
                       const FitOptions& options);
 
-// The values the plot script draws, as JSON: one panel per measurement, the
-// measured values and the modelled ones before and after.
+// The values the plot script (tools/plot_fit.py) draws, as JSON: one panel per
+// measurement, the measured values and the modelled ones before and after.
 std::string fit_plot_data(const FitReport& report, const Measurements& measurements);
-
-// Draws the plot into `png` (written whole or not at all) with the project's
-// plot script (tools/plot_fit.py; Python 3 with matplotlib). `shown` names the
-// file in messages. IoError when the script cannot be found or fails.
-void write_fit_plot(const std::filesystem::path& png, const std::string& shown, const FitReport& report,
-                    const Measurements& measurements);
 
 }  // namespace austenite

@@ -109,7 +109,9 @@ TEST(MorvaneFit, QAloneIsNotIdentifiableAndNothingIsWritten) {
 }
 
 TEST(MorvaneFit, PlotsMeasuredAgainstModelled) {
-  if (!AUS_PLOT_HAS_MATPLOTLIB) GTEST_SKIP() << "no Python 3 with matplotlib";
+  if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "/usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)";
+  }
   ScratchDir dir;
   Steel start = testing::true_steel();
   start.izero = 0.013;
