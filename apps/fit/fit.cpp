@@ -1,5 +1,6 @@
 #include "fit.hpp"
 
+#include "cht.hpp"
 #include "fields.hpp"
 
 #include <nlopt.hpp>
@@ -240,10 +241,9 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
     throw FitError("the weighting of temperatures must be a positive number of kelvin per unit fraction, not " +
                    number(options.kelvin_per_fraction));
   }
-  if (!std::isfinite(options.heating_from_C) || !std::isfinite(options.peak_C) ||
-      !(options.peak_C > options.heating_from_C)) {
+  if (!std::isfinite(options.peak_C) || !(options.peak_C > cht_start_C)) {
     throw FitError("the peak of the modelled heatings (" + number(options.peak_C) +
-                   " degC) must be above its start (" + number(options.heating_from_C) + " degC)");
+                   " degC) must be above its start (" + number(cht_start_C) + " degC)");
   }
   if (options.max_evaluations < 1) throw FitError("the optimiser needs at least 1 evaluation");
   if (measurements.curves.empty() && measurements.temperatures.empty()) {
@@ -259,42 +259,17 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
 }
 
 HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_ptr<const Network>& network,
-                                         double rate, const FitOptions& options, bool finish_wanted) {
-  // The heating is fed at the resolution's own spacing (the temperature step, or
-  // what the rate covers in the time step), and the crossings are interpolated
-  // between neighbouring points.
-  const Resolution& r = options.resolution;
-  const double step = std::min(r.max_step_K, rate * r.max_step_s);  // K between points
-  const double from = options.heating_from_C;
-  const double peak = options.peak_C;
-  const double first = std::max(from, std::min(steel.ac1, peak));
-  ResolvedRun run(steel, NetworkSource(network), r);
-  run.feed(0.0, from);
-  HeatingTemperatures out{peak, peak, false, false};
-  double previous_T = from;
-  double previous_a = 0.0;
-  auto crossing = [&](double fraction, double temp, double austenite) {
-    return previous_T + (fraction - previous_a) / (austenite - previous_a) * (temp - previous_T);
-  };
-  const double span = peak - first;
-  const long steps = std::max(1L, static_cast<long>(std::ceil(span / step)));
-  for (long k = (first > from ? 0 : 1); k <= steps; ++k) {
-    const double temp = k == steps ? peak : first + static_cast<double>(k) * step;
-    const State state = run.feed((temp - from) / rate, temp);
-    if (!out.start_reached && state.austenite >= options.start_fraction) {
-      out.start = crossing(options.start_fraction, temp, state.austenite);
-      out.start_reached = true;
-      if (!finish_wanted) break;
-    }
-    if (!out.finish_reached && state.austenite >= options.finish_fraction) {
-      out.finish = crossing(options.finish_fraction, temp, state.austenite);
-      out.finish_reached = true;
-      break;
-    }
-    if (state.stage == Stage::complete) break;
-    previous_T = temp;
-    previous_a = state.austenite;
-  }
+                                         double rate, const FitOptions& options) {
+  // The heating of a continuous-heating diagram with no hold, at the fit's own
+  // fractions.
+  const std::vector<std::optional<double>> found = cht_level_temperatures(
+      steel, network, rate, options.peak_C, 0.0, {options.start_fraction, options.finish_fraction},
+      options.resolution);
+  HeatingTemperatures out;
+  out.start_reached = found[0].has_value();
+  out.finish_reached = found[1].has_value();
+  out.start = found[0].value_or(options.peak_C);
+  out.finish = found[1].value_or(options.peak_C);
   return out;
 }
 
@@ -310,8 +285,7 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
         curve_results[task.set] = curve_fractions(steel, network, measurements.curves[task.set], options);
       } else {
         const TemperatureSet& set = measurements.temperatures[task.set];
-        const CharacteristicTemperature& row = set.rows[task.row];
-        heating_results[k] = heating_temperatures(steel, network, row.rate, options, row.finish.has_value());
+        heating_results[k] = heating_temperatures(steel, network, set.rows[task.row].rate, options);
       }
     } catch (const std::exception& e) {
       const std::string name = task.row < 0 ? measurements.curves[task.set].name

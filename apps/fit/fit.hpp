@@ -11,8 +11,9 @@
 //                  rate, continuously, with no hold, up to a peak (1200 degC
 //                  unless set); the temperature at which its austenite fraction
 //                  first reaches the start (finish) fraction, interpolated
-//                  linearly between the points of the resolved run, is compared
-//                  with the measured one. A fraction the model does not reach
+//                  linearly between the points the resolved run processes (as
+//                  the continuous-heating diagrams of apps/cht/ find theirs),
+//                  is compared with the measured one. A fraction the model does not reach
 //                  by the peak counts as reached at the peak.
 //
 // The fit minimises the root-mean-square misfit over every measured value: in
@@ -106,7 +107,6 @@ struct FitOptions {
   double tolerance = 0.10;          // relative rise of the RMS that bounds the uncertainty range
   double start_fraction = 0.01;     // austenite fraction that defines the start temperature
   double finish_fraction = 0.99;    // ... and the finish temperature
-  double heating_from_C = 20.0;     // deg C, start of the continuous heatings
   double peak_C = 1200.0;           // deg C, end of the continuous heatings (no hold)
   double kelvin_per_fraction = 200.0;  // K of temperature misfit that count as 1 in fraction
   int max_evaluations = 200;        // of the local stage, restarts included (not the global stage, the ranges)
@@ -150,9 +150,9 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
                     const Measurements& measurements, const FitOptions& options);
 
 // The start and finish temperatures (deg C) of continuous heating at `rate`
-// K/s from options.heating_from_C, as above: the peak where a fraction is not
-// reached (reached = false). Without `finish_wanted` the run ends at the start
-// fraction (the finish is then the peak, not reached).
+// K/s from 20 deg C to options.peak_C with no hold (the heating of the
+// continuous-heating diagrams, apps/cht/, at the fit's fractions): the peak
+// where a fraction is not reached (reached = false).
 struct HeatingTemperatures {
   double start = 0.0;
   double finish = 0.0;
@@ -160,7 +160,7 @@ struct HeatingTemperatures {
   bool finish_reached = false;
 };
 HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_ptr<const Network>& network,
-                                         double rate, const FitOptions& options, bool finish_wanted = true);
+                                         double rate, const FitOptions& options);
 
 struct Misfit {
   double rms = 0.0;              // combined, as the fit minimises it

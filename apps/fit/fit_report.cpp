@@ -1,5 +1,6 @@
 #include "fit_report.hpp"
 
+#include "cht.hpp"
 #include "csv.hpp"
 
 
@@ -120,7 +121,7 @@ void write_fit_report(std::ostream& out, const FitReport& report, const Measurem
   if (!m.temperatures.empty()) {
     out << "Start and finish temperatures: " << figure(options.start_fraction * 100.0) << " % and "
         << figure(options.finish_fraction * 100.0) << " % austenite on continuous heating from "
-        << figure(options.heating_from_C) << " degC at each rate to " << figure(options.peak_C)
+        << figure(cht_start_C) << " degC at each rate to " << figure(options.peak_C)
         << " degC, no hold (a fraction not reached counts as reached at the peak)\n";
   }
   out << "Misfit: root mean square over " << report.before.values << " measured values, ";
