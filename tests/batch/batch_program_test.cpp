@@ -77,6 +77,24 @@ std::string steels_header() {
   return header + "\n";
 }
 
+// The rows of morvane --csv on a shipped example in a folder of its own under
+// `dir`, with `id` in front; `args` are morvane's options besides --csv.
+std::string morvane_rows(const ScratchDir& dir, const fs::path& example, const std::string& id,
+                         const std::string& args) {
+  static int runs = 0;  // a folder for each run
+  const fs::path run = dir.file("run-" + std::to_string(++runs));
+  fs::create_directory(run);
+  fs::copy_file(example / "inputfile3", run / "inputfile3");
+  fs::copy_file(example / "temperature", run / "temperature");
+  const Ran morvane = run_in(run, MORVANE_EXE, args + " --csv results.csv");
+  EXPECT_EQ(morvane.status, 0) << morvane.err;
+  const auto rows = lines_of(read_file(run / "results.csv"));
+  EXPECT_GT(rows.size(), 2u);
+  std::string text;
+  for (std::size_t k = 1; k < rows.size(); ++k) text += id + "," + rows[k] + "\n";
+  return text;
+}
+
 // Every shipped example as a history, each with the steel of its folder: the
 // batch, unresolved, must give exactly the rows of morvane --csv of each.
 TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
@@ -91,18 +109,9 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
       const std::string id = std::string(steel_dir) + "/" + schedule;
       histories += history_rows(id, from / "temperature");
       steels += steel_csv_row(id, read_steel_file(from / "inputfile3", "inputfile3")) + "\n";
-      const fs::path run = dir.file(std::string(steel_dir) + "-" + schedule);
-      fs::create_directory(run);
-      fs::copy_file(from / "inputfile3", run / "inputfile3");
-      fs::copy_file(from / "temperature", run / "temperature");
-      const Ran morvane = run_in(run, MORVANE_EXE, "--network default --csv results.csv");
-      ASSERT_EQ(morvane.status, 0) << morvane.err;
-      const auto rows = lines_of(read_file(run / "results.csv"));
-      ASSERT_GT(rows.size(), 2u);
-      for (std::size_t k = 1; k < rows.size(); ++k) {
-        expected += id + "," + rows[k] + "\n";
-        if (std::string(steel_dir) == "c045-medium") expected_c045 += id + "," + rows[k] + "\n";
-      }
+      const std::string rows = morvane_rows(dir, from, id, "--network default");
+      expected += rows;
+      if (std::string(steel_dir) == "c045-medium") expected_c045 += rows;
     }
   }
   dir.write("histories.csv", histories);
@@ -121,23 +130,6 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() + "' --network default --no-resolve");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
-}
-
-// The rows of morvane --csv on a shipped example in a folder of its own under
-// `dir`, with `id` in front; `args` are morvane's options besides --csv.
-std::string morvane_rows(const ScratchDir& dir, const fs::path& example, const std::string& id,
-                         const std::string& args) {
-  const fs::path run = dir.file("run-" + std::to_string(std::hash<std::string>{}(id + args)));
-  fs::create_directory(run);
-  fs::copy_file(example / "inputfile3", run / "inputfile3");
-  fs::copy_file(example / "temperature", run / "temperature");
-  const Ran morvane = run_in(run, MORVANE_EXE, args + " --csv results.csv");
-  EXPECT_EQ(morvane.status, 0) << morvane.err;
-  const auto rows = lines_of(read_file(run / "results.csv"));
-  EXPECT_GT(rows.size(), 2u);
-  std::string text;
-  for (std::size_t k = 1; k < rows.size(); ++k) text += id + "," + rows[k] + "\n";
-  return text;
 }
 
 // Steels with their own equilibrium: one table for all (--equilibrium), a table
