@@ -1,0 +1,169 @@
+"""Austenite formation on heating a hypoeutectoid ferrite-pearlite steel.
+
+The model of the morvane program as a Python library: a steel and a
+driving-force network as values, and runs over time-temperature schedules
+given as sequences or numpy arrays.
+
+>>> import morvane
+>>> steel = morvane.Steel.from_file("examples/c045-medium/heat-1Ks/inputfile3")
+>>> time = [0.0, 700.0, 1000.0]            # s
+>>> temperature = [20.0, 720.0, 1020.0]    # degrees Celsius
+>>> result = morvane.run(steel, time, temperature)
+>>> result.austenite[-1]                   # volume fraction at the last point
+
+Units: lengths in metres, times in seconds, temperatures in degrees Celsius,
+composition in wt.%, fractions as volume fractions.
+
+Errors are Python exceptions carrying the messages of the programs: OSError
+(FileNotFoundError) for a file that cannot be opened, read or written,
+ValueError for a value the model cannot use, TypeError for an argument of the
+wrong kind.
+"""
+
+from __future__ import annotations
+
+from typing import Optional, Sequence, Union
+
+import numpy as np
+
+from ._morvane import (
+    STAGES,
+    Network,
+    Resolution,
+    Steel,
+    __version__,
+)
+from . import _morvane
+
+__all__ = [
+    "STAGES",
+    "Network",
+    "Resolution",
+    "Result",
+    "Steel",
+    "run",
+    "__version__",
+]
+
+ArrayLike = Union[Sequence[float], np.ndarray]
+
+# The columns of a result table, as the morvane program's full-precision CSV
+# names them.
+RESULT_COLUMNS = ("time_s", "temperature_C", "austenite", "pearlite", "ferrite", "stage")
+
+
+class Result:
+    """The states of one run, one per schedule point.
+
+    Attributes (numpy arrays of one entry per point):
+        time         s, the point's time as given
+        temperature  degrees Celsius, the point's temperature as given
+        austenite    volume fraction of austenite reached at the point
+        pearlite     volume fraction of untransformed pearlite
+        ferrite      volume fraction of untransformed ferrite
+        stage        the stage the walk was in on its way to the point, one of
+                     STAGES ("heating", "pearlite-lamellae",
+                     "pearlite-colonies", "ferrite", "complete")
+    and
+        messages     the model's console lines, in order, the final fraction
+                     (".......Final Vaus=  ...") last
+        resolution   the Resolution the run used, None for an unresolved run
+
+    Point k carries the state the run reached at point k; the last point
+    carries the final state, the fractions recomputed at its temperature: the
+    same rows as `morvane --csv` writes.
+    """
+
+    __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution")
+
+    def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution):
+        self.time = time
+        self.temperature = temperature
+        self.austenite = austenite
+        self.pearlite = pearlite
+        self.ferrite = ferrite
+        self.stage = stage
+        self.messages = messages
+        self.resolution = resolution
+
+    def __len__(self) -> int:
+        return len(self.time)
+
+    def __repr__(self) -> str:
+        n = len(self.time)
+        return (f"<morvane.Result: {n} point{'s' if n != 1 else ''}, "
+                f"final austenite {self.austenite[-1]!r}, "
+                f"{'resolved' if self.resolution is not None else 'unresolved'}>")
+
+    def to_pandas(self):
+        """The result as a pandas DataFrame with the columns of `morvane --csv`
+        (time_s, temperature_C, austenite, pearlite, ferrite, stage).
+
+        Raises ImportError when pandas is not installed.
+        """
+        try:
+            import pandas as pd
+        except ImportError as e:  # pragma: no cover - depends on the machine
+            raise ImportError("Result.to_pandas() needs pandas (Debian: python3-pandas)") from e
+        return pd.DataFrame(dict(zip(RESULT_COLUMNS, (self.time, self.temperature, self.austenite, self.pearlite,
+                                                      self.ferrite, self.stage))))
+
+
+def _schedule_array(values: ArrayLike, name: str) -> np.ndarray:
+    try:
+        array = np.array(values, dtype=np.float64)
+    except (TypeError, ValueError) as e:
+        raise ValueError(f"{name} must be a sequence of numbers: {e}") from None
+    if array.ndim != 1:
+        raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
+    return array
+
+
+def _resolution_of(resolve) -> Optional[Resolution]:
+    if resolve is True:
+        return Resolution.default()
+    if resolve is False or resolve is None:
+        return None
+    if isinstance(resolve, Resolution):
+        return resolve
+    raise TypeError(f"resolve must be True, False or a morvane.Resolution, not {type(resolve).__name__}")
+
+
+def _network_of(network) -> Network:
+    if network is None:
+        return Network.default()
+    if isinstance(network, Network):
+        return network
+    raise TypeError(f"network must be a morvane.Network or None (the built-in network), not {type(network).__name__}")
+
+
+def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional[Network] = None,
+        resolve: Union[bool, Resolution] = True) -> Result:
+    """Runs the model along one time-temperature schedule.
+
+    steel        a morvane.Steel
+    time         s, the schedule's times (a sequence or numpy array); from 0 s,
+                 never decreasing
+    temperature  degrees Celsius, one per time
+    network      the driving-force network; None is the built-in default
+    resolve      True (the default): a resolved run at Resolution.default(),
+                 whose answer does not depend on how finely the schedule is
+                 written; a Resolution for other steps; False for the model's
+                 own walk, interval by interval as the points are written (as
+                 the morvane program without --resolve)
+
+    The run starts from 0 s at -273 degrees Celsius with no austenite, as the
+    morvane program does. Returns a Result. Raises ValueError for a schedule
+    that cannot be walked (arrays of different lengths, no point, a value that
+    is not finite, a negative or decreasing time) or a bad resolution.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    resolution = _resolution_of(resolve)
+    net = _network_of(network)
+    t = _schedule_array(time, "time")
+    temp = _schedule_array(temperature, "temperature")
+    out = _morvane._run(steel, t, temp, net, resolution)
+    stage = np.array(STAGES)[out["stage"]]
+    return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
+                  resolution)

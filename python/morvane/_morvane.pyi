@@ -1,0 +1,111 @@
+# Type stubs of the compiled core of the morvane package.
+from os import PathLike
+from typing import Any, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+STAGES: tuple[str, ...]
+
+_Path = Union[str, PathLike[str]]
+
+class Steel:
+    def __init__(
+        self,
+        *,
+        C: float,
+        Si: float = 0.0,
+        Mn: float = 0.0,
+        Cr: float = 0.0,
+        Ni: float = 0.0,
+        Mo: float = 0.0,
+        V: float = 0.0,
+        ferrite_half_thickness: float,
+        repeat_half_thickness: float,
+        spacing: float,
+        pearlite_half_thickness: float,
+        colony_diameter: float,
+        ac1: float,
+        izero: float = 0.013,
+        q: float = 5.334,
+    ) -> None: ...
+    @staticmethod
+    def from_lever_rule(
+        *,
+        C: float,
+        Si: float = 0.0,
+        Mn: float = 0.0,
+        Cr: float = 0.0,
+        Ni: float = 0.0,
+        Mo: float = 0.0,
+        V: float = 0.0,
+        ferrite_half_thickness: float,
+        spacing: float,
+        colony_diameter: float,
+        ac1: float,
+        izero: float = 0.013,
+        q: float = 5.334,
+    ) -> Steel: ...
+    @staticmethod
+    def from_file(path: _Path) -> Steel: ...
+    def to_file(self, path: _Path) -> None: ...
+    def replace(self, **changes: float) -> Steel: ...
+    def to_dict(self) -> dict[str, float]: ...
+    @property
+    def C(self) -> float: ...
+    @property
+    def Si(self) -> float: ...
+    @property
+    def Mn(self) -> float: ...
+    @property
+    def Cr(self) -> float: ...
+    @property
+    def Ni(self) -> float: ...
+    @property
+    def Mo(self) -> float: ...
+    @property
+    def V(self) -> float: ...
+    @property
+    def ferrite_half_thickness(self) -> float: ...
+    @property
+    def repeat_half_thickness(self) -> float: ...
+    @property
+    def spacing(self) -> float: ...
+    @property
+    def pearlite_half_thickness(self) -> float: ...
+    @property
+    def colony_diameter(self) -> float: ...
+    @property
+    def ac1(self) -> float: ...
+    @property
+    def izero(self) -> float: ...
+    @property
+    def q(self) -> float: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class Network:
+    @staticmethod
+    def default() -> Network: ...
+    @staticmethod
+    def from_files(weightfile: _Path, minmaxfile: _Path) -> Network: ...
+
+class Resolution:
+    def __init__(self, *, max_step_K: float = ..., max_step_s: float = ..., substeps: int = ...) -> None: ...
+    @staticmethod
+    def default() -> Resolution: ...
+    @property
+    def max_step_K(self) -> float: ...
+    @property
+    def max_step_s(self) -> float: ...
+    @property
+    def substeps(self) -> int: ...
+
+def _run(
+    steel: Steel,
+    time: npt.NDArray[np.float64],
+    temperature: npt.NDArray[np.float64],
+    network: Network,
+    resolution: Optional[Resolution],
+) -> dict[str, Any]: ...

@@ -1,0 +1,73 @@
+#include "schedule_run.hpp"
+
+#include "fields.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace austenite {
+namespace {
+
+class MessageList final : public EventSink {
+ public:
+  explicit MessageList(std::vector<std::string>& messages) : messages_(messages) {}
+  void on_event(const Event& event) override { messages_.push_back(event.text); }
+
+ private:
+  std::vector<std::string>& messages_;
+};
+
+std::string point_text(const char* array, std::size_t k, double value, const char* unit) {
+  return std::string(array) + "[" + std::to_string(k) + "] = " + free_number(value) + unit;
+}
+
+template <class Walk>
+void walk(Walk& run, std::span<const double> time, std::span<const double> temperature, ScheduleResult& result) {
+  const std::size_t n = time.size();
+  result.states.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) result.states.push_back(run.feed(time[k], temperature[k]));
+  const State final_state = run.finish();
+  result.states.back() = final_state;
+  result.messages.push_back(final_message(final_state.austenite));
+}
+
+}  // namespace
+
+void check_schedule(std::span<const double> time, std::span<const double> temperature) {
+  if (time.size() != temperature.size()) {
+    throw std::invalid_argument("time has " + std::to_string(time.size()) + " points and temperature " +
+                                std::to_string(temperature.size()) + ": a schedule needs one temperature per time");
+  }
+  if (time.empty()) throw std::invalid_argument("the schedule is empty: a run needs at least one point");
+  for (std::size_t k = 0; k < time.size(); ++k) {
+    if (!std::isfinite(time[k])) throw std::invalid_argument(point_text("time", k, time[k], " s is not a finite number"));
+    if (!std::isfinite(temperature[k])) {
+      throw std::invalid_argument(point_text("temperature", k, temperature[k], " degC is not a finite number"));
+    }
+    if (time[k] < 0.0) {
+      throw std::invalid_argument(point_text("time", k, time[k], " s is negative: a schedule starts at 0 s"));
+    }
+    if (k > 0 && time[k] < time[k - 1]) {
+      throw std::invalid_argument(point_text("time", k, time[k], " s comes before ") +
+                                  point_text("time", k - 1, time[k - 1], " s: the times of a schedule must not decrease"));
+    }
+  }
+}
+
+ScheduleResult run_schedule(const Steel& steel, const NetworkSource& network,
+                            const std::optional<Resolution>& resolution, std::span<const double> time,
+                            std::span<const double> temperature) {
+  check_schedule(time, temperature);
+  ScheduleResult result;
+  MessageList messages(result.messages);
+  if (resolution) {
+    ResolvedRun run(steel, network, *resolution, &messages);
+    walk(run, time, temperature, result);
+  } else {
+    Run run(steel, network, &messages);
+    walk(run, time, temperature, result);
+  }
+  return result;
+}
+
+}  // namespace austenite
