@@ -21,20 +21,18 @@ int main(int argc, char** argv) {
       "austenite fraction on standard output.",
       "morvane"};
   ModelOptions options;
-  std::string network;
   std::string csv;
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
-  app.add_option("--network", network,
-                 "The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                 "\"weightfile\" and \"minmaxfile\" (default: those of the run directory)")
-      ->type_name("default|DIR");
+  add_network_option(app, options.network)
+      ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                    "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "
+                    "schedule first rises above Ac1)");
   app.add_option("--csv", csv,
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
   describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
   return run_program(app, argc, argv, [&] {
-    if (!network.empty()) options.network = parse_network_option(network);
     if (!csv.empty()) options.csv = csv;
     run_model(options, std::cout);
     return exit_ok;

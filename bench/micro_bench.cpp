@@ -7,6 +7,7 @@
 
 #include "carbon.hpp"
 #include "micro.hpp"
+#include "network_files.hpp"
 #include "model_state.hpp"
 
 #include <benchmark/benchmark.h>
@@ -36,10 +37,14 @@ const Steel& steel() {
 // The shipped network, loaded once by its first evaluation.
 struct LoadedNetwork {
   RunDir files;
-  NullStream console;
-  RunContext ctx{files.dir.path(), console};
   EvgvolMemory memory;
-  LoadedNetwork() { evgvol(1000.0, steel().comp, memory, ctx); }
+  LoadedNetwork() {
+    memory.load = [dir = files.dir.path()] {
+      const auto values = read_network_files(dir, nullptr);
+      return std::make_shared<const Network>(values.weights, values.minmax);
+    };
+    evgvol(1000.0, steel().comp, memory);
+  }
 };
 
 LoadedNetwork& network() {
@@ -87,7 +92,7 @@ void BM_evgvol(benchmark::State& state) {
   double tempk = kelvin(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(tempk);
-    benchmark::DoNotOptimize(evgvol(tempk, steel().comp, net.memory, net.ctx));
+    benchmark::DoNotOptimize(evgvol(tempk, steel().comp, net.memory));
   }
 }
 BENCHMARK(BM_evgvol)->Apply(temperatures);
@@ -99,7 +104,7 @@ void BM_evali(benchmark::State& state) {
   const double rcol = s.lcol / 2.0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(tempk);
-    benchmark::DoNotOptimize(evali(s.izero, s.q, tempk, rcol, s.comp, net.memory, net.ctx));
+    benchmark::DoNotOptimize(evali(s.izero, s.q, tempk, rcol, s.comp, net.memory));
   }
 }
 BENCHMARK(BM_evali)->Apply(temperatures);
@@ -119,7 +124,7 @@ struct Colony {
     const double rint1 = s.leut;  // the first stage is over
     const double rint2 = 0.0;
     volfrac(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, rint1, rint2, rint3, vaus, vper, vffr, ctrl,
-            s.izero, s.q, tempk, memory, net.memory, net.ctx);
+            s.izero, s.q, tempk, memory, net.memory, nullptr);
   }
   void set_up() {
     ctrl = 0;

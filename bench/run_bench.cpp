@@ -5,7 +5,7 @@
 
 #include "bench_support.hpp"
 
-#include "driver.hpp"
+#include "model_run.hpp"
 
 #include <benchmark/benchmark.h>
 

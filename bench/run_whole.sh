@@ -26,7 +26,7 @@ esac
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DAUS_BENCH=ON -DAUS_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target micro_bench run_bench morvane >/dev/null
-morvane=$build/model/morvane
+morvane=$build/apps/morvane
 
 echo "== routines"
 "$build/bench/micro_bench" --benchmark_min_time="$min_time"

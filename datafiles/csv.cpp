@@ -33,7 +33,7 @@ CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::m
   for (std::size_t k = 0; k < header_.size(); ++k) {
     if (header_[k].empty()) fail("the header has an empty column name (column " + std::to_string(k + 1) + ")");
     for (std::size_t m = 0; m < k; ++m) {
-      if (header_[m] == header_[k]) fail("the header names the column '" + header_[k] + "' twice");
+      if (header_[m] == header_[k]) fail("the header names the column " + shown_token(header_[k]) + " twice");
     }
   }
 }

@@ -6,7 +6,7 @@ kestrovan from the answers below), and for each schedule a case folder with
 
     examples/generate.py BUILD_DIR
 
-BUILD_DIR holds the built programs (model/morvane, prep/kestrovan)."""
+BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan)."""
 
 import os
 import shutil
@@ -59,8 +59,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
-    kestrovan = os.path.join(build, "prep", "kestrovan")
-    morvane = os.path.join(build, "model", "morvane")
+    kestrovan = os.path.join(build, "apps", "kestrovan")
+    morvane = os.path.join(build, "apps", "morvane")
     for steel, answers in STEELS.items():
         for name, points in schedules().items():
             case = os.path.join(HERE, steel, name)

@@ -6,6 +6,7 @@
 
 #include "fuzz_support.hpp"
 
+#include "engine.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 
@@ -32,15 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (comp[7] != 42.0) finding("getdat wrote the eighth composition entry");
+  // What the model accepts of what was read.
+  austenite::Steel steel{{comp[0], comp[1], comp[2], comp[3], comp[4], comp[5], comp[6]},
+                         lalpha, lhypo, leut, lpearl, lcol, ae1, izero, q};
+  try {
+    austenite::check_steel(steel);
+  } catch (const austenite::SteelError& error) {
+    austenite::fuzzing::check_message(error.what());
+    return 0;
+  }
   for (const double value : {comp[0], comp[1], comp[2], comp[3], comp[4], comp[5], comp[6], lalpha, lhypo, leut,
                              lpearl, lcol, ae1, izero, q}) {
     if (!std::isfinite(value)) finding("getdat accepted a non-finite value");
   }
   for (const double length : {lalpha, lhypo, leut, lpearl, lcol}) {
-    if (!(length > 0.0)) finding("getdat accepted a length that is not positive");
+    if (!(length > 0.0)) finding("the model accepted a length that is not positive");
   }
   if (!(2.0 * std::trunc((lcol / 2.0) / leut) + 1.0 <= 2147483647.0)) {
-    finding("getdat accepted more lamellae than a 32-bit count holds");
+    finding("the model accepted more lamellae than a 32-bit count holds");
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-// evgvol's loading of the network over arbitrary bytes: the input up to its
+// The loading of the network and evgvol's first call over arbitrary bytes: the input up to its
 // first '@' is "weightfile", the rest "minmaxfile" (with no '@' the range file
 // is missing). The first call either loads the network or stops with an IoError
 // naming one of the two files; a failed load leaves the memory unloaded, so a
@@ -9,8 +9,10 @@
 
 #include "io_error.hpp"
 #include "micro.hpp"
+#include "network_files.hpp"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +24,9 @@ using austenite::fuzzing::finding;
 // The composition (wt.%) of the worked 0.385 C steel.
 constexpr std::array<double, 8> steel{0.385, 0.25, 0.80, 0.10, 0.05, 0.02, 0.0, 0.0};
 
-std::string load_error(double tempk, austenite::EvgvolMemory& memory, const austenite::RunContext& ctx) {
+std::string load_error(double tempk, austenite::EvgvolMemory& memory) {
   try {
-    austenite::evgvol(tempk, steel, memory, ctx);
+    austenite::evgvol(tempk, steel, memory);
   } catch (const austenite::IoError& error) {
     if (error.file() != austenite::weightfile_name && error.file() != austenite::minmaxfile_name) {
       finding("the error names '" + error.file() + "'");
@@ -48,14 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     austenite::fuzzing::write_scratch_file(austenite::minmaxfile_name, bytes.substr(split + 1));
   }
-  const austenite::RunContext ctx{austenite::fuzzing::scratch_dir(), austenite::fuzzing::null_console()};
-
   austenite::EvgvolMemory memory;
-  const std::string first = load_error(1000.0, memory, ctx);
+  memory.load = [] {
+    const auto values = austenite::read_network_files(austenite::fuzzing::scratch_dir(),
+                                                      &austenite::fuzzing::null_console());
+    return std::make_shared<const austenite::Network>(values.weights, values.minmax);
+  };
+  const std::string first = load_error(1000.0, memory);
   if (!first.empty()) {
-    if (load_error(1000.0, memory, ctx) != first) finding("a second load of the same files failed otherwise");
+    if (load_error(1000.0, memory) != first) finding("a second load of the same files failed otherwise");
     return 0;
   }
-  for (double tempk = 273.0; tempk <= 1573.0; tempk += 50.0) austenite::evgvol(tempk, steel, memory, ctx);
+  for (double tempk = 273.0; tempk <= 1573.0; tempk += 50.0) austenite::evgvol(tempk, steel, memory);
   return 0;
 }

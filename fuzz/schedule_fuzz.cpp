@@ -6,7 +6,7 @@
 
 #include "fuzz_support.hpp"
 
-#include "driver.hpp"
+#include "model_run.hpp"
 #include "io_error.hpp"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "fuzz_support.hpp"
 
-#include "driver.hpp"
+#include "model_run.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 
@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const austenite::IoError&) {
     return 0;  // getdat_fuzz looks after the refusals
   }
+  if (!(lalpha > 0 && lhypo > 0 && leut > 0 && lpearl > 0 && lcol > 0)) return 0;
   if ((lcol / 2.0) / leut > most_lamellae) return 0;
 
   try {

@@ -13,7 +13,7 @@ source_dir="$root/examples/$case_name"
 
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/austenite-example.XXXXXX")
 cp "$source_dir"/{inputfile3,temperature,weightfile,minmaxfile} "$run_dir/"
-(cd "$run_dir" && "$root/build/model/morvane" > console.txt)
+(cd "$run_dir" && "$root/build/apps/morvane" > console.txt)
 cat "$run_dir/console.txt"
 
 python=python3

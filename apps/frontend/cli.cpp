@@ -1,6 +1,7 @@
 #include "cli.hpp"
 
 #include "atomic_file.hpp"
+#include "networks.hpp"
 
 #include <exception>
 #include <iostream>
@@ -17,6 +18,18 @@ void describe_program(CLI::App& app, const std::string& footer) {
   app.set_version_flag("--version", std::string(app.get_name()) + " " + project_version());
   app.footer(footer + "\n\nExit status: 0 done; 1 an input or output failure or a value the model cannot use "
                       "(the message names the file and the value); 2 a usage error.");
+}
+
+CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
+  return app
+      .add_option_function<std::string>(
+          "--network", [&choice](const std::string& value) { choice = parse_network_option(value); },
+          "The driving-force network: 'default' (the project's own, built in) or a directory holding "
+          "\"weightfile\" and \"minmaxfile\"")
+      ->type_name("default|DIR")
+      ->check([](const std::string& value) {
+        return value.empty() ? std::string("needs 'default' or a directory") : std::string();
+      });
 }
 
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {

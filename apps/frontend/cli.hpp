@@ -32,6 +32,12 @@ void describe_program(CLI::App& app, const std::string& footer);
 // status. `body` returns its own status (normally exit_ok).
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body);
 
+struct NetworkChoice;
+
+// `--network default|DIR` into `choice`, as every program offers it; an empty
+// value is a usage error.
+CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice);
+
 // A usage error found after parsing (a value that parses but makes no sense
 // together with another): thrown by `body`, reported like CLI11's own.
 class UsageError : public std::runtime_error {

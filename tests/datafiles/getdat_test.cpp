@@ -170,32 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            line4 + "\n",
                     false, {"line 2", "'*********'"}},
         FailureCase{"Ac1Asterisks", line1 + "\n" + line2 + "\n*****\n" + line4 + "\n", false, {"line 3", "'*****'"}},
-        FailureCase{"NanParameter", line1 + "\n" + line2 + "\n725.0\n.1300E-01  NaN\n", false, {"line 4", "'NaN'"}},
-        // Lengths the model divides by, or counts lamellae with.
-        FailureCase{"NegativeLalpha", line1 + "\n-5e-6 1e-5 2e-7 5e-6 1e-5\n725\n" + line4 + "\n", false,
-                    {"lalpha", "-5e-06"}},
-        FailureCase{"ZeroLhypo", line1 + "\n5e-6 0 2e-7 5e-6 1e-5\n725\n" + line4 + "\n", false, {"lhypo", "= 0.0"}},
-        FailureCase{"ZeroLeut", line1 + "\n5e-6 1e-5 0.0 5e-6 1e-5\n725\n" + line4 + "\n", false, {"leut", "= 0.0"}},
-        FailureCase{"NegativeZeroLeut", line1 + "\n5e-6 1e-5 -0.0 5e-6 1e-5\n725\n" + line4 + "\n", false,
-                    {"leut", "= -0.0"}},
-        FailureCase{"NegativeLpearl", line1 + "\n5e-6 1e-5 2e-7 -1 1e-5\n725\n" + line4 + "\n", false,
-                    {"lpearl", "= -1.0"}},
-        FailureCase{"ZeroLcol", line1 + "\n5e-6 1e-5 2e-7 5e-6 0\n725\n" + line4 + "\n", false, {"lcol", "= 0.0"}},
-        FailureCase{"LamellaCountOf2To31", line1 + "\n5e-6 1e-5 1 5e-6 2147483648\n725\n" + line4 + "\n", false,
-                    {"lcol = 2147483648.0", "leut = 1.0", "2147483649.0 lamellae"}},
-        FailureCase{"TinySpacing", line1 + "\n5e-6 1e-5 1e-300 5e-6 1e-5\n725\n" + line4 + "\n", false,
-                    {"leut = 1e-300", "lamellae"}}),
+        FailureCase{"NanParameter", line1 + "\n" + line2 + "\n725.0\n.1300E-01  NaN\n", false, {"line 4", "'NaN'"}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The largest colony whose 2n + 1 lamellae still fit a 32-bit count is accepted.
-TEST(Getdat, AcceptsTheLargestLamellaCountThatFits) {
-  ScratchDir dir;
-  dir.write("inputfile3", line1 + "\n5e-6 1e-5 1 5e-6 2147483647\n725\n" + line4 + "\n");  // n = 1073741823
-  std::ostringstream console;
-  SteelData d;
-  EXPECT_NO_THROW(run_getdat(dir, console, d));
-  EXPECT_EQ(d.lcol, 2147483647.0);
-}
 
 // Values read before the end of the file keep what was read.
 TEST(Getdat, ThreeLineFileKeepsTheValuesReadBeforeTheEnd) {

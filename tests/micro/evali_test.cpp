@@ -23,13 +23,15 @@ double rate_for(double izero, double rcol, double tempk, double activation) {
 }
 
 struct Rate {
-  explicit Rate(double gvol) { write_network_for_driving_force(dir, gvol); }
+  explicit Rate(double gvol) {
+    write_network_for_driving_force(dir, gvol);
+    network.load = files_network(dir.path(), &console);
+  }
   double operator()(double izero, double q, double tempk, double rcol) {
-    return evali(izero, q, tempk, rcol, steel(), network, ctx);
+    return evali(izero, q, tempk, rcol, steel(), network);
   }
   ScratchDir dir;
   std::ostringstream console;
-  RunContext ctx{dir.path(), console};
   EvgvolMemory network;
 };
 
@@ -68,7 +70,7 @@ TEST(Evali, BarrierPerMoleIsHeldInSinglePrecision) {
   for (const Case c : {Case{"positive driving force", 1.0e8}, Case{"negative driving force", -1.0e8}}) {
     Rate rate(c.gvol);
     const double q = 5.334, izero = 0.013, rcol = 1.0e-5, tempk = 1000.0;
-    const double gvol = evgvol(tempk, steel(), rate.network, rate.ctx);  // as the network returns it
+    const double gvol = evgvol(tempk, steel(), rate.network);  // as the network returns it
     const float gmol = static_cast<float>(q * m3mol * gvol / 10.0);
     const double single = rate_for(izero, rcol, tempk, static_cast<double>(gmol + 270000.0f));
     const double wholly_double = rate_for(izero, rcol, tempk, q * m3mol * gvol / 10.0 + 270000.0);
@@ -87,7 +89,7 @@ TEST(Evali, BarrierPerMoleIsHeldInSinglePrecision) {
 
 TEST(Evali, ZeroDrivingForceUsesTheLimitOfNoBarrier) {
   Rate rate(0.0);
-  ASSERT_EQ(evgvol(1000.0, steel(), rate.network, rate.ctx), 0.0);
+  ASSERT_EQ(evgvol(1000.0, steel(), rate.network), 0.0);
   const double got = rate(0.013, 5.334, 1000.0, 1.0e-5);
   EXPECT_TRUE(std::isfinite(got));
   EXPECT_EQ(got, rate(0.013, 0.0, 1000.0, 1.0e-5));

@@ -25,10 +25,11 @@ constexpr int hubias_at = 117;
 constexpr int huweight_at(int i) { return 118 + i; }
 
 struct Loaded {
+  Loaded() { memory.load = files_network(dir.path(), &console); }
   ScratchDir dir;
   std::ostringstream console;
-  RunContext ctx{dir.path(), console};
   EvgvolMemory memory;
+  const Network& net() const { return *memory.network; }
 };
 
 // ---- evaluation -----------------------------------------------------------
@@ -49,10 +50,9 @@ TEST(Evgvol, ZeroWeightsGiveTheMiddleOfTheOutputIntervalTimesTheDensity) {
   for (const auto& c : cases) {
     Loaded run;
     write_zero_network(run.dir, -1000.0, 5000.0);
-    EXPECT_EQ(evgvol(c.tempk, c.comp, run.memory, run.ctx), 2000.0 * 7800.0) << c.name;
+    EXPECT_EQ(evgvol(c.tempk, c.comp, run.memory), 2000.0 * 7800.0) << c.name;
     EXPECT_EQ(run.memory.ctrl, 13) << c.name;
-    EXPECT_EQ(run.memory.hu, 13) << c.name;
-    EXPECT_EQ(run.memory.vars, 8) << c.name;
+    EXPECT_NE(run.memory.network, nullptr) << c.name;
     EXPECT_EQ(run.console.str(), "") << c.name;
   }
 }
@@ -84,7 +84,7 @@ TEST(Evgvol, NormalisationMapsTheTrainedIntervalOntoMinusHalfToHalf) {
   for (const auto& c : cases) {
     Loaded run;
     write_zero_network(run.dir, -1000.0, 5000.0);
-    evgvol(c.tempk, c.comp, run.memory, run.ctx);
+    evgvol(c.tempk, c.comp, run.memory);
     EXPECT_NEAR(run.memory.xnn[c.input], c.expected, 1e-14) << c.name;
   }
 }
@@ -117,7 +117,7 @@ TEST(Evgvol, EvaluatesTheNetworkFromTheFileOrder) {
   const std::array<double, 8> comp{0.3, 0, 0, 0, 0, 0, 0, 0};
   for (const double tempk : {900.0, 1000.0, 1111.0}) {
     const double expected = two_unit_expected(tempk, 0.3);
-    EXPECT_NEAR(evgvol(tempk, comp, run.memory, run.ctx), expected, tol_sum * std::abs(expected)) << tempk;
+    EXPECT_NEAR(evgvol(tempk, comp, run.memory), expected, tol_sum * std::abs(expected)) << tempk;
   }
 }
 
@@ -128,16 +128,13 @@ TEST(Evgvol, ReadsOneValuePerWeightfileLineAndIgnoresTheRestOfTheLine) {
   Loaded run;
   run.dir.write("weightfile", text);
   run.dir.write("minmaxfile", minmaxfile_text(typical_ranges(-1000.0, 5000.0)));
-  evgvol(1000.0, steel(), run.memory, run.ctx);
+  evgvol(1000.0, steel(), run.memory);
   for (int i = 0; i < 13; ++i) {
-    EXPECT_EQ(run.memory.bias[i], bias_at(i) + 1) << "unit " << i + 1;
-    for (int j = 0; j < 8; ++j) EXPECT_EQ(run.memory.weights[i][j], weight_at(i, j) + 1) << i + 1 << "," << j + 1;
-    EXPECT_EQ(run.memory.huweights[i], huweight_at(i) + 1) << "unit " << i + 1;
+    EXPECT_EQ(run.net().bias[i], bias_at(i) + 1) << "unit " << i + 1;
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(run.net().weights[i][j], weight_at(i, j) + 1) << i + 1 << "," << j + 1;
+    EXPECT_EQ(run.net().huweights[i], huweight_at(i) + 1) << "unit " << i + 1;
   }
-  EXPECT_EQ(run.memory.hubias, 118.0);
-  // Nothing beyond the 13 x 8 block is touched.
-  EXPECT_EQ(run.memory.weights[0][8], 0.0);
-  EXPECT_EQ(run.memory.bias[13], 0.0);
+  EXPECT_EQ(run.net().hubias, 118.0);
 }
 
 TEST(Evgvol, CompositionIsNormalisedOnceAtTheLoadingCall) {
@@ -146,9 +143,9 @@ TEST(Evgvol, CompositionIsNormalisedOnceAtTheLoadingCall) {
   Loaded run;
   run.dir.write("weightfile", weightfile_text(two_unit_weights()));
   run.dir.write("minmaxfile", minmaxfile_text(typical_ranges(-1000.0, 5000.0)));
-  evgvol(950.0, first, run.memory, run.ctx);
-  const double later = evgvol(1000.0, second, run.memory, run.ctx);
-  EXPECT_EQ(later, evgvol(1000.0, first, run.memory, run.ctx));
+  evgvol(950.0, first, run.memory);
+  const double later = evgvol(1000.0, second, run.memory);
+  EXPECT_EQ(later, evgvol(1000.0, first, run.memory));
   EXPECT_NEAR(later, two_unit_expected(1000.0, 0.3), tol_sum * std::abs(later));
   EXPECT_GT(std::abs(later - two_unit_expected(1000.0, 0.7)), 1e3);  // the composition does matter
 }
@@ -166,12 +163,12 @@ TEST(Evgvol, MinmaxPairsSplitOverLinesReadTheSame) {
   separate.dir.write("minmaxfile", split);
 
   const std::array<double, 8> comp{0.3, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(evgvol(1000.0, comp, separate.memory, separate.ctx), evgvol(1000.0, comp, paired.memory, paired.ctx));
+  EXPECT_EQ(evgvol(1000.0, comp, separate.memory), evgvol(1000.0, comp, paired.memory));
   for (int k = 0; k < 9; ++k) {
-    EXPECT_EQ(separate.memory.minmax[0][k], ranges[k].first) << k;
-    EXPECT_EQ(separate.memory.minmax[1][k], paired.memory.minmax[1][k]) << k;  // the range
+    EXPECT_EQ(separate.net().minimum[k], ranges[k].first) << k;
+    EXPECT_EQ(separate.net().range[k], paired.net().range[k]) << k;
   }
-  EXPECT_EQ(separate.memory.minmax[1][7], 300.0);
+  EXPECT_EQ(separate.net().range[7], 300.0);
 }
 
 // ---- loading failures -----------------------------------------------------
@@ -185,7 +182,7 @@ TEST(Evgvol, ShortWeightfileWritesItsMessageAndStopsTheRun) {
     run.dir.write("minmaxfile", minmaxfile_text(typical_ranges(-1000.0, 5000.0)));
     for (int call = 1; call <= 2; ++call) {
       try {
-        evgvol(1000.0, steel(), run.memory, run.ctx);
+        evgvol(1000.0, steel(), run.memory);
         ADD_FAILURE() << values << " values: no error";
       } catch (const IoError& e) {
         EXPECT_EQ(e.file(), "weightfile");
@@ -196,7 +193,7 @@ TEST(Evgvol, ShortWeightfileWritesItsMessageAndStopsTheRun) {
         EXPECT_EQ(dynamic_cast<const EndOfData*>(&e), nullptr);
       }
       EXPECT_EQ(run.memory.ctrl, 0) << values;
-      EXPECT_EQ(run.memory.bias[0], 0.0) << values << ": the half-read network is not kept";
+      EXPECT_EQ(run.memory.network, nullptr) << values << ": the half-read network is not kept";
     }
     EXPECT_EQ(run.console.str(), message + message) << values;
   }
@@ -216,7 +213,7 @@ TEST(Evgvol, ZeroRangeInMinmaxfileIsAnErrorNamingTheQuantityAndLine) {
     run.dir.write("weightfile", weightfile_text(two_unit_weights()));
     run.dir.write("minmaxfile", minmaxfile_text(ranges));
     try {
-      evgvol(1000.0, steel(), run.memory, run.ctx);
+      evgvol(1000.0, steel(), run.memory);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const IoError& e) {
       const std::string what = e.what();
@@ -255,7 +252,7 @@ TEST(Evgvol, FileLayerErrorsPropagateNamingTheFile) {
     if (c.weightfile) run.dir.write("weightfile", c.weightfile);
     if (c.minmaxfile) run.dir.write("minmaxfile", c.minmaxfile);
     try {
-      evgvol(1000.0, steel(), run.memory, run.ctx);
+      evgvol(1000.0, steel(), run.memory);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const IoError& e) {
       EXPECT_EQ(e.file(), c.file) << c.name;

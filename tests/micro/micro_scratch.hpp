@@ -3,6 +3,9 @@
 // network file pairs written into it.
 
 #include "fields.hpp"
+#include "micro.hpp"
+#include "network_files.hpp"
+#include "run_context.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,8 @@
 #include <array>
 #include <cfloat>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +29,24 @@ inline constexpr double tol_single = 1e-5;                // single-precision in
 inline constexpr double tol_3_digits = 1e-3;              // a figure quoted to three digits
 
 using austenite::testing::ScratchDir;
+
+// A loader of the two network files of `dir`, as the programs read them;
+// `console` gets the line of a short weight file.
+inline austenite::NetworkLoader files_network(const std::filesystem::path& dir, std::ostream* console) {
+  return [dir, console] {
+    const auto values = austenite::read_network_files(dir, console);
+    return std::make_shared<const austenite::Network>(values.weights, values.minmax);
+  };
+}
+
+// Writes volfrac's fraction-sum report as the model's console line.
+struct ConsoleListener final : austenite::FractionSumListener {
+  explicit ConsoleListener(std::ostream& out) : out(out) {}
+  void fraction_sum_off(double total) override {
+    austenite::console_line(out, "Error in total volume fractions " + austenite::free_number(total));
+  }
+  std::ostream& out;
+};
 
 // The 131 values of "weightfile" in file order, one per line.
 inline std::string weightfile_text(const std::vector<double>& values) {

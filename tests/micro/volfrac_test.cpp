@@ -25,21 +25,22 @@ constexpr double q_none = 0.0;  // no barrier: a rate that grows with temperatur
 // One colony model of a run: the arguments as the driver holds them, the
 // routine's memory and the network's, in a scratch directory.
 struct Colony {
-  Colony(double lcol_, double leut_) : lcol(lcol_), leut(leut_) {}
+  Colony(double lcol_, double leut_) : lcol(lcol_), leut(leut_) { network.load = files_network(dir.path(), &console); }
 
   void call(int ctrl, double at_tempk = tempk) {
     volfrac(comp, lalpha, lhypo, leut, lpearl, lcol, rint1, rint2, rint3, vaus, vper, vffr, ctrl, izero, q,
-            at_tempk, memory, network, ctx);
+            at_tempk, memory, network, &listener);
   }
   // The rate evali gives this colony, from a network of its own.
   double rate(double at_tempk = tempk) {
     EvgvolMemory own;
-    return evali(izero, q, at_tempk, memory.rcol, comp, own, ctx);
+    own.load = files_network(dir.path(), &console);
+    return evali(izero, q, at_tempk, memory.rcol, comp, own);
   }
 
   ScratchDir dir;
   std::ostringstream console;
-  RunContext ctx{dir.path(), console};
+  ConsoleListener listener{console};
   VolfracMemory memory;
   EvgvolMemory network;
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace austenite::testing {
 
@@ -64,14 +65,26 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs `exe` with no arguments in `dir`, with `input` on standard input (empty
-// input: standard input at end of file at once).
+// A word quoted for the shell.
+inline std::string shell_quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char ch : word) quoted += (ch == '\'' ? std::string("'\\''") : std::string(1, ch));
+  return quoted + "'";
+}
+
+// Runs `exe` with `args` in `dir`, with `input` on standard input (empty input:
+// standard input at end of file at once).
 inline ProgramRun run_program(const std::string& exe, const std::filesystem::path& dir,
-                              const std::string& input = "") {
+                              const std::string& input, const std::vector<std::string>& args) {
   ScratchDir io;
   write_file(io.file("stdin"), input);
-  const std::string command = "cd '" + dir.string() + "' && '" + exe + "' <'" + io.file("stdin").string() +
-                              "' >'" + io.file("stdout").string() + "' 2>'" + io.file("stderr").string() + "'";
+  std::string command = "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(exe);
+  for (const auto& arg : args) {
+    command += ' ';
+    command += shell_quoted(arg);
+  }
+  command += " <" + shell_quoted(io.file("stdin").string()) + " >" + shell_quoted(io.file("stdout").string()) +
+             " 2>" + shell_quoted(io.file("stderr").string());
   const int raw = std::system(command.c_str());
   ProgramRun run;
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
@@ -79,6 +92,12 @@ inline ProgramRun run_program(const std::string& exe, const std::filesystem::pat
   run.out = read_file(io.file("stdout"));
   run.err = read_file(io.file("stderr"));
   return run;
+}
+
+// Runs `exe` with no arguments in `dir`.
+inline ProgramRun run_program(const std::string& exe, const std::filesystem::path& dir,
+                              const std::string& input = "") {
+  return run_program(exe, dir, input, {});
 }
 
 }  // namespace austenite::testing

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the project with ThreadSanitizer in build-tsan (or the directory given)
+# and runs the tests that run the engine on several threads: the engine's own,
+# and those of the tools that run histories and diagrams in parallel. Any data
+# race or other report fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build-tsan"}
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_TSAN=ON -DAUS_TESTS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# The multi-threaded tests carry "Thread" in their names, or belong to the
+# parallel tools.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R 'Thread|Batch|Cht|Parallel'

@@ -1,0 +1,272 @@
+// The command lines of morvane and kestrovan end to end: --help, --version and
+// usage errors touch nothing; --dir, --network and --csv; the hint of a missing
+// network file.
+
+#include "csv.hpp"
+#include "fields.hpp"
+#include "freeform.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace austenite::testing {
+namespace {
+
+const std::string examples = std::string(AUS_SOURCE_DIR) + "/examples";
+const std::string default_network_dir = std::string(AUS_SOURCE_DIR) + "/tools/default_network";
+
+// A scratch copy of a shipped example, with or without its network files.
+struct Example {
+  explicit Example(const std::string& name, bool with_network = true) : source(examples + "/" + name) {
+    for (const char* f : {"inputfile3", "temperature", "weightfile", "minmaxfile"}) {
+      if (with_network || std::string(f) == "inputfile3" || std::string(f) == "temperature") {
+        std::filesystem::copy_file(source + "/" + f, dir.file(f));
+      }
+    }
+  }
+  std::string source;
+  ScratchDir dir;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every entry of a directory with its content: what must stay as it was.
+std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& name : entries(dir.path())) files[name] = dir.read(name);
+  return files;
+}
+
+struct UsageCase {
+  const char* exe;
+  std::vector<std::string> args;
+  const char* says;  // part of the message on standard error
+};
+
+TEST(Programs, UsageErrorsExitWithStatusTwoTouchingNothing) {
+  const UsageCase cases[] = {
+      {MORVANE_EXE, {"--frobnicate"}, "--frobnicate"},
+      {MORVANE_EXE, {"stray"}, "stray"},
+      {MORVANE_EXE, {"--dir"}, "--dir"},
+      {MORVANE_EXE, {"--csv"}, "--csv"},
+      {MORVANE_EXE, {"--network", ""}, "--network"},
+      {KESTROVAN_EXE, {"--frobnicate"}, "--frobnicate"},
+      {KESTROVAN_EXE, {"stray"}, "stray"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.write("inputfile3", "kept\n");
+    dir.write("outputfile2", "kept\n");
+    dir.write("temperature", "0 20\n-1 0\n");
+    const auto before = snapshot(dir);
+    const ProgramRun run = run_program(c.exe, dir.path(), "0.4\n", c.args);
+    const std::string program = std::filesystem::path(c.exe).filename().string();
+    EXPECT_EQ(run.status, 2) << program << " " << c.says;
+    EXPECT_EQ(run.err.rfind(program + ": usage error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << program << " " << c.says;
+    EXPECT_EQ(snapshot(dir), before) << program << " " << c.says;
+  }
+}
+
+TEST(Programs, HelpAndVersionExitZeroTouchingNothing) {
+  for (const char* exe : {MORVANE_EXE, KESTROVAN_EXE}) {
+    for (const char* flag : {"--help", "-h", "--version"}) {
+      ScratchDir dir;
+      dir.write("inputfile3", "kept\n");
+      dir.write("outputfile2", "kept\n");
+      const auto before = snapshot(dir);
+      const ProgramRun run = run_program(exe, dir.path(), "", {flag});
+      EXPECT_EQ(run.status, 0) << exe << " " << flag << ": " << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(snapshot(dir), before) << exe << " " << flag;
+      const std::string program = std::filesystem::path(exe).filename().string();
+      if (std::string(flag) == "--version") {
+        EXPECT_EQ(run.out.rfind(program + " ", 0), 0u) << run.out;
+      } else {
+        for (const char* part : {"Usage", "inputfile3", "Exit status"}) {
+          EXPECT_NE(run.out.find(part), std::string::npos) << program << " help lacks " << part;
+        }
+      }
+    }
+  }
+  const ProgramRun help = run_program(MORVANE_EXE, ".", "", {"--help"});
+  for (const char* part : {"--dir", "--network", "--csv", "outputfile2", "temperature", "metres", "degC"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << "morvane help lacks " << part;
+  }
+}
+
+TEST(Programs, DirRunsThereAndLeavesTheWorkingDirectoryAlone) {
+  Example example("c045-medium/dip-below-ac1");
+  ScratchDir elsewhere;
+  const ProgramRun run = run_program(MORVANE_EXE, elsewhere.path(), "", {"--dir", example.dir.path().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, read_file(example.source + "/console.txt"));
+  EXPECT_EQ(example.dir.read("outputfile2"), read_file(example.source + "/outputfile2"));
+  EXPECT_TRUE(entries(elsewhere.path()).empty());
+}
+
+TEST(Programs, KestrovanWithoutArgumentsIsTheDialogue) {
+  ScratchDir dir;
+  const ProgramRun run = run_program(KESTROVAN_EXE, dir.path(), "0.45\n0.28\n0.59\n0\n0\n0\n0\n5e-6\n2e-7\n1e-5\n725\ny\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Input information written to \"inputfile3\""), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("inputfile3")));
+}
+
+TEST(Programs, NetworkDefaultIsTheShippedNetworkBuiltIn) {
+  for (const char* name : {"c045-medium/heat-10Ks", "c020-lowalloy/intercritical-760C"}) {
+    Example example(name, false);
+    const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--network", "default"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The checked-in results were made with tools/default_network/ copied in.
+    EXPECT_EQ(run.out, read_file(example.source + "/console.txt")) << name;
+    EXPECT_EQ(example.dir.read("outputfile2"), read_file(example.source + "/outputfile2")) << name;
+    EXPECT_EQ(entries(example.dir.path()), (std::set<std::string>{"inputfile3", "outputfile2", "temperature"}));
+  }
+}
+
+TEST(Programs, NetworkDirReadsTheFilesThere) {
+  Example example("c045-medium/heat-10Ks", false);
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--network", default_network_dir});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(example.dir.read("outputfile2"), read_file(example.source + "/outputfile2"));
+
+  const ProgramRun missing = run_program(MORVANE_EXE, example.dir.path(), "", {"--network", "no-such-dir"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("morvane: error: weightfile: no such file in "), std::string::npos) << missing.err;
+}
+
+TEST(Programs, MissingNetworkSaysHowToGetOneWhenTheRunFirstNeedsIt) {
+  Example example("c045-medium/heat-10Ks", false);
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("morvane: error: weightfile: no such file in ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("--network default"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("tools/default_network/"), std::string::npos) << run.err;
+  // The table holds the rows written before the schedule first rose above Ac1.
+  const auto table = lines_of(example.dir.read("outputfile2"));
+  const auto full = lines_of(read_file(example.source + "/outputfile2"));
+  ASSERT_GT(table.size(), 2u);
+  ASSERT_LT(table.size(), full.size());
+  EXPECT_TRUE(std::equal(table.begin(), table.end(), full.begin()));
+}
+
+struct CsvRow {
+  double time, temp, austenite, pearlite, ferrite;
+  std::string stage;
+};
+
+std::vector<CsvRow> read_results_csv(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  CsvReader csv(in, file.string());
+  EXPECT_EQ(csv.header(), (std::vector<std::string>{"time_s", "temperature_C", "austenite", "pearlite", "ferrite",
+                                                     "stage"}));
+  std::vector<CsvRow> rows;
+  while (csv.next()) {
+    rows.push_back({csv.number(0), csv.number(1), csv.number(2), csv.number(3), csv.number(4),
+                    std::string(csv.text(5))});
+  }
+  return rows;
+}
+
+// The table's fields as they are written from the CSV's values: table row k
+// shows point k - 1 (the starting state for k = 0) with the fractions of CSV
+// row k, its last row the CSV's last row.
+void expect_table_is_the_csv_rounded(const std::string& table_text, const std::vector<CsvRow>& csv,
+                                     const std::string& name) {
+  const auto table = lines_of(table_text);
+  ASSERT_EQ(table.size(), csv.size() + 2) << name;  // header, starting row, one row per point
+  for (std::size_t k = 0; k + 1 < table.size(); ++k) {
+    const CsvRow& values = k + 1 == table.size() - 1 ? csv.back() : csv[k];
+    const double time = k == 0 ? 0.0 : csv[k - 1].time;
+    const double temp = k == 0 ? -273.0 : csv[k - 1].temp;
+    std::string row = " ";
+    row += fixed_field(time, 6, 2);
+    row += "   ";
+    row += fixed_field(temp, 6, 1);
+    for (const double fraction : {values.austenite, values.pearlite, values.ferrite, 0.0, 0.0}) {
+      row += "  ";
+      row += fixed_field(fraction, 6, 4);
+    }
+    row += "    ";
+    row += fixed_field((values.austenite + values.pearlite) + values.ferrite, 6, 4);
+    EXPECT_EQ(table[k + 1], row) << name << " row " << k;
+  }
+}
+
+TEST(Programs, CsvHoldsTheTableAtFullPrecision) {
+  const std::set<std::string> stages{"heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete"};
+  for (const char* name : {"c020-lowalloy/dip-below-ac1", "c020-lowalloy/heat-10Ks", "c045-medium/heat-1Ks",
+                           "c045-medium/intercritical-760C"}) {
+    Example example(name);
+    const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "results.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, read_file(example.source + "/console.txt")) << name;
+    EXPECT_EQ(example.dir.read("outputfile2"), read_file(example.source + "/outputfile2")) << name;
+    const auto csv = read_results_csv(example.dir.file("results.csv"));
+    expect_table_is_the_csv_rounded(example.dir.read("outputfile2"), csv, name);
+    // The points as read, and the stages the walk reached.
+    std::ifstream schedule(example.dir.file("temperature"));
+    FreeFormReader reader(schedule, "temperature");
+    for (const CsvRow& row : csv) {
+      double t = 0, temp = 0;
+      reader.read(t, temp);
+      EXPECT_EQ(row.time, t);
+      EXPECT_EQ(row.temp, temp);
+      EXPECT_TRUE(stages.count(row.stage)) << row.stage;
+    }
+    EXPECT_EQ(csv.front().stage, "heating");
+  }
+}
+
+TEST(Programs, CsvWritesTimesTheTableCannotHold) {
+  Example example("c045-medium/heat-10Ks");
+  example.dir.write("temperature", "0 20\n75.5 775\n999.995 775\n1000 800\n123456.25 800\n-1 0\n");
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "results.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto csv = read_results_csv(example.dir.file("results.csv"));
+  ASSERT_EQ(csv.size(), 5u);
+  EXPECT_EQ(csv[2].time, 999.995);
+  EXPECT_EQ(csv[3].time, 1000.0);
+  EXPECT_EQ(csv[4].time, 123456.25);
+  EXPECT_EQ(csv[4].stage, "complete");
+  EXPECT_NE(example.dir.read("outputfile2").find("******"), std::string::npos);
+  expect_table_is_the_csv_rounded(example.dir.read("outputfile2"), csv, "long times");
+  // The text is the shortest that reads back: no padding, no exponent for these.
+  EXPECT_NE(example.dir.read("results.csv").find("\n123456.25,800,"), std::string::npos);
+}
+
+TEST(Programs, CsvThatCannotBeWrittenStopsBeforeTheTableIsTouched) {
+  Example example("c045-medium/heat-10Ks");
+  example.dir.write("outputfile2", "kept\n");
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "no-such-dir/results.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no-such-dir/results.csv"), std::string::npos) << run.err;
+  EXPECT_EQ(example.dir.read("outputfile2"), "kept\n");
+}
+
+TEST(Programs, FailedRunLeavesAnEarlierCsvAsItWas) {
+  Example example("c045-medium/heat-10Ks");
+  example.dir.write("results.csv", "earlier\n");
+  example.dir.write("temperature", "0 20\n100 800\n200 x\n-1 0\n");
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "results.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("temperature: line 3: 'x' is not a number"), std::string::npos) << run.err;
+  EXPECT_EQ(example.dir.read("results.csv"), "earlier\n");
+  EXPECT_EQ(entries(example.dir.path()).count("results.csv"), 1u);
+  for (const auto& name : entries(example.dir.path())) EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace austenite::testing

@@ -1,0 +1,87 @@
+// Steels read from "inputfile3" with the model's checks, and written back in
+// the layout kestrovan writes.
+
+#include "io_error.hpp"
+#include "steel_files.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace austenite {
+namespace {
+
+using testing::ScratchDir;
+
+const std::string line1 = "0.385  0.250  0.800  0.100  0.050  0.020  0.000";
+const std::string line4 = ".1300E-01  .5334E+01";
+
+struct RefusedCase {
+  const char* name;
+  std::string line2;
+  std::vector<std::string> message_parts;
+};
+
+// Lengths the model divides by, or counts lamellae with: every length positive
+// and at most 2^31 - 1 lamella discs per colony.
+TEST(SteelFile, RefusesLengthsTheModelCannotUseNamingTheValue) {
+  const RefusedCase cases[] = {
+      {"negative lalpha", "-5e-6 1e-5 2e-7 5e-6 1e-5", {"lalpha", "-5e-06"}},
+      {"zero lhypo", "5e-6 0 2e-7 5e-6 1e-5", {"lhypo", "= 0.0"}},
+      {"zero leut", "5e-6 1e-5 0.0 5e-6 1e-5", {"leut", "= 0.0"}},
+      {"negative zero leut", "5e-6 1e-5 -0.0 5e-6 1e-5", {"leut", "= -0.0"}},
+      {"negative lpearl", "5e-6 1e-5 2e-7 -1 1e-5", {"lpearl", "= -1.0"}},
+      {"zero lcol", "5e-6 1e-5 2e-7 5e-6 0", {"lcol", "= 0.0"}},
+      {"2^31 lamellae", "5e-6 1e-5 1 5e-6 2147483648", {"lcol = 2147483648.0", "leut = 1.0", "2147483649.0 lamellae"}},
+      {"tiny spacing", "5e-6 1e-5 1e-300 5e-6 1e-5", {"leut = 1e-300", "lamellae"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.write("inputfile3", line1 + "\n" + c.line2 + "\n725\n" + line4 + "\n");
+    try {
+      read_steel_file(dir.file("inputfile3"), "inputfile3");
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const IoError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("inputfile3: ", 0), 0u) << what;
+      for (const auto& part : c.message_parts) EXPECT_NE(what.find(part), std::string::npos) << c.name << ": " << what;
+    }
+  }
+}
+
+TEST(SteelFile, AcceptsTheLargestLamellaCountThatFits) {
+  ScratchDir dir;
+  dir.write("inputfile3", line1 + "\n5e-6 1e-5 1 5e-6 2147483647\n725\n" + line4 + "\n");  // n = 1073741823
+  EXPECT_EQ(read_steel_file(dir.file("inputfile3"), "inputfile3").lcol, 2147483647.0);
+}
+
+TEST(SteelFile, ExampleFilesReadBackToTheirOwnBytes) {
+  for (const char* steel : {"c020-lowalloy", "c045-medium"}) {
+    const auto source = std::string(AUS_SOURCE_DIR) + "/examples/" + steel + "/heat-1Ks/inputfile3";
+    const Steel read = read_steel_file(source, "inputfile3");
+    ScratchDir dir;
+    write_steel_file(dir.file("copy"), read, "copy");
+    EXPECT_EQ(dir.read("copy"), testing::read_file(source)) << steel;
+    EXPECT_EQ(testing::entries(dir.path()).size(), 1u) << "no temporary left";
+  }
+}
+
+TEST(SteelFile, ValuesTheLayoutCannotHoldAreRefusedAndNothingIsWritten) {
+  Steel steel = read_steel_file(std::string(AUS_FIXTURES) + "/datafiles/inputfile3", "inputfile3");
+  steel.ac1 = 12345.0;  // 5 characters with one decimal hold at most 999.9
+  ScratchDir dir;
+  dir.write("steel", "old\n");
+  try {
+    write_steel_file(dir.file("steel"), steel, "steel");
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find("Ac1 = 12345.0 degC does not fit"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(dir.read("steel"), "old\n");
+  EXPECT_EQ(testing::entries(dir.path()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace austenite
