@@ -35,6 +35,11 @@ from ._morvane import (
 )
 from . import _morvane
 
+# The classes belong to the package as the user imports it (help(), pickle).
+for _cls in (Steel, Network, Resolution):
+    _cls.__module__ = __name__
+del _cls
+
 __all__ = [
     "STAGES",
     "Network",
