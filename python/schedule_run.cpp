@@ -8,6 +8,8 @@
 namespace austenite {
 namespace {
 
+constexpr double absolute_zero_C = -273.0;  // deg C, where every run starts (273.0, as the model converts)
+
 class MessageList final : public EventSink {
  public:
   explicit MessageList(std::vector<std::string>& messages) : messages_(messages) {}
@@ -43,6 +45,10 @@ void check_schedule(std::span<const double> time, std::span<const double> temper
     if (!std::isfinite(time[k])) throw std::invalid_argument(point_text("time", k, time[k], " s is not a finite number"));
     if (!std::isfinite(temperature[k])) {
       throw std::invalid_argument(point_text("temperature", k, temperature[k], " degC is not a finite number"));
+    }
+    if (temperature[k] < absolute_zero_C) {
+      throw std::invalid_argument(point_text("temperature", k, temperature[k], " degC is below absolute zero (") +
+                                  free_number(absolute_zero_C) + " degC)");
     }
     if (time[k] < 0.0) {
       throw std::invalid_argument(point_text("time", k, time[k], " s is negative: a schedule starts at 0 s"));

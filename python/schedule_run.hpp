@@ -22,8 +22,9 @@ struct ScheduleResult {
 
 // Refuses, with std::invalid_argument naming the point and the value, a
 // schedule that no run can walk sensibly: arrays of different lengths, no
-// point, a time or temperature that is not finite, a negative time, a time
-// before the one of the point ahead of it.
+// point, a time or temperature that is not finite, a temperature below
+// absolute zero (-273 degC), a negative time, a time before the one of the
+// point ahead of it.
 void check_schedule(std::span<const double> time, std::span<const double> temperature);
 
 // Runs the schedule (checked first) unresolved when `resolution` is empty.

@@ -51,9 +51,11 @@ def test_lever_rule_refuses_eutectoid_steel_as_kestrovan_does():
      "time[2] = 2.0 s comes before time[1] = 5.0 s: the times of a schedule must not decrease"),
     ([0.0, math.nan], [20.0, 30.0], "time[1] = NaN s is not a finite number"),
     ([0.0, 1.0], [20.0, math.inf], "temperature[1] = Inf degC is not a finite number"),
+    ([0.0, 1.0], [20.0, -280.0], "temperature[1] = -280.0 degC is below absolute zero (-273.0 degC)"),
     ([[0.0, 1.0]], [[20.0, 30.0]], "time must be one-dimensional, not of shape (1, 2)"),
     (["a"], [20.0], "time must be a sequence of numbers"),
-], ids=["lengths", "empty", "negative_time", "decreasing_time", "nan_time", "inf_temperature", "two_dimensional",
+], ids=["lengths", "empty", "negative_time", "decreasing_time", "nan_time", "inf_temperature", "below_absolute_zero",
+        "two_dimensional",
         "text"])
 def test_bad_schedules(time, temperature, message):
     with pytest.raises(ValueError) as raised:
