@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace austenite::python {
 
@@ -19,6 +20,10 @@ struct PyNetwork {
 
 // The built-in network, as the Python value that `network=None` stands for.
 PyNetwork default_py_network();
+
+// The states of a run as numpy arrays by name: "austenite", "pearlite",
+// "ferrite" (float64) and "stage" (int8, an index into morvane.STAGES).
+pybind11::dict state_arrays(const std::vector<State>& states);
 
 void bind_steel(pybind11::module_& m);
 void bind_network(pybind11::module_& m);

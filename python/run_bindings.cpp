@@ -36,10 +36,10 @@ py::list stage_names() {
   return names;
 }
 
-// The states of a run as numpy arrays: austenite, pearlite, ferrite (float64)
-// and the stage (int8, an index into STAGES).
-py::dict arrays_of(const ScheduleResult& result) {
-  const auto n = static_cast<py::ssize_t>(result.states.size());
+}  // namespace
+
+py::dict state_arrays(const std::vector<State>& states) {
+  const auto n = static_cast<py::ssize_t>(states.size());
   py::array_t<double> austenite(n), pearlite(n), ferrite(n);
   py::array_t<std::int8_t> stage(n);
   auto a = austenite.mutable_unchecked<1>();
@@ -47,7 +47,7 @@ py::dict arrays_of(const ScheduleResult& result) {
   auto f = ferrite.mutable_unchecked<1>();
   auto g = stage.mutable_unchecked<1>();
   for (py::ssize_t k = 0; k < n; ++k) {
-    const State& s = result.states[static_cast<std::size_t>(k)];
+    const State& s = states[static_cast<std::size_t>(k)];
     a(k) = s.austenite;
     p(k) = s.pearlite;
     f(k) = s.ferrite;
@@ -58,11 +58,8 @@ py::dict arrays_of(const ScheduleResult& result) {
   d["pearlite"] = pearlite;
   d["ferrite"] = ferrite;
   d["stage"] = stage;
-  d["messages"] = result.messages;
   return d;
 }
-
-}  // namespace
 
 void bind_runs(py::module_& m) {
   const Resolution defaults = default_resolution();
@@ -104,7 +101,9 @@ uses unless told otherwise.)");
           py::gil_scoped_release unlocked;
           result = run_schedule(steel, NetworkSource(network.network), resolution, t, temp);
         }
-        return arrays_of(result);
+        py::dict arrays = state_arrays(result.states);
+        arrays["messages"] = result.messages;
+        return arrays;
       },
       py::arg("steel"), py::arg("time"), py::arg("temperature"), py::arg("network"), py::arg("resolution"),
       "One schedule through the model (see morvane.run).");
