@@ -90,3 +90,17 @@ def test_to_pandas_has_the_program_columns():
     assert list(frame.columns) == ["time_s", "temperature_C", "austenite", "pearlite", "ferrite", "stage"]
     assert frame["austenite"].iloc[-1] == result.austenite[-1]
     assert math.isclose(frame["pearlite"].iloc[0], 0.45 / 0.77, rel_tol=1e-3)
+
+
+def test_runs_on_python_threads_give_the_serial_results():
+    # run() lets go of the interpreter while the model works: runs on several
+    # Python threads at once overlap and must not disturb one another.
+    from concurrent.futures import ThreadPoolExecutor
+    steel = morvane.Steel.from_file(EXAMPLES / "c020-lowalloy" / "heat-1Ks" / "inputfile3")
+    schedules = [(np.linspace(0.0, 900.0 / rate, 60), 20.0 + rate * np.linspace(0.0, 900.0 / rate, 60))
+                 for rate in (0.5, 2.0, 8.0, 32.0)]
+    serial = [morvane.run(steel, t, T).austenite for t, T in schedules]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        parallel = list(pool.map(lambda s: morvane.run(steel, *s).austenite, schedules * 2))
+    for k, austenite in enumerate(parallel):
+        assert np.array_equal(austenite, serial[k % 4])
