@@ -22,7 +22,7 @@ wrong kind.
 
 from __future__ import annotations
 
-from typing import Optional, Sequence, Union
+from typing import List, Optional, Sequence, Union
 
 import numpy as np
 
@@ -80,6 +80,14 @@ class Result:
     """
 
     __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution")
+    time: np.ndarray
+    temperature: np.ndarray
+    austenite: np.ndarray
+    pearlite: np.ndarray
+    ferrite: np.ndarray
+    stage: np.ndarray
+    messages: Optional[List[str]]
+    resolution: Optional[Resolution]
 
     def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution):
         self.time = time
