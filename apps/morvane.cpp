@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
       "morvane"};
   ModelOptions options;
   std::string csv;
+  std::string equilibrium;
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
@@ -31,9 +32,11 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  add_equilibrium_option(app, equilibrium);
   describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
   return run_program(app, argc, argv, [&] {
     if (!csv.empty()) options.csv = csv;
+    if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
     run_model(options, std::cout);
     return exit_ok;
   });

@@ -15,14 +15,25 @@
 namespace austenite::bench {
 namespace {
 
-void whole_run(benchmark::State& state, const char* schedule_case) {
+// `lever_ac3` > 0: the steel's equilibrium from the lever-rule table of its Ac1
+// and that Ac3 (deg C) instead of the built-in fits, read at every run.
+void whole_run(benchmark::State& state, const char* schedule_case, double lever_ac3 = 0.0) {
   const std::filesystem::path schedule = inputs_dir / schedule_case / "temperature";
   const RunDir run(schedule);
-  const ScheduleSize size = schedule_size(schedule, load_steel().ae1);
+  const Steel steel = load_steel();
+  const ScheduleSize size = schedule_size(schedule, steel.ae1);
+  ModelOptions options;
+  options.dir = run.dir.path();
+  if (lever_ac3 > 0.0) {
+    const std::filesystem::path table = run.dir.file("lever.csv");
+    write_equilibrium_table(table, lever_rule_table(steel.comp[0], {steel.ae1, lever_ac3}, 1.0, 1500.0),
+                            table.string());
+    options.equilibrium.table = table;
+  }
   NullStream console;
   for (auto _ : state) {
     try {
-      run_model(run.dir.path(), console);
+      run_model(options, console);
     } catch (const std::exception& e) {
       state.SkipWithError((std::string("run failed: ") + e.what()).c_str());
       return;
@@ -41,6 +52,8 @@ void whole_run(benchmark::State& state, const char* schedule_case) {
 BENCHMARK_CAPTURE(whole_run, heating_1Ks, "heating-1Ks")->Unit(benchmark::kMillisecond);
 // The same with 1500 one-second points held at Ac1 + 15 K.
 BENCHMARK_CAPTURE(whole_run, hold_733C, "hold-733C")->Unit(benchmark::kMillisecond);
+// The first with the lever-rule table of Ac1 and Ac3 = 798 degC.
+BENCHMARK_CAPTURE(whole_run, heating_1Ks_lever_table, "heating-1Ks", 798.0)->Unit(benchmark::kMillisecond);
 // 3000 points 0.1 s apart above Ac1, heating at 0.2 K/s from 720 to 780 degC.
 BENCHMARK_CAPTURE(whole_run, fine_0_1s, "fine-0.1s")->Unit(benchmark::kMillisecond);
 

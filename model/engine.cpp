@@ -103,7 +103,8 @@ std::string final_message(double austenite) { return ".......Final Vaus=  " + fr
 
 class Run::Walk final : private FractionSumListener {
  public:
-  Walk(const Steel& steel, NetworkSource network, EventSink* events) : events_(events) {
+  Walk(const Steel& steel, NetworkSource network, EventSink* events)
+      : events_(events), equilibrium_(steel.equilibrium) {
     check_steel(steel);
     ModelState& s = s_;
     s.iniout = 0;
@@ -324,6 +325,7 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     if (!diffusion_known_ || diffusion_tempk_ != s.tempk) {
       getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
+      if (equilibrium_) equilibrium_->interface_carbon(s.tempk - s.zerokelvin, s.causcem, s.causfer, s.cferinf);
       vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
       diffusion_known_ = true;
       diffusion_tempk_ = s.tempk;
@@ -338,6 +340,14 @@ class Run::Walk final : private FractionSumListener {
       s.diffcm = known_diffcm_;
     }
     s.diffm = s.diffcm / cm2_per_m2;
+  }
+
+  // The cap of the second and third stages, at the interval's starting
+  // temperature: the built-in lever rule, or the steel's table at and above Ac1.
+  double equilibrium_fraction() const {
+    const ModelState& s = s_;
+    if (!equilibrium_) return evaleqvaus(s.comp, s.temp, s.ae1);
+    return s.temp < s.ae1 ? 0.0 : equilibrium_->austenite_fraction(s.temp);
   }
 
   // Austenite grows in the pearlite lamellae, front rint1 up to leut. Every
@@ -376,7 +386,7 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     divide_into_substeps();
     substep([&] {
-      s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
+      s.eqvaus = equilibrium_fraction();
       if (s.vaus >= s.eqvaus) {
         s.vave = 0.0f;
       } else {
@@ -413,7 +423,7 @@ class Run::Walk final : private FractionSumListener {
     divide_into_substeps();
     s.extratime = 0.0;
     substep([&] {
-      s.eqvaus = evaleqvaus(s.comp, s.temp, s.ae1);
+      s.eqvaus = equilibrium_fraction();
       if (s.vaus >= s.eqvaus) {
         s.vint = 0.0;
       } else {
@@ -430,6 +440,7 @@ class Run::Walk final : private FractionSumListener {
   }
 
   EventSink* events_;
+  std::shared_ptr<const EquilibriumTable> equilibrium_;  // null: the built-in fits
   ModelState s_;
   VolfracMemory volfrac_memory_;
   EvgvolMemory network_;

@@ -4,8 +4,9 @@
 //
 //   Steel    what "inputfile3" holds: composition (wt.%), the five lengths of
 //            the microstructure (m), Ac1 (deg C) and the two fitting parameters
-//            of the nucleation rate. A plain value; check_steel() makes the
-//            checks the model needs before it can run.
+//            of the nucleation rate, and where its equilibrium comes from. A
+//            plain value; check_steel() makes the checks the model needs
+//            before it can run.
 //   Network  the driving-force network (micro/network.hpp); immutable, shared
 //            by any number of runs on any number of threads.
 //   Run      one walk along one schedule. Everything it changes is its own:
@@ -29,7 +30,11 @@
 // (std::invalid_argument) naming the value; a negative time passed to feed(),
 // a feed() or finish() after finish(), are std::logic_error; whatever the
 // network loader throws passes through feed(), and the run then cannot go on.
+// So does the EquilibriumRangeError of a steel's equilibrium table that does not
+// cover a temperature the run needs: it is found at the first sub-step that
+// needs the value and names that temperature.
 
+#include "equilibrium.hpp"
 #include "micro.hpp"
 #include "model_state.hpp"
 
@@ -51,6 +56,12 @@ struct Steel {
   double ac1 = 0.0;                     // deg C, lower critical temperature
   double izero = 0.013;                 // nucleation fitting parameter (site term)
   double q = 5.334;                     // nucleation fitting parameter (barrier)
+  // The steel's equilibrium: null for the built-in fits of carbon alone
+  // (evaleqvaus, getcomp); otherwise a table (carbon/equilibrium.hpp) whose
+  // austenite fraction caps the second and third stages at and above Ac1 (below
+  // Ac1 the cap stays 0) and whose carbon columns, where it has them, replace
+  // the interface carbon of the front velocities.
+  std::shared_ptr<const EquilibriumTable> equilibrium;
 };
 
 class SteelError : public std::invalid_argument {

@@ -81,8 +81,11 @@ std::string results_csv_row(const State& s) {
 
 void run_model(const ModelOptions& options, std::ostream& console) {
   const RunContext ctx{options.dir, console};
+  // A table is read and checked before anything is written.
+  std::shared_ptr<const EquilibriumTable> equilibrium = load_equilibrium(options.equilibrium);
   console_line(console, " ...and opens output file ...");
-  const Steel steel = read_run_steel(ctx);
+  Steel steel = read_run_steel(ctx);
+  steel.equilibrium = std::move(equilibrium);
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv);
 
@@ -106,7 +109,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   Run run(steel, network_source(options.network, options.dir, &console), &printer);
   double nexttime = 0.0, nexttemp = 0.0;
   while (read_point(schedule, nexttime, nexttemp)) {
-    now = run.feed(nexttime, nexttemp);
+    try {
+      now = run.feed(nexttime, nexttemp);
+    } catch (const EquilibriumRangeError& e) {
+      throw uncovered_equilibrium(options.equilibrium, e,
+                                  "on the way to the schedule point " + csv_number(nexttime) + " s, " +
+                                      csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
+                                      " of \"" + schedule_name + "\")");
+    }
     write_row(now, 1);
     if (csv) csv->point(now);
     time = nexttime;

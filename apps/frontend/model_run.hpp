@@ -8,6 +8,7 @@
 // Input and output failures are IoErrors, thrown where they are found, after
 // whatever the model had written by then.
 
+#include "equilibrium_option.hpp"
 #include "networks.hpp"
 
 #include <filesystem>
@@ -21,6 +22,7 @@ inline constexpr const char* schedule_name = "temperature";
 struct ModelOptions {
   std::filesystem::path dir = ".";  // the run directory of the fixed-name files
   NetworkChoice network;            // the run directory's own files unless chosen
+  EquilibriumChoice equilibrium;    // the built-in fits unless a table is chosen
   // Also the results at full precision, one row per schedule point, written
   // whole or not at all.
   std::optional<std::filesystem::path> csv;

@@ -10,6 +10,7 @@
 #include "outdat2.hpp"
 #include "run_context.hpp"
 #include "steel_files.hpp"
+#include "support/schedule.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,9 @@ namespace {
 using testing::ProgramRun;
 using testing::read_file;
 using testing::run_program;
+using testing::Point;
+using testing::read_schedule;
 using testing::ScratchDir;
-
-struct Point {
-  double time, temp;
-};
-
-std::vector<Point> read_schedule(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  FreeFormReader reader(in, "temperature");
-  std::vector<Point> points;
-  for (;;) {
-    Point p{};
-    reader.read(p.time, p.temp);
-    if (p.time < 0.0) return points;
-    points.push_back(p);
-  }
-}
 
 // Records the engine's events as the model's console lines.
 struct Console final : EventSink {

@@ -9,7 +9,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/morvane bin/kestrovan bin/fit_network share/morvane/tools/plot_results.py \
+for f in bin/morvane bin/kestrovan bin/morvane-eqtable bin/fit_network share/morvane/tools/plot_results.py \
          share/morvane/default_network/weightfile share/morvane/default_network/minmaxfile; do
   [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done

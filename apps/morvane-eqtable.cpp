@@ -1,0 +1,87 @@
+// morvane-eqtable: an equilibrium table for morvane --equilibrium, for a steel
+// known only by its carbon content and the Ac1 and Ac3 measured on slow
+// heating, by the lever rule on a straight A3 line.
+
+#include "cli.hpp"
+#include "equilibrium_option.hpp"
+#include "io_error.hpp"
+#include "steel_files.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Above any temperature a heat treatment of steel reaches in the solid state.
+constexpr double default_top = 1500.0;  // deg C
+constexpr double default_step = 1.0;    // K
+
+std::string shown(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace austenite;
+  CLI::App app{
+      "Writes an equilibrium table (for morvane --equilibrium FILE.csv) for a hypoeutectoid steel of which only "
+      "the carbon content and the critical temperatures Ac1 and Ac3 of slow heating are known.\n\n"
+      "The austenite fraction follows the lever rule between ferrite of 0.02 wt.% C and austenite on a straight "
+      "A3 line from the eutectoid point (Ac1, 0.77 wt.% C) to (Ac3, the steel's carbon C):\n"
+      "  c(T) = 0.77 + (C - 0.77) (T - Ac1) / (Ac3 - Ac1),  f(T) = (C - 0.02) / (c(T) - 0.02), limited to 0..1,\n"
+      "so that f is the pearlite fraction at Ac1 and 1 at Ac3 and above. This is an approximation: the real A3 "
+      "line is curved, alloying elements open a three-phase field and move the eutectoid point, and "
+      "measured critical temperatures depend on the heating rate. The table holds the fraction only; the "
+      "interface carbon of the front velocities stays that of the built-in fits.\n"
+      "Reads C and Ac1 from INPUTFILE3 (the layout of \"inputfile3\"); the table starts at --ac1, which must not "
+      "lie above the file's Ac1 (the model forms austenite from the file's Ac1 up). Rows every --step K from Ac1, "
+      "one at Ac3 and one at --top; written whole or not at all.",
+      "morvane-eqtable"};
+  double ac1 = 0.0, ac3 = 0.0, step = default_step, top = default_top;
+  std::string steel_file, output;
+  app.add_option("--ac1", ac1, "Ac1 measured on slow heating, degC")->required()->type_name("C");
+  app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC")->required()->type_name("C");
+  app.add_option("INPUTFILE3", steel_file, "The steel data file (carbon and Ac1 are read from it)")
+      ->required()
+      ->type_name("FILE");
+  app.add_option("-o,--output", output, "The table to write (CSV)")->required()->type_name("FILE.csv");
+  app.add_option("--step", step, "Temperature step of the rows between Ac1 and Ac3, K")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str()
+      ->type_name("K");
+  app.add_option("--top", top, "Highest temperature of the table, degC (above Ac3)")
+      ->capture_default_str()
+      ->type_name("C");
+  describe_program(app, "Example: morvane-eqtable --ac1 725 --ac3 798 inputfile3 -o c45.csv && morvane "
+                        "--equilibrium c45.csv");
+  return run_program(app, argc, argv, [&] {
+    const CriticalTemperatures critical{ac1, ac3};
+    if (!(ac1 < ac3)) {
+      throw UsageError("--ac1 " + shown(ac1) + " and --ac3 " + shown(ac3) + ": Ac3 must lie above Ac1");
+    }
+    if (!(top > ac3)) throw UsageError("--top " + shown(top) + ": it must lie above --ac3 " + shown(ac3));
+    const Steel steel = read_steel_file(steel_file, steel_file);
+    const double carbon = steel.composition[0];
+    try {
+      check_lever_rule(carbon, critical);
+    } catch (const std::invalid_argument& e) {
+      throw IoError(steel_file, e.what());
+    }
+    if (steel.ac1 < ac1) {
+      throw IoError(steel_file, "Ac1 = " + shown(steel.ac1) + " degC, below --ac1 " + shown(ac1) +
+                                    " degC: the model forms austenite from the file's Ac1 up, where the table would "
+                                    "have no value; give the same Ac1 in both");
+    }
+    const EquilibriumTable table = lever_rule_table(carbon, critical, step, top);
+    write_equilibrium_table(output, table, output);
+    std::cout << "morvane-eqtable: " << output << ": " << table.columns().temperature_C.size() << " rows, "
+              << shown(ac1) << " to " << shown(top) << " degC; austenite fraction "
+              << shown(table.columns().austenite_fraction.front()) << " at Ac1 (the lever-rule pearlite fraction "
+              << "of " << shown(carbon) << " wt.% C), 1 from Ac3 = " << shown(ac3) << " degC\n";
+    return exit_ok;
+  });
+}

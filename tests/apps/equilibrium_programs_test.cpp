@@ -1,0 +1,264 @@
+// morvane --equilibrium and morvane-eqtable as a user runs them: `spec` leaves
+// every byte of the shipped examples as it is; a lever-rule table of the 1045
+// steel's measured Ac1 and Ac3 moves the end of slow heating to Ac3 and the
+// intercritical austenite to the lever rule; bad tables and bad options are
+// refused with the file, the line and the value, and touch nothing.
+
+#include "support/scratch.hpp"
+#include "tools/run_tool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace austenite::testing {
+namespace {
+
+const std::string examples = std::string(AUS_SOURCE_DIR) + "/examples/";
+
+// AISI 1045 as its datasheet gives it (0.45 C, 0.28 Si, 0.59 Mn), Ac1 725 degC,
+// with the microstructure of the shipped medium-carbon example.
+const std::string steel_1045 =
+    "0.450  0.280  0.590  0.000  0.000  0.000  0.000\n"
+    ".4000E-05  .9625E-05  .1800E-06  .5625E-05  .1500E-04\n"
+    "725.0\n"
+    ".1300E-01  .5334E+01\n";
+
+ToolRun run_morvane(const ScratchDir& dir, const std::string& args) {
+  return run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --network default " + args, dir);
+}
+
+// Rows of a --csv file: time, temperature, austenite.
+struct Row {
+  double time, temp, austenite;
+};
+std::vector<Row> csv_rows(const std::string& text) {
+  std::vector<Row> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    Row r{};
+    char comma = 0;
+    std::istringstream fields(line);
+    fields >> r.time >> comma >> r.temp >> comma >> r.austenite;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// --------------------------------------------------------------- spec
+
+class SpecSource : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SpecSource, IsTheShippedExampleByteForByte) {
+  const std::string example = examples + GetParam() + "/";
+  ScratchDir dir;
+  for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"}) {
+    dir.write(name, read_file(example + name));
+  }
+  const ToolRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium spec", dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, read_file(example + "console.txt"));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("outputfile2"), read_file(example + "outputfile2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, SpecSource,
+                         ::testing::Values("c045-medium/heat-1Ks", "c045-medium/intercritical-760C",
+                                           "c045-medium/dip-below-ac1", "c020-lowalloy/heat-10Ks"));
+
+// ------------------------------------------------- the lever-rule table
+
+struct Steel1045 : ::testing::Test {
+  ScratchDir dir;
+  void SetUp() override {
+    dir.write("inputfile3", steel_1045);
+    const ToolRun table = run_tool(EQTABLE_EXE, "--ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
+                                                    quoted(dir.file("c45.csv")),
+                                   dir);
+    ASSERT_EQ(table.status, 0) << table.err;
+    ASSERT_NE(table.out.find("c45.csv: 75 rows, 725 to 1500 degC"), std::string::npos) << table.out;
+  }
+  std::vector<Row> run(const std::string& schedule) {
+    dir.write("temperature", schedule);
+    const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("c45.csv")) + " --csv " +
+                                             quoted(dir.file("results.csv")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return csv_rows(dir.read("results.csv"));
+  }
+};
+
+TEST_F(Steel1045, TableIsTheLeverRuleOnTheA3Line) {
+  const std::string text = dir.read("c45.csv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "temperature_C,austenite_fraction");
+  EXPECT_NE(text.find("\n725,0.5733333333333334\n"), std::string::npos);  // 0.43 / 0.75
+  EXPECT_NE(text.find("\n798,1\n1500,1\n"), std::string::npos);
+}
+
+// 0.1 K/s from 700 degC, a point every kelvin: 99 % austenite within 3 K of
+// Ac3 = 798 degC (the built-in fits finish near 766 degC).
+TEST_F(Steel1045, SlowHeatingReaches99PercentAtAc3) {
+  std::string schedule = "0 20\n";
+  for (int k = 0; k <= 130; ++k) schedule += std::to_string(10 * k + 100) + " " + std::to_string(700 + k) + "\n";
+  schedule += "-1 0\n";
+  const auto rows = run(schedule);
+  double reached = NAN;
+  for (const auto& r : rows) {
+    if (r.austenite >= 0.99) {
+      reached = r.temp;
+      break;
+    }
+  }
+  EXPECT_NEAR(reached, 798.0, 3.0);
+  // Below Ac3 it stays at most a step's growth above the lever rule.
+  for (const auto& r : rows) {
+    if (r.temp >= 740.0 && r.temp <= 790.0) {
+      const double c_gamma = 0.77 + (0.45 - 0.77) * (r.temp - 725.0) / 73.0;
+      EXPECT_NEAR(r.austenite, 0.43 / (c_gamma - 0.02), 0.02) << r.temp;
+    }
+  }
+}
+
+// Heated at 1 K/s to 760 degC and held an hour, a point every 10 s: the lever
+// rule's 0.7207 (the cap is checked at every sub-step, so the fraction ends at
+// most one sub-step's growth above it: 0.7210 here).
+TEST_F(Steel1045, IntercriticalHoldReachesTheLeverRule) {
+  std::string schedule = "0 20\n";
+  for (int k = 0; k <= 60; ++k) schedule += std::to_string(680 + k) + " " + std::to_string(700 + k) + "\n";
+  for (int k = 1; k <= 360; ++k) schedule += std::to_string(740 + 10 * k) + " 760\n";
+  schedule += "-1 0\n";
+  const auto rows = run(schedule);
+  const double lever = 0.43 / (0.75 - 0.32 * 35.0 / 73.0);
+  EXPECT_NEAR(rows.back().austenite, lever, 1e-3);
+}
+
+// ---------------------------------------------------------- bad tables
+
+struct BadTable {
+  const char* name;
+  const char* table;
+  const char* message;  // the whole of standard error
+};
+
+const BadTable bad_tables[] = {
+    {"falling temperature", "temperature_C,austenite_fraction\n720,0.5\n760,0.7\n750,0.8\n",
+     "morvane: error: eq.csv: line 4: temperature 750 degC does not exceed the 760 degC of the row before: "
+     "temperatures must increase\n"},
+    {"fraction above 1", "temperature_C,austenite_fraction\n720,0.5\n\n800,1.2\n",
+     "morvane: error: eq.csv: line 4: austenite_fraction = 1.2 lies outside 0 to 1\n"},
+    {"negative fraction", "austenite_fraction,temperature_C\n-0.1,720\n1,800\n",
+     "morvane: error: eq.csv: line 2: austenite_fraction = -0.1 lies outside 0 to 1\n"},
+    {"not a number", "temperature_C,austenite_fraction\n720,0.5\n800,one\n",
+     "morvane: error: eq.csv: line 3: column 'austenite_fraction': 'one' is not a number (a decimal number with "
+     "a point, not nan or inf)\n"},
+    {"misspelt column", "temperature_C,austenite_fraction,c_gamma_alfa\n720,0.5,0.7\n800,1,0.4\n",
+     "morvane: error: eq.csv: line 1: unknown column 'c_gamma_alfa' (the columns of an equilibrium table are "
+     "temperature_C,austenite_fraction,c_gamma_alpha,c_gamma_theta,c_alpha_gamma)\n"},
+    {"no fraction", "temperature_C\n720\n800\n",
+     "morvane: error: eq.csv: line 1: no column 'austenite_fraction' in the header (it has 'temperature_C')\n"},
+    {"header only", "temperature_C,austenite_fraction\n", "morvane: error: eq.csv: has a header but no rows\n"},
+};
+
+TEST(BadEquilibriumTable, RefusedBeforeAnythingIsWritten) {
+  for (const auto& bad : bad_tables) {
+    ScratchDir dir;
+    dir.write("inputfile3", steel_1045);
+    dir.write("temperature", "0 20\n100 800\n-1 0\n");
+    dir.write("outputfile2", "kept\n");
+    dir.write("eq.csv", bad.table);
+    const ToolRun run = run_tool("/bin/sh",
+                                 "-c \"cd " + quoted(dir.path()) + " && '" + MORVANE_EXE +
+                                     "' --network default --equilibrium eq.csv\"",
+                                 dir);
+    EXPECT_EQ(run.status, 1) << bad.name;
+    EXPECT_EQ(run.err, bad.message) << bad.name;
+    EXPECT_EQ(run.out, "") << bad.name;
+    EXPECT_EQ(dir.read("outputfile2"), "kept\n") << bad.name;
+  }
+}
+
+TEST(BadEquilibriumTable, MissingFileIsNamed) {
+  ScratchDir dir;
+  dir.write("inputfile3", steel_1045);
+  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("none.csv")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("none.csv"), std::string::npos) << run.err;
+}
+
+// A table that ends at 780 degC, a run that heats on to 800: the run stops in
+// the interval that first needs 781 degC, after the table rows written so far;
+// --csv is not written.
+TEST(BadEquilibriumTable, TableThatDoesNotCoverTheRunNamesTheTemperature) {
+  ScratchDir dir;
+  dir.write("inputfile3", steel_1045);
+  std::string schedule = "0 20\n";
+  for (int t = 700; t <= 800; ++t) schedule += std::to_string(t) + " " + std::to_string(t) + "\n";
+  dir.write("temperature", schedule + "-1 0\n");
+  dir.write("eq.csv", "temperature_C,austenite_fraction\n725,0.57\n780,0.9\n");
+  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
+                                           quoted(dir.file("r.csv")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "morvane: error: " + dir.file("eq.csv").string() +
+                         ": the run needs the equilibrium at 781 degC, outside the table (725 to 780 degC), on the "
+                         "way to the schedule point 782 s, 782 degC (line 84 of \"temperature\")\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("r.csv")));
+}
+
+// The carbon columns are needed from the first sub-step above Ac1: 725 to 800
+// degC in 1000 sub-steps of 0.075 K, the first at 725.075 degC.
+TEST(BadEquilibriumTable, CarbonColumnsAreNeededFromTheFirstSubStep) {
+  ScratchDir dir;
+  dir.write("inputfile3", steel_1045);
+  dir.write("temperature", "0 20\n100 725\n200 800\n-1 0\n");
+  dir.write("eq.csv", "temperature_C,austenite_fraction,c_gamma_alpha,c_alpha_gamma\n725.1,0.6,0.7,0.02\n"
+                      "900,1,0.05,0.01\n");
+  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(": the run needs the equilibrium at 725.075 degC, outside the table (725.1 to 900 degC), "
+                         "on the way to the schedule point 200 s, 800 degC (line 3 of \"temperature\")"),
+            std::string::npos)
+      << run.err;
+}
+
+// ---------------------------------------------------- morvane-eqtable
+
+struct BadEqtable {
+  const char* name;
+  const char* steel;  // inputfile3
+  const char* args;   // before the file and -o
+  int status;
+  const char* phrase;
+};
+
+TEST(Eqtable, RefusesAndWritesNothing) {
+  const std::string eutectoid = "0.800" + std::string(steel_1045).substr(5);
+  const BadEqtable rows[] = {
+      {"Ac3 below Ac1", steel_1045.c_str(), "--ac1 725 --ac3 700", 2,
+       "usage error: --ac1 725 and --ac3 700: Ac3 must lie above Ac1"},
+      {"no Ac3", steel_1045.c_str(), "--ac1 725", 2, "usage error: --ac3 is required"},
+      {"step zero", steel_1045.c_str(), "--ac1 725 --ac3 798 --step 0", 2, "usage error: --step"},
+      {"top below Ac3", steel_1045.c_str(), "--ac1 725 --ac3 798 --top 790", 2, "--top 790: it must lie above"},
+      {"not hypoeutectoid", eutectoid.c_str(), "--ac1 725 --ac3 798", 1,
+       "error: steel: carbon 0.8 wt.%: the lever rule on the A3 line needs a hypoeutectoid steel"},
+      {"file's Ac1 below the table", steel_1045.c_str(), "--ac1 730 --ac3 798", 1,
+       "error: steel: Ac1 = 725 degC, below --ac1 730 degC"},
+  };
+  for (const auto& row : rows) {
+    ScratchDir dir;
+    dir.write("steel", row.steel);
+    const ToolRun run = run_tool("/bin/sh",
+                                 "-c \"cd " + quoted(dir.path()) + " && '" + EQTABLE_EXE + "' " + row.args +
+                                     " steel -o t.csv\"",
+                                 dir);
+    EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
+    EXPECT_NE(run.err.find(row.phrase), std::string::npos) << row.name << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.csv"))) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace austenite::testing
