@@ -36,6 +36,7 @@ PYBIND11_MODULE(_morvane, m) {
     }
   });
 
+  austenite::python::bind_equilibrium(m);
   austenite::python::bind_steel(m);
   austenite::python::bind_network(m);
   austenite::python::bind_runs(m);

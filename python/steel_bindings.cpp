@@ -3,13 +3,13 @@
 
 #include "bindings.hpp"
 
+#include "atomic_file.hpp"
 #include "fields.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "lever_rule.hpp"
 #include "steel_files.hpp"
-#include "atomic_file.hpp"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
@@ -88,8 +88,19 @@ void check_values(const Steel& steel) {
 
 using Given = std::optional<double>;
 
-Steel make_steel(const std::array<Given, 15>& given, const char* caller) {
+// None: the built-in fits of carbon alone.
+std::shared_ptr<const EquilibriumTable> equilibrium_of(const py::object& value, const char* caller) {
+  if (value.is_none()) return nullptr;
+  if (!py::isinstance<EquilibriumTable>(value)) {
+    throw py::type_error(std::string(caller) + ": equilibrium must be a morvane.EquilibriumTable or None, not " +
+                         std::string(py::str(py::type::of(value).attr("__name__"))));
+  }
+  return value.cast<std::shared_ptr<EquilibriumTable>>();
+}
+
+Steel make_steel(const std::array<Given, 15>& given, const py::object& equilibrium, const char* caller) {
   Steel steel;
+  steel.equilibrium = equilibrium_of(equilibrium, caller);
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     if (given[k]) {
       field(steel, k) = *given[k];
@@ -104,7 +115,7 @@ Steel make_steel(const std::array<Given, 15>& given, const char* caller) {
   return steel;
 }
 
-py::tuple state_of(const Steel& s) {
+py::tuple numbers_of(const Steel& s) {
   py::tuple t(fields.size());
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) t[k] = field(s, k);
   return t;
@@ -118,6 +129,7 @@ std::string repr_of(const Steel& s) {
     text += '=';
     text += py::repr(py::float_(field(s, k))).cast<std::string>();
   }
+  if (s.equilibrium) text += ", equilibrium=" + py::repr(py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium))).cast<std::string>();
   return text + ")";
 }
 
@@ -157,12 +169,13 @@ constexpr const char* steel_doc = R"(A hypoeutectoid ferrite-pearlite steel, as 
 
 Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness,
       repeat_half_thickness, spacing, pearlite_half_thickness, colony_diameter,
-      ac1, izero=0.013, q=5.334)
+      ac1, izero=0.013, q=5.334, equilibrium=None)
 
 Composition in wt.% (an element not given is 0), lengths of the
 microstructure in metres, ac1 (the lower critical temperature) in degrees
-Celsius, izero and q the two fitting parameters of the nucleation rate. All
-arguments are keywords. The value is immutable: replace() gives a changed copy.
+Celsius, izero and q the two fitting parameters of the nucleation rate;
+equilibrium a morvane.EquilibriumTable of the steel's own equilibrium, or None
+for the model's built-in fits of carbon alone. All arguments are keywords. The value is immutable: replace() gives a changed copy.
 Steel.from_lever_rule() derives the pearlite and repeat-unit half-thicknesses
 from the carbon content as the kestrovan dialogue does.
 
@@ -183,21 +196,23 @@ ferrite-pearlite cell exists) and for whatever Steel() refuses.)";
 void bind_steel(py::module_& m) {
   py::class_<Steel> steel(m, "Steel", steel_doc);
   steel.def(py::init([](Given C, Given Si, Given Mn, Given Cr, Given Ni, Given Mo, Given V, Given lalpha,
-                        Given lhypo, Given leut, Given lpearl, Given lcol, Given ac1, Given izero, Given q) {
+                        Given lhypo, Given leut, Given lpearl, Given lcol, Given ac1, Given izero, Given q,
+                        const py::object& equilibrium) {
               return make_steel({C, Si, Mn, Cr, Ni, Mo, V, lalpha, lhypo, leut, lpearl, lcol, ac1, izero, q},
-                                "Steel()");
+                                equilibrium, "Steel()");
             }),
             py::kw_only(), py::arg("C") = py::none(), py::arg("Si") = py::none(), py::arg("Mn") = py::none(),
             py::arg("Cr") = py::none(), py::arg("Ni") = py::none(), py::arg("Mo") = py::none(),
             py::arg("V") = py::none(), py::arg("ferrite_half_thickness") = py::none(),
             py::arg("repeat_half_thickness") = py::none(), py::arg("spacing") = py::none(),
             py::arg("pearlite_half_thickness") = py::none(), py::arg("colony_diameter") = py::none(),
-            py::arg("ac1") = py::none(), py::arg("izero") = py::none(), py::arg("q") = py::none());
+            py::arg("ac1") = py::none(), py::arg("izero") = py::none(), py::arg("q") = py::none(),
+            py::arg("equilibrium") = py::none());
 
   steel.def_static(
       "from_lever_rule",
       [](Given C, Given Si, Given Mn, Given Cr, Given Ni, Given Mo, Given V, Given lalpha, Given leut, Given lcol,
-         Given ac1, Given izero, Given q) {
+         Given ac1, Given izero, Given q, const py::object& equilibrium) {
         if (!C) throw py::type_error("Steel.from_lever_rule() needs C");
         if (!lalpha) throw py::type_error("Steel.from_lever_rule() needs ferrite_half_thickness");
         if (const std::string problem = hypoeutectoid_problem(*C); !problem.empty()) {
@@ -205,13 +220,13 @@ void bind_steel(py::module_& m) {
         }
         const CellHalfThicknesses cell = lever_rule_half_thicknesses(*C, *lalpha);
         return make_steel({C, Si, Mn, Cr, Ni, Mo, V, lalpha, cell.lhypo, leut, cell.lpearl, lcol, ac1, izero, q},
-                          "Steel.from_lever_rule()");
+                          equilibrium, "Steel.from_lever_rule()");
       },
       lever_doc, py::kw_only(), py::arg("C") = py::none(), py::arg("Si") = py::none(), py::arg("Mn") = py::none(),
       py::arg("Cr") = py::none(), py::arg("Ni") = py::none(), py::arg("Mo") = py::none(), py::arg("V") = py::none(),
       py::arg("ferrite_half_thickness") = py::none(), py::arg("spacing") = py::none(),
       py::arg("colony_diameter") = py::none(), py::arg("ac1") = py::none(), py::arg("izero") = py::none(),
-      py::arg("q") = py::none());
+      py::arg("q") = py::none(), py::arg("equilibrium") = py::none());
 
   steel.def_static("from_file", &read_steel, py::arg("path"),
                    R"(The steel of an "inputfile3" (as kestrovan writes it and morvane reads it).
@@ -241,6 +256,10 @@ cannot be written.)");
         Steel changed = s;
         for (const auto& [key, value] : changes) {
           const std::string name = py::str(key);
+          if (name == "equilibrium") {
+            changed.equilibrium = equilibrium_of(py::reinterpret_borrow<py::object>(value), "Steel.replace()");
+            continue;
+          }
           const int k = field_index(name);
           if (k < 0) throw py::type_error("Steel.replace() got an unexpected keyword argument '" + name + "'");
           try {
@@ -261,7 +280,16 @@ cannot be written.)");
         for (int k = 0; k < static_cast<int>(fields.size()); ++k) d[fields[k].name] = field(s, k);
         return d;
       },
-      "The fifteen numbers by their keyword names, in the order of the file.");
+      "The fifteen numbers by their keyword names, in the order of the file (the equilibrium table is not a number:\n"
+      "see the equilibrium property).");
+  steel.def_property_readonly(
+      "equilibrium",
+      [](const Steel& s) -> py::object {
+        if (!s.equilibrium) return py::none();
+        return py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium));
+      },
+      "The steel's own equilibrium (a morvane.EquilibriumTable), or None for the model's built-in fits of carbon "
+      "alone. Not part of \"inputfile3\": from_file() gives None and to_file() writes the numbers only.");
   steel.def("__repr__", &repr_of);
   steel.def("__eq__", [](const Steel& a, const py::object& other) -> py::object {
     if (!py::isinstance<Steel>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
@@ -269,14 +297,19 @@ cannot be written.)");
     for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
       if (!(field(a, k) == field(b, k))) return py::bool_(false);
     }
-    return py::bool_(true);
+    return py::bool_(same_table(a.equilibrium, b.equilibrium));
   });
-  steel.def("__hash__", [](const Steel& s) { return py::hash(state_of(s)); });
-  steel.def(py::pickle([](const Steel& s) { return state_of(s); },
-                       [](const py::tuple& t) {
-                         if (t.size() != fields.size()) throw std::invalid_argument("not the state of a Steel");
+  steel.def("__hash__", [](const Steel& s) { return py::hash(numbers_of(s)); });
+  steel.def(py::pickle([](const Steel& s) { return py::make_tuple(numbers_of(s), table_state(s.equilibrium)); },
+                       [](const py::tuple& state) {
+                         if (state.size() != 2) throw std::invalid_argument("not the state of a Steel");
+                         const auto numbers = state[0].cast<py::tuple>();
+                         if (numbers.size() != fields.size()) throw std::invalid_argument("not the state of a Steel");
                          Steel s;
-                         for (int k = 0; k < static_cast<int>(fields.size()); ++k) field(s, k) = t[k].cast<double>();
+                         for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
+                           field(s, k) = numbers[k].cast<double>();
+                         }
+                         s.equilibrium = table_from_state(state[1]);
                          check_values(s);
                          return s;
                        }));

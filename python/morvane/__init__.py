@@ -28,6 +28,7 @@ import numpy as np
 
 from ._morvane import (
     STAGES,
+    EquilibriumTable,
     Network,
     Resolution,
     Steel,
@@ -36,12 +37,13 @@ from ._morvane import (
 from . import _morvane
 
 # The classes belong to the package as the user imports it (help(), pickle).
-for _cls in (Steel, Network, Resolution):
+for _cls in (EquilibriumTable, Network, Resolution, Steel):
     _cls.__module__ = __name__
 del _cls
 
 __all__ = [
     "STAGES",
+    "EquilibriumTable",
     "Network",
     "Resolution",
     "Result",
