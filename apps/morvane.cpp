@@ -3,9 +3,27 @@
 // directory, as it always has.
 
 #include "cli.hpp"
+#include "fields.hpp"
 #include "model_run.hpp"
+#include "resolve.hpp"
 
+#include <cmath>
 #include <iostream>
+#include <string>
+
+namespace {
+
+// A step of a resolved run: a number above 0 that is not infinite.
+const CLI::Validator positive_finite(
+    [](std::string& text) -> std::string {
+      double value = 0.0;
+      if (!CLI::detail::lexical_cast(text, value)) return "'" + text + "' is not a number";
+      if (!(value > 0.0) || !std::isfinite(value)) return "the step must be positive and finite, not " + text;
+      return {};
+    },
+    "");
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace austenite;
@@ -32,11 +50,36 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  const Resolution defaults = default_resolution();
+  bool resolve = false;
+  Resolution resolution = defaults;
+  CLI::Option* resolve_flag =
+      app.add_flag("--resolve", resolve,
+                   "Resolve the schedule: insert points between the schedule's, by linear interpolation, so that "
+                   "above Ac1 the model steps at most --resolve-dT and --resolve-dt at a time, with " +
+                       std::to_string(defaults.substeps) +
+                       " sub-steps each; the results do not then depend on how finely the schedule is written. "
+                       "\"outputfile2\" and the CSV still have one row per schedule point");
+  app.add_option("--resolve-dt", resolution.max_step_s,
+                 "Longest time step of a resolved run above Ac1, in s (default " + free_number(defaults.max_step_s) +
+                     ")")
+      ->type_name("SECONDS")
+      ->check(positive_finite)
+      ->needs(resolve_flag);
+  app.add_option("--resolve-dT", resolution.max_step_K,
+                 "Widest temperature step of a resolved run above Ac1, in K (default " +
+                     free_number(defaults.max_step_K) + ")")
+      ->type_name("KELVIN")
+      ->check(positive_finite)
+      ->needs(resolve_flag);
   add_equilibrium_option(app, equilibrium);
-  describe_program(app, "Example: morvane --dir run1 --network default --csv run1/results.csv");
+  describe_program(app,
+                   "Examples: morvane --dir run1 --network default --csv run1/results.csv\n"
+                   "          morvane --resolve --resolve-dT 0.5   (a schedule written with coarse points)");
   return run_program(app, argc, argv, [&] {
     if (!csv.empty()) options.csv = csv;
     if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
+    if (resolve) options.resolution = resolution;
     run_model(options, std::cout);
     return exit_ok;
   });

@@ -26,7 +26,6 @@ namespace {
 constexpr int substeps_per_interval = 1000;         // tfactor
 constexpr double carbon_of_ferrite_front = 0.0361;  // caus, mole fraction
 constexpr double starting_front = 1.0e-08;          // m, rint1 and rint2 at the start of their stages
-constexpr double pearlite_consumed = 1.0e-04;       // vper below which the second stage ends
 constexpr double slowest_colony_front = 1.0e-08;    // m/s, smallest vave with a carry-over time
 constexpr double cm2_per_m2 = 10000.0;
 

@@ -95,6 +95,10 @@ class NetworkSource {
 // below Ac1 in the first stage), then the three growth stages, then `complete`.
 enum class Stage { heating, pearlite_lamellae, pearlite_colonies, ferrite, complete };
 
+// The pearlite fraction below which the colony stage ends: the next interval
+// that reaches above Ac1 is the first of the ferrite stage.
+inline constexpr double pearlite_consumed = 1.0e-04;
+
 // "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete".
 std::string_view stage_name(Stage stage);
 

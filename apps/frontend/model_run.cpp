@@ -106,11 +106,21 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   FreeFormReader schedule(schedule_file, schedule_name);
 
   ConsolePrinter printer(console);
-  Run run(steel, network_source(options.network, options.dir, &console), &printer);
+  NetworkSource network = network_source(options.network, options.dir, &console);
+  std::optional<Run> plain;
+  std::optional<ResolvedRun> resolved;
+  if (options.resolution) {
+    resolved.emplace(steel, std::move(network), *options.resolution, &printer);
+  } else {
+    plain.emplace(steel, std::move(network), &printer);
+  }
+  const auto feed = [&](double t, double temperature) {
+    return resolved ? resolved->feed(t, temperature) : plain->feed(t, temperature);
+  };
   double nexttime = 0.0, nexttemp = 0.0;
   while (read_point(schedule, nexttime, nexttemp)) {
     try {
-      now = run.feed(nexttime, nexttemp);
+      now = feed(nexttime, nexttemp);
     } catch (const EquilibriumRangeError& e) {
       throw uncovered_equilibrium(options.equilibrium, e,
                                   "on the way to the schedule point " + csv_number(nexttime) + " s, " +
@@ -122,7 +132,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     time = nexttime;
     temp = nexttemp;
   }
-  const State last = run.finish();
+  const State last = resolved ? resolved->finish() : plain->finish();
   write_row(last, 1);
   console_line(console, final_message(last.austenite));
   write_row(last, 2);

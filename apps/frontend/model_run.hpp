@@ -10,6 +10,7 @@
 
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "resolve.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,9 @@ struct ModelOptions {
   // Also the results at full precision, one row per schedule point, written
   // whole or not at all.
   std::optional<std::filesystem::path> csv;
+  // A resolved run: points inserted between the schedule's within these steps
+  // above Ac1; the table and the CSV still have one row per schedule point.
+  std::optional<Resolution> resolution;
 };
 
 void run_model(const ModelOptions& options, std::ostream& console);

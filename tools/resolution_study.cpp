@@ -1,0 +1,520 @@
+// resolution_study: the convergence study behind default_resolution().
+//
+// A resolved run inserts points so that every processed interval above Ac1
+// spans at most a temperature step and a time step, each divided into a number
+// of sub-steps, and begins every stage with the time step halved a number of
+// times. This program runs the shipped steels of examples/ along their shipped
+// schedules, along heatings at 0.1 to 1000 K/s (points 10 K apart up to
+// 950 degC, then a hold of 60 s given as one interval) and along intercritical
+// holds (the same heatings up to 760 degC, held there with points 20, 100 and
+// 600 s into the hold), on a grid of steps, sub-steps and halvings.
+//
+// A setting passes when halving both steps moves the temperatures at which
+// 1 %, 50 % and 99 % austenite are first reached by less than 0.5 K and the
+// fraction of every phase at every point of the schedule by less than 0.02, in
+// every case, and when a run at a sixteenth of its steps agrees with it within
+// the same limits (halving alone is blind where a too coarse step saturates).
+// Among the settings that pass, the one with the least work (sub-steps plus
+// intervals, summed over the cases) is the default.
+//
+//   resolution_study [--examples DIR] [--jobs N] [--out DIR]
+//
+// Prints the cheapest settings, the chosen one and its figures case by case;
+// with --out also writes "resolution_grid.csv" (every setting with its halving
+// figures), "resolution_cases.csv" (the chosen setting case by case, against
+// its halving and against a sixteenth of its steps) and
+// "resolution_spacing.csv" (the temperatures of 1, 50 and 99 % austenite on
+// the 0.45 C steel at 1 K/s against the spacing of the points, unresolved and
+// resolved at the defaults), which tools/plot_resolution.py draws. Exit status
+// 0 when default_resolution() and front_start_halvings are the chosen setting.
+// The runs are deterministic: the same figures on any number of jobs.
+
+#include "atomic_file.hpp"
+#include "cli.hpp"
+#include "csv.hpp"
+#include "fields.hpp"
+#include "freeform.hpp"
+#include "networks.hpp"
+#include "resolve.hpp"
+#include "steel_files.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace austenite {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Point = std::pair<double, double>;  // s, deg C
+
+struct Case {
+  std::string name;
+  const Steel* steel;
+  std::vector<Point> points;
+};
+
+constexpr std::array<double, 3> thresholds{0.01, 0.50, 0.99};  // austenite fractions whose temperatures are compared
+constexpr double temperature_tolerance = 0.5;                 // K
+constexpr double fraction_tolerance = 0.02;
+
+struct Outcome {
+  std::vector<State> reported;      // at the schedule's points, then the final state
+  std::array<double, 3> crossing{};  // deg C, NaN where never reached
+  long intervals = 0;
+  long substeps = 0;  // sub-steps of the model, all intervals together
+  double seconds = 0.0;
+  long work() const { return substeps + intervals; }
+};
+
+// The temperature at which `fraction` austenite is first reached along the
+// processed states, linear between the two states around it.
+double crossing_temperature(const std::vector<State>& states, double fraction) {
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    if (states[k].austenite >= fraction) {
+      if (k == 0) return states[k].temperature;
+      const State& a = states[k - 1];
+      const State& b = states[k];
+      return a.temperature + (b.temperature - a.temperature) * ((fraction - a.austenite) / (b.austenite - a.austenite));
+    }
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+// A resolved run's setting: the steps and sub-steps, and the halvings of the
+// time step at a front's start.
+struct Setup {
+  Resolution resolution;
+  int halvings = front_start_halvings;
+};
+
+Outcome run_case(const Case& c, const std::shared_ptr<const Network>& network, const std::optional<Setup>& r) {
+  Outcome out;
+  std::vector<State> processed;
+  processed.push_back(State{0.0, -273.0, 0.0, c.steel->lpearl / c.steel->lhypo, c.steel->lalpha / c.steel->lhypo,
+                            Stage::heating});
+  const auto start = std::chrono::steady_clock::now();
+  if (r) {
+    ResolvedRun run(*c.steel, NetworkSource(network), r->resolution);
+    run.set_front_start_halvings(r->halvings);
+    run.observe([&](const State& s) { processed.push_back(s); });
+    for (const auto& [t, temp] : c.points) out.reported.push_back(run.feed(t, temp));
+    out.reported.push_back(run.finish());
+    out.intervals = run.intervals();
+    out.substeps = run.substepped_intervals() * r->resolution.substeps;
+  } else {
+    Run run(*c.steel, NetworkSource(network));
+    double last = -273.0;
+    for (const auto& [t, temp] : c.points) {
+      const State s = run.feed(t, temp);
+      out.reported.push_back(s);
+      processed.push_back(s);
+      if (std::max(last, temp) > c.steel->ac1) out.substeps += 1000;
+      last = temp;
+    }
+    out.reported.push_back(run.finish());
+    out.intervals = static_cast<long>(c.points.size());
+  }
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (std::size_t k = 0; k < thresholds.size(); ++k) out.crossing[k] = crossing_temperature(processed, thresholds[k]);
+  return out;
+}
+
+struct Difference {
+  double temperature = 0.0;  // K, largest move of a crossing temperature (infinite: reached in one run only)
+  double fraction = 0.0;     // largest move of a fraction at a reported point
+};
+
+Difference difference(const Outcome& a, const Outcome& b) {
+  Difference d;
+  for (std::size_t k = 0; k < thresholds.size(); ++k) {
+    const bool ra = !std::isnan(a.crossing[k]);
+    const bool rb = !std::isnan(b.crossing[k]);
+    if (ra != rb) d.temperature = std::numeric_limits<double>::infinity();
+    if (ra && rb) d.temperature = std::max(d.temperature, std::fabs(a.crossing[k] - b.crossing[k]));
+  }
+  for (std::size_t k = 0; k < a.reported.size(); ++k) {
+    const State& x = a.reported[k];
+    const State& y = b.reported[k];
+    d.fraction = std::max({d.fraction, std::fabs(x.austenite - y.austenite), std::fabs(x.pearlite - y.pearlite),
+                           std::fabs(x.ferrite - y.ferrite)});
+  }
+  return d;
+}
+
+void merge(Difference& into, const Difference& d) {
+  into.temperature = std::max(into.temperature, d.temperature);
+  into.fraction = std::max(into.fraction, d.fraction);
+}
+
+bool passes(const Difference& d) { return d.temperature < temperature_tolerance && d.fraction < fraction_tolerance; }
+
+// ---- the schedules ----
+
+// Points every `step` K from the last point to `to` at `rate` K/s.
+void heat(std::vector<Point>& points, double to, double rate, double step) {
+  const auto [t0, temp0] = points.back();
+  const long count = std::lround(std::fabs(to - temp0) / step);
+  for (long k = 1; k <= count; ++k) {
+    const double temp = temp0 + (to - temp0) * static_cast<double>(k) / static_cast<double>(count);
+    points.emplace_back(t0 + std::fabs(temp - temp0) / rate, temp);
+  }
+}
+
+// Points every `step` s for `length` s at the last point's temperature.
+void hold(std::vector<Point>& points, double length, double step) {
+  const auto [t0, temp0] = points.back();
+  const long count = std::max(1L, std::lround(length / step));
+  for (long k = 1; k <= count; ++k) points.emplace_back(t0 + length * static_cast<double>(k) / static_cast<double>(count), temp0);
+}
+
+std::vector<Point> read_schedule(const fs::path& file) {
+  std::ifstream in = open_input(file, file.string());
+  FreeFormReader reader(in, file.string());
+  std::vector<Point> points;
+  for (;;) {
+    double t = 0.0, temp = 0.0;
+    reader.read(t, temp);
+    if (t < 0.0) return points;
+    points.emplace_back(t, temp);
+  }
+}
+
+constexpr std::array<double, 5> heating_rates{0.1, 1.0, 10.0, 100.0, 1000.0};  // K/s
+
+std::string rate_text(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%gKs", rate);
+  return text;
+}
+
+std::vector<Case> study_cases(const fs::path& examples, const std::map<std::string, Steel>& steels) {
+  std::vector<Case> cases;
+  for (const auto& [name, steel] : steels) {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(examples / name)) {
+      if (fs::exists(entry.path() / "temperature")) folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+      cases.push_back(Case{name + "/" + folder.filename().string(), &steel, read_schedule(folder / "temperature")});
+    }
+    for (const double rate : heating_rates) {
+      std::vector<Point> heating{{0.0, 20.0}, {580.0 / rate, 600.0}};
+      heat(heating, 950.0, rate, 10.0);
+      hold(heating, 60.0, 60.0);
+      cases.push_back(Case{name + "/heat-" + rate_text(rate), &steel, heating});
+      // Points 20, 100 and 600 s into the hold: each a long interval, so that
+      // the time step matters.
+      std::vector<Point> intercritical{{0.0, 20.0}, {580.0 / rate, 600.0}};
+      heat(intercritical, 760.0, rate, 10.0);
+      const double start = intercritical.back().first;
+      for (const double t : {20.0, 100.0, 600.0}) intercritical.emplace_back(start + t, 760.0);
+      cases.push_back(Case{name + "/hold-760C-" + rate_text(rate), &steel, intercritical});
+    }
+  }
+  return cases;
+}
+
+// ---- the grid ----
+
+// Steps halve from level to level; sub-steps and the halvings at a front's
+// start are lists of their own.
+constexpr int step_levels = 8;
+constexpr double coarsest_step_K = 8.0;
+constexpr double coarsest_step_s = 64.0;
+constexpr std::array<int, 6> substep_counts{1, 2, 5, 10, 20, 50};
+constexpr std::array<int, 6> halvings_counts{0, 4, 8, 10, 12, 16};
+
+Setup at_level(int level_K, int level_s, int substeps, int halvings) {
+  return Setup{Resolution{std::ldexp(coarsest_step_K, -level_K), std::ldexp(coarsest_step_s, -level_s), substeps},
+               halvings};
+}
+
+using RunKey = std::tuple<int, int, int, int, std::size_t>;  // level_K, level_s, substeps, halvings, case
+
+class RunTable {
+ public:
+  RunTable(const std::vector<Case>& cases, std::shared_ptr<const Network> network, int jobs)
+      : cases_(cases), network_(std::move(network)), jobs_(jobs) {}
+
+  // Runs every key not yet run, on the jobs.
+  void run_all(const std::vector<RunKey>& keys) {
+    std::vector<RunKey> todo;
+    for (const RunKey& key : keys) {
+      if (!done_.count(key) && std::find(todo.begin(), todo.end(), key) == todo.end()) todo.push_back(key);
+    }
+    std::vector<Outcome> results(todo.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs_; ++j) {
+      threads.emplace_back([&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
+          const auto& [lk, ls, n, h, c] = todo[k];
+          results[k] = run_case(cases_[c], network_, at_level(lk, ls, n, h));
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < todo.size(); ++k) done_.emplace(todo[k], std::move(results[k]));
+  }
+
+  const Outcome& at(const RunKey& key) const { return done_.at(key); }
+
+ private:
+  const std::vector<Case>& cases_;
+  std::shared_ptr<const Network> network_;
+  int jobs_;
+  std::map<RunKey, Outcome> done_;
+};
+
+struct Setting {
+  int level_K, level_s, substeps, halvings;
+  long work = 0;
+  double seconds = 0.0;
+  Difference halving;
+  std::string worst_case;  // the case with the largest move relative to the tolerances
+};
+
+std::string fixed(double value, int decimals) {
+  if (std::isinf(value)) return "inf";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// ---- the spacing table ----
+
+struct SpacingRow {
+  double spacing;
+  std::array<double, 3> unresolved, resolved;
+};
+
+std::vector<SpacingRow> spacing_table(const Steel& steel, const std::shared_ptr<const Network>& network) {
+  std::vector<SpacingRow> rows;
+  for (const double spacing : {0.5, 1.0, 2.0, 5.0, 10.0, 25.0, 50.0, 100.0}) {
+    std::vector<Point> points{{0.0, 20.0}, {580.0, 600.0}};
+    heat(points, 1000.0, 1.0, spacing);
+    hold(points, 60.0, 60.0);
+    const Case c{"spacing", &steel, points};
+    rows.push_back(SpacingRow{spacing, run_case(c, network, std::nullopt).crossing,
+                              run_case(c, network, Setup{default_resolution()}).crossing});
+  }
+  return rows;
+}
+
+int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out_dir) {
+  std::map<std::string, Steel> steels;
+  for (const char* name : {"c020-lowalloy", "c045-medium"}) {
+    steels[name] = read_steel_file(examples / name / "heat-1Ks" / "inputfile3", std::string(name) + "/inputfile3");
+  }
+  const std::vector<Case> cases = study_cases(examples, steels);
+  const std::shared_ptr<const Network> network = default_network();
+  RunTable table(cases, network, jobs);
+
+  std::vector<RunKey> keys;
+  for (int lk = 0; lk <= step_levels; ++lk) {
+    for (int ls = 0; ls <= step_levels; ++ls) {
+      for (const int n : substep_counts) {
+        for (const int h : halvings_counts) {
+          for (std::size_t c = 0; c < cases.size(); ++c) keys.emplace_back(lk, ls, n, h, c);
+        }
+      }
+    }
+  }
+  table.run_all(keys);
+
+  std::vector<Setting> settings;
+  for (int lk = 0; lk < step_levels; ++lk) {
+    for (int ls = 0; ls < step_levels; ++ls) {
+      for (const int n : substep_counts) {
+       for (const int h : halvings_counts) {
+        Setting s;
+        s.level_K = lk;
+        s.level_s = ls;
+        s.substeps = n;
+        s.halvings = h;
+        double worst = -1.0;
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+          const Outcome& coarse = table.at({lk, ls, n, h, c});
+          const Difference d = difference(coarse, table.at({lk + 1, ls + 1, n, h, c}));
+          merge(s.halving, d);
+          s.work += coarse.work();
+          s.seconds += coarse.seconds;
+          const double badness = std::max(d.temperature / temperature_tolerance, d.fraction / fraction_tolerance);
+          if (badness > worst) {
+            worst = badness;
+            s.worst_case = cases[c].name;
+          }
+        }
+        settings.push_back(s);
+       }
+      }
+    }
+  }
+  std::sort(settings.begin(), settings.end(), [](const Setting& a, const Setting& b) { return a.work < b.work; });
+  // The halving alone can be blind: where the caller's points are closer than
+  // the steps, or where a too coarse step saturates (a whole stage in one
+  // sub-step), a setting and its halving agree and both are wrong. So the
+  // cheapest setting that passes is also checked against runs at a sixteenth
+  // of its steps, with the same tolerances, and passed over if it misses.
+  const auto fine_key = [&](const Setting& s, std::size_t c) {
+    return RunKey{s.level_K + 4, s.level_s + 4, s.substeps, s.halvings, c};
+  };
+  auto chosen = settings.end();
+  int passed_over = 0;
+  for (auto it = settings.begin(); it != settings.end(); ++it) {
+    if (!passes(it->halving)) continue;
+    std::vector<RunKey> fine;
+    for (std::size_t c = 0; c < cases.size(); ++c) fine.push_back(fine_key(*it, c));
+    table.run_all(fine);
+    Difference against_fine;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      merge(against_fine, difference(table.at({it->level_K, it->level_s, it->substeps, it->halvings, c}),
+                                     table.at(fine_key(*it, c))));
+    }
+    if (passes(against_fine)) {
+      chosen = it;
+      break;
+    }
+    ++passed_over;
+    const Resolution r = at_level(it->level_K, it->level_s, it->substeps, it->halvings).resolution;
+    std::cout << "passed over (halving passes, a sixteenth of the steps moves dT_x by "
+              << fixed(against_fine.temperature, 3) << " K, a fraction by " << fixed(against_fine.fraction, 4)
+              << "): " << free_number(r.max_step_K) << " K, " << free_number(r.max_step_s) << " s, " << r.substeps
+              << " sub-steps, " << it->halvings << " halvings\n";
+  }
+
+  long unresolved_work = 0;
+  for (const Case& c : cases) unresolved_work += run_case(c, network, std::nullopt).work();
+
+  std::cout << cases.size() << " cases; " << settings.size() << " settings; work of the unresolved runs "
+            << unresolved_work << " (sub-steps plus intervals)\n\n";
+  std::cout << "Settings that pass, by work (the first ten), and the cheapest of each sub-step count:\n";
+  std::cout << "  dT K      dt s    sub-steps halvings       work   time s  halving: dT_x K  fraction  worst case\n";
+  const auto print = [&](const Setting& s) {
+    const Resolution r = at_level(s.level_K, s.level_s, s.substeps, s.halvings).resolution;
+    std::printf("  %-8s  %-7s %9d %8d %10ld %8.2f  %15s %9s  %s\n", free_number(r.max_step_K).c_str(),
+                free_number(r.max_step_s).c_str(), s.substeps, s.halvings, s.work, s.seconds,
+                fixed(s.halving.temperature, 3).c_str(), fixed(s.halving.fraction, 4).c_str(), s.worst_case.c_str());
+  };
+  int shown = 0;
+  for (const Setting& s : settings) {
+    if (passes(s.halving) && shown++ < 10) print(s);
+  }
+  std::cout << "cheapest per sub-step count, pass or not:\n";
+  for (const int n : substep_counts) {
+    const auto first = std::find_if(settings.begin(), settings.end(),
+                                    [&](const Setting& s) { return s.substeps == n && passes(s.halving); });
+    if (first != settings.end()) print(*first);
+    else std::cout << "  " << n << " sub-steps: no setting of the grid passes\n";
+  }
+  if (chosen == settings.end()) {
+    std::cout << "\nno setting passes\n";
+    return exit_failure;
+  }
+  const Resolution best = at_level(chosen->level_K, chosen->level_s, chosen->substeps, chosen->halvings).resolution;
+  std::cout << "\nchosen: max_step_K = " << free_number(best.max_step_K) << ", max_step_s = "
+            << free_number(best.max_step_s) << ", substeps = " << best.substeps
+            << ", front_start_halvings = " << chosen->halvings << " (" << passed_over
+            << " cheaper settings passed over)\n";
+
+  // The chosen setting case by case, against its halving and against a run at
+  // a sixteenth of its steps.
+  std::vector<RunKey> fine;
+  for (std::size_t c = 0; c < cases.size(); ++c) fine.push_back(fine_key(*chosen, c));
+  std::string cases_csv = "case,points,intervals,work,halving_dT_K,halving_fraction,fine_dT_K,fine_fraction,T01_C,T50_C,T99_C\n";
+  std::cout << "\n  case                              work   halving dT_x  fraction   vs 1/16 dT_x  fraction   T1 / T50 / T99 degC\n";
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Outcome& o = table.at({chosen->level_K, chosen->level_s, chosen->substeps, chosen->halvings, c});
+    const Difference h =
+        difference(o, table.at({chosen->level_K + 1, chosen->level_s + 1, chosen->substeps, chosen->halvings, c}));
+    const Difference f = difference(o, table.at(fine[c]));
+    std::printf("  %-30s %8ld   %12s %9s   %12s %9s   %s / %s / %s\n", cases[c].name.c_str(), o.work(),
+                fixed(h.temperature, 3).c_str(), fixed(h.fraction, 4).c_str(), fixed(f.temperature, 3).c_str(),
+                fixed(f.fraction, 4).c_str(), fixed(o.crossing[0], 1).c_str(), fixed(o.crossing[1], 1).c_str(),
+                fixed(o.crossing[2], 1).c_str());
+    cases_csv += cases[c].name + ',' + std::to_string(cases[c].points.size()) + ',' + std::to_string(o.intervals) + ',' +
+                 std::to_string(o.work()) + ',' + csv_number(h.temperature) + ',' + csv_number(h.fraction) + ',' +
+                 csv_number(f.temperature) + ',' + csv_number(f.fraction) + ',' + csv_number(o.crossing[0]) + ',' +
+                 csv_number(o.crossing[1]) + ',' + csv_number(o.crossing[2]) + '\n';
+  }
+
+  const Resolution defaults = default_resolution();
+  const bool is_default = defaults.max_step_K == best.max_step_K && defaults.max_step_s == best.max_step_s &&
+                          defaults.substeps == best.substeps && front_start_halvings == chosen->halvings;
+  std::cout << "\ndefault_resolution() is " << (is_default ? "" : "NOT ") << "the chosen setting (it holds "
+            << free_number(defaults.max_step_K) << " K, " << free_number(defaults.max_step_s) << " s, "
+            << defaults.substeps << " sub-steps, " << front_start_halvings << " halvings)\n";
+
+  const std::vector<SpacingRow> spacing = spacing_table(steels.at("c045-medium"), network);
+  std::cout << "\n0.45 C steel at 1 K/s to 1000 degC: temperatures of 1, 50 and 99 % austenite (degC)\n"
+               "  spacing K   unresolved              resolved (defaults)\n";
+  std::string spacing_csv = "spacing_K,unresolved_T01_C,unresolved_T50_C,unresolved_T99_C,resolved_T01_C,resolved_T50_C,"
+                            "resolved_T99_C\n";
+  for (const SpacingRow& row : spacing) {
+    std::printf("  %9s   %6s %6s %6s    %6s %6s %6s\n", free_number(row.spacing).c_str(),
+                fixed(row.unresolved[0], 1).c_str(), fixed(row.unresolved[1], 1).c_str(),
+                fixed(row.unresolved[2], 1).c_str(), fixed(row.resolved[0], 1).c_str(),
+                fixed(row.resolved[1], 1).c_str(), fixed(row.resolved[2], 1).c_str());
+    spacing_csv += csv_number(row.spacing);
+    for (const double t : row.unresolved) spacing_csv += ',' + csv_number(t);
+    for (const double t : row.resolved) spacing_csv += ',' + csv_number(t);
+    spacing_csv += '\n';
+  }
+
+  if (out_dir) {
+    std::string grid_csv =
+        "max_step_K,max_step_s,substeps,front_start_halvings,work,seconds,halving_dT_K,halving_fraction,passes,"
+        "worst_case\n";
+    for (const Setting& s : settings) {
+      const Resolution r = at_level(s.level_K, s.level_s, s.substeps, s.halvings).resolution;
+      grid_csv += csv_number(r.max_step_K) + ',' + csv_number(r.max_step_s) + ',' + std::to_string(s.substeps) + ',' +
+                  std::to_string(s.halvings) + ',' +
+                  std::to_string(s.work) + ',' + csv_number(s.seconds) + ',' + csv_number(s.halving.temperature) + ',' +
+                  csv_number(s.halving.fraction) + ',' + (passes(s.halving) ? "yes" : "no") + ',' + s.worst_case + '\n';
+    }
+    for (const auto& [name, text] : {std::pair{"resolution_grid.csv", &grid_csv}, std::pair{"resolution_cases.csv", &cases_csv},
+                                     std::pair{"resolution_spacing.csv", &spacing_csv}}) {
+      AtomicFile file(*out_dir / name, (*out_dir / name).string());
+      file.stream() << *text;
+      file.commit();
+    }
+  }
+  return is_default ? exit_ok : exit_failure;
+}
+
+}  // namespace
+}  // namespace austenite
+
+int main(int argc, char** argv) {
+  using namespace austenite;
+  CLI::App app{"The convergence study of resolved runs: the steps and sub-steps of default_resolution().",
+               "resolution_study"};
+  std::string examples = AUS_SOURCE_DIR "/examples";
+  int jobs = 8;
+  std::string out;
+  app.add_option("--examples", examples, "The shipped examples (default: those of the source tree)")->type_name("DIR");
+  app.add_option("--jobs", jobs, "Runs at once")->check(CLI::PositiveNumber);
+  app.add_option("--out", out, "Write the CSV tables into DIR")->type_name("DIR");
+  describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses.");
+  return run_program(app, argc, argv, [&] {
+    std::optional<fs::path> out_dir;
+    if (!out.empty()) out_dir = out;
+    return study(examples, jobs, out_dir);
+  });
+}
