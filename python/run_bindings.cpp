@@ -71,7 +71,9 @@ complete), each interval divided into `substeps` sub-steps. The results are
 reported at the schedule's own points. Resolution.default() is what every tool
 uses unless told otherwise.)");
   resolution.def(py::init([](double max_step_K, double max_step_s, int substeps) {
-                   return Resolution{max_step_K, max_step_s, substeps};
+                   const Resolution r{max_step_K, max_step_s, substeps};
+                   check_resolution(r);
+                   return r;
                  }),
                  py::kw_only(), py::arg("max_step_K") = defaults.max_step_K,
                  py::arg("max_step_s") = defaults.max_step_s, py::arg("substeps") = defaults.substeps);

@@ -65,7 +65,7 @@ def test_bad_schedules(time, temperature, message):
 
 def test_bad_arguments_of_run():
     with pytest.raises(ValueError, match=r"^the temperature step of a resolved run must be positive and finite"):
-        morvane.run(STEEL, [0.0, 900.0], [20.0, 900.0], resolve=morvane.Resolution(max_step_K=0.0))
+        morvane.Resolution(max_step_K=0.0)
     with pytest.raises(TypeError, match="resolve must be True, False or a morvane.Resolution"):
         morvane.run(STEEL, [0.0], [20.0], resolve="yes")
     with pytest.raises(TypeError, match="network must be a morvane.Network or None"):

@@ -39,6 +39,22 @@ def test_unresolved_run_equals_program_csv(case, run_program):
     assert result.messages == [line[1:] for line in console[start:]]
 
 
+@pytest.mark.parametrize("case", ["c045-medium/heat-10Ks", "c020-lowalloy/intercritical-760C"])
+def test_resolved_run_equals_program_csv(case, run_program):
+    work, done = run_program(case, "--resolve", "--resolve-dT", "0.5", "--resolve-dt", "2", "--csv",
+                             "__WORK__/results.csv")
+    assert done.returncode == 0, done.stderr
+    rows = read_results_csv(work / "results.csv")
+    folder = EXAMPLES / case
+    time, temperature = read_schedule(folder / "temperature")
+    resolution = morvane.Resolution(max_step_K=0.5, max_step_s=2.0)
+    assert resolution.substeps == morvane.Resolution.default().substeps
+    result = morvane.run(morvane.Steel.from_file(folder / "inputfile3"), time, temperature, resolve=resolution)
+    assert np.array_equal(result.austenite, [float(r["austenite"]) for r in rows])
+    assert np.array_equal(result.pearlite, [float(r["pearlite"]) for r in rows])
+    assert list(result.stage) == [r["stage"] for r in rows]
+
+
 def test_built_in_network_is_the_shipped_one():
     # The examples carry the project's default network as files.
     folder = EXAMPLES / CASES[0]
