@@ -3,7 +3,7 @@
 // Reads the answers from standard input.
 
 #include "cli.hpp"
-#include "dialogue.hpp"
+#include "dialogue_warnings.hpp"
 
 #include <iostream>
 
@@ -16,9 +16,16 @@ int main(int argc, char** argv) {
       "nucleation rate; derives the pearlite and repeat-unit half-thicknesses and writes \"inputfile3\" in the "
       "working directory, replacing an existing one only when the whole new file is written.",
       "kestrovan"};
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of answers that are probably a mistake (a length not in metres, a decimal comma, a "
+               "composition outside the network's range, an Ac1 far from Andrews') and give no reminder of the "
+               "unit at the length questions; these go to standard error only and change nothing else");
   describe_program(app, "Example: kestrovan < answers.txt");
   return run_program(app, argc, argv, [&] {
-    run_dialogue(std::cin, {".", std::cout});
+    Warnings warnings("kestrovan", no_warnings ? nullptr : &std::cerr, &std::cout);
+    DialogueWarnings observer(warnings);
+    run_dialogue(std::cin, {".", std::cout}, &observer);
     return exit_ok;
   });
 }

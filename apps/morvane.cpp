@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
       ->check(positive_finite)
       ->needs(resolve_flag);
   add_equilibrium_option(app, equilibrium);
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (lengths not in metres, a schedule in "
+               "kelvin, a decimal comma, times going backwards, cooling after austenite formed, coarse intervals "
+               "above Ac1, a missing network file); warnings go to standard error only and change nothing else");
   describe_program(app,
                    "Examples: morvane --dir run1 --network default --csv run1/results.csv\n"
                    "          morvane --resolve --resolve-dT 0.5   (a schedule written with coarse points)");
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
     if (!csv.empty()) options.csv = csv;
     if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
     if (resolve) options.resolution = resolution;
+    if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
     return exit_ok;
   });

@@ -113,13 +113,28 @@ void FreeFormReader::fail_end(std::size_t have, std::size_t want) const {
                              " of the " + std::to_string(want) + " values of a read");
 }
 
+void FreeFormReader::note_end(std::size_t rest_from) {
+  extent_.last_line = line_no_;
+  extent_.items_left = 0;
+  const std::string_view rest = std::string_view(line_).substr(rest_from);
+  bool in_item = false;
+  for (const char ch : rest) {
+    const bool separator = is_blank(ch) || ch == ',';
+    if (!separator && !in_item) ++extent_.items_left;
+    in_item = !separator;
+  }
+  if (extent_.items_left > 0) extent_.unread_line = line_;
+}
+
 void FreeFormReader::read(std::span<double* const> targets) {
   std::size_t have = 0;
+  std::size_t k = 0;
   bool after_comma = false;  // a comma seen since the last value
+  extent_ = Extent{};
   while (have < targets.size()) {
     if (!next_line()) fail_end(have, targets.size());
     const std::string_view line = line_;
-    std::size_t k = 0;
+    k = 0;
     while (have < targets.size()) {
       while (k < line.size() && is_blank(line[k])) ++k;
       if (k == line.size()) break;
@@ -139,17 +154,26 @@ void FreeFormReader::read(std::span<double* const> targets) {
         fail(shown_token(token) + (decimal_syntax(token) ? " lies outside the range of a double" : " is not a number") +
              " (value " + std::to_string(have + 1) + " of " + std::to_string(targets.size()) + ")");
       }
+      if (have == 0) extent_.first_line = line_no_;
       *targets[have++] = *value;
       after_comma = false;
     }
   }
+  note_end(k);
 }
 
 char FreeFormReader::read_char() {
+  extent_ = Extent{};
   for (;;) {
     if (!next_line()) fail_end(0, 1);
-    for (const char ch : line_) {
-      if (!is_blank(ch) && ch != ',') return ch;
+    for (std::size_t k = 0; k < line_.size(); ++k) {
+      const char ch = line_[k];
+      if (is_blank(ch) || ch == ',') continue;
+      extent_.first_line = line_no_;
+      std::size_t end = k;
+      while (end < line_.size() && !is_blank(line_[end]) && line_[end] != ',') ++end;
+      note_end(end);
+      return ch;
     }
   }
 }

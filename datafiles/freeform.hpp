@@ -57,15 +57,33 @@ class FreeFormReader {
   // Number of the line the last read ended on (1-based; 0 before any read).
   long line_number() const noexcept { return line_no_; }
 
+  // Where the values of the last read stood and what it left unread: the lines
+  // of its first and last value, and the number of items (anything between
+  // blanks and commas, numbers or not) on its last line after its last value,
+  // which the read skips. Only told, never used by the reading itself: a line
+  // "0,200 21" read for two values has one item left, a sign of a decimal comma.
+  struct Extent {
+    long first_line = 0;
+    long last_line = 0;
+    std::size_t items_left = 0;
+    std::string unread_line;  // the whole last line, when it had items left
+  };
+  const Extent& last_read() const noexcept { return extent_; }
+  // The text of the line the last read ended on, as it stands in the input.
+  const std::string& last_line_text() const noexcept { return line_; }
+
  private:
   bool next_line();
   [[noreturn]] void fail(const std::string& what) const;
   [[noreturn]] void fail_end(std::size_t have, std::size_t want) const;
 
+  void note_end(std::size_t rest_from);
+
   std::istream& in_;
   std::string name_;
   std::string line_;
   long line_no_ = 0;
+  Extent extent_;
 };
 
 }  // namespace austenite

@@ -74,20 +74,28 @@ std::string checked_exponent(double value, std::string_view quantity, std::strin
 }  // namespace
 
 void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& leut, double& lpearl,
-            double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx) {
+            double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx,
+            InputfileExtents* extents) {
   console_line(ctx.console, std::string("using data from \"") + inputfile_name + "\"");
   std::ifstream file = open_input(ctx.file(inputfile_name), inputfile_name);
-  read_inputfile3(file, inputfile_name, comp, lalpha, lhypo, leut, lpearl, lcol, ae1, izero, q);
+  read_inputfile3(file, inputfile_name, comp, lalpha, lhypo, leut, lpearl, lcol, ae1, izero, q, extents);
 }
 
 void read_inputfile3(std::istream& in, const std::string& name, std::array<double, 8>& comp, double& lalpha,
                      double& lhypo, double& leut, double& lpearl, double& lcol, double& ae1, double& izero,
-                     double& q) {
+                     double& q, InputfileExtents* extents) {
   FreeFormReader reader(in, name);
+  const auto note = [&](std::size_t k) {
+    if (extents) (*extents)[k] = reader.last_read();
+  };
   reader.read(comp[0], comp[1], comp[2], comp[3], comp[4], comp[5], comp[6]);
+  note(0);
   reader.read(lalpha, lhypo, leut, lpearl, lcol);
+  note(1);
   reader.read(ae1);
+  note(2);
   reader.read(izero, q);
+  note(3);
 }
 
 }  // namespace austenite

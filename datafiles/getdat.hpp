@@ -8,6 +8,7 @@
 // Reading failures are the free-form reader's IoErrors; what values the model
 // can use is the model's to check (check_steel of the engine).
 
+#include "freeform.hpp"
 #include "run_context.hpp"
 
 #include <array>
@@ -18,13 +19,19 @@ namespace austenite {
 
 inline constexpr const char* inputfile_name = "inputfile3";
 
+// Where the four reads stood in the file and what each left unread on its last
+// line (composition, lengths, Ac1, fitting parameters), for front ends that
+// name the line of a value.
+using InputfileExtents = std::array<FreeFormReader::Extent, 4>;
+
 void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& leut, double& lpearl,
-            double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx);
+            double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx,
+            InputfileExtents* extents = nullptr);
 
 // The four reads alone, from a stream that messages call `name`.
 void read_inputfile3(std::istream& in, const std::string& name, std::array<double, 8>& comp, double& lalpha,
                      double& lhypo, double& leut, double& lpearl, double& lcol, double& ae1, double& izero,
-                     double& q);
+                     double& q, InputfileExtents* extents = nullptr);
 
 // The text of "inputfile3" in the layout kestrovan writes: line 1 the
 // composition in 5-character fields with 3 decimals, line 2 the five lengths

@@ -73,6 +73,23 @@ inline void check_message(const std::string& message) {
   }
 }
 
+// Warnings are one printable line each, however long the input's lines.
+inline void check_warnings(const std::string& warnings) {
+  constexpr std::size_t longest = 1200;
+  std::size_t from = 0;
+  while (from < warnings.size()) {
+    const std::size_t end = warnings.find('\n', from);
+    if (end == std::string::npos) finding("warnings that do not end their line");
+    const std::string line = warnings.substr(from, end - from);
+    if (line.size() > longest) finding("warning of " + std::to_string(line.size()) + " bytes");
+    if (line.rfind("morvane: warning: ", 0) != 0) finding("not a warning line: " + line.substr(0, longest));
+    for (const char ch : line) {
+      if (ch < ' ' || ch > '~') finding("unprintable byte in a warning: " + line.substr(0, longest));
+    }
+    from = end + 1;
+  }
+}
+
 // A small network of fixed, varied weights for whole runs: 13 units of a bias
 // and 8 input weights, the output bias and 13 output weights, one value a line;
 // and plausible ranges of its inputs and output.

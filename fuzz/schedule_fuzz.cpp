@@ -2,15 +2,14 @@
 // worked 0.385 C steel and the small valid network. The run either ends normally,
 // with a results table that starts with its header, or stops with an IoError
 // naming "temperature"; extreme times and temperatures must neither crash nor
-// reach undefined behaviour anywhere in the stages.
+// reach undefined behaviour anywhere in the stages. The run with warnings must
+// write the same.
 
 #include "fuzz_support.hpp"
 
-#include "model_run.hpp"
-#include "io_error.hpp"
+#include "whole_run.hpp"
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -35,15 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)laid_out;
   austenite::fuzzing::write_scratch_file(austenite::schedule_name,
                                          std::string_view(reinterpret_cast<const char*>(data), size));
-  try {
-    austenite::run_model(austenite::fuzzing::scratch_dir(), austenite::fuzzing::null_console());
-  } catch (const austenite::IoError& error) {
-    if (error.file() != austenite::schedule_name) finding("the error names '" + error.file() + "'");
-    austenite::fuzzing::check_message(error.what());
+  const austenite::fuzzing::WholeRun run = austenite::fuzzing::run_with_and_without_warnings();
+  if (!run.error.empty()) {
+    const std::string prefix = std::string(austenite::schedule_name) + ": ";
+    if (run.error.rfind(prefix, 0) != 0) finding("the error names another file: " + run.error.substr(0, 200));
+    austenite::fuzzing::check_message(run.error);
     return 0;
   }
-  std::ifstream table(austenite::fuzzing::scratch_dir() / "outputfile2");
-  std::string header;
-  if (!std::getline(table, header) || header.rfind(" Time /s", 0) != 0) finding("a complete run left no table");
+  if (run.table.rfind(" Time /s", 0) != 0) finding("a complete run left no table");
   return 0;
 }

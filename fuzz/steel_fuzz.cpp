@@ -11,7 +11,7 @@
 
 #include "fuzz_support.hpp"
 
-#include "model_run.hpp"
+#include "whole_run.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 
@@ -52,11 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(lalpha > 0 && lhypo > 0 && leut > 0 && lpearl > 0 && lcol > 0)) return 0;
   if ((lcol / 2.0) / leut > most_lamellae) return 0;
 
-  try {
-    austenite::run_model(austenite::fuzzing::scratch_dir(), console);
-  } catch (const austenite::IoError& error) {
-    if (error.file() != austenite::inputfile_name) finding("the error names '" + error.file() + "'");
-    austenite::fuzzing::check_message(error.what());
+  // With warnings and without: the same console text, table and failure.
+  const austenite::fuzzing::WholeRun run = austenite::fuzzing::run_with_and_without_warnings();
+  if (!run.error.empty()) {
+    const std::string prefix = std::string(austenite::inputfile_name) + ": ";
+    if (run.error.rfind(prefix, 0) != 0) finding("the error names another file: " + run.error.substr(0, 200));
+    austenite::fuzzing::check_message(run.error);
   }
   return 0;
 }

@@ -27,20 +27,21 @@ constexpr double fixed_fit2 = 5.334;       // second fitting parameter, never as
 
 }  // namespace
 
-void run_dialogue(std::istream& answers, const RunContext& ctx) {
+void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver* observer) {
   std::ostream& out = ctx.console;
   FreeFormReader reader(answers, "standard input");
-  const auto ask = [&](std::string_view question) {
-    console_line(out, question);
+  DialogueAnswers a;
+  auto& compo = a.compo;  // C, Si, Mn, Cr, Ni, Mo, V in wt.%
+  auto& micro = a.micro;  // lengths of line 2 in file order, m
+  const auto ask = [&](std::string_view text, Question question, double& answer) {
+    console_line(out, text);
     out.flush();  // the question stands before the user types
-    double value = 0.0;
-    reader.read(value);
-    return value;
+    if (observer) observer->asked(question);
+    reader.read(answer);
+    if (observer && question != Question::colony_diameter) observer->answered(question, a, reader.last_read());
   };
 
-  std::array<double, 7> compo{};  // C, Si, Mn, Cr, Ni, Mo, V in wt.%
-  std::array<double, 5> micro{};  // lengths of line 2 in file order, m
-  double fit1 = offered_fit1;
+  a.fit1 = offered_fit1;
   const double fit2 = fixed_fit2;
 
   console_line(out, "     This program prepares the formatted *inputfile*");
@@ -48,36 +49,39 @@ void run_dialogue(std::istream& answers, const RunContext& ctx) {
   console_line(out, " ");
   console_line(out, " ");
   console_line(out, " Composition of the steel studied (/wt.%)");
-  compo[0] = ask(" Carbon content?");
-  compo[1] = ask(" Silicon content?");
-  compo[2] = ask(" Manganese content?");
-  compo[3] = ask(" Cromium content?");
-  compo[4] = ask(" Nickel content?");
-  compo[5] = ask(" Molybdenum content?");
-  compo[6] = ask(" Vanadium content?");
+  ask(" Carbon content?", Question::carbon, compo[0]);
+  ask(" Silicon content?", Question::silicon, compo[1]);
+  ask(" Manganese content?", Question::manganese, compo[2]);
+  ask(" Cromium content?", Question::chromium, compo[3]);
+  ask(" Nickel content?", Question::nickel, compo[4]);
+  ask(" Molybdenum content?", Question::molybdenum, compo[5]);
+  ask(" Vanadium content?", Question::vanadium, compo[6]);
 
   console_line(out, " Microstructure");
-  micro[0] = ask(" Average half-thickness of ferrite layers/grains?");
-  micro[2] = ask(" Average pearlite spacing?");
-  micro[4] = ask(" Pearlite colony diameter?");
+  ask(" Average half-thickness of ferrite layers/grains?", Question::ferrite_half_thickness, micro[0]);
+  ask(" Average pearlite spacing?", Question::pearlite_spacing, micro[2]);
+  ask(" Pearlite colony diameter?", Question::colony_diameter, micro[4]);
 
   const CellHalfThicknesses cell = lever_rule_half_thicknesses(compo[0], micro[0]);
   micro[3] = cell.lpearl;
   micro[1] = cell.lhypo;
+  if (observer) observer->answered(Question::colony_diameter, a, reader.last_read());
 
-  const double ac1 = ask(" Lower critical temperature (Ac1)?");
+  ask(" Lower critical temperature (Ac1)?", Question::ac1, a.ac1);
+  const double ac1 = a.ac1;
 
   for (;;) {
-    console_line(out, " Is the fitting parameter " + free_number(fit1) + " ?  (y/n)");
+    console_line(out, " Is the fitting parameter " + free_number(a.fit1) + " ?  (y/n)");
     out.flush();
     const char answer = reader.read_char();
     if (answer == 'y') break;
     if (answer == 'n') {
-      fit1 = ask(" Input the fitting parameter ");
+      ask(" Input the fitting parameter ", Question::fitting_parameter, a.fit1);
       break;
     }
     console_line(out, "Please answer y or n");
   }
+  const double fit1 = a.fit1;
 
   if (const std::string problem = hypoeutectoid_problem(compo[0]); !problem.empty()) refuse(problem);
 

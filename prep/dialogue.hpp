@@ -15,12 +15,43 @@
 // replaced in one step (a complete new file renamed over it), so a failure at any
 // point leaves an existing file as it was.
 
+#include "freeform.hpp"
 #include "run_context.hpp"
 
+#include <array>
 #include <istream>
 
 namespace austenite {
 
-void run_dialogue(std::istream& answers, const RunContext& ctx);
+// The questions, in the order they are asked (the yes/no question on the
+// offered fitting parameter is not one: only its numeric follow-up is).
+enum class Question {
+  carbon, silicon, manganese, chromium, nickel, molybdenum, vanadium,
+  ferrite_half_thickness, pearlite_spacing, colony_diameter, ac1, fitting_parameter,
+};
+
+// The answers so far, in the units asked for; the two derived lengths are set
+// once the colony diameter is answered.
+struct DialogueAnswers {
+  std::array<double, 7> compo{};  // C, Si, Mn, Cr, Ni, Mo, V in wt.%
+  std::array<double, 5> micro{};  // lengths of line 2 of "inputfile3" in file order, m
+  double ac1 = 0.0;               // deg C
+  double fit1 = 0.0;
+};
+
+// What a front end may add to the dialogue without changing it: `asked` after a
+// question line is written and before its answer is read, `answered` as soon as
+// the answer is stored, with where it stood on standard input and what was left
+// on its line.
+class DialogueObserver {
+ public:
+  virtual void asked(Question question) = 0;
+  virtual void answered(Question question, const DialogueAnswers& answers, const FreeFormReader::Extent& extent) = 0;
+
+ protected:
+  ~DialogueObserver() = default;
+};
+
+void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver* observer = nullptr);
 
 }  // namespace austenite

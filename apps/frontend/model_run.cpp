@@ -8,6 +8,7 @@
 #include "outdat2.hpp"
 #include "run_context.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include <fstream>
 #include <memory>
@@ -48,12 +49,12 @@ class ResultsCsv {
   std::optional<State> held_;
 };
 
-Steel read_run_steel(const RunContext& ctx) {
+Steel read_run_steel(const RunContext& ctx, InputfileExtents& extents) {
   std::array<double, 8> comp{};
   Steel steel;
-  getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx);
+  getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx,
+         &extents);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
-  check_steel_from(steel, inputfile_name);
   return steel;
 }
 
@@ -79,12 +80,42 @@ std::string results_csv_row(const State& s) {
          csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
 }
 
+namespace {
+
+// The network a run will use, read now and quietly for the warnings to compare
+// with; the run itself reads it at its own time, with its own messages.
+struct NetworkPreview {
+  std::shared_ptr<const Network> network;
+  std::optional<IoError> failure;
+};
+
+NetworkPreview preview_network(const ModelOptions& options) {
+  NetworkPreview preview;
+  try {
+    preview.network = load_network(options.network, options.dir);
+  } catch (const IoError& e) {
+    preview.failure = e;
+  } catch (const std::exception&) {
+  }
+  return preview;
+}
+
+}  // namespace
+
 void run_model(const ModelOptions& options, std::ostream& console) {
   const RunContext ctx{options.dir, console};
   // A table is read and checked before anything is written.
   std::shared_ptr<const EquilibriumTable> equilibrium = load_equilibrium(options.equilibrium);
+  Warnings warnings("morvane", options.warnings, &console);
   console_line(console, " ...and opens output file ...");
-  Steel steel = read_run_steel(ctx);
+  InputfileExtents extents;
+  Steel steel = read_run_steel(ctx, extents);
+  NetworkPreview network_preview;
+  if (warnings.on()) {
+    network_preview = preview_network(options);
+    warn_steel(warnings, steel, extents, network_preview.network.get());
+  }
+  check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
   steel.equilibrium = std::move(equilibrium);
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv);
@@ -104,6 +135,18 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   console_line(console, "... Heating to reaction temperature  ...");
   std::ifstream schedule_file = open_input(ctx.file(schedule_name), schedule_name);
   FreeFormReader schedule(schedule_file, schedule_name);
+  std::optional<RunCheck> watch;
+  if (warnings.on()) {
+    const SchedulePreview preview =
+        preview_schedule(warnings, ctx.file(schedule_name), schedule_name, steel.ac1, network_preview.network.get());
+    if (preview.first_line_above_ac1 && network_preview.failure) {
+      warnings.warn(file_lines(schedule_name, *preview.first_line_above_ac1, 0),
+                    "the schedule rises above Ac1 here, where the model needs the driving-force network, and the "
+                    "run will stop there: " +
+                        std::string(network_preview.failure->what()));
+    }
+    watch.emplace(steel.ac1);
+  }
 
   ConsolePrinter printer(console);
   NetworkSource network = network_source(options.network, options.dir, &console);
@@ -118,7 +161,10 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     return resolved ? resolved->feed(t, temperature) : plain->feed(t, temperature);
   };
   double nexttime = 0.0, nexttemp = 0.0;
+  long line = 0;  // of the point before, 0 for the starting state
   while (read_point(schedule, nexttime, nexttemp)) {
+    const Stage before = resolved ? resolved->run().stage() : plain->stage();
+    const State from = now;
     try {
       now = feed(nexttime, nexttemp);
     } catch (const EquilibriumRangeError& e) {
@@ -126,6 +172,13 @@ void run_model(const ModelOptions& options, std::ostream& console) {
                                   "on the way to the schedule point " + csv_number(nexttime) + " s, " +
                                       csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
                                       " of \"" + schedule_name + "\")");
+    }
+    if (watch) {
+      const long next_line = schedule.last_read().last_line;
+      if (const auto f = watch->interval(before, from, now, line, next_line)) {
+        warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
+      }
+      line = next_line;
     }
     write_row(now, 1);
     if (csv) csv->point(now);
@@ -138,6 +191,12 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   write_row(last, 2);
   schedule_file.close();
   if (csv) csv->finish(last);
+  // A resolved run steps finely whatever the schedule's spacing.
+  if (watch && !options.resolution) {
+    if (const auto f = watch->coarse_intervals()) {
+      warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message + ", or run with --resolve");
+    }
+  }
 }
 
 void run_model(const std::filesystem::path& dir, std::ostream& console) {

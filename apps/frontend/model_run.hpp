@@ -30,6 +30,10 @@ struct ModelOptions {
   // A resolved run: points inserted between the schedule's within these steps
   // above Ac1; the table and the CSV still have one row per schedule point.
   std::optional<Resolution> resolution;
+  // Warnings about input that runs but is probably a mistake, "morvane:
+  // warning: ..." lines (standard error for the program); null: none. They
+  // change nothing else the run writes.
+  std::ostream* warnings = nullptr;
 };
 
 void run_model(const ModelOptions& options, std::ostream& console);

@@ -63,7 +63,7 @@ TEST_P(SpecSource, IsTheShippedExampleByteForByte) {
   const ToolRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium spec", dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, read_file(example + "console.txt"));
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(without_warnings(run.err), "");  // the dip warns of its cooling, as it does without the option
   EXPECT_EQ(dir.read("outputfile2"), read_file(example + "outputfile2"));
 }
 

@@ -151,7 +151,7 @@ TEST(Programs, MissingNetworkSaysHowToGetOneWhenTheRunFirstNeedsIt) {
   Example example("c045-medium/heat-10Ks", false);
   const ProgramRun run = run_program(MORVANE_EXE, example.dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("morvane: error: weightfile: no such file in ", 0), 0u) << run.err;
+  EXPECT_EQ(without_warnings(run.err).rfind("morvane: error: weightfile: no such file in ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("--network default"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("tools/default_network/"), std::string::npos) << run.err;
   // The table holds the rows written before the schedule first rose above Ac1.

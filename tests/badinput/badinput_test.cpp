@@ -256,9 +256,24 @@ void lay_out_model_files(const ScratchDir& dir, Input spoilt, const Content& con
   }
 }
 
-// One short line, printable, that starts with the program's prefix and the file.
-void expect_clean_message(const std::string& err, const std::string& program, const std::string& file,
+// Warnings that input which runs may draw before or beside the error: each one
+// short printable line of the program's.
+void expect_clean_warnings(const std::string& all, const std::string& program) {
+  for (const std::string& line : warning_lines(all)) {
+    EXPECT_EQ(line.rfind(program + ": ", 0), 0u) << line.substr(0, longest_message);
+    EXPECT_LT(line.size(), longest_message);
+    for (const char ch : line) {
+      EXPECT_TRUE(ch >= ' ' && ch <= '~') << "byte " << int(static_cast<unsigned char>(ch)) << " in: " << line;
+    }
+  }
+}
+
+// One short line, printable, that starts with the program's prefix and the
+// file (after the warnings, if any).
+void expect_clean_message(const std::string& all, const std::string& program, const std::string& file,
                           const std::string& shown) {
+  expect_clean_warnings(all, program);
+  const std::string err = without_warnings(all);
   const std::string prefix = program + ": error: " + file + ": ";
   EXPECT_EQ(err.rfind(prefix, 0), 0u) << "standard error: " << err.substr(0, longest_message);
   EXPECT_LT(err.size(), longest_message);
@@ -297,7 +312,8 @@ void check_model(const Case& c) {
     EXPECT_NE(run.out.find(c.console), std::string::npos) << run.out;
   }
   if (run.status == 0) {
-    EXPECT_EQ(run.err, "");
+    expect_clean_warnings(run.err, "morvane");
+    EXPECT_EQ(without_warnings(run.err), "");
     const std::string table = dir.read("outputfile2");
     if (c.outcome == Outcome::works) {
       EXPECT_EQ(table, clean_table());
@@ -323,7 +339,8 @@ void check_dialogue(const Case& c) {
   expect_exit_status(run, c.outcome);
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{"inputfile3"}) << "nothing left half-written beside it";
   if (run.status == 0) {
-    EXPECT_EQ(run.err, "");
+    expect_clean_warnings(run.err, "kestrovan");
+    EXPECT_EQ(without_warnings(run.err), "");
     if (c.outcome == Outcome::works) {
       EXPECT_EQ(dir.read("inputfile3"), clean(Input::inputfile3));
     }

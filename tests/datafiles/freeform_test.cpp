@@ -240,6 +240,55 @@ TEST(FreeFormReader, ShortensAMegabyteTokenInItsMessage) {
 }
 
 // ---------------------------------------------------------------------------
+// The extent of a read: the lines of its first and last value and the items it
+// left unread on its last line (what the programs' warnings about a decimal
+// comma rest on). Telling it must not change what is read.
+
+struct ExtentCase {
+  const char* name;
+  const char* text;
+  std::size_t count;  // values of the one read
+  std::vector<double> values;
+  long first_line;
+  long last_line;
+  std::size_t items_left;
+};
+void PrintTo(const ExtentCase& c, std::ostream* os) { *os << c.name; }
+
+class FreeFormExtent : public ::testing::TestWithParam<ExtentCase> {};
+
+TEST_P(FreeFormExtent, TellsWhereTheReadStoodAndWhatItLeft) {
+  const auto& c = GetParam();
+  std::istringstream in(c.text);
+  FreeFormReader reader(in, "testfile");
+  EXPECT_EQ(run_reads(reader, {c.count}), c.values);
+  EXPECT_EQ(reader.last_read().first_line, c.first_line);
+  EXPECT_EQ(reader.last_read().last_line, c.last_line);
+  EXPECT_EQ(reader.last_read().items_left, c.items_left);
+  EXPECT_EQ(reader.last_read().unread_line, c.items_left > 0 ? reader.last_line_text() : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, FreeFormExtent,
+    ::testing::Values(ExtentCase{"Exact", "10 700\n", 2, {10, 700}, 1, 1, 0},
+                      ExtentCase{"DecimalComma", "0,200 21\n", 2, {0, 200}, 1, 1, 1},
+                      ExtentCase{"TwoDecimalCommas", "10,5 700,2\n", 2, {10, 5}, 1, 1, 2},
+                      ExtentCase{"TrailingCommaAndBlanks", "10 700 , \t\r\n", 2, {10, 700}, 1, 1, 0},
+                      ExtentCase{"TextCounts", "10 700 # hold ***\n", 2, {10, 700}, 1, 1, 3},
+                      ExtentCase{"OverLinesAfterBlankOnes", "\n\n10\n\n700 800\n", 2, {10, 700}, 3, 5, 1},
+                      ExtentCase{"SingleValueAnswer", "0,45\n", 1, {0}, 1, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FreeFormReader, ReadCharTellsTheItemsAfterItsOwn) {
+  std::istringstream in("\n yes please, now\n");
+  FreeFormReader reader(in, "standard input");
+  EXPECT_EQ(reader.read_char(), 'y');
+  EXPECT_EQ(reader.last_read().first_line, 2);
+  EXPECT_EQ(reader.last_read().items_left, 2u);
+  EXPECT_EQ(reader.last_line_text(), " yes please, now");
+}
+
+// ---------------------------------------------------------------------------
 // read_char, the one-character answers of the dialogue
 
 TEST(FreeFormReader, ReadCharTakesTheFirstCharacterOfTheNextItem) {

@@ -107,6 +107,9 @@ const std::string users_file =
     ".1300E-01  .5334E+01\n"
     "notes after line 4\n";
 
+// What kestrovan says on standard error at each length question.
+const std::string metres_note = "kestrovan: note: the answer is a length in metres (5 micrometres is 5e-06)";
+
 struct Outcome {
   int status = -1;
   std::string console;
@@ -193,7 +196,12 @@ TEST_P(CompletedDialogue, WritesTheWholeFileAndTranscript) {
   const Outcome run = work.kestrovan(row.input);
 
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
+  // Standard error holds nothing but warnings, and the unit at each of the
+  // three length questions.
+  EXPECT_EQ(without_warnings(run.errors), "");
+  std::size_t unit_notes = 0;
+  for (const auto& line : warning_lines(run.errors)) unit_notes += (line == metres_note);
+  EXPECT_EQ(unit_notes, 3u) << run.errors;
   EXPECT_EQ(run.console, joined(console(row.console_tail)));
   EXPECT_EQ(read_file(work.inputfile()), joined(row.file));
   EXPECT_EQ(entries(work.dir), std::set<std::string>{"inputfile3"}) << "a temporary file was left behind";
@@ -284,8 +292,9 @@ TEST_P(StoppedDialogue, FailsAndLeavesTheUsersFileAsItWas) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, joined(row.console));
   const std::string prefix = "kestrovan: error: " + row.error;
-  EXPECT_EQ(run.errors.substr(0, prefix.size()), prefix) << run.errors;
-  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line expected: " << run.errors;
+  const std::string error = without_warnings(run.errors);
+  EXPECT_EQ(error.substr(0, prefix.size()), prefix) << run.errors;
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line expected: " << run.errors;
   EXPECT_EQ(read_file(work.inputfile()), users_file);
   EXPECT_EQ(entries(work.dir), std::set<std::string>{"inputfile3"}) << "a temporary file was left behind";
 }
@@ -304,7 +313,8 @@ TEST(Kestrovan, FileThatCannotBeReplacedIsAnErrorAndNothingIsLeft) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, joined(console({fit_question})));
-  EXPECT_EQ(run.errors.rfind("kestrovan: error: inputfile3: cannot be replaced in .", 0), 0u) << run.errors;
+  EXPECT_EQ(without_warnings(run.errors).rfind("kestrovan: error: inputfile3: cannot be replaced in .", 0), 0u)
+      << run.errors;
   EXPECT_TRUE(fs::is_directory(work.inputfile()));
   EXPECT_EQ(read_file(work.inputfile() / "keep"), "x\n");
   EXPECT_EQ(entries(work.dir), std::set<std::string>{"inputfile3"}) << "a temporary file was left behind";

@@ -59,6 +59,46 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// The programs' warnings and notes on standard error, one line each:
+// "PROGRAM: warning: ..." and "PROGRAM: note: ...".
+inline bool is_warning_line(const std::string& line) {
+  const std::size_t colon = line.find(": ");
+  if (colon == std::string::npos || colon == 0) return false;
+  for (std::size_t k = 0; k < colon; ++k) {
+    if (!(line[k] >= 'a' && line[k] <= 'z') && line[k] != '-') return false;
+  }
+  const std::string rest = line.substr(colon + 2);
+  return rest.rfind("warning: ", 0) == 0 || rest.rfind("note: ", 0) == 0;
+}
+
+// The warning and note lines of standard error, and what is left without them
+// (the error message, if any).
+inline std::vector<std::string> warning_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < err.size()) {
+    const std::size_t end = err.find('\n', from);
+    const std::string line = err.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (is_warning_line(line)) lines.push_back(line);
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+inline std::string without_warnings(const std::string& err) {
+  std::string rest;
+  std::size_t from = 0;
+  while (from < err.size()) {
+    const std::size_t end = err.find('\n', from);
+    const std::size_t next = end == std::string::npos ? err.size() : end + 1;
+    if (!is_warning_line(err.substr(from, (end == std::string::npos ? err.size() : end) - from))) {
+      rest += err.substr(from, next - from);
+    }
+    from = next;
+  }
+  return rest;
+}
+
 struct ProgramRun {
   int status = -1;  // exit status; 128 + signal number when killed by a signal
   std::string out;

@@ -1,0 +1,153 @@
+#include "warnings.hpp"
+
+#include "csv.hpp"
+
+#include <fstream>
+#include <vector>
+
+namespace austenite {
+namespace {
+
+// What a schedule point is made of, for the message about a line with more.
+constexpr std::size_t values_per_point = 2;
+
+// A kind of finding said once for a whole file: its first line, the message
+// there, and how many more lines had it.
+class OncePerKind {
+ public:
+  void add(int kind, long line, std::string message) {
+    for (auto& entry : entries_) {
+      if (entry.kind == kind) {
+        ++entry.more;
+        entry.last_line = line;
+        return;
+      }
+    }
+    entries_.push_back({kind, line, line, 0, std::move(message)});
+  }
+  void say(Warnings& warnings, const std::string& file) const {
+    for (const auto& e : entries_) {
+      std::string message = e.message;
+      if (e.more > 0) {
+        message += " (and " + std::to_string(e.more) + (e.more == 1 ? " more line" : " more lines") +
+                   ", the last line " + std::to_string(e.last_line) + ")";
+      }
+      warnings.warn(file_lines(file, e.line, e.line), message);
+    }
+  }
+
+ private:
+  struct Entry {
+    int kind;
+    long line;
+    long last_line;
+    long more;
+    std::string message;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Kinds of schedule findings that are about the file, not the physics.
+constexpr int unread_values_kind = -1;
+
+long line_of_field(SteelField field, const InputfileExtents& extents, long* last) {
+  std::size_t read = 0;
+  if (field >= SteelField::lalpha && field <= SteelField::lcol) read = 1;
+  if (field == SteelField::ac1) read = 2;
+  *last = extents[read].last_line;
+  return extents[read].first_line;
+}
+
+}  // namespace
+
+Warnings::Warnings(std::string program, std::ostream* out, std::ostream* console)
+    : program_(std::move(program)), out_(out), console_(console) {}
+
+void Warnings::warn(const std::string& where, const std::string& message) {
+  if (!out_) return;
+  if (console_) console_->flush();
+  *out_ << program_ << ": warning: " << (where.empty() ? "" : where + ": ") << message << '\n';
+  out_->flush();
+}
+
+void Warnings::note(const std::string& message) {
+  if (!out_) return;
+  if (console_) console_->flush();
+  *out_ << program_ << ": note: " << message << '\n';
+  out_->flush();
+}
+
+std::string file_lines(const std::string& file, long first, long last) {
+  if (first <= 0) return file;
+  if (last <= first) return file + ": line " + std::to_string(first);
+  return file + ": lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, std::size_t wanted,
+                                         const std::string& what) {
+  if (extent.items_left == 0) return std::nullopt;
+  const std::string& text = extent.unread_line;
+  std::string message;
+  if (extent.first_line == extent.last_line) {
+    message = std::to_string(wanted + extent.items_left) + " values (" + shown_token(text) + "); " +
+              std::to_string(wanted) + (wanted == 1 ? " is read, as " : " are read, as ") + what;
+  } else {
+    message = std::to_string(extent.items_left) + (extent.items_left == 1 ? " item" : " items") + " (" +
+              shown_token(text) + ") after the last value of " + what;
+  }
+  if (text.find(',') != std::string::npos) {
+    message += "; a decimal comma? Decimals take a point (0.45), a comma separates values";
+  } else {
+    message += "; the rest of the line is not read";
+  }
+  return message;
+}
+
+void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& extents, const Network* network) {
+  if (!warnings.on()) return;
+  static constexpr std::array<std::size_t, 4> wanted{7, 5, 1, 2};
+  static constexpr std::array<const char*, 4> what{"the composition (C, Si, Mn, Cr, Ni, Mo, V)", "the lengths",
+                                                   "Ac1", "the fitting parameters"};
+  for (std::size_t k = 0; k < extents.size(); ++k) {
+    if (const auto unread = unread_values(extents[k], wanted[k], what[k])) {
+      warnings.warn(file_lines(inputfile_name, extents[k].last_line, extents[k].last_line), *unread);
+    }
+  }
+  for (const Finding& f : check_steel_plausibility(steel, network)) {
+    long last = 0;
+    const long first = line_of_field(f.field, extents, &last);
+    warnings.warn(file_lines(inputfile_name, first, last), f.message);
+  }
+}
+
+SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
+                                 double ac1, const Network* network) {
+  SchedulePreview preview;
+  std::error_code ec;
+  // A pipe could not be read twice.
+  if (!warnings.on() || !std::filesystem::is_regular_file(file, ec)) return preview;
+  OncePerKind found;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    FreeFormReader reader(in, shown);
+    ScheduleCheck check(ac1, network);
+    for (;;) {
+      double time = 0.0, temp = 0.0;
+      reader.read(time, temp);
+      if (time < 0.0) break;
+      const long line = reader.last_read().last_line;
+      if (const auto unread =
+              unread_values(reader.last_read(), values_per_point, "a point (time in s, temperature in degC)")) {
+        found.add(unread_values_kind, line, *unread);
+      }
+      if (!preview.first_line_above_ac1 && temp > ac1) preview.first_line_above_ac1 = line;
+      for (Finding& f : check.point(time, temp)) found.add(static_cast<int>(f.code), line, std::move(f.message));
+    }
+  } catch (const std::exception&) {
+    // The run reads the file again and reports the failure where the model meets it.
+  }
+  found.say(warnings, shown);
+  return preview;
+}
+
+}  // namespace austenite

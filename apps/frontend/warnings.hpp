@@ -1,0 +1,66 @@
+#pragma once
+// Warnings of the programs: input that is legal and runs, but is almost
+// certainly a mistake. One line each on standard error,
+//
+//   PROGRAM: warning: FILE: line N: what is wrong; what was probably meant
+//
+// never on standard output, never in a results file and never in the exit
+// status: a run with warnings writes exactly what it writes without them. The
+// checks themselves are physics and live in model/plausibility.hpp; here they
+// meet files and lines.
+
+#include "engine.hpp"
+#include "freeform.hpp"
+#include "getdat.hpp"
+#include "plausibility.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace austenite {
+
+class Warnings {
+ public:
+  // `out` null: silenced. `console`, if given, is flushed before each warning
+  // so that on a terminal a warning stands after the console lines before it.
+  Warnings(std::string program, std::ostream* out, std::ostream* console = nullptr);
+
+  bool on() const { return out_ != nullptr; }
+  // `where` is "FILE" or "FILE: line N"; empty for none.
+  void warn(const std::string& where, const std::string& message);
+  // A hint that is not about a value, e.g. the unit a question wants:
+  // "PROGRAM: note: ...".
+  void note(const std::string& message);
+
+ private:
+  std::string program_;
+  std::ostream* out_;
+  std::ostream* console_;
+};
+
+// "FILE: line N" or "FILE: lines N-M".
+std::string file_lines(const std::string& file, long first, long last);
+
+// A read that left values on its line: "3 values ('0,200 21'); 2 are read, as
+// a point (...); a decimal comma? ..." or nullopt. `what` names the values of the
+// read ("a point (time in s, temperature in degC)").
+std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, std::size_t wanted,
+                                         const std::string& what);
+
+// The steel read from "inputfile3": its findings, each at the line of its read,
+// and the values its lines left unread. `network` may be null.
+void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& extents, const Network* network);
+
+// The plausibility of a schedule file, read through quietly before the run (a
+// value that does not read ends the preview; the run reports it when it gets
+// there). A kind of finding that recurs is said once, at its first line, with
+// the number of its other lines.
+struct SchedulePreview {
+  std::optional<long> first_line_above_ac1;  // where the run will first need the network
+};
+SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
+                                 double ac1, const Network* network);
+
+}  // namespace austenite

@@ -1,0 +1,254 @@
+#include "plausibility.hpp"
+
+#include "clip.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace austenite {
+namespace {
+
+constexpr double zerokelvin = 273.0;    // deg C to K, as the model forms it
+constexpr double micrometre = 1e-6;     // m
+constexpr double percent = 100.0;       // wt.% per weight fraction
+
+// A value read back from a file or formed as minimum + range may miss a limit
+// by a rounding; that is not outside.
+constexpr double range_slack = 1e-9;  // of the range's width
+
+std::string wt(double value) { return shown_number(value) + " wt.%"; }
+std::string metres(double value) { return shown_number(value) + " m"; }
+std::string celsius(double value) { return shown_number(value) + " degC"; }
+
+Finding steel_finding(FindingCode code, SteelField field, double value, std::string message) {
+  Finding f{code, value, std::move(message)};
+  f.field = field;
+  return f;
+}
+
+bool is_length(SteelField field) { return field >= SteelField::lalpha && field <= SteelField::lcol; }
+bool within_lengths(double value) {
+  return value >= shortest_plausible_length && value <= longest_plausible_length;
+}
+
+}  // namespace
+
+std::string shown_number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+const char* steel_field_name(SteelField field) {
+  switch (field) {
+    case SteelField::carbon: return "carbon";
+    case SteelField::silicon: return "silicon";
+    case SteelField::manganese: return "manganese";
+    case SteelField::chromium: return "chromium";
+    case SteelField::nickel: return "nickel";
+    case SteelField::molybdenum: return "molybdenum";
+    case SteelField::vanadium: return "vanadium";
+    case SteelField::iron: return "iron";
+    case SteelField::lalpha: return "ferrite half-thickness";
+    case SteelField::lhypo: return "repeat-unit half-thickness";
+    case SteelField::leut: return "pearlite spacing";
+    case SteelField::lpearl: return "pearlite half-thickness";
+    case SteelField::lcol: return "pearlite colony diameter";
+    case SteelField::ac1: return "Ac1";
+  }
+  return "value";
+}
+
+double andrews_ac1(const std::array<double, 7>& c) {
+  const double si = c[1], mn = c[2], cr = c[3], ni = c[4];
+  return 723.0 - 10.7 * mn - 16.9 * ni + 29.1 * si + 16.9 * cr;
+}
+
+bool TrainedRange::contains(double value) const {
+  const double slack = range_slack * (high - low);
+  return value >= low - slack && value <= high + slack;
+}
+
+TrainedRange trained_range(const Network& network, int k) {
+  return {network.minimum[k], network.minimum[k] + network.range[k]};
+}
+
+std::optional<Finding> check_element(SteelField element, double value, const Network* network) {
+  const char* name = steel_field_name(element);
+  if (value < 0.0) {
+    return steel_finding(FindingCode::composition_negative, element, value,
+                         std::string(name) + " " + wt(value) + " is negative; did you mean " + wt(-value) + "?");
+  }
+  if (network == nullptr || element > SteelField::molybdenum) return std::nullopt;  // V is no network input
+  const int k = static_cast<int>(element) + 1;  // network input: iron first, then C .. Mo
+  const TrainedRange range = trained_range(*network, k);
+  if (range.contains(value / percent)) return std::nullopt;
+  std::string message = std::string(name) + " " + wt(value) + " lies outside " + shown_number(range.low * percent) +
+                        " to " + wt(range.high * percent) +
+                        ", the range the driving-force network was fitted on: its driving force is extrapolated";
+  // A weight fraction typed for a percentage is a hundred times too small.
+  if (range.contains(value)) message += "; the composition is in wt.%: did you mean " + wt(value * percent) + "?";
+  return steel_finding(FindingCode::composition_off_network, element, value, std::move(message));
+}
+
+std::optional<Finding> check_iron(const std::array<double, 7>& c, const Network* network) {
+  if (network == nullptr) return std::nullopt;
+  double iron = 100.0;  // the balance, as the network forms its input
+  for (int k = 0; k < 6; ++k) iron -= c[k];
+  const TrainedRange range = trained_range(*network, 0);
+  if (range.contains(iron / percent)) return std::nullopt;
+  return steel_finding(FindingCode::composition_off_network, SteelField::iron, iron,
+                       "iron (100 wt.% less C, Si, Mn, Cr, Ni, Mo) " + wt(iron) + " lies outside " +
+                           shown_number(range.low * percent) + " to " + wt(range.high * percent) +
+                           ", the range the driving-force network was fitted on: its driving force is extrapolated");
+}
+
+std::optional<Finding> check_length(SteelField length, double value) {
+  if (!is_length(length) || within_lengths(value) || !(value > 0.0)) return std::nullopt;
+  std::string message = "lengths are in metres: a " + std::string(steel_field_name(length)) + " of " + metres(value) +
+                        " lies outside " + shown_number(shortest_plausible_length) + " to " +
+                        metres(longest_plausible_length) + " (10 nm to 1 mm)";
+  if (value > longest_plausible_length && within_lengths(value * micrometre)) {
+    message += "; did you mean " + shown_number(value * micrometre) + " (" + shown_number(value) + " micrometres)?";
+  } else if (value < shortest_plausible_length && within_lengths(value / micrometre)) {
+    message += "; did you mean " + shown_number(value / micrometre) + "?";
+  }
+  return steel_finding(FindingCode::length_out_of_range, length, value, std::move(message));
+}
+
+std::optional<Finding> check_spacing_vs_colony(double leut, double lcol) {
+  if (leut < lcol) return std::nullopt;
+  return steel_finding(FindingCode::spacing_not_below_colony, SteelField::leut, leut,
+                       "the pearlite spacing " + metres(leut) + " is not smaller than the colony diameter " +
+                           metres(lcol) + ": a colony holds many lamellae; are the two values swapped?");
+}
+
+std::optional<Finding> check_ferrite_vs_spacing(double lalpha, double leut) {
+  if (lalpha >= leut) return std::nullopt;
+  return steel_finding(FindingCode::ferrite_below_spacing, SteelField::lalpha, lalpha,
+                       "the ferrite half-thickness " + metres(lalpha) + " is smaller than the pearlite spacing " +
+                           metres(leut) + ": a ferrite layer is many lamella spacings thick; check the two values");
+}
+
+std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& composition) {
+  const double andrews = andrews_ac1(composition);
+  const double off = ac1 - andrews;
+  if (std::abs(off) <= ac1_tolerance_K) return std::nullopt;
+  std::string message = "Ac1 " + celsius(ac1) + " is " + shown_number(std::abs(off)) + " K " +
+                        (off < 0.0 ? "below " : "above ") + celsius(andrews) +
+                        ", Andrews' Ac1 for this composition (more than " + shown_number(ac1_tolerance_K) +
+                        " K off); check the value";
+  if (std::abs(ac1 - zerokelvin - andrews) <= ac1_tolerance_K) {
+    message += ": Ac1 is in degC, did you mean " + celsius(ac1 - zerokelvin) + " (" + shown_number(ac1) + " K)?";
+  }
+  return steel_finding(FindingCode::ac1_far_from_andrews, SteelField::ac1, ac1, std::move(message));
+}
+
+std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* network) {
+  std::vector<Finding> found;
+  const auto add = [&](std::optional<Finding> f) {
+    if (f) found.push_back(std::move(*f));
+  };
+  for (int k = 0; k < 7; ++k) add(check_element(static_cast<SteelField>(k), s.composition[k], network));
+  add(check_iron(s.composition, network));
+  const std::array<double, 5> lengths{s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol};
+  for (int k = 0; k < 5; ++k) {
+    add(check_length(static_cast<SteelField>(static_cast<int>(SteelField::lalpha) + k), lengths[k]));
+  }
+  add(check_spacing_vs_colony(s.leut, s.lcol));
+  add(check_ferrite_vs_spacing(s.lalpha, s.leut));
+  add(check_ac1(s.ac1, s.composition));
+  return found;
+}
+
+ScheduleCheck::ScheduleCheck(double ac1, const Network* network) : ac1_(ac1) {
+  if (network != nullptr) kelvin_range_ = trained_range(*network, 7);
+}
+
+std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
+  std::vector<Finding> found;
+  if (last_time_ && time < *last_time_) {
+    found.push_back({FindingCode::time_backwards, time,
+                     "time " + shown_number(time) + " s is earlier than " + shown_number(*last_time_) +
+                         " s of the point before: times must increase; the model takes the interval as it stands"});
+  }
+  last_time_ = time;
+  const std::string in_kelvin = "temperatures are in degC (" + shown_number(temperature) + " K would be " +
+                                celsius(temperature - zerokelvin) + ")";
+  if (temperature > iron_melting_point_C) {
+    found.push_back({FindingCode::temperature_above_melting, temperature,
+                     celsius(temperature) + " lies above " + celsius(iron_melting_point_C) +
+                         ", the melting point of iron; " + in_kelvin});
+  } else if (temperature > ac1_ && kelvin_range_ && !kelvin_range_->contains(temperature + zerokelvin)) {
+    const TrainedRange& r = *kelvin_range_;
+    std::string message = celsius(temperature) + " lies above Ac1 and outside " + shown_number(r.low - zerokelvin) +
+                          " to " + celsius(r.high - zerokelvin) + " (" + shown_number(r.low) + " to " +
+                          shown_number(r.high) +
+                          " K), the temperatures the driving-force network was fitted on: its driving force is "
+                          "extrapolated";
+    if (temperature + zerokelvin > r.high) message += "; " + in_kelvin;
+    found.push_back({FindingCode::temperature_off_network, temperature, std::move(message)});
+  }
+  return found;
+}
+
+std::optional<Finding> RunCheck::interval(Stage before, const State& from, const State& to, long from_tag,
+                                          long to_tag) {
+  std::optional<Finding> cooling;
+  if (hottest_with_austenite_) {
+    if (!said_cooling_ && to.temperature < *hottest_with_austenite_ - cooling_tolerance_K) {
+      said_cooling_ = true;
+      Finding f{FindingCode::cooling_after_austenite, to.temperature,
+                celsius(to.temperature) + " is below " + celsius(*hottest_with_austenite_) +
+                    ", reached after austenite formed: the model has no reverse transformation and keeps the "
+                    "fractions on cooling (austenite " +
+                    shown_number(to.austenite) + " here); later coolings are not reported"};
+      f.tag = to_tag;
+      cooling = std::move(f);
+    }
+    hottest_with_austenite_ = std::max(*hottest_with_austenite_, to.temperature);
+  } else if (to.austenite > 0.0) {
+    hottest_with_austenite_ = std::max(from.temperature, to.temperature);
+  }
+
+  // The part above Ac1 of an interval the stages process.
+  if (before != Stage::complete) {
+    const ProcessedPart part = clip_interval(from.time, from.temperature, to.time, to.temperature, ac1_, true);
+    if (part.kind != ClipCase::none) {
+      const double dT = std::abs(part.inctemp);
+      const double dt = std::abs(part.inctime);
+      const double excess = std::max(dT / coarse_interval_K, dt / coarse_interval_s);
+      if (excess > 1.0) {
+        ++coarse_count_;
+        if (excess > widest_excess_) {
+          widest_excess_ = excess;
+          widest_from_ = from;
+          widest_to_ = to;
+          widest_dT_ = dT;
+          widest_dt_ = dt;
+          widest_from_tag_ = from_tag;
+          widest_to_tag_ = to_tag;
+        }
+      }
+    }
+  }
+  return cooling;
+}
+
+std::optional<Finding> RunCheck::coarse_intervals() const {
+  if (coarse_count_ == 0) return std::nullopt;
+  Finding f{FindingCode::coarse_intervals, widest_dT_,
+            "the widest of " + std::to_string(coarse_count_) + (coarse_count_ == 1 ? " interval" : " intervals") +
+                " above Ac1 wider than " + shown_number(coarse_interval_K) + " K or " +
+                shown_number(coarse_interval_s) + " s ends here: " + celsius(widest_from_.temperature) + " at " +
+                shown_number(widest_from_.time) + " s to " + celsius(widest_to_.temperature) + " at " +
+                shown_number(widest_to_.time) + " s, " + shown_number(widest_dT_) + " K and " +
+                shown_number(widest_dt_) +
+                " s above Ac1; the model changes stage only at schedule points, so its result depends on how "
+                "finely the schedule is written: see \"Schedule resolution\" in the README"};
+  f.tag = widest_to_tag_;
+  return f;
+}
+
+}  // namespace austenite

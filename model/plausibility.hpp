@@ -1,0 +1,153 @@
+#pragma once
+// Plausibility of the model's input: values the model accepts and runs with,
+// but that are almost certainly a mistake (a length typed in micrometres, a
+// schedule in kelvin, an Ac1 far from the steel's). Each check takes values and
+// returns findings: a code, the value and a message saying what is wrong and
+// what was probably meant. Where the value stood (file, line) is the caller's
+// to add; nothing here stops a run or changes a result.
+//
+// The thresholds are defined here, once, with the reason for each.
+
+#include "engine.hpp"
+#include "network.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace austenite {
+
+// Line 2 of the steel: nothing of a ferrite-pearlite microstructure is below
+// 10 nm (the finest pearlite spacings are some 50 nm; 10 nm is a few dozen
+// lattice spacings) or above 1 mm (coarser than the ferrite grains and pearlite
+// colonies of any wrought steel). A length outside is a length in other units.
+inline constexpr double shortest_plausible_length = 10e-9;  // m
+inline constexpr double longest_plausible_length = 1e-3;    // m
+
+// Andrews' empirical Ac1 reproduces measured values to a few tens of kelvin,
+// and heating faster than the slow rates it was fitted on raises Ac1 by about as
+// much; an Ac1 more than 50 K from it is more likely a typing error or a value
+// in kelvin than a property of the steel.
+inline constexpr double ac1_tolerance_K = 50.0;  // K
+
+// No steel is solid above the melting point of pure iron.
+inline constexpr double iron_melting_point_C = 1538.0;  // deg C
+
+// A measured temperature trace wobbles by a kelvin or so; a fall of more than
+// 2 K below the highest temperature reached is a cooling.
+inline constexpr double cooling_tolerance_K = 2.0;  // K
+
+// The model enters and leaves a stage only at schedule points and takes the
+// equilibrium austenite fraction of a whole interval at its start: above Ac1,
+// points 5 K apart already move the temperature of 99 % austenite by 8 K at
+// 1 K/s, 10 K apart by 13 K (the README's section "Schedule resolution" has the
+// figures); wider intervals than that are a schedule written too coarsely.
+inline constexpr double coarse_interval_K = 5.0;   // K
+inline constexpr double coarse_interval_s = 10.0;  // s
+
+enum class FindingCode {
+  length_out_of_range,       // a length of line 2 outside 10 nm - 1 mm
+  spacing_not_below_colony,  // pearlite spacing >= colony diameter
+  ferrite_below_spacing,     // ferrite half-thickness < pearlite spacing
+  composition_negative,      // a negative wt.%
+  composition_off_network,   // outside the composition range the network was fitted on
+  ac1_far_from_andrews,      // more than 50 K from Andrews' Ac1
+  temperature_above_melting,  // a schedule temperature above 1538 deg C
+  temperature_off_network,   // above Ac1 and outside the network's temperature range
+  time_backwards,            // a time earlier than the point before
+  cooling_after_austenite,   // a fall after austenite formed (no reverse transformation)
+  coarse_intervals,          // intervals above Ac1 wider than 5 K or 10 s
+};
+
+// The values of "inputfile3" (and iron, the balance of the composition, which
+// the network takes as an input of its own).
+enum class SteelField {
+  carbon, silicon, manganese, chromium, nickel, molybdenum, vanadium, iron,
+  lalpha, lhypo, leut, lpearl, lcol, ac1,
+};
+
+// "carbon", ..., "ferrite half-thickness", ..., "Ac1".
+const char* steel_field_name(SteelField field);
+
+struct Finding {
+  FindingCode code;
+  double value = 0.0;  // the value found implausible (deg C, m, wt.%, s)
+  std::string message;
+  SteelField field = SteelField::carbon;  // steel findings: the value's field
+  long tag = 0;  // schedule findings of a RunCheck: the tag of the point concerned
+};
+
+// Andrews' Ac1 in deg C (723 - 10.7 Mn - 16.9 Ni + 29.1 Si + 16.9 Cr + 290 As
+// + 6.38 W, wt.%), with the composition's Si, Mn, Cr, Ni; the steel data carry
+// no As or W.
+double andrews_ac1(const std::array<double, 7>& composition);
+
+// The interval of quantity k (0 iron, 1..6 C, Si, Mn, Cr, Ni, Mo as weight
+// fractions, 7 temperature in K) the network was fitted on.
+struct TrainedRange {
+  double low = 0.0;
+  double high = 0.0;
+  bool contains(double value) const;
+};
+TrainedRange trained_range(const Network& network, int k);
+
+// One value as the user typed it, checked alone. `network` may be null (no
+// range to compare with). Composition values in wt.%, lengths in m.
+std::optional<Finding> check_element(SteelField element, double wt_percent, const Network* network);
+std::optional<Finding> check_iron(const std::array<double, 7>& composition, const Network* network);
+std::optional<Finding> check_length(SteelField length, double metres);
+// The relations of the lengths, once both are known.
+std::optional<Finding> check_spacing_vs_colony(double leut, double lcol);
+std::optional<Finding> check_ferrite_vs_spacing(double lalpha, double leut);
+std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& composition);
+
+// All of the above for a whole steel, in the order of "inputfile3".
+std::vector<Finding> check_steel_plausibility(const Steel& steel, const Network* network);
+
+// The checks of single schedule points, fed in order: a time earlier than the
+// point before, a temperature above the melting point of iron, and, above Ac1,
+// one outside the network's temperature range (`network` may be null).
+class ScheduleCheck {
+ public:
+  ScheduleCheck(double ac1, const Network* network);
+  std::vector<Finding> point(double time, double temperature);
+
+ private:
+  double ac1_;
+  std::optional<TrainedRange> kelvin_range_;
+  std::optional<double> last_time_;
+};
+
+// The checks that follow a run: each interval with the stage the run was in
+// before it and the state reached at its end. Tags are the caller's names for
+// points (the programs use line numbers).
+class RunCheck {
+ public:
+  explicit RunCheck(double ac1) : ac1_(ac1) {}
+
+  // A cooling by more than 2 K below the highest temperature reached since
+  // austenite formed: a finding the first time only.
+  std::optional<Finding> interval(Stage before, const State& from, const State& to, long from_tag, long to_tag);
+
+  // After the last interval: the intervals above Ac1, processed before the run
+  // was complete, wider than 5 K or 10 s in their part above Ac1, with the
+  // widest of them (tag: its end point). None if there were none.
+  std::optional<Finding> coarse_intervals() const;
+
+ private:
+  double ac1_;
+  bool said_cooling_ = false;
+  std::optional<double> hottest_with_austenite_;
+  long coarse_count_ = 0;
+  double widest_excess_ = 0.0;  // the larger of dT / 5 K and dt / 10 s of the widest
+  State widest_from_, widest_to_;
+  double widest_dT_ = 0.0, widest_dt_ = 0.0;
+  long widest_from_tag_ = 0, widest_to_tag_ = 0;
+};
+
+// A number as messages show it: six significant digits at most ("5e-06",
+// "722.56", "0.2").
+std::string shown_number(double value);
+
+}  // namespace austenite
