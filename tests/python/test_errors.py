@@ -78,8 +78,9 @@ def program_error(morvane_exe, work):
     done = subprocess.run([morvane_exe], cwd=work, capture_output=True, text=True)
     assert done.returncode == 1
     prefix = "morvane: error: "
-    assert done.stderr.startswith(prefix)
-    return done.stderr[len(prefix):].rstrip("\n")
+    errors = [line for line in done.stderr.splitlines() if line.startswith(prefix)]  # warnings may come first
+    assert len(errors) == 1, done.stderr
+    return errors[0][len(prefix):]
 
 
 @pytest.mark.parametrize("line, replacement", [
