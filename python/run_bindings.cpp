@@ -101,10 +101,11 @@ uses unless told otherwise.)");
         ScheduleResult result;
         {
           py::gil_scoped_release unlocked;
-          result = run_schedule(steel, NetworkSource(network.network), resolution, t, temp);
+          result = run_schedule(steel, network.network, resolution, t, temp);
         }
         py::dict arrays = state_arrays(result.states);
         arrays["messages"] = result.messages;
+        arrays["warnings"] = result.warnings;
         return arrays;
       },
       py::arg("steel"), py::arg("time"), py::arg("temperature"), py::arg("network"), py::arg("resolution"),

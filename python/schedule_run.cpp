@@ -1,6 +1,7 @@
 #include "schedule_run.hpp"
 
 #include "fields.hpp"
+#include "plausibility.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -23,11 +24,34 @@ std::string point_text(const char* array, std::size_t k, double value, const cha
   return std::string(array) + "[" + std::to_string(k) + "] = " + free_number(value) + unit;
 }
 
+std::string at_point(const Finding& f) {
+  return f.tag < 0 ? f.message : "point " + std::to_string(f.tag) + ": " + f.message;
+}
+
+Stage stage_of(const Run& run) { return run.stage(); }
+Stage stage_of(const ResolvedRun& run) { return run.run().stage(); }
+
 template <class Walk>
-void walk(Walk& run, std::span<const double> time, std::span<const double> temperature, ScheduleResult& result) {
+void walk(Walk& run, const Steel& steel, const Network& network, std::span<const double> time,
+          std::span<const double> temperature, RunCheck& watch, ScheduleResult& result) {
+  for (const Finding& f : check_steel_plausibility(steel, &network)) result.warnings.push_back(f.message);
+  ScheduleCheck points(steel.ac1, &network);
   const std::size_t n = time.size();
   result.states.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) result.states.push_back(run.feed(time[k], temperature[k]));
+  State now{0.0, -273.0, 0.0, steel.lpearl / steel.lhypo, steel.lalpha / steel.lhypo, Stage::heating};
+  for (std::size_t k = 0; k < n; ++k) {
+    for (Finding& f : points.point(time[k], temperature[k])) {
+      f.tag = static_cast<long>(k);
+      result.warnings.push_back(at_point(f));
+    }
+    const Stage before = stage_of(run);
+    const State from = now;
+    now = run.feed(time[k], temperature[k]);
+    if (const auto f = watch.interval(before, from, now, static_cast<long>(k) - 1, static_cast<long>(k))) {
+      result.warnings.push_back(at_point(*f));
+    }
+    result.states.push_back(now);
+  }
   const State final_state = run.finish();
   result.states.back() = final_state;
   result.messages.push_back(final_message(final_state.austenite));
@@ -60,18 +84,21 @@ void check_schedule(std::span<const double> time, std::span<const double> temper
   }
 }
 
-ScheduleResult run_schedule(const Steel& steel, const NetworkSource& network,
+ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
                             std::span<const double> temperature) {
   check_schedule(time, temperature);
   ScheduleResult result;
   MessageList messages(result.messages);
+  RunCheck watch(steel.ac1);
   if (resolution) {
-    ResolvedRun run(steel, network, *resolution, &messages);
-    walk(run, time, temperature, result);
+    // A resolved run steps finely whatever the schedule's spacing: no check of coarse intervals.
+    ResolvedRun run(steel, NetworkSource(network), *resolution, &messages);
+    walk(run, steel, *network, time, temperature, watch, result);
   } else {
-    Run run(steel, network, &messages);
-    walk(run, time, temperature, result);
+    Run run(steel, NetworkSource(network), &messages);
+    walk(run, steel, *network, time, temperature, watch, result);
+    if (const auto f = watch.coarse_intervals()) result.warnings.push_back(at_point(*f) + ", or run with resolve=True");
   }
   return result;
 }

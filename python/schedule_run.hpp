@@ -6,8 +6,10 @@
 // fractions recomputed at its temperature).
 
 #include "engine.hpp"
+#include "network.hpp"
 #include "resolve.hpp"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,10 @@ namespace austenite {
 struct ScheduleResult {
   std::vector<State> states;          // one per point
   std::vector<std::string> messages;  // the model's console lines, the final fraction last
+  // Input that runs but is probably a mistake (model/plausibility.hpp): the
+  // steel's values, the schedule's points ("point K: ..."), a cooling after
+  // austenite formed, coarse intervals of an unresolved run.
+  std::vector<std::string> warnings;
 };
 
 // Refuses, with std::invalid_argument naming the point and the value, a
@@ -28,7 +34,7 @@ struct ScheduleResult {
 void check_schedule(std::span<const double> time, std::span<const double> temperature);
 
 // Runs the schedule (checked first) unresolved when `resolution` is empty.
-ScheduleResult run_schedule(const Steel& steel, const NetworkSource& network,
+ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
                             std::span<const double> temperature);
 

@@ -22,6 +22,7 @@ wrong kind.
 
 from __future__ import annotations
 
+import warnings
 from typing import List, Optional, Sequence, Union
 
 import numpy as np
@@ -44,6 +45,7 @@ del _cls
 __all__ = [
     "STAGES",
     "EquilibriumTable",
+    "InputWarning",
     "Network",
     "Resolution",
     "Result",
@@ -57,6 +59,15 @@ ArrayLike = Union[Sequence[float], np.ndarray]
 # The columns of a result table, as the morvane program's full-precision CSV
 # names them.
 RESULT_COLUMNS = ("time_s", "temperature_C", "austenite", "pearlite", "ferrite", "stage")
+
+
+class InputWarning(UserWarning):
+    """Input the model runs with but that is almost certainly a mistake: a
+    length typed in micrometres, a schedule in kelvin, an Ac1 far from the
+    steel's, a cooling after austenite formed (the model has no reverse
+    transformation), an unresolved schedule written too coarsely. The same
+    checks as the programs' warnings; silence them with the warnings module
+    (warnings.simplefilter("ignore", morvane.InputWarning))."""
 
 
 class Result:
@@ -179,6 +190,8 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
     t = _schedule_array(time, "time")
     temp = _schedule_array(temperature, "temperature")
     out = _morvane._run(steel, t, temp, net, resolution)
+    for message in out["warnings"]:
+        warnings.warn(message, InputWarning, stacklevel=2)
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
                   resolution)

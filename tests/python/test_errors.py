@@ -132,3 +132,20 @@ def test_value_the_file_layout_cannot_hold(tmp_path):
     with pytest.raises(ValueError, match=r"Ac1 = 1000.0 degC does not fit the 5-character field"):
         STEEL.replace(ac1=1000.0).to_file(target)
     assert target.read_text() == "kept\n"
+
+
+def test_warnings_are_the_programs(run_program):
+    from conftest import read_schedule
+    case = "c045-medium/dip-below-ac1"
+    work, done = run_program(case)
+    prefix = "morvane: warning: temperature: line "
+    program = [line[len(prefix):].split(": ", 1) for line in done.stderr.splitlines() if line.startswith(prefix)]
+    assert len(program) == 1  # the cooling after austenite formed
+    steel = morvane.Steel.from_file(EXAMPLES / case / "inputfile3")
+    with pytest.warns(morvane.InputWarning) as caught:
+        morvane.run(steel, *read_schedule(EXAMPLES / case / "temperature"), resolve=False)
+    (line, message), = program
+    # The program counts lines of its file from 1, the module points from 0.
+    assert [str(w.message) for w in caught] == [f"point {int(line) - 1}: {message}"]
+    with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a ferrite half-thickness of 4 m "):
+        morvane.run(STEEL.replace(ferrite_half_thickness=4.0), [0.0, 100.0], [20.0, 700.0])
