@@ -2,11 +2,13 @@
 """Writes the shipped example cases: for each steel its "inputfile3" (made by
 kestrovan from the answers below), and for each schedule a case folder with
 "temperature", the default network pair and the results of morvane
-("outputfile2" and the console text "console.txt").
+("outputfile2" and the console text "console.txt"); and the continuous-heating
+diagram of the 0.45 C steel in c045-medium/cht (morvane-cht: "cht.csv" and
+"cht.png").
 
     examples/generate.py BUILD_DIR
 
-BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan)."""
+BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan, apps/morvane-cht)."""
 
 import os
 import shutil
@@ -76,6 +78,13 @@ def main():
             with open(os.path.join(case, "console.txt"), "w") as console:
                 subprocess.run([morvane], cwd=case, stdout=console, check=True)
             print(case)
+    # The continuous-heating diagram of the 0.45 C steel, from its inputfile3.
+    diagram = os.path.join(HERE, "c045-medium", "cht")
+    os.makedirs(diagram, exist_ok=True)
+    shutil.copyfile(os.path.join(HERE, "c045-medium", "heat-1Ks", "inputfile3"), os.path.join(diagram, "inputfile3"))
+    subprocess.run([os.path.join(build, "apps", "morvane-cht"), "--network", "default", "--csv", "cht.csv",
+                    "--png", "cht.png", "inputfile3"], cwd=diagram, stdout=subprocess.DEVNULL, check=True)
+    print(diagram)
 
 
 if __name__ == "__main__":

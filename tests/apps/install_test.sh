@@ -9,7 +9,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/morvane bin/kestrovan bin/morvane-eqtable bin/fit_network share/morvane/tools/plot_results.py \
+for f in bin/morvane bin/kestrovan bin/morvane-cht bin/morvane-eqtable bin/fit_network share/morvane/tools/plot_results.py \
+         share/morvane/tools/plot_cht.py share/morvane/tools/plot_files.py \
          share/morvane/default_network/weightfile share/morvane/default_network/minmaxfile; do
   [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
@@ -20,6 +21,13 @@ cp "$example/inputfile3" "$example/temperature" "$scratch/run/"
 (cd / && "$scratch/prefix/bin/morvane" --dir "$scratch/run" --network default >"$scratch/console.txt")
 cmp "$scratch/run/outputfile2" "$example/outputfile2"
 cmp "$scratch/console.txt" "$example/console.txt"
+
+# The diagram tool finds its plot script beside its installed self.
+if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
+  (cd / && "$scratch/prefix/bin/morvane-cht" --rates 10 --network default --png "$scratch/cht.png" \
+     "$example/inputfile3" >/dev/null)
+  [ -s "$scratch/cht.png" ] || { echo "installed morvane-cht drew no picture"; exit 1; }
+fi
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
 deb=$(ls "$scratch"/deb/*.deb)

@@ -206,6 +206,8 @@ TEST(Warnings, ShippedExamplesGiveNoneButTheCoolingOfTheDips) {
   for (const auto& steel_dir : std::filesystem::directory_iterator(examples)) {
     if (!steel_dir.is_directory()) continue;
     for (const auto& example : std::filesystem::directory_iterator(steel_dir.path())) {
+      // A morvane case has a schedule (cht/ holds a diagram of the steel).
+      if (!std::filesystem::exists(example.path() / "temperature")) continue;
       ScratchDir dir;
       for (const char* f : {"inputfile3", "temperature", "weightfile", "minmaxfile"}) {
         std::filesystem::copy_file(example.path() / f, dir.file(f));

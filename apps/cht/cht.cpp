@@ -1,0 +1,166 @@
+#include "cht.hpp"
+
+#include "csv.hpp"
+#include "fields.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+
+namespace austenite {
+namespace {
+
+// The temperatures at which the fractions first reach their levels, followed
+// along the states of a run's processed intervals.
+class LevelCrossings {
+ public:
+  void see(const State& s) {
+    rising(s, cht_start_level, row_.start_C);
+    rising(s, cht_half_level, row_.half_C);
+    rising(s, cht_finish_level, row_.finish_C);
+    if (!row_.pearlite_gone_C && s.pearlite < cht_pearlite_gone) {
+      row_.pearlite_gone_C = previous_ ? between(previous_->temperature, s.temperature,
+                                                 (previous_->pearlite - cht_pearlite_gone) /
+                                                     (previous_->pearlite - s.pearlite))
+                                       : s.temperature;
+    }
+    previous_ = s;
+  }
+
+  ChtRow& row() { return row_; }
+
+ private:
+  // The state before `s` is below `level` (else the level was found there).
+  void rising(const State& s, double level, std::optional<double>& found) const {
+    if (found || !(s.austenite >= level)) return;
+    found = previous_ ? between(previous_->temperature, s.temperature,
+                                (level - previous_->austenite) / (s.austenite - previous_->austenite))
+                      : s.temperature;
+  }
+
+  static double between(double from, double to, double share) { return from + (to - from) * share; }
+
+  ChtRow row_;
+  std::optional<State> previous_;
+};
+
+void require(bool ok, const std::string& what) {
+  if (!ok) throw std::invalid_argument(what);
+}
+
+}  // namespace
+
+std::vector<double> default_cht_rates() {
+  // Three steps per decade, as the decimal texts read (a double of 2.15e-2 is
+  // the nearest to 0.0215, which 2.15 * 0.01 need not be).
+  std::vector<double> rates;
+  for (int decade = -2; decade <= 3; ++decade) {
+    for (const char* mantissa : {"1", "2.15", "4.64"}) {
+      const std::string text = std::string(mantissa) + "e" + std::to_string(decade);
+      rates.push_back(std::strtod(text.c_str(), nullptr));
+      if (decade == 3) return rates;
+    }
+  }
+  return rates;
+}
+
+void check_cht_options(const ChtOptions& options) {
+  require(!options.rates.empty(), "a diagram needs at least one heating rate");
+  for (const double rate : options.rates) {
+    require(rate > 0.0 && std::isfinite(rate),
+            "heating rate " + free_number(rate) + " K/s: a heating rate must be positive and finite");
+  }
+  require(std::isfinite(options.peak_C) && options.peak_C > cht_start_C,
+          "peak temperature " + free_number(options.peak_C) + " degC: the heating starts at " +
+              free_number(cht_start_C) + " degC, so the peak must lie above it");
+  require(options.hold_s >= 0.0 && std::isfinite(options.hold_s),
+          "hold " + free_number(options.hold_s) + " s: a hold must be zero or positive and finite");
+}
+
+std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s) {
+  const double at_peak = (peak_C - cht_start_C) / rate_K_per_s;
+  std::vector<SchedulePoint> points{{0.0, cht_start_C}, {at_peak, peak_C}};
+  if (hold_s > 0.0) points.push_back({at_peak + hold_s, peak_C});
+  return points;
+}
+
+ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s, double peak_C,
+               double hold_s, const Resolution& resolution) {
+  ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
+  LevelCrossings crossings;
+  run.observe([&](const State& s) { crossings.see(s); });
+  for (const SchedulePoint& p : cht_schedule(rate_K_per_s, peak_C, hold_s)) run.feed(p.time_s, p.temperature_C);
+  const State last = run.finish();
+  // The final fractions are recomputed at the last point; a level they reach
+  // is reached there.
+  crossings.see(last);
+  ChtRow& row = crossings.row();
+  row.rate_K_per_s = rate_K_per_s;
+  row.final_austenite = last.austenite;
+  return row;
+}
+
+std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Network> network,
+                                const ChtOptions& options) {
+  check_cht_options(options);
+  check_steel(steel);
+  const std::size_t count = options.rates.size();
+  std::vector<ChtRow> rows(count);
+  std::vector<std::exception_ptr> failures(count);
+
+  // The slowest heatings take longest: start them first.
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return options.rates[a] < options.rates[b]; });
+
+  std::atomic<std::size_t> next{0};
+  std::mutex report;
+  const auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+      const std::size_t index = order[k];
+      try {
+        rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
+                              options.resolution);
+      } catch (...) {
+        failures[index] = std::current_exception();
+      }
+      if (options.on_rate_done) {
+        std::lock_guard lock(report);
+        options.on_rate_done(index);
+      }
+    }
+  };
+
+  unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+  if (threads <= 1) {
+    work();
+  } else {
+    std::vector<std::jthread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return rows;
+}
+
+std::string cht_csv_header() {
+  return "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite";
+}
+
+std::string cht_csv_row(const ChtRow& row) {
+  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
+  return csv_number(row.rate_K_per_s) + ',' + field(row.start_C) + ',' + field(row.half_C) + ',' +
+         field(row.pearlite_gone_C) + ',' + field(row.finish_C) + ',' + csv_number(row.final_austenite);
+}
+
+}  // namespace austenite

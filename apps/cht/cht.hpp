@@ -1,0 +1,85 @@
+#pragma once
+// Continuous-heating transformation diagrams: for one steel and one network,
+// heating from 20 deg C at each of a list of rates to a peak temperature and
+// holding there, the temperatures at which the austenite fraction reaches 1 %,
+// 50 % and 99 %, the temperature at which the pearlite is gone, and the
+// fraction at the end of the hold.
+//
+// Every run is a resolved run (model/resolve.hpp), and the temperatures are
+// interpolated linearly between the states of consecutive processed intervals,
+// inserted ones included: the state before the level is reached and the first
+// at or past it. A level reached only during the hold is reached at the peak
+// temperature. A level a run never reaches is an empty value, never a number.
+//
+// The pearlite is gone when its fraction falls below 1e-4, the fraction at
+// which the model leaves the pearlite colonies for the ferrite.
+//
+// The rates run in parallel, each in a run of its own over the one shared
+// network; the rows are the same, to the last bit, for any number of threads.
+
+#include "resolve.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace austenite {
+
+inline constexpr double cht_start_C = 20.0;            // deg C, where every heating starts
+inline constexpr double cht_pearlite_gone = 1.0e-04;   // pearlite fraction below which it is gone
+inline constexpr double cht_start_level = 0.01;        // austenite fraction of "start"
+inline constexpr double cht_half_level = 0.5;
+inline constexpr double cht_finish_level = 0.99;       // austenite fraction of "finish"
+
+// 0.01 to 1000 K/s, three per decade: 1, 2.15 and 4.64 times each power of ten.
+std::vector<double> default_cht_rates();
+
+struct ChtOptions {
+  std::vector<double> rates = default_cht_rates();  // K/s, each positive and finite
+  double peak_C = 1000.0;                           // deg C, above cht_start_C
+  double hold_s = 60.0;                             // s, at the peak; 0 for none
+  Resolution resolution = default_resolution();
+  unsigned threads = 0;  // 0: one per core
+  // Called after each rate is done, with its index in `rates`, one call at a
+  // time from whichever thread ran it (for a progress bar).
+  std::function<void(std::size_t index)> on_rate_done;
+};
+
+struct ChtRow {
+  double rate_K_per_s = 0.0;
+  std::optional<double> start_C;          // deg C, 1 % austenite
+  std::optional<double> half_C;           // deg C, 50 % austenite
+  std::optional<double> pearlite_gone_C;  // deg C, pearlite below 1e-4
+  std::optional<double> finish_C;         // deg C, 99 % austenite
+  double final_austenite = 0.0;           // at the end of the hold
+};
+
+// Throws std::invalid_argument for a rate, a peak or a hold it cannot use
+// (naming the value), SteelError for a steel the model refuses; whatever a run
+// throws passes through (that of the lowest rate index, whatever the threads).
+std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Network> network,
+                                const ChtOptions& options);
+
+// One row: heating at `rate_K_per_s` from cht_start_C to `peak_C`, then the hold.
+ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s, double peak_C,
+               double hold_s, const Resolution& resolution);
+
+// The schedule of one rate, as (time s, temperature deg C) points.
+struct SchedulePoint {
+  double time_s;
+  double temperature_C;
+};
+std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s);
+
+// The checks of cht_diagram on the numbers of the options: std::invalid_argument.
+void check_cht_options(const ChtOptions& options);
+
+// "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite"
+std::string cht_csv_header();
+// One row: numbers as csv_number writes them, an empty field for a level not reached.
+std::string cht_csv_row(const ChtRow& row);
+
+}  // namespace austenite

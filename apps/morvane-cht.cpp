@@ -1,0 +1,209 @@
+// morvane-cht: the continuous-heating transformation diagram of one steel.
+// Heats from 20 degC at each of a list of rates to a peak and holds there, in
+// resolved runs on all cores, and reports per rate the temperatures of 1 %,
+// 50 % and 99 % austenite and of the pearlite gone, and the final fraction.
+
+#include "cht.hpp"
+#include "cli.hpp"
+#include "equilibrium_option.hpp"
+#include "networks.hpp"
+#include "plot_script.hpp"
+#include "progress.hpp"
+#include "steel_files.hpp"
+
+#include "atomic_file.hpp"
+#include "csv.hpp"
+#include "fields.hpp"
+#include "freeform.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace austenite {
+namespace {
+
+constexpr const char* program = "morvane-cht";
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string temperature_cell(const std::optional<double>& value) { return value ? fixed(*value, 1) : "-"; }
+
+std::string padded(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// The table on the console, for reading; the CSV carries every digit.
+void print_table(const std::vector<ChtRow>& rows, std::ostream& out) {
+  out << padded("rate K/s", 10) << padded("1 % degC", 11) << padded("50 % degC", 11) << padded("no pearlite", 13)
+      << padded("99 % degC", 11) << padded("final", 8) << '\n';
+  for (const ChtRow& row : rows) {
+    out << padded(csv_number(row.rate_K_per_s), 10) << padded(temperature_cell(row.start_C), 11)
+        << padded(temperature_cell(row.half_C), 11) << padded(temperature_cell(row.pearlite_gone_C), 13)
+        << padded(temperature_cell(row.finish_C), 11) << padded(fixed(row.final_austenite, 4), 8) << '\n';
+  }
+}
+
+std::string composition_text(const Steel& steel) {
+  std::string text;
+  for (std::size_t k = 0; k < steel.composition.size(); ++k) {
+    text += (k == 0 ? "" : ",") + free_number(steel.composition[k]);
+  }
+  return text;
+}
+
+std::string network_text(const NetworkChoice& choice) {
+  switch (choice.kind) {
+    case NetworkChoice::Kind::built_in: return "the built-in default network";
+    case NetworkChoice::Kind::folder: return "the network of " + choice.folder.string();
+    case NetworkChoice::Kind::run_directory: break;
+  }
+  return "the network beside the steel file";
+}
+
+// "0.1,1, 10": decimal numbers separated by commas, blanks around them allowed.
+std::vector<double> parse_rates(const std::string& text) {
+  std::vector<double> rates;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const std::size_t first = item.find_first_not_of(" \t");
+    item = first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(" \t") - first + 1);
+    const std::optional<double> rate = parse_decimal(item);
+    if (!rate) {
+      throw UsageError("--rates " + text + ": " + shown_token(item) +
+                       " is not a number (heating rates in K/s, separated by commas)");
+    }
+    rates.push_back(*rate);
+    if (comma == std::string::npos) return rates;
+    from = comma + 1;
+  }
+}
+
+}  // namespace
+}  // namespace austenite
+
+int main(int argc, char** argv) {
+  using namespace austenite;
+  CLI::App app{
+      "The continuous-heating transformation diagram of a ferrite-pearlite steel.\n\n"
+      "Heats the steel of INPUTFILE3 (an \"inputfile3\" as morvane reads it) from 20 degC at each heating rate to "
+      "the peak temperature and holds it there, and gives per rate the temperatures (degC) at which the austenite "
+      "fraction reaches 1 %, 50 % and 99 %, the temperature at which the pearlite is gone (its fraction below "
+      "1e-4) and the austenite fraction at the end of the hold. A level a rate never reaches is left empty. "
+      "Every run is resolved (points inserted so that no processed interval spans more than the resolution's "
+      "steps); the temperatures are interpolated linearly between the processed intervals, and a level reached "
+      "during the hold is reached at the peak. The rates run in parallel; the results do not depend on the "
+      "number of threads.\n"
+      "Prints the table on standard output, and a progress bar on standard error when that is a terminal.",
+      program};
+  ChtOptions options;
+  std::string rates_text;
+  std::string network;
+  std::string csv;
+  std::string png;
+  std::string steel_file;
+  unsigned threads = 0;
+  app.add_option("--rates", rates_text,
+                 "Heating rates in K/s, separated by commas (default: 0.01 to 1000, three per decade: 0.01, "
+                 "0.0215, 0.0464, 0.1, ...)")
+      ->type_name("R,R,...");
+  app.add_option("--peak", options.peak_C, "Peak temperature in degC, above 20 (default 1000)")->type_name("C");
+  app.add_option("--hold", options.hold_s, "Hold at the peak in s, 0 for none (default 60)")->type_name("S");
+  app.add_option("--network", network,
+                 "The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                 "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)")
+      ->type_name("default|DIR");
+  std::string equilibrium;
+  add_equilibrium_option(app, equilibrium);
+  app.add_option("--csv", csv,
+                 "Write the diagram to FILE: rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,"
+                 "final_austenite, one row per rate, at full precision")
+      ->type_name("FILE");
+  app.add_option("--png", png,
+                 "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
+                 "heating rate on a log axis")
+      ->type_name("FILE");
+  app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 4096u));
+  app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
+
+  return run_program(app, argc, argv, [&] {
+    if (app.count("--rates") != 0) options.rates = parse_rates(rates_text);
+    for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
+      if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
+    }
+    // Values that parse but that the diagram cannot use are usage errors.
+    const auto usage = [](auto&& check) {
+      try {
+        return check();
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    };
+    usage([&] { check_cht_options(options); });
+    const NetworkChoice choice =
+        app.count("--network") != 0 ? usage([&] { return parse_network_option(network); }) : NetworkChoice{};
+    const EquilibriumChoice equilibrium_choice =
+        app.count("--equilibrium") != 0 ? usage([&] { return parse_equilibrium_option(equilibrium); })
+                                        : EquilibriumChoice{};
+    // More threads than rates would have nothing to do.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));
+
+    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
+    Steel steel = read_steel_file(steel_file, steel_file);
+    steel.equilibrium = std::move(table);
+    const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
+    const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+
+    const Resolution& r = options.resolution;
+    std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
+              << network_text(choice)
+              << (equilibrium_choice.table ? " and the equilibrium of " + equilibrium_choice.table->string() : "")
+              << "\n"
+              << "Heating from " << free_number(cht_start_C) << " degC at " << options.rates.size()
+              << (options.rates.size() == 1 ? " rate" : " rates") << " to " << free_number(options.peak_C)
+              << " degC, holding " << free_number(options.hold_s) << " s, on " << options.threads
+              << (options.threads == 1 ? " thread" : " threads") << "\n"
+              << "Resolved runs: every processed interval spans at most " << free_number(r.max_step_K) << " K and "
+              << free_number(r.max_step_s) << " s, in " << r.substeps << " sub-steps\n"
+              << std::flush;
+
+    Progress progress(static_cast<long>(options.rates.size()), "rates");
+    options.on_rate_done = [&](std::size_t) { progress.advance(); };
+    std::vector<ChtRow> rows;
+    try {
+      rows = cht_diagram(steel, net, options);
+    } catch (const EquilibriumRangeError& e) {
+      throw uncovered_equilibrium(equilibrium_choice, e, "on the heating to " + free_number(options.peak_C) + " degC");
+    }
+    progress.finish();
+
+    print_table(rows, std::cout);
+    std::string text = cht_csv_header() + '\n';
+    for (const ChtRow& row : rows) text += cht_csv_row(row) + '\n';
+    if (!csv.empty()) {
+      replace_file_atomically(csv, text, csv);
+      std::cout << "Diagram written to " << csv << '\n';
+    }
+    if (!png.empty()) {
+      std::cout << std::flush;
+      run_plot_script("plot_cht.py",
+                      {"--ac1", free_number(steel.ac1), "--composition", composition_text(steel), "--peak",
+                       free_number(options.peak_C), "--hold", free_number(options.hold_s), "--", "-", png},
+                      text, png);
+      std::cout << "Picture drawn in " << png << '\n';
+    }
+    return exit_ok;
+  });
+}
