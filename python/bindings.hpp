@@ -35,5 +35,6 @@ void bind_steel(pybind11::module_& m);
 void bind_equilibrium(pybind11::module_& m);
 void bind_network(pybind11::module_& m);
 void bind_runs(pybind11::module_& m);
+void bind_cht(pybind11::module_& m);
 
 }  // namespace austenite::python

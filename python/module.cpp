@@ -40,4 +40,5 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_steel(m);
   austenite::python::bind_network(m);
   austenite::python::bind_runs(m);
+  austenite::python::bind_cht(m);
 }

@@ -31,7 +31,7 @@ START_C, PEAK_C = 20.0, 1000.0  # degrees Celsius
 RATES = [1.0, 10.0, 100.0]      # K/s
 
 
-def heating(rate, points=400):
+def heating(rate, points=1000):
     """A schedule from START_C to PEAK_C at `rate` K/s: times (s), temperatures (degC)."""
     time = np.linspace(0.0, (PEAK_C - START_C) / rate, points)
     return time, START_C + rate * time

@@ -47,9 +47,12 @@ __all__ = [
     "EquilibriumTable",
     "InputWarning",
     "Network",
+    "Diagram",
     "Resolution",
     "Result",
     "Steel",
+    "cht",
+    "default_rates",
     "run",
     "__version__",
 ]
@@ -127,12 +130,17 @@ class Result:
 
         Raises ImportError when pandas is not installed.
         """
-        try:
-            import pandas as pd
-        except ImportError as e:  # pragma: no cover - depends on the machine
-            raise ImportError("Result.to_pandas() needs pandas (Debian: python3-pandas)") from e
+        pd = _pandas("Result.to_pandas()")
         return pd.DataFrame(dict(zip(RESULT_COLUMNS, (self.time, self.temperature, self.austenite, self.pearlite,
                                                       self.ferrite, self.stage))))
+
+
+def _pandas(what):
+    try:
+        import pandas
+    except ImportError as e:  # depends on the machine
+        raise ImportError(f"{what} needs pandas (Debian: python3-pandas)") from e
+    return pandas
 
 
 def _schedule_array(values: ArrayLike, name: str) -> np.ndarray:
@@ -195,3 +203,103 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
                   resolution)
+
+
+# The columns of a continuous-heating diagram, as morvane-cht writes them.
+DIAGRAM_COLUMNS = ("rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite")
+
+
+class Diagram:
+    """A continuous-heating transformation diagram: per heating rate, the
+    temperatures at which the austenite fraction reaches 1 %, 50 % and 99 %, the
+    temperature at which the pearlite is gone, and the fraction at the end of
+    the hold.
+
+    Attributes (numpy float64 arrays, one entry per rate, in the order given):
+        rate             K/s
+        T_start          degrees Celsius, 1 % austenite
+        T_50             degrees Celsius, 50 % austenite
+        T_pearlite_gone  degrees Celsius, pearlite below 1e-4
+        T_finish         degrees Celsius, 99 % austenite
+        final_austenite  the fraction at the end of the hold
+    and steel, peak, hold, resolution as the diagram was made.
+
+    A level a rate never reaches is NaN (an empty field in the CSV of
+    morvane-cht), never a made-up number.
+    """
+
+    __slots__ = ("rate", "T_start", "T_50", "T_pearlite_gone", "T_finish", "final_austenite", "steel", "peak",
+                 "hold", "resolution")
+
+    def __init__(self, arrays, steel, peak, hold, resolution):
+        self.rate = arrays["rate"]
+        self.T_start = arrays["T_start"]
+        self.T_50 = arrays["T_50"]
+        self.T_pearlite_gone = arrays["T_pearlite_gone"]
+        self.T_finish = arrays["T_finish"]
+        self.final_austenite = arrays["final_austenite"]
+        self.steel = steel
+        self.peak = peak
+        self.hold = hold
+        self.resolution = resolution
+
+    def __len__(self) -> int:
+        return len(self.rate)
+
+    def __repr__(self) -> str:
+        return (f"<morvane.Diagram: {len(self.rate)} rates from {self.rate.min()!r} to {self.rate.max()!r} K/s, "
+                f"peak {self.peak!r} degC, hold {self.hold!r} s>")
+
+    def to_pandas(self):
+        """The diagram as a pandas DataFrame with the columns of morvane-cht's CSV
+        (rate_K_per_s, T_start_C, T_50_C, T_pearlite_gone_C, T_finish_C,
+        final_austenite); a level not reached is NaN.
+
+        Raises ImportError when pandas is not installed.
+        """
+        pd = _pandas("Diagram.to_pandas()")
+        return pd.DataFrame(dict(zip(DIAGRAM_COLUMNS, (self.rate, self.T_start, self.T_50, self.T_pearlite_gone,
+                                                       self.T_finish, self.final_austenite))))
+
+
+def default_rates() -> np.ndarray:
+    """K/s: the heating rates of a diagram unless given, 0.01 to 1000 K/s, three
+    per decade (1, 2.15 and 4.64 times each power of ten)."""
+    return np.array(_morvane._default_cht_rates())
+
+
+def _threads_of(threads) -> int:
+    """0 (every core) for None, else a positive count."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
+        raise ValueError(f"threads = {threads!r}: a positive whole number, or None for every core")
+    return int(threads)
+
+
+def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, hold: float = 60.0,
+        network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
+        threads: Optional[int] = None) -> Diagram:
+    """The continuous-heating diagram of a steel, as morvane-cht draws it.
+
+    steel    a morvane.Steel
+    rates    K/s, the heating rates (default: default_rates(), 0.01 to 1000 K/s)
+    peak     degrees Celsius, heated to from 20 degrees Celsius at each rate
+    hold     s, held at the peak (0 for none)
+    network  the driving-force network; None is the built-in default
+    resolve  True (Resolution.default()) or a Resolution: every run of a diagram
+             is resolved, and its temperatures interpolated linearly between
+             the resolved points
+    threads  runs at once (None: every core); the result is the same for any
+
+    Returns a Diagram. Raises ValueError for a rate, peak or hold it cannot use.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
+    rate_list = default_rates() if rates is None else _schedule_array(rates, "rates")
+    arrays = _morvane._cht(steel, [float(r) for r in rate_list], float(peak), float(hold), _network_of(network),
+                           resolution, _threads_of(threads))
+    return Diagram(arrays, steel, float(peak), float(hold), resolution)

@@ -141,3 +141,13 @@ def _run(
     network: Network,
     resolution: Optional[Resolution],
 ) -> dict[str, Any]: ...
+def _default_cht_rates() -> list[float]: ...
+def _cht(
+    steel: Steel,
+    rates: list[float],
+    peak: float,
+    hold: float,
+    network: Network,
+    resolution: Resolution,
+    threads: int,
+) -> dict[str, npt.NDArray[np.float64]]: ...
