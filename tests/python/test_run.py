@@ -8,6 +8,9 @@ import pytest
 import morvane
 from conftest import CASES, EXAMPLES, read_results_csv, read_schedule
 
+# The dip below Ac1 is a cooling after austenite formed, which run() warns of.
+pytestmark = pytest.mark.filterwarnings("ignore::morvane.InputWarning")
+
 
 @pytest.mark.parametrize("case", CASES)
 def test_unresolved_run_equals_program_csv(case, run_program):
