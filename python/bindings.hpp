@@ -36,5 +36,6 @@ void bind_equilibrium(pybind11::module_& m);
 void bind_network(pybind11::module_& m);
 void bind_runs(pybind11::module_& m);
 void bind_cht(pybind11::module_& m);
+void bind_batch(pybind11::module_& m);
 
 }  // namespace austenite::python

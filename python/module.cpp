@@ -41,4 +41,5 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_network(m);
   austenite::python::bind_runs(m);
   austenite::python::bind_cht(m);
+  austenite::python::bind_batch(m);
 }

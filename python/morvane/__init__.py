@@ -23,6 +23,7 @@ wrong kind.
 from __future__ import annotations
 
 import warnings
+from collections.abc import Mapping
 from typing import List, Optional, Sequence, Union
 
 import numpy as np
@@ -44,6 +45,7 @@ del _cls
 
 __all__ = [
     "STAGES",
+    "BatchError",
     "EquilibriumTable",
     "InputWarning",
     "Network",
@@ -51,6 +53,7 @@ __all__ = [
     "Resolution",
     "Result",
     "Steel",
+    "batch",
     "cht",
     "default_rates",
     "run",
@@ -205,6 +208,9 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
                   resolution)
 
 
+# The columns of morvane-batch's histories.
+HISTORY_COLUMNS = ("id", "time_s", "temperature_C")
+
 # The columns of a continuous-heating diagram, as morvane-cht writes them.
 DIAGRAM_COLUMNS = ("rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite")
 
@@ -303,3 +309,126 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
     arrays = _morvane._cht(steel, [float(r) for r in rate_list], float(peak), float(hold), _network_of(network),
                            resolution, _threads_of(threads))
     return Diagram(arrays, steel, float(peak), float(hold), resolution)
+
+
+class BatchError(ValueError):
+    """Some histories of a batch failed; the others ran.
+
+    Attributes:
+        errors   the failed histories' messages, by id (or index)
+        results  the results as batch() would have returned them, None in place
+                 of a failed history's
+    """
+
+    def __init__(self, message, errors, results):
+        super().__init__(message)
+        self.errors = errors
+        self.results = results
+
+
+def _is_frame(value) -> bool:
+    return type(value).__name__ == "DataFrame" and hasattr(value, "groupby")
+
+
+def _pair(item, key):
+    try:
+        time, temperature = item
+    except (TypeError, ValueError):
+        raise TypeError(f"history {key!r} must be a (time, temperature) pair") from None
+    return time, temperature
+
+
+def _histories_of(histories):
+    """The keys (ids or indices), the (time, temperature) pairs, and whether the
+    results go by id."""
+    if _is_frame(histories):
+        for column in HISTORY_COLUMNS:
+            if column not in histories.columns:
+                raise ValueError(f"the histories table has no column {column!r} (it needs "
+                                 f"{', '.join(HISTORY_COLUMNS)})")
+        ids = histories["id"].to_numpy()
+        starts = [0] + [k for k in range(1, len(ids)) if ids[k] != ids[k - 1]]
+        keys, pairs, seen = [], [], {}
+        for n, begin in enumerate(starts):
+            end = starts[n + 1] if n + 1 < len(starts) else len(ids)
+            key = ids[begin]
+            if key in seen:
+                raise ValueError(f"the rows of history {key!r} do not stand together: rows {seen[key]} and "
+                                 f"{begin} with others between them")
+            seen[key] = end - 1
+            keys.append(key)
+            rows = histories.iloc[begin:end]
+            pairs.append((rows["time_s"].to_numpy(), rows["temperature_C"].to_numpy()))
+        return keys, pairs, True
+    if isinstance(histories, Mapping):
+        keys = list(histories)
+        return keys, [_pair(histories[k], k) for k in keys], True
+    items = list(histories)
+    return list(range(len(items))), [_pair(item, k) for k, item in enumerate(items)], False
+
+
+def _steels_of(steel_or_steels, keys, keyed):
+    if isinstance(steel_or_steels, Steel):
+        return [steel_or_steels] * len(keys)
+    if isinstance(steel_or_steels, Mapping):
+        missing = [k for k in keys if k not in steel_or_steels]
+        if missing:
+            raise ValueError(f"no steel for history {missing[0]!r}")
+        steels = [steel_or_steels[k] for k in keys]
+    else:
+        steels = list(steel_or_steels)
+        if len(steels) != len(keys):
+            raise ValueError(f"{len(steels)} steels for {len(keys)} histories: give one steel, or one per history")
+    for k, s in zip(keys, steels):
+        if not isinstance(s, Steel):
+            raise TypeError(f"the steel of history {k!r} must be a morvane.Steel, not {type(s).__name__}")
+    return steels
+
+
+def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
+          threads: Optional[int] = None):
+    """Many thermal histories through the model at once, as morvane-batch runs
+    them: every history a run of its own on `threads` threads of the engine
+    (None: every core), over one shared network; the interpreter's lock is
+    released while they run. Each result is, to the last bit, what morvane.run
+    gives for that history alone, whatever the number of threads.
+
+    steel_or_steels  one Steel for every history, or one per history: a
+                     sequence in the order of the histories, or a mapping by id
+    histories        a sequence of (time, temperature) pairs; a mapping of id to
+                     (time, temperature); or a pandas DataFrame with the columns
+                     id, time_s, temperature_C of morvane-batch's input (the rows
+                     of one id together, in time order)
+    network, resolve as for morvane.run
+
+    Returns the Results in the form of `histories`: a list for a sequence, a
+    dict by id (in the order of the ids) for a mapping or a DataFrame. The
+    Results of a batch carry no console messages (`messages` is None).
+
+    A history that fails (a value the model cannot use, a steel it refuses)
+    stops no other; when any failed, BatchError (a ValueError) names the first,
+    with every message and the results of the others attached.
+    """
+    keys, pairs, keyed = _histories_of(histories)
+    steels = _steels_of(steel_or_steels, keys, keyed)
+    resolution = _resolution_of(resolve)
+    net = _network_of(network)
+    count = _threads_of(threads)
+    times = [_schedule_array(t, f"time of history {k!r}") for k, (t, _) in zip(keys, pairs)]
+    temps = [_schedule_array(T, f"temperature of history {k!r}") for k, (_, T) in zip(keys, pairs)]
+    out = _morvane._batch(steels, times, temps, net, resolution, count)
+    results, errors = [], {}
+    names = np.array(STAGES)
+    for key, t, T, item in zip(keys, times, temps, out):
+        if isinstance(item, str):
+            errors[key] = item
+            results.append(None)
+        else:
+            results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
+                                  None, resolution))
+    shaped = dict(zip(keys, results)) if keyed else results
+    if errors:
+        key, message = next(iter(errors.items()))
+        raise BatchError(f"{len(errors)} of {len(results)} histories failed; history {key!r}: {message}", errors,
+                         shaped)
+    return shaped

@@ -151,3 +151,11 @@ def _cht(
     resolution: Resolution,
     threads: int,
 ) -> dict[str, npt.NDArray[np.float64]]: ...
+def _batch(
+    steels: list[Steel],
+    times: list[npt.NDArray[np.float64]],
+    temperatures: list[npt.NDArray[np.float64]],
+    network: Network,
+    resolution: Optional[Resolution],
+    threads: int,
+) -> list[Union[str, dict[str, npt.NDArray[Any]]]]: ...
