@@ -7,6 +7,9 @@ import pytest
 import morvane
 from conftest import EXAMPLES, read_schedule
 
+# The dip below Ac1 is a cooling after austenite formed, which run() warns of.
+pytestmark = pytest.mark.filterwarnings("ignore::morvane.InputWarning")
+
 C020 = morvane.Steel.from_file(EXAMPLES / "c020-lowalloy" / "heat-1Ks" / "inputfile3")
 C045 = morvane.Steel.from_file(EXAMPLES / "c045-medium" / "heat-1Ks" / "inputfile3")
 
