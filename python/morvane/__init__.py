@@ -367,7 +367,7 @@ def _histories_of(histories):
     return list(range(len(items))), [_pair(item, k) for k, item in enumerate(items)], False
 
 
-def _steels_of(steel_or_steels, keys, keyed):
+def _steels_of(steel_or_steels, keys):
     if isinstance(steel_or_steels, Steel):
         return [steel_or_steels] * len(keys)
     if isinstance(steel_or_steels, Mapping):
@@ -403,14 +403,15 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
 
     Returns the Results in the form of `histories`: a list for a sequence, a
     dict by id (in the order of the ids) for a mapping or a DataFrame. The
-    Results of a batch carry no console messages (`messages` is None).
+    Results of a batch carry no console messages (`messages` is None), and a
+    batch gives no InputWarning (run a history alone to see them).
 
     A history that fails (a value the model cannot use, a steel it refuses)
     stops no other; when any failed, BatchError (a ValueError) names the first,
     with every message and the results of the others attached.
     """
     keys, pairs, keyed = _histories_of(histories)
-    steels = _steels_of(steel_or_steels, keys, keyed)
+    steels = _steels_of(steel_or_steels, keys)
     resolution = _resolution_of(resolve)
     net = _network_of(network)
     count = _threads_of(threads)
