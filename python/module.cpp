@@ -10,6 +10,7 @@
 #include "bindings.hpp"
 
 #include "cli.hpp"
+#include "fit.hpp"
 #include "io_error.hpp"
 
 #include <pybind11/pybind11.h>
@@ -33,6 +34,8 @@ PYBIND11_MODULE(_morvane, m) {
       set_os_error(PyExc_FileNotFoundError, e);
     } catch (const austenite::IoError& e) {
       set_os_error(PyExc_OSError, e);
+    } catch (const austenite::FitError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());  // measurements or options that cannot be fitted
     }
   });
 
@@ -42,4 +45,5 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_runs(m);
   austenite::python::bind_cht(m);
   austenite::python::bind_batch(m);
+  austenite::python::bind_fit(m);
 }

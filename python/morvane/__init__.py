@@ -22,6 +22,8 @@ wrong kind.
 
 from __future__ import annotations
 
+import json
+import os
 import warnings
 from collections.abc import Mapping
 from typing import List, Optional, Sequence, Union
@@ -47,6 +49,8 @@ __all__ = [
     "STAGES",
     "BatchError",
     "EquilibriumTable",
+    "FitReport",
+    "FittedParameter",
     "InputWarning",
     "Network",
     "Diagram",
@@ -56,6 +60,7 @@ __all__ = [
     "batch",
     "cht",
     "default_rates",
+    "fit",
     "run",
     "__version__",
 ]
@@ -433,3 +438,154 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
         raise BatchError(f"{len(errors)} of {len(results)} histories failed; history {key!r}: {message}", errors,
                          shaped)
     return shaped
+
+
+class FittedParameter:
+    """One fitted parameter: its value, the uncertainty range over which the RMS
+    misfit stays within the tolerance of its minimum, the starting value and
+    the bounds searched (izero itself, Ac1 in degrees Celsius)."""
+
+    __slots__ = ("name", "value", "low", "high", "start", "bounds", "identifiable")
+
+    def __init__(self, name, value, low, high, start, bounds, identifiable):
+        self.name, self.value, self.low, self.high = name, value, low, high
+        self.start, self.bounds, self.identifiable = start, tuple(bounds), identifiable
+
+    def __repr__(self) -> str:
+        return f"<morvane.FittedParameter {self.name} = {self.value!r} ({self.low!r} to {self.high!r})>"
+
+
+class FitReport:
+    """What a fit found.
+
+    Attributes:
+        parameters   dict of FittedParameter by name ("izero", "ac1", "q"), in
+                     the order fitted
+        rms_before   RMS misfit of the starting steel (in fraction; in kelvin
+                     when only temperatures were given)
+        rms_after    RMS misfit of the fitted steel
+        evaluations  misfit evaluations in all
+        method       the optimiser; stop_reason: why it stopped
+        text         the report morvane-fit prints
+    to_dict() is the JSON report of morvane-fit --report.
+    """
+
+    __slots__ = ("parameters", "rms_before", "rms_after", "evaluations", "method", "stop_reason", "text", "_json")
+
+    def __init__(self, out):
+        self.parameters = {p["name"]: FittedParameter(**p) for p in out["parameters"]}
+        self.rms_before = out["rms_before"]
+        self.rms_after = out["rms_after"]
+        self.evaluations = out["evaluations"]
+        self.method = out["method"]
+        self.stop_reason = out["stop_reason"]
+        self.text = out["text"]
+        self._json = out["json"]
+
+    def to_dict(self) -> dict:
+        """{"izero": {"value": V, "low": L, "high": H}, ..., "rms_before": R0, "rms_after": R1}"""
+        return json.loads(self._json)
+
+    def __repr__(self) -> str:
+        fitted = ", ".join(f"{n} = {p.value!r}" for n, p in self.parameters.items())
+        return f"<morvane.FitReport: {fitted}; RMS {self.rms_before!r} -> {self.rms_after!r}>"
+
+
+def _columns(table, names, what):
+    missing = [n for n in names if n not in table.columns]
+    if missing:
+        raise ValueError(f"{what} has no column {missing[0]!r} (it needs {', '.join(names)})")
+    return [table[n].to_numpy(dtype=np.float64, na_value=np.nan) for n in names]
+
+
+def _curve_of(curve, k):
+    if isinstance(curve, (str, os.PathLike)):
+        return _morvane._read_curve(curve)
+    name = f"curve {k}"
+    if _is_frame(curve):
+        t, T, f = _columns(curve, ("time_s", "temperature_C", "austenite"), name)
+    else:
+        try:
+            t, T, f = curve
+        except (TypeError, ValueError):
+            raise TypeError(f"{name} must be a file, a DataFrame or a (time, temperature, austenite) triple") from None
+    return (name, *(_schedule_array(v, f"{what} of {name}").tolist()
+                    for v, what in ((t, "time"), (T, "temperature"), (f, "austenite"))))
+
+
+def _optional_temperatures(values, what):
+    array = _schedule_array([np.nan if v is None else v for v in values], what)
+    return [None if np.isnan(v) else float(v) for v in array]
+
+
+def _temperature_set_of(item, k):
+    if isinstance(item, (str, os.PathLike)):
+        return _morvane._read_temperatures(item)
+    name = f"temperatures {k}"
+    if _is_frame(item):
+        rate, start, finish = _columns(item, ("rate_K_per_s", "T_start_C", "T_finish_C"), name)
+    else:
+        try:
+            rate, start, finish = item
+        except (TypeError, ValueError):
+            raise TypeError(f"{name} must be a file, a DataFrame or a (rate, T_start, T_finish) triple") from None
+    return (name, _schedule_array(rate, f"rate of {name}").tolist(),
+            _optional_temperatures(start, f"T_start of {name}"), _optional_temperatures(finish, f"T_finish of {name}"))
+
+
+def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network: Optional[Network] = None,
+        bounds: Optional[dict] = None, tolerance: float = 0.1, start_fraction: float = 0.01,
+        finish_fraction: float = 0.99, peak: float = 1200.0, kelvin_per_fraction: float = 200.0,
+        max_evaluations: int = 200, resolve: Union[bool, Resolution] = True, threads: Optional[int] = None):
+    """Fits the steel's kinetic parameters to measured dilatometry, as
+    morvane-fit does; returns (fitted_steel, FitReport).
+
+    steel         the starting steel (its values start the search)
+    curves        measured fraction curves, each a CSV file (time_s,
+                  temperature_C,austenite), a DataFrame with those columns or a
+                  (time, temperature, austenite) triple of sequences; the model
+                  runs resolved on each measured schedule
+    temperatures  sets of start and finish temperatures of continuous heating
+                  from 20 degrees Celsius, each a CSV file (rate_K_per_s,
+                  T_start_C,T_finish_C), a DataFrame or a (rate, T_start,
+                  T_finish) triple (None or NaN for a temperature not measured)
+    parameters    what to fit: "izero" (on a log scale), "ac1", "q"
+    bounds        {name: (low, high)}: izero 1e-4 to 10, Ac1 40 K either side of
+                  the starting one, q 0.5 to 20 unless given
+    tolerance     relative rise of the RMS misfit that bounds the uncertainty
+                  range of each parameter
+    start_fraction, finish_fraction  the fractions that define the start and
+                  finish temperatures
+    peak          degrees Celsius, end of the modelled continuous heatings
+    kelvin_per_fraction  with curves and temperatures both given, the
+                  temperature misfit that counts as 1 in fraction
+    max_evaluations, resolve (True or a Resolution), threads (None: one per
+                  measured schedule, at most the processors; the result does
+                  not depend on it), network as for run
+
+    The fit is deterministic: the same data give the same values to the last
+    bit. Raises ValueError for measurements or options that cannot be fitted
+    (the messages of morvane-fit), and for a parameter that is not
+    identifiable from these data (it does not change the misfit over its
+    bounds) rather than return an arbitrary value.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    if isinstance(parameters, str):
+        parameters = [p.strip() for p in parameters.split(",")]
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("a fit runs the model resolved: resolve must be True or a morvane.Resolution")
+    curve_list = [_curve_of(c, k) for k, c in enumerate(curves)]
+    set_list = [_temperature_set_of(s, k) for k, s in enumerate(temperatures)]
+    count = len(curve_list) + sum(len(s[1]) for s in set_list)
+    if threads is None:
+        threads = max(1, min(count, os.cpu_count() or 1))
+    else:
+        threads = _threads_of(threads)
+    out = _morvane._fit(steel, curve_list, set_list, list(parameters), dict(bounds or {}), float(tolerance),
+                        float(start_fraction), float(finish_fraction), float(peak), float(kelvin_per_fraction),
+                        int(max_evaluations), resolution, threads, _network_of(network))
+    if out["not_identifiable"]:
+        raise ValueError(out["not_identifiable"])
+    return out["steel"], FitReport(out)

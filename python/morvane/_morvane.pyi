@@ -159,3 +159,21 @@ def _batch(
     resolution: Optional[Resolution],
     threads: int,
 ) -> list[Union[str, dict[str, npt.NDArray[Any]]]]: ...
+def _read_curve(path: _Path) -> tuple[str, list[float], list[float], list[float]]: ...
+def _read_temperatures(path: _Path) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]]]: ...
+def _fit(
+    start: Steel,
+    curves: list[tuple[str, list[float], list[float], list[float]]],
+    sets: list[tuple[str, list[float], list[Optional[float]], list[Optional[float]]]],
+    names: list[str],
+    bounds: dict[str, tuple[float, float]],
+    tolerance: float,
+    start_fraction: float,
+    finish_fraction: float,
+    peak: float,
+    kelvin_per_fraction: float,
+    max_evaluations: int,
+    resolution: Resolution,
+    threads: int,
+    network: Network,
+) -> dict[str, Any]: ...
