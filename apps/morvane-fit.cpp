@@ -11,6 +11,7 @@
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "measurement_files.hpp"
+#include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "plot_script.hpp"
 #include "steel_files.hpp"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
                  "Threads for the model runs (default: one per measured schedule, at most the processors); the "
                  "result does not depend on it")
       ->type_name("N");
+  std::string equilibrium;
+  add_equilibrium_option(app, equilibrium);
   describe_program(app,
                    "Example: morvane-fit inputfile3 --curve heat-1Ks.csv --curve heat-10Ks.csv --fit izero,ac1 "
                    "-o fitted/inputfile3 --report fit.json --png fit.png");
@@ -148,7 +151,17 @@ int main(int argc, char** argv) {
       throw UsageError("no measurements: give --curve FILE.csv or --temperatures FILE.csv");
     }
     const NetworkChoice choice = parse_network_option(network);
-    const Steel start = read_steel_file(steel_file, steel_file);
+    EquilibriumChoice equilibrium_choice;
+    if (app.count("--equilibrium") != 0) {
+      try {
+        equilibrium_choice = parse_equilibrium_option(equilibrium);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
+    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
+    Steel start = read_steel_file(steel_file, steel_file);
+    start.equilibrium = std::move(table);
     Measurements measurements;
     for (const std::string& file : curve_files) measurements.curves.push_back(read_curve_file(file, file));
     if (!temperatures_file.empty()) {
@@ -168,7 +181,13 @@ int main(int argc, char** argv) {
       for (Parameter p : options.parameters) names += (names.empty() ? "" : ", ") + std::string(parameter_name(p));
       return names;
     }() << " of the steel " << steel_file << "\n";
-    const FitReport report = fit_steel(start, net, measurements, options);
+    const FitReport report = [&] {
+      try {
+        return fit_steel(start, net, measurements, options);
+      } catch (const EquilibriumRangeError& e) {
+        throw uncovered_equilibrium(equilibrium_choice, e, "in a run of the fit");
+      }
+    }();
     write_fit_report(std::cout, report, measurements, options);
     require_identifiable(report, options);
 

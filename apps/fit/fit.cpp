@@ -287,6 +287,8 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
         const TemperatureSet& set = measurements.temperatures[task.set];
         heating_results[k] = heating_temperatures(steel, network, set.rows[task.row].rate, options);
       }
+    } catch (const EquilibriumRangeError&) {
+      throw;  // a fault of the steel's equilibrium table, which the caller names
     } catch (const std::exception& e) {
       const std::string name = task.row < 0 ? measurements.curves[task.set].name
                                             : where(measurements.temperatures[task.set].name,

@@ -2,6 +2,7 @@
 // cannot tell, and the failures that must leave every file as it was.
 
 #include "synthetic.hpp"
+#include "equilibrium_option.hpp"
 #include "tools/run_tool.hpp"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,48 @@ TEST(MorvaneFit, FailuresTouchNothing) {
   const auto help = run_tool(exe, "--help", dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--temperatures"), std::string::npos);
+}
+
+// Measurements made with the steel's own equilibrium (a lever-rule table) are
+// fitted with that table, and a table that stops short of the heating is an
+// error naming it, with nothing written.
+TEST(MorvaneFit, TakesTheSteelsEquilibriumTable) {
+  ScratchDir dir;
+  Steel truth = testing::true_steel();
+  const auto table = std::make_shared<const EquilibriumTable>(
+      lever_rule_table(truth.composition[0], {truth.ac1, 790.0}, 1.0, 1500.0));
+  truth.equilibrium = table;
+  write_equilibrium_table(dir.file("equilibrium.csv"), *table, "equilibrium.csv");
+  write_equilibrium_table(dir.file("short.csv"),
+                          *std::make_shared<const EquilibriumTable>(
+                              lever_rule_table(truth.composition[0], {truth.ac1, 745.0}, 1.0, 750.0)),
+                          "short.csv");
+  Steel start = testing::true_steel();
+  start.izero = 0.013;
+  write_steel_file(dir.file("inputfile3"), start, "inputfile3");
+  const Measurements m =
+      testing::synthetic(testing::measured_points({10.0, 100.0}, true, false, 4.0), truth, 0.0, 0.0);
+  dir.write("a.csv", testing::curve_csv(m.curves[0]));
+  dir.write("b.csv", testing::curve_csv(m.curves[1]));
+  const std::string common = "inputfile3 --curve a.csv --curve b.csv --max-evaluations 40 --threads 2 --report ";
+
+  const auto with_table = run_in(dir.path(), common + "with.json --equilibrium equilibrium.csv");
+  ASSERT_EQ(with_table.status, 0) << with_table.err;
+  const auto without = run_in(dir.path(), common + "without.json");
+  ASSERT_EQ(without.status, 0) << without.err;
+  const std::string json = dir.read("with.json");
+  EXPECT_NEAR(json_value(json, "izero", "value") / 0.05, 1.0, 0.1) << json;
+  // The built-in equilibrium cannot follow measurements of another one.
+  const double rms_with = std::stod(json.substr(json.find("\"rms_after\": ") + 13));
+  const std::string other = dir.read("without.json");
+  const double rms_without = std::stod(other.substr(other.find("\"rms_after\": ") + 13));
+  EXPECT_LT(rms_with, 0.5 * rms_without) << json << other;
+
+  const auto short_table = run_in(dir.path(), common + "short.json -o fitted --equilibrium short.csv");
+  EXPECT_EQ(short_table.status, 1);
+  EXPECT_NE(short_table.err.find("morvane-fit: error: short.csv: "), std::string::npos) << short_table.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("short.json")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fitted")));
 }
 
 }  // namespace
