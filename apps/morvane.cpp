@@ -82,8 +82,17 @@ int main(int argc, char** argv) {
                    "Examples: morvane --dir run1 --network default --csv run1/results.csv\n"
                    "          morvane --resolve --resolve-dT 0.5   (a schedule written with coarse points)");
   return run_program(app, argc, argv, [&] {
-    if (!csv.empty()) options.csv = csv;
-    if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
+    if (app.count("--csv") != 0) {
+      if (csv.empty()) throw UsageError("--csv needs a file name");
+      options.csv = csv;
+    }
+    if (app.count("--equilibrium") != 0) {
+      try {
+        options.equilibrium = parse_equilibrium_option(equilibrium);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
     if (resolve) options.resolution = resolution;
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
