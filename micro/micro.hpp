@@ -77,7 +77,8 @@ struct VolfracMemory {
   std::vector<double> twice_radius;
   std::vector<double> whole_area;
   std::vector<int> same_disc_as;
-  bool left_radii_rising = false;  // twice_radius does not fall from j = -n to 0
+  bool left_radii_rising = false;  // twice_radius does not fall from j = -n to 0 (and holds no NaN)
+  std::size_t first_partly_hint = 0;  // where the last sum's whole discs of j <= 0 ended
   std::vector<double> disc_term;
   std::vector<double> whole_term;
   std::vector<std::size_t> partly_covered;  // work space of a sum: the partly covered discs of j <= 0

@@ -51,6 +51,7 @@ void fill_disc_radii(VolfracMemory& memory, double leut) {
   memory.disc_term.clear();
   memory.whole_term.clear();
   memory.whole_terms_known = false;
+  memory.first_partly_hint = 0;
   memory.rate_known = false;
   memory.sum_known = false;
   memory.avrami_known = false;
@@ -71,7 +72,7 @@ void fill_disc_radii(VolfracMemory& memory, double leut) {
   // covered area: their terms are computed once.
   memory.left_radii_rising = true;
   for (int k = 1; k <= n; ++k) {
-    if (memory.twice_radius[static_cast<std::size_t>(k)] < memory.twice_radius[static_cast<std::size_t>(k - 1)])
+    if (!(memory.twice_radius[static_cast<std::size_t>(k)] >= memory.twice_radius[static_cast<std::size_t>(k - 1)]))
       memory.left_radii_rising = false;
   }
   memory.same_disc_as.assign(discs, -1);
@@ -150,16 +151,66 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
   // sines, then the areas. The calls of one step do not wait for each other,
   // and each disc's area is formed exactly as partly_covered_area forms it.
   std::size_t* partly = memory.partly_covered.data();
-  std::size_t count = 0;
+  double* theta2 = memory.lens_angle.data();
+  double* theta1 = memory.lens_angle1.data();
+  double* sine2 = memory.lens_sine.data();
+  double* sine1 = memory.lens_sine1.data();
+  double vtrfe = 0.0;
   if (memory.left_radii_rising && !whole_kept) {
     // The discs widen towards the middle: the whole ones are those before the
-    // first that the front does not cover, and their terms are formed in a
-    // loop without branches, two divisions at a time.
-    std::size_t first_partly = 0;
+    // first that the front does not cover, and the partly covered ones are the
+    // rest of j <= 0. The covered run's end moves little from one sum to the
+    // next, so the search starts where the last one ended.
+    std::size_t first_partly = std::min(memory.first_partly_hint, middle + 1);
+    while (first_partly > 0 && !(rint3 >= twice[first_partly - 1])) --first_partly;
     while (first_partly <= middle && rint3 >= twice[first_partly]) ++first_partly;
-    for (std::size_t k = 0; k < first_partly; ++k) term[k] = it * area[k] / scale;
-    for (std::size_t k = first_partly; k <= middle; ++k) partly[count++] = k;
+    memory.first_partly_hint = first_partly;
+    // The whole discs' divisions and their additions to the sum, which come
+    // first in it, are spread between the arc cosines and sines of the partly
+    // covered discs: the divider and the chain of additions then work while
+    // the calls run, instead of after them.
+    const std::size_t count = middle + 1 - first_partly;
+    const double* left_twice = twice + first_partly;
+    std::size_t whole_done = 0;
+    const std::size_t slots = 3 * count;
+    std::size_t slot = 0;
+    const auto whole_until = [&](std::size_t end) {
+      for (; whole_done < end; ++whole_done) {
+        const double t = it * area[whole_done] / scale;
+        term[whole_done] = t;
+        vtrfe = vtrfe + t;
+      }
+    };
+    const auto next_slot = [&]() { whole_until(first_partly * ++slot / slots); };
+    for (std::size_t m = 0; m < count; ++m) {
+      theta2[m] = 2.0 * std::acos(rint3 / left_twice[m]);
+      theta1[m] = 2.0 * (pi - theta2[m]);
+      next_slot();
+    }
+    for (std::size_t m = 0; m < count; ++m) {
+      sine1[m] = std::sin(theta1[m]);
+      next_slot();
+    }
+    for (std::size_t m = 0; m < count; ++m) {
+      sine2[m] = std::sin(theta2[m]);
+      next_slot();
+    }
+    whole_until(first_partly);
+    const double* left_radius = radius + first_partly;
+    double* left_term = term + first_partly;
+    for (std::size_t m = 0; m < count; ++m) {
+      const double rj = left_radius[m];
+      const double lens = 0.5 * ((rj * rj) * (theta1[m] - sine1[m]) + (rint3 * rint3) * (theta2[m] - sine2[m]));
+      const double t = it * lens / scale;
+      left_term[m] = t;
+      vtrfe = vtrfe + t;
+    }
   } else {
+    // The partly covered discs of j <= 0 go through their lens one step at a
+    // time, every disc's step before the next step: the arc cosines, then the
+    // sines, then the areas. The calls of one step do not wait for each other,
+    // and each disc's area is formed exactly as partly_covered_area forms it.
+    std::size_t count = 0;
     for (std::size_t k = 0; k <= middle; ++k) {
       if (rint3 >= twice[k]) {
         term[k] = whole_kept ? whole[k] : it * area[k] / scale;
@@ -167,22 +218,17 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
         partly[count++] = k;
       }
     }
+    for (std::size_t m = 0; m < count; ++m) theta2[m] = 2.0 * std::acos(rint3 / twice[partly[m]]);
+    for (std::size_t m = 0; m < count; ++m) theta1[m] = 2.0 * (pi - theta2[m]);
+    for (std::size_t m = 0; m < count; ++m) sine1[m] = std::sin(theta1[m]);
+    for (std::size_t m = 0; m < count; ++m) sine2[m] = std::sin(theta2[m]);
+    for (std::size_t m = 0; m < count; ++m) {
+      const double rj = radius[partly[m]];
+      const double lens = 0.5 * ((rj * rj) * (theta1[m] - sine1[m]) + (rint3 * rint3) * (theta2[m] - sine2[m]));
+      term[partly[m]] = it * lens / scale;
+    }
+    for (std::size_t k = 0; k <= middle; ++k) vtrfe = vtrfe + term[k];
   }
-  double* theta2 = memory.lens_angle.data();
-  double* theta1 = memory.lens_angle1.data();
-  double* sine2 = memory.lens_sine.data();
-  double* sine1 = memory.lens_sine1.data();
-  for (std::size_t m = 0; m < count; ++m) theta2[m] = 2.0 * std::acos(rint3 / twice[partly[m]]);
-  for (std::size_t m = 0; m < count; ++m) theta1[m] = 2.0 * (pi - theta2[m]);
-  for (std::size_t m = 0; m < count; ++m) sine1[m] = std::sin(theta1[m]);
-  for (std::size_t m = 0; m < count; ++m) sine2[m] = std::sin(theta2[m]);
-  for (std::size_t m = 0; m < count; ++m) {
-    const double rj = radius[partly[m]];
-    const double lens = 0.5 * ((rj * rj) * (theta1[m] - sine1[m]) + (rint3 * rint3) * (theta2[m] - sine2[m]));
-    term[partly[m]] = it * lens / scale;
-  }
-  double vtrfe = 0.0;
-  for (std::size_t k = 0; k <= middle; ++k) vtrfe = vtrfe + term[k];
   for (std::size_t k = middle + 1; k < discs; ++k) {
     const double t = same[k] >= 0 ? term[same[k]] : own_term(k);
     term[k] = t;
