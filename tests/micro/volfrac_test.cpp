@@ -275,9 +275,10 @@ TEST(Volfrac, PartlyCoveredDiscsSumTheirLensAreas) {
 
 // What volfrac keeps between calls to save work (the rate of a temperature, the
 // disc sum of a front and intensity, its transformed fraction, the whole-disc
-// terms, the fractions) changes no bit: along a run of ramps, holds, fronts
-// that stand still, fall back, cover every disc and consume the pearlite, every
-// call gives what the same call gives on a memory that has forgotten them.
+// terms, the fractions, where the last sum's whole discs ended) changes no bit:
+// along a run of ramps, holds, fronts that stand still, fall back, cover every
+// disc and consume the pearlite, every call gives what the same call gives on a
+// memory that has forgotten them.
 TEST(Volfrac, KeptValuesGiveTheBitsOfAFreshEvaluation) {
   const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
   Colony colony(2.0e-5, 1.5e-6);  // n = 6: mirror discs, whole and partly covered ones
@@ -291,6 +292,7 @@ TEST(Volfrac, KeptValuesGiveTheBitsOfAFreshEvaluation) {
   };
   std::vector<Step> steps;
   for (int k = 1; k <= 5; ++k) steps.push_back({990.0 + k, 1.0e-8 + k * 1.0e-7, 0.0, 0.0});  // first stage
+  steps.push_back({995.5, 6.0e-7, 0.0, 9.0e-6});  // the outermost discs whole, then a front that falls back
   for (int k = 0; k <= 40; ++k) steps.push_back({996.0 + 0.1 * k, 6.0e-7, 0.0, 6.0e-7 + k * 2.0e-7});  // ramp
   for (int k = 0; k <= 60; ++k) steps.push_back({1000.0, 6.0e-7, 0.0, 8.6e-6 + k * 3.0e-7});  // hold, covering all
   for (int k = 0; k < 3; ++k) steps.push_back({1000.0, 6.0e-7, 0.0, 2.66e-5});  // a front that stands still
@@ -306,6 +308,7 @@ TEST(Volfrac, KeptValuesGiveTheBitsOfAFreshEvaluation) {
     cold.memory = colony.memory;
     cold.memory.rate_known = cold.memory.sum_known = cold.memory.avrami_known = false;
     cold.memory.fractions_known = cold.memory.whole_terms_known = false;
+    cold.memory.first_partly_hint = 0;
     cold.network = colony.network;
     for (Colony* c : {&colony, &cold}) {
       c->rint1 = st.rint1, c->rint2 = st.rint2;
@@ -320,6 +323,7 @@ TEST(Volfrac, KeptValuesGiveTheBitsOfAFreshEvaluation) {
                                             std::tuple{colony.vffr, cold.vffr, "vffr"},
                                             std::tuple{colony.rint3, cold.rint3, "rint3"},
                                             std::tuple{colony.memory.it, cold.memory.it, "it"},
+                                            std::tuple{colony.memory.sum_vtrfe, cold.memory.sum_vtrfe, "disc sum"},
                                             std::tuple{colony.memory.vtrf, cold.memory.vtrf, "vtrf"}}) {
       ASSERT_TRUE(same(warm, fresh)) << what << " at step " << i << ": " << warm << " kept, " << fresh << " fresh";
     }
