@@ -172,8 +172,6 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
     const std::size_t count = middle + 1 - first_partly;
     const double* left_twice = twice + first_partly;
     std::size_t whole_done = 0;
-    const std::size_t slots = 3 * count;
-    std::size_t slot = 0;
     const auto whole_until = [&](std::size_t end) {
       for (; whole_done < end; ++whole_done) {
         const double t = it * area[whole_done] / scale;
@@ -181,7 +179,9 @@ double kept_disc_sum(VolfracMemory& memory, double rint3) {
         vtrfe = vtrfe + t;
       }
     };
-    const auto next_slot = [&]() { whole_until(first_partly * ++slot / slots); };
+    // A share of the whole discs after each of the 3 count calls.
+    const std::size_t share = count > 0 ? (first_partly + 3 * count - 1) / (3 * count) : 0;
+    const auto next_slot = [&]() { whole_until(std::min(whole_done + share, first_partly)); };
     for (std::size_t m = 0; m < count; ++m) {
       theta2[m] = 2.0 * std::acos(rint3 / left_twice[m]);
       theta1[m] = 2.0 * (pi - theta2[m]);
