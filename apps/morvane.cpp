@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
   ModelOptions options;
   std::string csv;
   std::string equilibrium;
-  app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
+  app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
                     "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "
@@ -82,8 +85,17 @@ int main(int argc, char** argv) {
                    "Examples: morvane --dir run1 --network default --csv run1/results.csv\n"
                    "          morvane --resolve --resolve-dT 0.5   (a schedule written with coarse points)");
   return run_program(app, argc, argv, [&] {
-    if (!csv.empty()) options.csv = csv;
-    if (!equilibrium.empty()) options.equilibrium = parse_equilibrium_option(equilibrium);
+    if (app.count("--csv") != 0) {
+      if (csv.empty()) throw UsageError("--csv needs a file name");
+      options.csv = csv;
+    }
+    if (app.count("--equilibrium") != 0) {
+      try {
+        options.equilibrium = parse_equilibrium_option(equilibrium);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
     if (resolve) options.resolution = resolution;
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
