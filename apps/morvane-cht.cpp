@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -166,6 +167,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
 
+    // The results' places are taken before the runs, so that one that cannot
+    // be written fails at once rather than after the whole diagram.
+    std::optional<AtomicFile> csv_file;
+    if (!csv.empty()) csv_file.emplace(csv, csv);
+    if (!png.empty()) check_picture_folder(png, png);
+
     const Resolution& r = options.resolution;
     std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
               << network_text(choice)
@@ -192,8 +199,9 @@ int main(int argc, char** argv) {
     print_table(rows, std::cout);
     std::string text = cht_csv_header() + '\n';
     for (const ChtRow& row : rows) text += cht_csv_row(row) + '\n';
-    if (!csv.empty()) {
-      replace_file_atomically(csv, text, csv);
+    if (csv_file) {
+      csv_file->stream() << text;
+      csv_file->commit();
       std::cout << "Diagram written to " << csv << '\n';
     }
     if (!png.empty()) {
