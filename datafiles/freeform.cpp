@@ -79,8 +79,10 @@ std::ifstream open_input(const std::filesystem::path& path, const std::string& n
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw IoError(name, "is a directory, not a file");
   if (!std::filesystem::exists(path, ec)) {
-    const auto dir = std::filesystem::absolute(path.parent_path(), ec);
-    std::string where = (ec ? path.parent_path() : dir.lexically_normal()).string();
+    // A bare file name is looked for in the working directory.
+    const auto parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const auto dir = std::filesystem::absolute(parent, ec);
+    std::string where = (ec ? parent : dir.lexically_normal()).string();
     if (where.size() > 1 && where.back() == '/') where.pop_back();
     throw MissingFile(name, "no such file in " + where);
   }

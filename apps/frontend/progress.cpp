@@ -86,6 +86,13 @@ void Progress::finish() {
   out_ << '\n' << std::flush;
 }
 
+void Progress::clear() {
+  const std::lock_guard lock(mutex_);
+  if (!enabled_ || finished_ || last_width_ == 0) return;
+  out_ << '\r' << std::string(last_width_, ' ') << '\r' << std::flush;
+  last_width_ = 0;
+}
+
 long Progress::done() const {
   const std::lock_guard lock(mutex_);
   return done_;

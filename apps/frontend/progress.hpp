@@ -35,6 +35,9 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void advance(long count = 1);
+  // Blanks the bar's line, so that a message can be written on it; the next
+  // redraw brings the bar back below the message.
+  void clear();
   // Draws the last state and ends the line; further calls do nothing.
   void finish();
   long done() const;

@@ -1,0 +1,100 @@
+#pragma once
+// Many thermal histories through the model, in one process on every core.
+//
+// Each history is one run of the model (a Run, or a ResolvedRun by default) on
+// its own steel, over the one shared, immutable driving-force network. Runs
+// share no mutable state, so a history's result is the same on any thread and
+// in any company; results are handed back in the order of the histories, so
+// the output of a batch does not depend on the number of threads or on which
+// run finishes first.
+//
+// A history that fails (a value the model cannot use, a steel it refuses) has
+// its message in its result and stops nothing else.
+
+#include "engine.hpp"
+#include "histories.hpp"
+#include "resolve.hpp"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace austenite {
+
+struct BatchSettings {
+  // A resolved run at `resolution` (the default of every tool that resolves);
+  // false: the model's own walk, 1000 sub-steps per interval between the
+  // history's points and no points inserted, as morvane runs a schedule.
+  bool resolve = true;
+  Resolution resolution = default_resolution();
+  // Keep the state at every point (false: only the final state is kept).
+  bool points = true;
+};
+
+// A history and the steel it runs on. A `steel_error` that is not empty fails
+// the history with that message (the steel was refused or is missing).
+struct BatchJob {
+  History history;
+  Steel steel;
+  std::string steel_error;
+};
+
+struct HistoryResult {
+  std::string id;
+  // One state per point of the history, as `morvane --csv` reports a schedule:
+  // point k carries the fractions reached at its time and the stage the walk
+  // was in on the way there; the last point carries the final state.
+  std::vector<State> points;
+  State final;                      // the final state: the fractions recomputed at the last point
+  double peak_temperature_C = 0.0;  // the highest temperature of the history's points
+  std::string error;                // not empty: the history failed; `points` is then empty
+  bool ok() const { return error.empty(); }
+};
+
+// One history. Never throws for a failure of the history: that is its error.
+HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Network>& network,
+                          const BatchSettings& settings);
+
+// Every core of the machine (at least 1).
+int default_threads();
+
+// All jobs on `threads` threads (0: default_threads()); the results in the
+// order of the jobs.
+std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const std::shared_ptr<const Network>& network,
+                                     const BatchSettings& settings, int threads = 0);
+
+// The streaming form, for batches that do not fit in memory: `next` fills in
+// the next job (false when there is none) and `done` takes each result, in the
+// order of the jobs. Both are called on the calling thread only. Jobs read but
+// not yet handed to `done` are held, at most `window` of them (0: 64 per
+// thread, so that a history much slower than the others does not leave the
+// threads idle), and beyond 2 * threads of them no more than
+// `most_held_points` points in all, so memory stays flat however many jobs
+// there are and however long each is. An exception from `next` or `done`
+// stops the work (the runs under way are finished and dropped) and passes
+// through.
+inline constexpr std::size_t most_held_points = 2000000;  // about 130 MB of histories and results
+void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
+                  const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads = 0,
+                  std::size_t window = 0);
+
+// The results files of a batch. Per point:
+//   id,time_s,temperature_C,austenite,pearlite,ferrite,stage
+// one row per point of every history that did not fail, the rows of
+// `morvane --csv` with the id in front. Final (--final):
+//   id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage
+// one row per history: the time of its last point, its highest temperature and
+// the final fractions and stage.
+std::string batch_points_header();
+std::string batch_final_header();
+void write_points_rows(std::ostream& out, const HistoryResult& result);
+std::string final_row(const HistoryResult& result);
+
+// The error file: "id,error", one row per failed history, the message in
+// double quotes (a quote within it doubled), since it may hold commas.
+std::string batch_errors_header();
+std::string error_row(const HistoryResult& result);
+
+}  // namespace austenite

@@ -1,0 +1,50 @@
+#pragma once
+// The morvane-batch program over files: a histories CSV in, a results CSV (and
+// an error file) out.
+//
+// The histories file is read twice: once whole, to find every fault of the file
+// and count its histories before anything runs (a fault stops the program with
+// nothing written), and again to run them, streamed: results are written in the
+// order of the histories as they are finished, so memory does not grow with the
+// size of the study. The results file and the error file appear whole at the
+// end or not at all.
+
+#include "batch.hpp"
+#include "networks.hpp"
+#include "shards.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace austenite {
+
+struct BatchFiles {
+  std::filesystem::path histories;
+  std::filesystem::path out;
+  // The steel of every history ("inputfile3" layout), or a CSV of steels keyed
+  // by id (steels.hpp). Neither: "inputfile3" of the working directory.
+  std::optional<std::filesystem::path> steel;
+  std::optional<std::filesystem::path> steels;
+  NetworkChoice network;  // without a choice: the files of the working directory
+  int threads = 0;        // 0: every core
+  Shard shard;
+  bool final_only = false;
+  bool resolve = true;
+  // Failed histories, "id,error"; without it they are listed on `messages`.
+  std::optional<std::filesystem::path> errors;
+  bool progress = false;  // a progress bar on standard error
+  std::string program = "morvane-batch";  // in front of each line on `messages`
+};
+
+struct BatchSummary {
+  long histories = 0;  // in the shard
+  long failed = 0;
+};
+
+// Runs the batch; IoError for a fault of an input or a file that cannot be
+// written (nothing is then replaced). Failed histories are reported on
+// `messages` (each one, or a count and the error file).
+BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages);
+
+}  // namespace austenite

@@ -1,0 +1,110 @@
+#include "histories.hpp"
+
+#include "io_error.hpp"
+
+#include <cmath>
+
+namespace austenite {
+namespace {
+
+// deg C: the model's zero of the kelvin scale is 273.0 below 0 deg C.
+constexpr double absolute_zero_C = -273.0;
+
+// What is wrong with one point's values, or empty.
+std::string point_value_error(double time, double temperature) {
+  if (time < 0.0) {
+    return "time_s " + csv_number(time) + " is negative: a history starts at 0 s or later";
+  }
+  if (temperature < absolute_zero_C) {
+    return "temperature_C " + csv_number(temperature) + " is below absolute zero (-273 degC)";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string history_value_error(const History& h) {
+  if (h.time_s.size() != h.temperature_C.size()) {
+    return "has " + std::to_string(h.time_s.size()) + " times but " + std::to_string(h.temperature_C.size()) +
+           " temperatures";
+  }
+  if (h.time_s.empty()) return "has no points";
+  for (std::size_t k = 0; k < h.time_s.size(); ++k) {
+    const std::string where = "point " + std::to_string(k + 1) + ": ";
+    if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) {
+      return where + "time_s " + csv_number(h.time_s[k]) + ", temperature_C " + csv_number(h.temperature_C[k]) +
+             ": not a finite number";
+    }
+    if (k > 0 && h.time_s[k] < h.time_s[k - 1]) {
+      return where + "time_s " + csv_number(h.time_s[k]) + " comes before the time of the point before it (" +
+             csv_number(h.time_s[k - 1]) + "): times do not decrease";
+    }
+    const std::string bad = point_value_error(h.time_s[k], h.temperature_C[k]);
+    if (!bad.empty()) return where + bad;
+  }
+  return {};
+}
+
+HistoryReader::HistoryReader(std::istream& in, std::string name)
+    : csv_(in, std::move(name)),
+      id_col_(csv_.column(history_id_column)),
+      time_col_(csv_.column(history_time_column)),
+      temp_col_(csv_.column(history_temperature_column)) {}
+
+bool HistoryReader::read_row() {
+  if (!csv_.next()) return false;
+  row_id_ = std::string(csv_.text(id_col_));
+  if (row_id_.empty()) csv_.fail("the id is empty");
+  row_time_ = csv_.number(time_col_);
+  row_temp_ = csv_.number(temp_col_);
+  return true;
+}
+
+bool HistoryReader::next(History& h) {
+  if (at_end_) return false;
+  if (!have_row_ && !read_row()) {
+    at_end_ = true;
+    if (histories_ == 0) throw IoError(csv_.name(), "has a header but no histories (rows of id,time_s,temperature_C)");
+    return false;
+  }
+  have_row_ = false;
+  const long first = csv_.line_number();
+  if (const auto before = seen_.find(row_id_); before != seen_.end()) {
+    csv_.fail("id " + shown_token(row_id_) + " comes back: its history is on lines " +
+              std::to_string(before->second.first) + " to " + std::to_string(before->second.last) +
+              " (the rows of one id stand together)");
+  }
+  h.id = row_id_;
+  h.time_s.clear();
+  h.temperature_C.clear();
+  h.first_line = first;
+  h.error.clear();
+  long last = first;
+  for (;;) {
+    if (!h.time_s.empty() && row_time_ < h.time_s.back()) {
+      csv_.fail("time_s " + csv_number(row_time_) + " of id " + shown_token(h.id) +
+                " comes before the time on the line before it (" + csv_number(h.time_s.back()) +
+                "): the rows of a history are in time order");
+    }
+    if (h.error.empty()) {
+      const std::string bad = point_value_error(row_time_, row_temp_);
+      if (!bad.empty()) h.error = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": " + bad;
+    }
+    h.time_s.push_back(row_time_);
+    h.temperature_C.push_back(row_temp_);
+    last = csv_.line_number();
+    if (!read_row()) {
+      at_end_ = true;
+      break;
+    }
+    if (row_id_ != h.id) {
+      have_row_ = true;
+      break;
+    }
+  }
+  seen_.emplace(h.id, Span{first, last});
+  ++histories_;
+  return true;
+}
+
+}  // namespace austenite

@@ -1,0 +1,83 @@
+#pragma once
+// Thermal histories: the time-temperature course of many runs in one CSV file,
+// as a heat-transfer simulation exports them, one history per node.
+//
+//   id,time_s,temperature_C
+//   node-1,0,20
+//   node-1,1.5,180.25
+//   node-2,0,20
+//   ...
+//
+// The rules, and what breaks them:
+// - The header names the columns `id`, `time_s` and `temperature_C`, in any
+//   order; further columns (coordinates, say) are allowed and passed over.
+// - The rows of one id stand together, one history after another: an id that
+//   comes back after another id has begun is an error naming both lines.
+// - Within a history the times do not decrease (equal times are a jump in
+//   temperature at one instant).
+// - Every field is a decimal number (no nan, no inf); the id is not empty.
+// These are faults of the file: HistoryReader throws an IoError naming the
+// file, the line and the value, and nothing should be run from such a file.
+//
+// Values that read well but that the model cannot use fail only their own
+// history: a negative time (a history starts at 0 s or later) and a temperature
+// below absolute zero (-273 degC). The history is then read whole and carries
+// the message in `error`.
+
+#include <istream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "csv.hpp"
+
+namespace austenite {
+
+inline constexpr const char* history_id_column = "id";
+inline constexpr const char* history_time_column = "time_s";
+inline constexpr const char* history_temperature_column = "temperature_C";
+
+struct History {
+  std::string id;
+  std::vector<double> time_s;         // s, not decreasing
+  std::vector<double> temperature_C;  // deg C
+  long first_line = 0;                // line of its first row in its file (0: not from a file)
+  std::string error;                  // not empty: a value the model cannot use
+};
+
+// The checks of the values a history holds (negative time, a temperature below
+// absolute zero, times that decrease, no points, unequal lengths): an empty
+// string when the model can run it, else a message. `where(k)` is prefixed to
+// the message about point k.
+std::string history_value_error(const History& history);
+
+class HistoryReader {
+ public:
+  // Reads the header; an IoError when a column is missing or the file is empty.
+  HistoryReader(std::istream& in, std::string name);
+
+  // The next history, in file order; false at the end. IoError at a fault of
+  // the file (above), and for a file with no history at all.
+  bool next(History& history);
+
+  long histories() const { return histories_; }
+  const std::string& name() const { return csv_.name(); }
+
+ private:
+  bool read_row();
+
+  CsvReader csv_;
+  int id_col_, time_col_, temp_col_;
+  bool have_row_ = false;  // a row read ahead: the first of the next history
+  bool at_end_ = false;
+  std::string row_id_;
+  double row_time_ = 0.0, row_temp_ = 0.0;
+  long histories_ = 0;
+  // Every id met so far, with the lines where its history began and ended.
+  struct Span {
+    long first, last;
+  };
+  std::unordered_map<std::string, Span> seen_;
+};
+
+}  // namespace austenite

@@ -1,0 +1,89 @@
+#include "steels.hpp"
+
+#include "csv.hpp"
+#include "io_error.hpp"
+
+namespace austenite {
+namespace {
+
+// Where each column's value goes in a Steel.
+struct SteelField {
+  const char* column;
+  double Steel::*length;  // null for the composition
+  int element;            // index into the composition, or -1
+};
+
+const SteelField fields[] = {
+    {"C", nullptr, 0},
+    {"Si", nullptr, 1},
+    {"Mn", nullptr, 2},
+    {"Cr", nullptr, 3},
+    {"Ni", nullptr, 4},
+    {"Mo", nullptr, 5},
+    {"V", nullptr, 6},
+    {"ferrite_half_thickness_m", &Steel::lalpha, -1},
+    {"repeat_half_thickness_m", &Steel::lhypo, -1},
+    {"pearlite_spacing_m", &Steel::leut, -1},
+    {"pearlite_half_thickness_m", &Steel::lpearl, -1},
+    {"colony_diameter_m", &Steel::lcol, -1},
+    {"ac1_C", &Steel::ac1, -1},
+    {"izero", &Steel::izero, -1},
+    {"q", &Steel::q, -1},
+};
+
+double& field_of(Steel& steel, const SteelField& f) {
+  return f.element >= 0 ? steel.composition[static_cast<std::size_t>(f.element)] : steel.*(f.length);
+}
+
+double value_of(const Steel& steel, const SteelField& f) {
+  return f.element >= 0 ? steel.composition[static_cast<std::size_t>(f.element)] : steel.*(f.length);
+}
+
+}  // namespace
+
+const std::vector<std::string>& steel_columns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names{"id"};
+    for (const auto& f : fields) names.emplace_back(f.column);
+    return names;
+  }();
+  return columns;
+}
+
+SteelTable::SteelTable(std::istream& in, const std::string& name) : name_(name) {
+  CsvReader csv(in, name);
+  const int id_col = csv.column("id");
+  std::vector<int> cols;
+  for (const auto& f : fields) cols.push_back(csv.column(f.column));
+  std::unordered_map<std::string, long> lines;
+  while (csv.next()) {
+    std::string id(csv.text(id_col));
+    if (id.empty()) csv.fail("the id is empty");
+    if (const auto before = lines.find(id); before != lines.end()) {
+      csv.fail("id " + shown_token(id) + " has a steel already, on line " + std::to_string(before->second));
+    }
+    Entry entry;
+    for (std::size_t k = 0; k < std::size(fields); ++k) field_of(entry.steel, fields[k]) = csv.number(cols[k]);
+    try {
+      check_steel(entry.steel);
+    } catch (const SteelError& e) {
+      entry.refusal = name + " line " + std::to_string(csv.line_number()) + ": " + e.what();
+    }
+    lines.emplace(id, csv.line_number());
+    entries_.emplace(std::move(id), std::move(entry));
+  }
+  if (entries_.empty()) throw IoError(name, "has a header but no steels");
+}
+
+const SteelTable::Entry* SteelTable::find(const std::string& id) const {
+  const auto it = entries_.find(id);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::string steel_csv_row(const std::string& id, const Steel& steel) {
+  std::string row = id;
+  for (const auto& f : fields) row += ',' + csv_number(value_of(steel, f));
+  return row;
+}
+
+}  // namespace austenite

@@ -1,0 +1,124 @@
+// morvane-batch: many thermal histories (the nodes of a heat-transfer
+// simulation, the runs of a study) through the model in one call, on every
+// core; shards of a study for a cluster's job array, and their merge.
+
+#include "batch_files.hpp"
+#include "cli.hpp"
+#include "progress.hpp"
+
+#include <iostream>
+
+namespace {
+
+using namespace austenite;
+
+// Two paths that name one file (or would, once created).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Runs the model on many thermal histories at once, on every core.\n\n"
+      "Reads HISTORIES.csv, with the columns id,time_s,temperature_C (time in s, temperature in degC; further "
+      "columns are passed over): the rows of one id stand together, in time order, one history after another. "
+      "Each history runs as morvane runs a schedule, from 0 s and -273 degC, resolved (points inserted where the "
+      "fractions can change, so the answer does not depend on how finely the history is sampled) unless "
+      "--no-resolve is given.\n"
+      "Writes OUT.csv: id,time_s,temperature_C,austenite,pearlite,ferrite,stage at every point of every history "
+      "(the rows of 'morvane --csv' with the id in front), or with --final one row per history: "
+      "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage. Rows follow the order of the histories "
+      "whatever the number of threads. OUT.csv appears whole at the end, or, after a failure or an interrupt, the "
+      "old file stays as it was.\n"
+      "A fault of HISTORIES.csv (a missing column, a value that is not a number, nan or inf, a short row, an id "
+      "whose rows do not stand together, times that go back) stops the program before anything is written. A "
+      "history whose values the model cannot use (a negative time, a temperature below -273 degC, a steel it "
+      "refuses or has not got) fails alone: it is left out of OUT.csv and reported with its id (in the --errors "
+      "file, or on standard error), and the others run.\n\n"
+      "  morvane-batch merge OUT.csv SHARD.csv...   joins the shards of a study (in the order K = 0, 1, ...) into "
+      "the file one run of the whole study writes.",
+      "morvane-batch"};
+  BatchFiles files;
+  std::string histories, out, steel, steels, network, shard, errors;
+  bool no_resolve = false;
+  app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C")->type_name("HISTORIES.csv");
+  app.add_option("-o,--output", out, "The results file (required)")->type_name("OUT.csv");
+  auto* steel_option =
+      app.add_option("--steel", steel,
+                     "The steel of every history, an \"inputfile3\" (default: \"inputfile3\" of the working "
+                     "directory)")
+          ->type_name("INPUTFILE3");
+  app.add_option("--steels", steels,
+                 "A steel per history, keyed by id: a CSV with the columns id,C,Si,Mn,Cr,Ni,Mo,V (wt.%), "
+                 "ferrite_half_thickness_m,repeat_half_thickness_m,pearlite_spacing_m,pearlite_half_thickness_m,"
+                 "colony_diameter_m (m), ac1_C (degC), izero,q")
+      ->type_name("STEELS.csv")
+      ->excludes(steel_option);
+  app.add_option("--network", network,
+                 "The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                 "\"weightfile\" and \"minmaxfile\" (default: those of the working directory), read before any "
+                 "history runs")
+      ->type_name("default|DIR");
+  app.add_option("--threads", files.threads, "Histories run at once (default: every core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--shard", shard,
+                 "Run only shard K of N (K from 0 to N - 1): the K-th of N consecutive blocks of the histories in "
+                 "file order; the merged shards equal one run of the whole")
+      ->type_name("K/N");
+  app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
+  app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  app.add_option("--errors", errors, "Write the failed histories to FILE: id,error (default: standard error)")
+      ->type_name("FILE");
+
+  CLI::App* merge = app.add_subcommand("merge", "Join the shards of a study, in the order K = 0, 1, ..., N - 1");
+  std::string merged;
+  std::vector<std::string> shards;
+  merge->add_option("out", merged, "The joined file")->type_name("OUT.csv")->required();
+  merge->add_option("shards", shards, "The shard files, in order")->type_name("SHARD.csv...")->required();
+
+  describe_program(app,
+                   "Examples:\n"
+                   "  morvane-batch nodes.csv -o austenite.csv --steel inputfile3 --network default\n"
+                   "  morvane-batch nodes.csv -o part-007.csv --network default --shard 7/100\n"
+                   "  morvane-batch merge austenite.csv part-*.csv\n\n"
+                   "Exit status 3: every history ran but some failed (they are reported).");
+  return run_program(app, argc, argv, [&] {
+    if (merge->parsed()) {
+      if (!histories.empty() || !out.empty()) throw UsageError("merge takes only OUT.csv and the shard files");
+      std::vector<std::filesystem::path> paths(shards.begin(), shards.end());
+      merge_shards(merged, paths);
+      return exit_ok;
+    }
+    if (histories.empty()) throw UsageError("HISTORIES.csv is required (see --help)");
+    if (out.empty()) throw UsageError("-o OUT.csv is required: the results file");
+    files.histories = histories;
+    files.out = out;
+    if (!steel.empty()) files.steel = steel;
+    if (!steels.empty()) files.steels = steels;
+    if (!network.empty()) files.network = parse_network_option(network);
+    if (!shard.empty()) {
+      try {
+        files.shard = parse_shard(shard);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("--shard: ") + e.what());
+      }
+    }
+    files.resolve = !no_resolve;
+    if (!errors.empty()) files.errors = errors;
+    if (same_file(files.out, files.histories)) throw UsageError("-o " + out + " would replace the histories file");
+    if (files.errors && same_file(*files.errors, files.out)) {
+      throw UsageError("--errors " + errors + " is the results file too: give them two names");
+    }
+    if (files.errors && same_file(*files.errors, files.histories)) {
+      throw UsageError("--errors " + errors + " would replace the histories file");
+    }
+    files.progress = standard_error_is_terminal();
+    const BatchSummary summary = run_batch_files(files, std::cerr);
+    return summary.failed > 0 ? exit_some_failed : exit_ok;
+  });
+}

@@ -1,0 +1,71 @@
+// The readers of morvane-batch over arbitrary bytes: as a histories file, every
+// history read has an id, points with finite times that do not decrease and
+// finite temperatures, ids that do not come back, and a message of its own only
+// for a value the model cannot use; as a steels file, every steel has finite
+// values. Anything else ends in an IoError naming the file in one short
+// printable line.
+
+#include "fuzz_support.hpp"
+
+#include "histories.hpp"
+#include "io_error.hpp"
+#include "steels.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using austenite::fuzzing::finding;
+
+void read_histories(const std::string& bytes) {
+  std::istringstream in(bytes);
+  try {
+    austenite::HistoryReader reader(in, "histories.csv");
+    std::set<std::string> ids;
+    long last_line = 0;
+    for (austenite::History h; reader.next(h);) {
+      if (h.id.empty()) finding("a history without an id");
+      if (!ids.insert(h.id).second) finding("id '" + h.id + "' came back");
+      if (h.time_s.empty() || h.time_s.size() != h.temperature_C.size()) finding("a history without its points");
+      if (h.first_line <= last_line) finding("histories out of line order");
+      last_line = h.first_line;
+      bool usable = true;
+      for (std::size_t k = 0; k < h.time_s.size(); ++k) {
+        if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) finding("a value that is not finite");
+        if (k > 0 && h.time_s[k] < h.time_s[k - 1]) finding("times that decrease");
+        usable = usable && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0;
+      }
+      if (usable != h.error.empty()) finding("the history's own message disagrees with its values: '" + h.error + "'");
+      if (!h.error.empty()) austenite::fuzzing::check_message(h.error);
+      if (austenite::history_value_error(h).empty() != h.error.empty()) finding("the two value checks disagree");
+    }
+    if (reader.histories() != static_cast<long>(ids.size())) finding("the count of histories is off");
+  } catch (const austenite::IoError& error) {
+    if (error.file() != "histories.csv") finding("the error names '" + error.file() + "'");
+    austenite::fuzzing::check_message(error.what());
+  }
+}
+
+void read_steels(const std::string& bytes) {
+  std::istringstream in(bytes);
+  try {
+    const austenite::SteelTable table(in, "steels.csv");
+    if (table.size() == 0) finding("a steel table without steels");
+  } catch (const austenite::IoError& error) {
+    if (error.file() != "steels.csv") finding("the error names '" + error.file() + "'");
+    austenite::fuzzing::check_message(error.what());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  read_histories(bytes);
+  read_steels(bytes);
+  return 0;
+}

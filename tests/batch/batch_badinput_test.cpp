@@ -1,0 +1,185 @@
+// morvane-batch against spoilt inputs and command lines: every case must end
+// with a status from 1 to 127 (1 for a fault of a file, 2 for a usage error),
+// one short message on standard error naming the file, the line and the value
+// (or the option), and every file that was there before left exactly as it
+// was, with nothing new beside it (no results, no temporary).
+
+#include "steel_files.hpp"
+#include "steels.hpp"
+
+#include "batch/study.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace austenite::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path steel_file = fs::path(AUS_SOURCE_DIR) / "examples" / "c045-medium" / "heat-1Ks" / "inputfile3";
+constexpr const char* directory = "<a directory>";  // a file content that makes a directory instead
+constexpr const char* absent = "<absent>";          // a file content that removes the clean file
+constexpr std::size_t longest_message = 1000;        // bytes
+
+struct BadCase {
+  std::string name;
+  std::map<std::string, std::string> files;  // beside the clean ones
+  std::string args;
+  int status;
+  std::vector<std::string> says;  // each must be in the message
+};
+
+std::string steels_text(const std::vector<std::string>& ids, const std::string& header_extra = "") {
+  std::string text;
+  for (const auto& column : steel_columns()) text += (text.empty() ? "" : ",") + column;
+  text += header_extra + "\n";
+  const Steel steel = read_steel_file(steel_file, "inputfile3");
+  for (const auto& id : ids) text += steel_csv_row(id, steel) + "\n";
+  return text;
+}
+
+const std::string head = "id,time_s,temperature_C\n";
+const std::string run = " -o out.csv --errors errors.csv --network default";
+
+std::vector<BadCase> cases() {
+  const std::string megabyte(1 << 20, 'x');
+  std::string garbage;
+  for (int k = 0; k < 4096; ++k) garbage += static_cast<char>((k * 37 + 11) % 256);
+  Steel refused = read_steel_file(steel_file, "inputfile3");
+  refused.leut = 0.0;
+  return {
+      // The histories file.
+      {"missing", {}, "nothere.csv" + run, 1, {"nothere.csv", "no such file"}},
+      {"directory", {{"d.csv", directory}}, "d.csv" + run, 1, {"d.csv", "is a directory"}},
+      {"empty", {{"e.csv", ""}}, "e.csv" + run, 1, {"e.csv", "is empty"}},
+      {"header_only", {{"e.csv", head}}, "e.csv" + run, 1, {"e.csv", "no histories"}},
+      {"wrong_column", {{"e.csv", "id,time,temperature_C\na,0,20\n"}}, "e.csv" + run, 1,
+       {"e.csv", "line 1", "no column 'time_s'"}},
+      {"missing_column", {{"e.csv", "id,time_s\na,0\n"}}, "e.csv" + run, 1, {"e.csv", "'temperature_C'"}},
+      {"not_a_number", {{"e.csv", head + "a,0,20\na,1,abc\n"}}, "e.csv" + run, 1, {"e.csv", "line 3", "'abc'"}},
+      {"nan", {{"e.csv", head + "a,nan,20\n"}}, "e.csv" + run, 1, {"e.csv", "line 2", "'nan'"}},
+      {"inf", {{"e.csv", head + "a,0,20\na,1,inf\n"}}, "e.csv" + run, 1, {"e.csv", "line 3", "'inf'"}},
+      {"short_row", {{"e.csv", head + "a,0,20\na,1\n"}}, "e.csv" + run, 1, {"e.csv", "line 3", "2 fields"}},
+      {"long_row", {{"e.csv", head + "a,0,20,5\n"}}, "e.csv" + run, 1, {"e.csv", "line 2", "4 fields"}},
+      {"empty_id", {{"e.csv", head + ",0,20\n"}}, "e.csv" + run, 1, {"e.csv", "line 2", "id is empty"}},
+      {"interleaved_ids", {{"e.csv", head + "a,0,20\nb,0,20\na,1,30\n"}}, "e.csv" + run, 1,
+       {"e.csv", "line 4", "'a' comes back", "lines 2 to 2"}},
+      {"repeated_id", {{"e.csv", head + "a,0,20\na,1,20\nb,0,20\nc,0,20\nb,1,20\n"}}, "e.csv" + run, 1,
+       {"e.csv", "line 6", "'b' comes back", "lines 4 to 4"}},
+      {"times_out_of_order", {{"e.csv", head + "a,0,20\na,2,30\na,1,40\n"}}, "e.csv" + run, 1,
+       {"e.csv", "line 4", "time_s 1", "comes before"}},
+      {"fault_far_down", {{"e.csv", study_csv(30) + "node-00029,999,abc\n"}}, "e.csv" + run, 1,
+       {"e.csv", "'abc'"}},
+      {"megabyte_line", {{"e.csv", head + "a,0," + megabyte + "\n"}}, "e.csv" + run, 1, {"e.csv", "line 2", "'xxx"}},
+      {"megabyte_header", {{"e.csv", megabyte + "\n"}}, "e.csv" + run, 1, {"e.csv", "line 1", "no column 'id'"}},
+      {"binary_garbage", {{"e.csv", garbage}}, "e.csv" + run, 1, {"e.csv"}},
+      // The command line.
+      {"threads_0", {}, "h.csv --threads 0" + run, 2, {"usage error", "--threads"}},
+      {"threads_not_a_number", {}, "h.csv --threads many" + run, 2, {"usage error", "--threads"}},
+      {"shard_3_of_2", {}, "h.csv --shard 3/2" + run, 2, {"usage error", "--shard", "'3/2'", "K must be below N"}},
+      {"shard_of_0", {}, "h.csv --shard 0/0" + run, 2, {"usage error", "--shard", "'0/0'"}},
+      {"shard_not_k_of_n", {}, "h.csv --shard 2" + run, 2, {"usage error", "--shard", "'2'", "K/N"}},
+      {"shard_negative", {}, "h.csv --shard -1/2" + run, 2, {"usage error", "--shard"}},
+      {"steel_and_steels", {}, "h.csv --steel inputfile3 --steels steels.csv" + run, 2, {"usage error", "--steel"}},
+      {"no_output", {}, "h.csv --network default", 2, {"usage error", "-o OUT.csv"}},
+      {"no_histories", {}, "-o out.csv --network default", 2, {"usage error", "HISTORIES.csv"}},
+      {"unknown_option", {}, "h.csv --fast" + run, 2, {"usage error", "--fast"}},
+      {"stray_argument", {}, "h.csv more.csv" + run, 2, {"usage error", "more.csv"}},
+      {"output_is_the_histories", {}, "h.csv -o ./h.csv --network default", 2, {"usage error", "h.csv"}},
+      {"errors_are_the_output", {}, "h.csv -o out.csv --errors out.csv --network default", 2,
+       {"usage error", "--errors"}},
+      {"output_is_a_directory", {{"outdir", directory}}, "h.csv -o outdir --network default", 1,
+       {"outdir", "is a directory"}},
+      {"errors_file_is_a_directory", {{"outdir", directory}}, "h.csv -o out.csv --errors outdir --network default", 1,
+       {"outdir", "is a directory"}},
+      {"output_directory_missing", {}, "h.csv -o nodir/out.csv --network default", 1, {"nodir/out.csv"}},
+      // The steels and the network.
+      {"steel_missing", {}, "h.csv --steel nosteel" + run, 1, {"nosteel", "no such file"}},
+      {"no_steel_given", {{"inputfile3", absent}}, "h.csv" + run, 1, {"inputfile3", "no such file", "--steel"}},
+      {"steel_refused", {{"refused", steel_file_text(refused, "refused")}}, "h.csv --steel refused" + run, 1,
+       {"refused", "spacing"}},
+      {"steels_missing_column", {{"s.csv", "id,C,Si\na,0.4,0.2\n"}}, "h.csv --steels s.csv" + run, 1,
+       {"s.csv", "line 1", "'Mn'"}},
+      {"steels_repeated_id", {{"s.csv", steels_text({"node-00000", "x", "node-00000"})}}, "h.csv --steels s.csv" + run,
+       1, {"s.csv", "line 4", "'node-00000'", "line 2"}},
+      {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b" + std::string(15, ',') + "\n"}},
+       "h.csv --steels s.csv" + run, 1, {"s.csv", "line 3", "column 'C'"}},
+      {"network_folder_missing", {}, "h.csv -o out.csv --errors errors.csv --network nonet", 1,
+       {"weightfile", "--network default"}},
+      // merge.
+      {"merge_missing_shard", {}, "merge out.csv shard0.csv nothere.csv", 1, {"nothere.csv", "no such file"}},
+      {"merge_other_header", {{"other.csv", "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage\n"}},
+       "merge out.csv shard0.csv other.csv", 1, {"other.csv", "line 1", "differs from the header of shard0.csv"}},
+      {"merge_unknown_header", {{"other.csv", "id,x\n"}}, "merge out.csv other.csv", 1,
+       {"other.csv", "line 1", "'id,x'"}},
+      {"merge_shard_twice", {}, "merge out.csv shard0.csv shard0.csv", 1,
+       {"shard0.csv", "line 2", "'node-00000'", "given twice"}},
+      {"merge_short_row", {{"cut.csv", "id,time_s,temperature_C,austenite,pearlite,ferrite,stage\na,0,20\n"}},
+       "merge out.csv cut.csv", 1, {"cut.csv", "line 2", "3 fields"}},
+      {"merge_empty_shard", {{"e.csv", ""}}, "merge out.csv shard0.csv e.csv", 1, {"e.csv", "is empty"}},
+      {"merge_into_a_directory", {{"outdir", directory}}, "merge outdir shard0.csv", 1, {"outdir", "is a directory"}},
+      {"merge_without_shards", {}, "merge out.csv", 2, {"usage error", "shards"}},
+  };
+}
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchBadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BatchBadInput, FailsCleanlyAndTouchesNothing) {
+  const BadCase& c = GetParam();
+  ScratchDir dir;
+  // The clean inputs and the results of an earlier run, which must survive.
+  dir.write("h.csv", study_csv(2));
+  dir.write("inputfile3", read_file(steel_file));
+  dir.write("steels.csv", steels_text({"node-00000", "node-00001"}));
+  dir.write("shard0.csv", "id,time_s,temperature_C,austenite,pearlite,ferrite,stage\nnode-00000,0,20,0,0.5,0.5,heating\n");
+  dir.write("out.csv", "results of an earlier run\n");
+  dir.write("errors.csv", "errors of an earlier run\n");
+  for (const auto& [name, text] : c.files) {
+    if (text == directory) {
+      fs::create_directory(dir.file(name));
+    } else if (text == absent) {
+      fs::remove(dir.file(name));
+    } else {
+      dir.write(name, text);
+    }
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    before[entry.path().filename().string()] = entry.is_directory() ? directory : read_file(entry.path());
+  }
+
+  const std::string command = "cd '" + dir.path().string() + "' && timeout -k 5 60 '" MORVANE_BATCH_EXE "' " +
+                              c.args + " >/dev/null 2>'" + dir.path().parent_path().string() + "/" +
+                              dir.path().filename().string() + ".err'";
+  const int raw = std::system(command.c_str());
+  const fs::path err_file = dir.path().string() + ".err";
+  const std::string err = read_file(err_file);
+  fs::remove(err_file);
+  ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << "killed or hung";
+  EXPECT_EQ(WEXITSTATUS(raw), c.status) << err;
+  EXPECT_EQ(err.rfind(c.status == 2 ? "morvane-batch: usage error: " : "morvane-batch: error: ", 0), 0u) << err;
+  EXPECT_LT(err.size(), longest_message) << err.substr(0, 300);
+  for (const auto& word : c.says) EXPECT_NE(err.find(word), std::string::npos) << "'" << word << "' in: " << err;
+  for (const char ch : err) EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << "unprintable byte in: " << err;
+
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    after[entry.path().filename().string()] = entry.is_directory() ? directory : read_file(entry.path());
+  }
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchBadInput, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace austenite::testing

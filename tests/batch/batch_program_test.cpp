@@ -1,0 +1,365 @@
+// The built morvane-batch end to end: its results against separate morvane
+// runs, thread counts, shards and their merge, failed histories, bad input of
+// every kind, and interruption.
+
+#include "steel_files.hpp"
+#include "steels.hpp"
+
+#include "batch/study.hpp"
+#include "support/scratch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace austenite::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path examples = fs::path(AUS_SOURCE_DIR) / "examples";
+const fs::path steel_c045 = examples / "c045-medium" / "heat-1Ks" / "inputfile3";
+
+struct Ran {
+  int status = -1;  // exit status; 128 + the signal when killed
+  std::string err;
+};
+
+// Runs a program with `args` (given to the shell as they stand) in `dir`,
+// bounded in time; standard output is dropped.
+Ran run_in(const fs::path& dir, const std::string& exe, const std::string& args) {
+  const std::string command = "cd '" + dir.string() + "' && timeout -k 5 300 '" + exe + "' " + args +
+                              " >/dev/null 2>.stderr";
+  const int raw = std::system(command.c_str());
+  Ran ran;
+  if (raw != -1 && WIFEXITED(raw)) ran.status = WEXITSTATUS(raw);
+  if (raw != -1 && WIFSIGNALED(raw)) ran.status = 128 + WTERMSIG(raw);
+  ran.err = read_file(dir / ".stderr");
+  fs::remove(dir / ".stderr");
+  return ran;
+}
+
+Ran batch(const ScratchDir& dir, const std::string& args) { return run_in(dir.path(), MORVANE_BATCH_EXE, args); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The schedule file of a shipped example as the rows of one history.
+std::string history_rows(const std::string& id, const fs::path& schedule) {
+  std::istringstream in(read_file(schedule));
+  std::string rows;
+  for (double time, temp; in >> time >> temp && time >= 0.0;) {
+    std::ostringstream row;
+    row.precision(17);
+    row << id << ',' << time << ',' << temp << '\n';
+    rows += row.str();
+  }
+  return rows;
+}
+
+std::string steels_header() {
+  std::string header;
+  for (const auto& column : steel_columns()) header += (header.empty() ? "" : ",") + column;
+  return header + "\n";
+}
+
+// Every shipped example as a history, each with the steel of its folder: the
+// batch, unresolved, must give exactly the rows of morvane --csv of each.
+TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
+  ScratchDir dir;
+  std::string histories = "id,time_s,temperature_C\n";
+  std::string steels = steels_header();
+  std::string expected = "id,time_s,temperature_C,austenite,pearlite,ferrite,stage\n";
+  std::string expected_c045 = expected;
+  for (const auto& steel_dir : {"c020-lowalloy", "c045-medium"}) {
+    for (const auto& schedule : {"dip-below-ac1", "heat-10Ks", "heat-1Ks", "intercritical-760C"}) {
+      const fs::path from = examples / steel_dir / schedule;
+      const std::string id = std::string(steel_dir) + "/" + schedule;
+      histories += history_rows(id, from / "temperature");
+      steels += steel_csv_row(id, read_steel_file(from / "inputfile3", "inputfile3")) + "\n";
+      const fs::path run = dir.file(std::string(steel_dir) + "-" + schedule);
+      fs::create_directory(run);
+      fs::copy_file(from / "inputfile3", run / "inputfile3");
+      fs::copy_file(from / "temperature", run / "temperature");
+      const Ran morvane = run_in(run, MORVANE_EXE, "--network default --csv results.csv");
+      ASSERT_EQ(morvane.status, 0) << morvane.err;
+      const auto rows = lines_of(read_file(run / "results.csv"));
+      ASSERT_GT(rows.size(), 2u);
+      for (std::size_t k = 1; k < rows.size(); ++k) {
+        expected += id + "," + rows[k] + "\n";
+        if (std::string(steel_dir) == "c045-medium") expected_c045 += id + "," + rows[k] + "\n";
+      }
+    }
+  }
+  dir.write("histories.csv", histories);
+  dir.write("steels.csv", steels);
+  Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(dir.read("out.csv"), expected);
+
+  // One steel for all, from its "inputfile3".
+  std::string c045_histories = "id,time_s,temperature_C\n";
+  for (const auto& line : lines_of(histories)) {
+    if (line.rfind("c045-medium/", 0) == 0) c045_histories += line + "\n";
+  }
+  dir.write("c045.csv", c045_histories);
+  ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() + "' --network default --no-resolve");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
+}
+
+TEST(BatchProgram, HelpAndVersionTouchNothing) {
+  ScratchDir dir;
+  dir.write("out.csv", "results of an earlier run\n");
+  const auto before = entries(dir.path());
+  for (const char* args : {"--help", "merge --help", "--version"}) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" MORVANE_BATCH_EXE "' " + args + " > ../" +
+                                dir.path().filename().string() + ".out 2>&1";
+    const int raw = std::system(command.c_str());
+    const fs::path out = dir.path().string() + ".out";
+    const std::string text = read_file(out);
+    fs::remove(out);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << args << ": " << text;
+    EXPECT_NE(text.find(std::string(args) == "--version" ? "morvane-batch " : "OUT.csv"), std::string::npos)
+        << args << ": " << text;
+  }
+  EXPECT_EQ(entries(dir.path()), before);
+  EXPECT_EQ(dir.read("out.csv"), "results of an earlier run\n");
+}
+
+// A resolved study of 16 histories: one file whatever the threads, and shards
+// whose merge is that file.
+class BatchStudy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("study.csv", study_csv(histories));
+    fs::copy_file(steel_c045, dir.file("inputfile3"));
+  }
+  std::string run(const std::string& args) {
+    const Ran ran = batch(dir, "study.csv --network default " + args);
+    EXPECT_EQ(ran.status, 0) << args << ": " << ran.err;
+    return ran.err;
+  }
+  static constexpr int histories = 16;
+  ScratchDir dir;
+};
+
+TEST_F(BatchStudy, OneFileWhateverTheThreads) {
+  run("-o one.csv --threads 1");
+  run("-o three.csv --threads 3");
+  run("-o all.csv");
+  const std::string one = dir.read("one.csv");
+  EXPECT_EQ(lines_of(one).size(), lines_of(study_csv(histories)).size());
+  EXPECT_EQ(dir.read("three.csv"), one);
+  EXPECT_EQ(dir.read("all.csv"), one);
+
+  // --final: one row per history, its last point's fractions and its peak.
+  run("-o final-one.csv --final --threads 1");
+  run("-o final-all.csv --final");
+  const std::string final_rows = dir.read("final-one.csv");
+  EXPECT_EQ(dir.read("final-all.csv"), final_rows);
+  const auto finals = lines_of(final_rows);
+  ASSERT_EQ(finals.size(), histories + 1u);
+  EXPECT_EQ(finals[0], "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage");
+  const auto points = lines_of(one);
+  std::size_t f = 1;
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    const bool last_of_history = k + 1 == points.size() || points[k + 1].substr(0, 10) != points[k].substr(0, 10);
+    if (!last_of_history) continue;
+    // id,time,temperature,fractions...,stage against id,time,peak,fractions...,stage
+    const auto fields = [](const std::string& row) {
+      std::vector<std::string> out;
+      std::istringstream in(row);
+      for (std::string field; std::getline(in, field, ',');) out.push_back(field);
+      return out;
+    };
+    const auto p = fields(points[k]);
+    const auto q = fields(finals[f++]);
+    ASSERT_EQ(p.size(), 7u);
+    ASSERT_EQ(q.size(), 7u);
+    EXPECT_EQ(q[0], p[0]);
+    EXPECT_EQ(q[1], p[1]);
+    EXPECT_EQ(q[2], p[2]);  // the study's histories end at their peak
+    for (int c = 3; c < 7; ++c) EXPECT_EQ(q[static_cast<std::size_t>(c)], p[static_cast<std::size_t>(c)]) << points[k];
+  }
+  EXPECT_EQ(f, finals.size());
+}
+
+TEST_F(BatchStudy, ShardsMergedEqualTheWhole) {
+  run("-o whole.csv --threads 4");
+  run("-o whole-final.csv --final --threads 4");
+  for (const int n : {1, 3, 5, 20}) {  // 20 shards of 16 histories: some are empty
+    std::string parts, final_parts;
+    for (int k = 0; k < n; ++k) {
+      const std::string shard = " --shard " + std::to_string(k) + "/" + std::to_string(n);
+      const std::string name = "part-" + std::to_string(n) + "-" + std::to_string(k);
+      run("-o " + name + ".csv --threads 2" + shard);
+      parts += " " + name + ".csv";
+      if (n == 3) {
+        run("-o " + name + "-final.csv --final --threads 2" + shard);
+        final_parts += " " + name + "-final.csv";
+      }
+    }
+    Ran merged = batch(dir, "merge merged.csv" + parts);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(dir.read("merged.csv"), dir.read("whole.csv")) << n << " shards";
+    if (n == 3) {
+      merged = batch(dir, "merge merged-final.csv" + final_parts);
+      ASSERT_EQ(merged.status, 0) << merged.err;
+      EXPECT_EQ(dir.read("merged-final.csv"), dir.read("whole-final.csv"));
+    }
+  }
+}
+
+// Histories the model cannot run fail alone, into the error file; the others
+// give what they give without them. Shards of the error file merge too.
+TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
+  ScratchDir dir;
+  const std::string good = study_csv(3);
+  const auto rows_of = [&](const std::string& id) {
+    std::string rows;
+    for (const auto& line : lines_of(good)) {
+      if (line.rfind(id + ",", 0) == 0) rows += line + "\n";
+    }
+    return rows;
+  };
+  const std::string bad = "id,time_s,temperature_C\n"
+                          "early,-1,20\nearly,10,800\n" +  // line 2: a negative time
+                          rows_of("node-00000") +
+                          "cold,0,-280\n"    // below absolute zero
+                          "nosteel,0,20\n"  // no steel in the table
+                          "refused,0,20\nrefused,100,760\n" +
+                          rows_of("node-00001") + rows_of("node-00002");
+  dir.write("good.csv", good);
+  dir.write("bad.csv", bad);
+  Steel steel = read_steel_file(steel_c045, "inputfile3");
+  std::string steels = steels_header();
+  for (const char* id : {"early", "node-00000", "cold", "node-00001", "node-00002"}) {
+    steels += steel_csv_row(id, steel) + "\n";
+  }
+  Steel refused = steel;
+  refused.lalpha = -1e-6;
+  steels += steel_csv_row("refused", refused) + "\n";
+  dir.write("steels.csv", steels);
+
+  Ran ran = batch(dir, "good.csv -o good-out.csv --steels steels.csv --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  ran = batch(dir, "bad.csv -o bad-out.csv --steels steels.csv --network default --errors errors.csv");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  EXPECT_EQ(ran.err, "morvane-batch: 4 of 7 histories failed; their ids and messages are in errors.csv\n");
+  EXPECT_EQ(dir.read("bad-out.csv"), dir.read("good-out.csv"));
+  const auto errors = lines_of(dir.read("errors.csv"));
+  ASSERT_EQ(errors.size(), 5u);
+  EXPECT_EQ(errors[0], "id,error");
+  EXPECT_EQ(errors[1], "early,\"bad.csv line 2: time_s -1 is negative: a history starts at 0 s or later\"");
+  EXPECT_EQ(errors[2].rfind("cold,\"bad.csv line ", 0), 0u) << errors[2];
+  EXPECT_NE(errors[2].find("temperature_C -280 is below absolute zero"), std::string::npos) << errors[2];
+  EXPECT_EQ(errors[3], "nosteel,\"steels.csv: no steel for id 'nosteel'\"");
+  EXPECT_EQ(errors[4].rfind("refused,\"steels.csv line 7: ", 0), 0u) << errors[4];
+
+  // Without an error file the failures are listed on standard error.
+  ran = batch(dir, "bad.csv -o bad-out2.csv --steels steels.csv --network default --final");
+  EXPECT_EQ(ran.status, 3);
+  const auto messages = lines_of(ran.err);
+  ASSERT_EQ(messages.size(), 5u) << ran.err;
+  EXPECT_EQ(messages[0], "morvane-batch: history 'early': bad.csv line 2: time_s -1 is negative: a history starts "
+                         "at 0 s or later");
+  EXPECT_EQ(messages[4], "morvane-batch: 4 of 7 histories failed");
+
+  // The error files of shards merge into the error file of the whole.
+  for (int k = 0; k < 3; ++k) {
+    const std::string s = std::to_string(k);
+    ran = batch(dir, "bad.csv -o p" + s + ".csv --steels steels.csv --network default --shard " + s +
+                         "/3 --errors e" + s + ".csv");
+    EXPECT_TRUE(ran.status == 0 || ran.status == 3) << ran.err;
+  }
+  ASSERT_EQ(batch(dir, "merge merged-errors.csv e0.csv e1.csv e2.csv").status, 0);
+  EXPECT_EQ(dir.read("merged-errors.csv"), dir.read("errors.csv"));
+  ASSERT_EQ(batch(dir, "merge merged.csv p0.csv p1.csv p2.csv").status, 0);
+  EXPECT_EQ(dir.read("merged.csv"), dir.read("good-out.csv"));
+}
+
+TEST(BatchProgram, CrlfLineEndsReadAsLf) {
+  ScratchDir dir;
+  const std::string study = study_csv(2);
+  std::string crlf;
+  for (const auto& line : lines_of(study)) crlf += line + "\r\n";
+  dir.write("lf.csv", study);
+  dir.write("crlf.csv", crlf);
+  const std::string steel = " --steel '" + steel_c045.string() + "' --network default";
+  ASSERT_EQ(batch(dir, "lf.csv -o lf-out.csv" + steel).status, 0);
+  ASSERT_EQ(batch(dir, "crlf.csv -o crlf-out.csv" + steel).status, 0);
+  EXPECT_EQ(dir.read("crlf-out.csv"), dir.read("lf-out.csv"));
+}
+
+// An interrupt (SIGINT from the terminal, SIGTERM from a job scheduler) in the
+// middle of a long batch leaves the old results and no temporary.
+class BatchInterrupt : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchInterrupt, LeavesTheOldResultsAndNoTemporary) {
+  const int signal_number = GetParam();
+  ScratchDir dir;
+  dir.write("study.csv", study_csv(3000));
+  dir.write("out.csv", "results of an earlier run\n");
+  dir.write("errors.csv", "errors of an earlier run\n");
+  const auto before = entries(dir.path());
+  const std::string study = dir.file("study.csv").string(), out = dir.file("out.csv").string(),
+                    errors = dir.file("errors.csv").string(), steel = steel_c045.string();
+  std::vector<std::string> args{MORVANE_BATCH_EXE, study,    "-o",        out,         "--errors", errors,
+                                "--steel",         steel,    "--network", "default",   "--threads", "2"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, MORVANE_BATCH_EXE, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Wait until the results are being written (both temporaries are there),
+  // then a little more, and interrupt.
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& name : entries(dir.path())) count += name.find(".tmp.") != std::string::npos;
+    return count;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(temporaries(), 2) << "the batch did not start writing within 60 s";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(kill(pid, signal_number), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before the signal, status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), signal_number);
+  EXPECT_EQ(entries(dir.path()), before);
+  EXPECT_EQ(dir.read("out.csv"), "results of an earlier run\n");
+  EXPECT_EQ(dir.read("errors.csv"), "errors of an earlier run\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+}  // namespace
+}  // namespace austenite::testing

@@ -1,0 +1,334 @@
+// The batch library in memory: the histories and steels readers, shards, the
+// ordered parallel runs, and the progress bar.
+
+#include "batch.hpp"
+#include "histories.hpp"
+#include "io_error.hpp"
+#include "networks.hpp"
+#include "progress.hpp"
+#include "shards.hpp"
+#include "steels.hpp"
+
+#include "batch/study.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace austenite::testing {
+namespace {
+
+Steel example_steel() {
+  Steel s;
+  s.composition = {0.45, 0.25, 0.8, 0.1, 0.05, 0.02, 0.0};
+  s.lalpha = 4e-6;
+  s.lhypo = 1e-5;
+  s.leut = 1.8e-7;
+  s.lpearl = 6e-6;
+  s.lcol = 1.5e-5;
+  s.ac1 = 718.0;
+  return s;
+}
+
+std::vector<History> read_all(const std::string& text) {
+  std::istringstream in(text);
+  HistoryReader reader(in, "h.csv");
+  std::vector<History> all;
+  for (History h; reader.next(h);) all.push_back(h);
+  return all;
+}
+
+std::string read_error(const std::string& text) {
+  try {
+    read_all(text);
+  } catch (const IoError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(HistoryReader, GroupsRowsIntoHistoriesInFileOrder) {
+  // Columns in another order, a column more, CRLF, blanks and a blank line.
+  const auto all = read_all("x_m,temperature_C,time_s,id\r\n0,20,0,b\r\n1, 700 ,5,b\r\n\r\n2,20,0,a\r\n3,20,0,a\r\n");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "b");
+  EXPECT_EQ(all[0].time_s, (std::vector<double>{0, 5}));
+  EXPECT_EQ(all[0].temperature_C, (std::vector<double>{20, 700}));
+  EXPECT_EQ(all[0].first_line, 2);
+  EXPECT_EQ(all[1].id, "a");
+  EXPECT_EQ(all[1].time_s, (std::vector<double>{0, 0}));  // equal times: a jump at one instant
+  EXPECT_EQ(all[1].first_line, 5);
+  EXPECT_TRUE(all[0].error.empty() && all[1].error.empty());
+}
+
+TEST(HistoryReader, ValuesTheModelCannotUseFailOnlyTheirHistory) {
+  const auto all = read_all("id,time_s,temperature_C\na,-1,20\na,0,30\nb,0,-300\nc,0,20\n");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].error, "h.csv line 2: time_s -1 is negative: a history starts at 0 s or later");
+  EXPECT_EQ(all[0].time_s.size(), 2u);  // read whole all the same
+  EXPECT_EQ(all[1].error, "h.csv line 4: temperature_C -300 is below absolute zero (-273 degC)");
+  EXPECT_EQ(all[2].error, "");
+}
+
+TEST(HistoryReader, FaultsOfTheFileNameTheLineAndTheValue) {
+  const std::string header = "id,time_s,temperature_C\n";
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"", "h.csv: is empty"},
+      {header, "h.csv: has a header but no histories"},
+      {"id,time,temperature_C\na,0,20\n", "h.csv: line 1: no column 'time_s' in the header"},
+      {header + "a,0,20\na,1,abc\n", "h.csv: line 3: column 'temperature_C': 'abc' is not a number"},
+      {header + "a,nan,20\n", "h.csv: line 2: column 'time_s': 'nan' is not a number"},
+      {header + "a,0,-inf\n", "h.csv: line 2: column 'temperature_C': '-inf' is not a number"},
+      {header + "a,0\n", "h.csv: line 2: has 2 fields where the header has 3"},
+      {header + "a,0,\n", "h.csv: line 2: column 'temperature_C' is empty"},
+      {header + ",0,20\n", "h.csv: line 2: the id is empty"},
+      {header + "a,0,20\nb,0,20\na,1,20\n",
+       "h.csv: line 4: id 'a' comes back: its history is on lines 2 to 2 (the rows of one id stand together)"},
+      {header + "a,0,20\na,1,20\nb,0,20\nb,1,20\na,2,20\n", "h.csv: line 6: id 'a' comes back: its history is on lines 2 to 3"},
+      {header + "a,0,20\na,5,700\na,4,710\n",
+       "h.csv: line 4: time_s 4 of id 'a' comes before the time on the line before it (5)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_error(c.text).substr(0, c.message.size()), c.message) << c.text;
+  }
+}
+
+TEST(HistoryValues, InMemoryHistoriesAreCheckedAsFileOnes) {
+  const struct {
+    History h;
+    std::string message;
+  } cases[] = {
+      {{"a", {0, 1}, {20, 30}, 0, ""}, ""},
+      {{"a", {}, {}, 0, ""}, "has no points"},
+      {{"a", {0, 1}, {20}, 0, ""}, "has 2 times but 1 temperatures"},
+      {{"a", {0, 2, 1}, {20, 30, 40}, 0, ""}, "point 3: time_s 1 comes before the time of the point before it (2)"},
+      {{"a", {0, 1}, {20, std::nan("")}, 0, ""}, "point 2: time_s 1, temperature_C nan: not a finite number"},
+      {{"a", {-2}, {20}, 0, ""}, "point 1: time_s -2 is negative: a history starts at 0 s or later"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(history_value_error(c.h).substr(0, c.message.size()), c.message);
+  EXPECT_EQ(history_value_error(cases[0].h), "");
+}
+
+TEST(SteelTable, ReadsSteelsByIdAndKeepsRefusals) {
+  Steel refused = example_steel();
+  refused.lcol = 0.0;
+  std::string text;
+  for (const auto& column : steel_columns()) text += (text.empty() ? "" : ",") + column;
+  text += "\n" + steel_csv_row("good", example_steel()) + "\n" + steel_csv_row("bad", refused) + "\n";
+  std::istringstream in(text);
+  const SteelTable table(in, "s.csv");
+  ASSERT_EQ(table.size(), 2u);
+  const auto* good = table.find("good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(good->refusal, "");
+  const Steel want = example_steel();
+  EXPECT_EQ(good->steel.composition, want.composition);
+  EXPECT_EQ(good->steel.lcol, want.lcol);
+  EXPECT_EQ(good->steel.izero, want.izero);
+  EXPECT_EQ(good->steel.q, want.q);
+  ASSERT_NE(table.find("bad"), nullptr);
+  EXPECT_EQ(table.find("bad")->refusal.rfind("s.csv line 3: ", 0), 0u) << table.find("bad")->refusal;
+  EXPECT_EQ(table.find("other"), nullptr);
+}
+
+TEST(SteelTable, FaultsOfTheFile) {
+  const std::string header = "id,C,Si,Mn,Cr,Ni,Mo,V,ferrite_half_thickness_m,repeat_half_thickness_m,"
+                             "pearlite_spacing_m,pearlite_half_thickness_m,colony_diameter_m,ac1_C,izero,q\n";
+  const std::string row = steel_csv_row("a", example_steel()) + "\n";
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {header, "s.csv: has a header but no steels"},
+      {"id,C\na,0.4\n", "s.csv: line 1: no column 'Si'"},
+      {header + row + row, "s.csv: line 3: id 'a' has a steel already, on line 2"},
+      {header + "a,x" + row.substr(row.find(',', 2)), "s.csv: line 2: column 'C': 'x' is not a number"},
+  };
+  for (const auto& c : cases) {
+    std::string message = "(no error)";
+    try {
+      std::istringstream in(c.text);
+      SteelTable table(in, "s.csv");
+    } catch (const IoError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+  }
+}
+
+TEST(Shards, ParseKOfN) {
+  EXPECT_EQ(parse_shard("0/1").n, 1);
+  EXPECT_EQ(parse_shard("99/100").k, 99);
+  for (const char* bad : {"", "3/2", "2/2", "1/0", "-1/2", "a/2", "1/b", "1", "1/2/3", " 1/2", "1.0/2", "0/1000001"}) {
+    EXPECT_THROW(parse_shard(bad), std::invalid_argument) << bad;
+  }
+  try {
+    parse_shard("3/2");
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "'3/2': K must be below N (shards are counted from 0: 0/2 to 1/2)");
+  }
+}
+
+TEST(Shards, BlocksAreDisjointCoverEverythingAndDifferByOneAtMost) {
+  for (const long histories : {0L, 1L, 5L, 11L, 100L, 100001L}) {
+    for (const long n : {1L, 2L, 3L, 4L, 7L, 100L}) {
+      long expected_first = 0;
+      long smallest = histories, largest = 0;
+      for (long k = 0; k < n; ++k) {
+        const ShardRange r = shard_range(Shard{k, n}, histories);
+        EXPECT_EQ(r.first, expected_first) << k << "/" << n << " of " << histories;
+        smallest = std::min(smallest, r.end - r.first);
+        largest = std::max(largest, r.end - r.first);
+        expected_first = r.end;
+      }
+      EXPECT_EQ(expected_first, histories);
+      EXPECT_LE(largest - smallest, 1);
+    }
+  }
+}
+
+std::vector<BatchJob> study_jobs(int count) {
+  std::vector<BatchJob> jobs;
+  for (History& h : read_all(study_csv(count))) jobs.push_back({std::move(h), example_steel(), ""});
+  return jobs;
+}
+
+bool same(const State& a, const State& b) {
+  return a.time == b.time && a.temperature == b.temperature && a.austenite == b.austenite &&
+         a.pearlite == b.pearlite && a.ferrite == b.ferrite && a.stage == b.stage;
+}
+
+bool same(const HistoryResult& a, const HistoryResult& b) {
+  if (a.id != b.id || a.error != b.error || a.points.size() != b.points.size() || !same(a.final, b.final) ||
+      a.peak_temperature_C != b.peak_temperature_C) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.points.size(); ++k) {
+    if (!same(a.points[k], b.points[k])) return false;
+  }
+  return true;
+}
+
+TEST(RunHistory, MatchesARunFedPointByPoint) {
+  const auto jobs = study_jobs(3);
+  BatchSettings settings;
+  settings.resolve = false;
+  for (const BatchJob& job : jobs) {
+    const HistoryResult result = run_history(job, default_network(), settings);
+    ASSERT_TRUE(result.ok()) << result.error;
+    austenite::Run run(job.steel, NetworkSource(default_network()));
+    for (std::size_t k = 0; k + 1 < job.history.time_s.size(); ++k) {
+      EXPECT_TRUE(same(result.points[k], run.feed(job.history.time_s[k], job.history.temperature_C[k])));
+    }
+    run.feed(job.history.time_s.back(), job.history.temperature_C.back());
+    const State last = run.finish();
+    EXPECT_TRUE(same(result.points.back(), last));
+    EXPECT_TRUE(same(result.final, last));
+  }
+}
+
+TEST(RunHistory, FailuresAreResultsNotExceptions) {
+  auto jobs = study_jobs(1);
+  jobs[0].steel_error = "s.csv: no steel for id 'node-00000'";
+  EXPECT_EQ(run_history(jobs[0], default_network(), {}).error, jobs[0].steel_error);
+  jobs[0].steel_error.clear();
+  jobs[0].steel.leut = 0.0;  // refused by the model
+  const HistoryResult refused = run_history(jobs[0], default_network(), {});
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.error.find("spacing"), std::string::npos) << refused.error;
+  EXPECT_TRUE(refused.points.empty());
+}
+
+// The model's own walk keeps these fast; the program's tests run resolved.
+BatchSettings unresolved() {
+  BatchSettings settings;
+  settings.resolve = false;
+  return settings;
+}
+
+TEST(StreamBatch, ResultsInJobOrderForAnyThreadsAndWindow) {
+  const auto jobs = study_jobs(48);
+  const BatchSettings settings = unresolved();
+  const auto reference = run_batch(jobs, default_network(), settings, 1);
+  for (const auto& [threads, window] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{8, 3}, std::pair{5, 0}}) {
+    std::size_t given = 0;
+    std::vector<HistoryResult> got;
+    stream_batch([&](BatchJob& job) { return given < jobs.size() ? (job = jobs[given++], true) : false; },
+                 [&](HistoryResult& r) { got.push_back(std::move(r)); }, default_network(), settings, threads,
+                 static_cast<std::size_t>(window));
+    ASSERT_EQ(got.size(), jobs.size());
+    for (std::size_t k = 0; k < jobs.size(); ++k) EXPECT_TRUE(same(got[k], reference[k])) << threads << " " << k;
+  }
+  const auto many = run_batch(jobs, default_network(), settings, 8);
+  for (std::size_t k = 0; k < jobs.size(); ++k) EXPECT_TRUE(same(many[k], reference[k]));
+}
+
+TEST(StreamBatch, AnExceptionOfTheCallerStopsTheWork) {
+  const auto jobs = study_jobs(12);
+  std::size_t given = 0;
+  std::vector<std::string> done;
+  const auto next = [&](BatchJob& job) {
+    if (given == 7) throw IoError("h.csv", "line 99: broken");
+    job = jobs[given++];
+    return true;
+  };
+  EXPECT_THROW(stream_batch(next, [&](HistoryResult& r) { done.push_back(r.id); }, default_network(), unresolved(), 4, 2),
+               IoError);
+  for (std::size_t k = 0; k < done.size(); ++k) EXPECT_EQ(done[k], jobs[k].history.id);  // in order, no gaps
+  given = 0;
+  int handed = 0;
+  const auto failing_done = [&](HistoryResult&) {
+    if (++handed == 3) throw std::runtime_error("disc full");
+  };
+  EXPECT_THROW(stream_batch([&](BatchJob& job) { return given < jobs.size() ? (job = jobs[given++], true) : false; },
+                            failing_done, default_network(), unresolved(), 4),
+               std::runtime_error);
+  EXPECT_EQ(handed, 3);
+}
+
+TEST(ResultRows, FinalAndErrorRows) {
+  HistoryResult r;
+  r.id = "n7";
+  r.final = State{120.5, 850.0, 0.75, 0.0, 0.25, Stage::ferrite};
+  r.peak_temperature_C = 900.25;
+  EXPECT_EQ(final_row(r), "n7,120.5,900.25,0.75,0,0.25,ferrite");
+  r.error = "s.csv line 3: spacing 0 \"m\", not positive";
+  EXPECT_EQ(error_row(r), "n7,\"s.csv line 3: spacing 0 \"\"m\"\", not positive\"");
+}
+
+TEST(Progress, LineShowsDoneTotalRateAndTimeLeft) {
+  EXPECT_EQ(progress_line(0, 10, "histories", 0.0), "0/10 histories [........................]   0%");
+  EXPECT_EQ(progress_line(5, 10, "histories", 2.0),
+            "5/10 histories [############............]  50%  2.5/s  0:00:02 left");
+  EXPECT_EQ(progress_line(3000, 12000, "rates", 10.0),
+            "3000/12000 rates [######..................]  25%  300/s  0:00:30 left");
+  EXPECT_EQ(progress_line(4, 4, "histories", 3725.0),
+            "4/4 histories [########################] 100%  0.00107/s  1:02:05 in all");
+}
+
+TEST(Progress, DrawsOnlyWhenEnabledAndEndsItsLine) {
+  std::ostringstream silent, shown;
+  {
+    Progress quiet(3, "histories", silent, false);
+    quiet.advance(3);
+    EXPECT_EQ(quiet.done(), 3);
+  }
+  EXPECT_EQ(silent.str(), "");
+  {
+    Progress bar(3, "histories", shown, true);
+    bar.advance();
+    bar.clear();  // blanks the line for a message
+    EXPECT_EQ(shown.str().substr(shown.str().size() - 3), "  \r");
+    bar.advance(2);
+  }
+  const std::string text = shown.str();
+  EXPECT_EQ(text.front(), '\r');
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(text.find("\r3/3 histories [########################] 100%"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace austenite::testing
