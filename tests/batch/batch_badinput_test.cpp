@@ -111,8 +111,10 @@ std::vector<BadCase> cases() {
        1, {"s.csv", "line 4", "'node-00000'", "line 2"}},
       {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b" + std::string(15, ',') + "\n"}},
        "h.csv --steels s.csv" + run, 1, {"s.csv", "line 3", "column 'C'"}},
-      {"network_folder_missing", {}, "h.csv -o out.csv --errors errors.csv --network nonet", 1,
-       {"weightfile", "--network default"}},
+      {"network_folder_missing", {}, "h.csv -o out.csv --errors errors.csv --network nonet", 2,
+       {"usage error", "--network", "'nonet' is not a directory"}},
+      {"network_folder_without_files", {{"nonet", directory}}, "h.csv -o out.csv --errors errors.csv --network nonet",
+       1, {"weightfile", "--network default"}},
       // merge.
       {"merge_missing_shard", {}, "merge out.csv shard0.csv nothere.csv", 1, {"nothere.csv", "no such file"}},
       {"merge_other_header", {{"other.csv", "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage\n"}},
