@@ -18,16 +18,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace austenite::testing {
 namespace {
@@ -877,6 +885,67 @@ std::string tool_case_name(const ::testing::TestParamInfo<ToolCase>& info) { ret
 INSTANTIATE_TEST_SUITE_P(EquilibriumTable, ToolBadInput, ::testing::ValuesIn(equilibrium_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(SteelFile, ToolBadInput, ::testing::ValuesIn(steel_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(Options, ToolBadInput, ::testing::ValuesIn(option_cases), tool_case_name);
+
+// --- Interrupted results -----------------------------------------------------
+
+// A long diagram (3000 rates on one thread, about 5 s) interrupted while its
+// runs go on: SIGINT as from the terminal, SIGTERM as from a job scheduler.
+// The diagram takes the place of its CSV before the runs, so the temporary is
+// there when the signal comes; the old CSV and picture must be left as they
+// were, and the temporary removed.
+class InterruptedDiagram : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
+  const int signal_number = GetParam();
+  ScratchDir dir;
+  dir.write("steel", clean(Input::inputfile3));
+  dir.write("cht.csv", sentinel);
+  dir.write("cht.png", sentinel);
+  const std::set<std::string> before = entries(dir.path());
+  std::string rates = "1000";  // the fastest rates take the most resolved steps
+  for (int k = 1; k < 3000; ++k) {
+    rates += ',';
+    rates += std::to_string(1000.0 + 0.01 * k);
+  }
+  std::vector<std::string> args{MORVANE_CHT_EXE, "--rates", rates, "--threads", "1", "--network", "default",
+                                "--csv", dir.file("cht.csv").string(), "--png", dir.file("cht.png").string(),
+                                dir.file("steel").string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, MORVANE_CHT_EXE, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& name : entries(dir.path())) count += name.find(".tmp.") != std::string::npos;
+    return count;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (temporaries() < 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(temporaries(), 1) << "the diagram did not take the place of its CSV within 60 s";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(kill(pid, signal_number), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the diagram ended before the signal, status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), signal_number);
+  EXPECT_EQ(entries(dir.path()), before);
+  EXPECT_EQ(dir.read("cht.csv"), sentinel);
+  EXPECT_EQ(dir.read("cht.png"), sentinel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedDiagram, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
 }  // namespace austenite::testing
