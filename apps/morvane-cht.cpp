@@ -68,26 +68,6 @@ std::string network_text(const NetworkChoice& choice) {
   return "the network beside the steel file";
 }
 
-// "0.1,1, 10": decimal numbers separated by commas, blanks around them allowed.
-std::vector<double> parse_rates(const std::string& text) {
-  std::vector<double> rates;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    const std::size_t first = item.find_first_not_of(" \t");
-    item = first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(" \t") - first + 1);
-    const std::optional<double> rate = parse_decimal(item);
-    if (!rate) {
-      throw UsageError("--rates " + text + ": " + shown_token(item) +
-                       " is not a number (heating rates in K/s, separated by commas)");
-    }
-    rates.push_back(*rate);
-    if (comma == std::string::npos) return rates;
-    from = comma + 1;
-  }
-}
-
 }  // namespace
 }  // namespace austenite
 
@@ -139,7 +119,7 @@ int main(int argc, char** argv) {
   describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
-    if (app.count("--rates") != 0) options.rates = parse_rates(rates_text);
+
     for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
     }
@@ -151,6 +131,7 @@ int main(int argc, char** argv) {
         throw UsageError(e.what());
       }
     };
+    if (app.count("--rates") != 0) options.rates = usage([&] { return parse_rates(rates_text); });
     usage([&] { check_cht_options(options); });
     const NetworkChoice choice =
         app.count("--network") != 0 ? usage([&] { return parse_network_option(network); }) : NetworkChoice{};
