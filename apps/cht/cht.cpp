@@ -17,14 +17,25 @@
 namespace austenite {
 namespace {
 
+double between(double from, double to, double share) { return from + (to - from) * share; }
+
+// The temperature at which the austenite fraction reaches `level` between the
+// state before (below it, else the level was found there) and `s`.
+void rising(const std::optional<State>& previous, const State& s, double level, std::optional<double>& found) {
+  if (found || !(s.austenite >= level)) return;
+  found = previous ? between(previous->temperature, s.temperature,
+                             (level - previous->austenite) / (s.austenite - previous->austenite))
+                   : s.temperature;
+}
+
 // The temperatures at which the fractions first reach their levels, followed
 // along the states of a run's processed intervals.
 class LevelCrossings {
  public:
   void see(const State& s) {
-    rising(s, cht_start_level, row_.start_C);
-    rising(s, cht_half_level, row_.half_C);
-    rising(s, cht_finish_level, row_.finish_C);
+    rising(previous_, s, cht_start_level, row_.start_C);
+    rising(previous_, s, cht_half_level, row_.half_C);
+    rising(previous_, s, cht_finish_level, row_.finish_C);
     if (!row_.pearlite_gone_C && s.pearlite < cht_pearlite_gone) {
       row_.pearlite_gone_C = previous_ ? between(previous_->temperature, s.temperature,
                                                  (previous_->pearlite - cht_pearlite_gone) /
@@ -37,16 +48,6 @@ class LevelCrossings {
   ChtRow& row() { return row_; }
 
  private:
-  // The state before `s` is below `level` (else the level was found there).
-  void rising(const State& s, double level, std::optional<double>& found) const {
-    if (found || !(s.austenite >= level)) return;
-    found = previous_ ? between(previous_->temperature, s.temperature,
-                                (level - previous_->austenite) / (s.austenite - previous_->austenite))
-                      : s.temperature;
-  }
-
-  static double between(double from, double to, double share) { return from + (to - from) * share; }
-
   ChtRow row_;
   std::optional<State> previous_;
 };
@@ -105,6 +106,23 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
   row.rate_K_per_s = rate_K_per_s;
   row.final_austenite = last.austenite;
   return row;
+}
+
+std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, std::shared_ptr<const Network> network,
+                                                          double rate_K_per_s, double peak_C, double hold_s,
+                                                          const std::vector<double>& levels,
+                                                          const Resolution& resolution) {
+  ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
+  std::vector<std::optional<double>> found(levels.size());
+  std::optional<State> previous;
+  const auto see = [&](const State& s) {
+    for (std::size_t k = 0; k < levels.size(); ++k) rising(previous, s, levels[k], found[k]);
+    previous = s;
+  };
+  run.observe(see);
+  for (const SchedulePoint& p : cht_schedule(rate_K_per_s, peak_C, hold_s)) run.feed(p.time_s, p.temperature_C);
+  see(run.finish());
+  return found;
 }
 
 std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Network> network,

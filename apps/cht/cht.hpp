@@ -67,6 +67,15 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
 ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s, double peak_C,
                double hold_s, const Resolution& resolution);
 
+// The temperatures (deg C) at which the austenite fraction first reaches each
+// of `levels` on the heating of cht_row, interpolated as there; nullopt for a
+// level the run never reaches. For other levels than the diagram's own (the
+// calibration to measured start and finish temperatures).
+std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, std::shared_ptr<const Network> network,
+                                                          double rate_K_per_s, double peak_C, double hold_s,
+                                                          const std::vector<double>& levels,
+                                                          const Resolution& resolution);
+
 // The schedule of one rate, as (time s, temperature deg C) points.
 struct SchedulePoint {
   double time_s;

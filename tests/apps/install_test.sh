@@ -9,8 +9,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/morvane bin/kestrovan bin/morvane-cht bin/morvane-eqtable bin/fit_network share/morvane/tools/plot_results.py \
-         share/morvane/tools/plot_cht.py share/morvane/tools/plot_files.py \
+for f in bin/morvane bin/kestrovan bin/morvane-cht bin/morvane-eqtable bin/fit_network bin/morvane-fit share/morvane/tools/plot_results.py \
+         share/morvane/tools/plot_cht.py share/morvane/tools/plot_fit.py share/morvane/tools/plot_files.py \
          share/morvane/default_network/weightfile share/morvane/default_network/minmaxfile; do
   [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done

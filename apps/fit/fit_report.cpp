@@ -1,0 +1,217 @@
+#include "fit_report.hpp"
+
+#include "cht.hpp"
+#include "csv.hpp"
+
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace austenite {
+namespace {
+
+// A figure for a reader: `digits` significant digits.
+std::string figure(double value, int digits = 5) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.*g", digits, value);
+  return text.data();
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+std::string plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string unit_of(Parameter p) { return p == Parameter::ac1 ? " degC" : ""; }
+
+long temperature_count(const TemperatureSet& set) {
+  long n = 0;
+  for (const CharacteristicTemperature& row : set.rows) n += (row.start ? 1 : 0) + (row.finish ? 1 : 0);
+  return n;
+}
+
+std::string json_list(const std::vector<double>& values) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < values.size(); ++k) out += (k ? ", " : "") + csv_number(values[k]);
+  return out + "]";
+}
+
+std::string json_list(const std::vector<std::optional<double>>& values) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    out += (k ? ", " : "") + (values[k] ? csv_number(*values[k]) : std::string("null"));
+  }
+  return out + "]";
+}
+
+std::string json_list(const std::vector<bool>& values) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < values.size(); ++k) out += (k ? ", " : "") + std::string(values[k] ? "true" : "false");
+  return out + "]";
+}
+
+// A JSON string of a file name: quotes, backslashes and control characters
+// escaped.
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      std::array<char, 8> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\u%04x", c);
+      out += hex.data();
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string parameters_label(const FitReport& report, bool after) {
+  std::string out;
+  for (const ParameterResult& r : report.parameters) {
+    if (!out.empty()) out += ", ";
+    out += std::string(parameter_name(r.parameter)) + " " + figure(after ? r.value : r.start, 4) + unit_of(r.parameter);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string fit_report_json(const FitReport& report) {
+  std::string out = "{";
+  for (const ParameterResult& r : report.parameters) {
+    out += '"';
+    out += parameter_name(r.parameter);
+    out += "\": {\"value\": ";
+    out += csv_number(r.value);
+    out += ", \"low\": ";
+    out += csv_number(r.low);
+    out += ", \"high\": ";
+    out += csv_number(r.high);
+    out += "}, ";
+  }
+  out += "\"rms_before\": " + csv_number(report.before.rms) + ", \"rms_after\": " + csv_number(report.after.rms);
+  out += "}\n";
+  return out;
+}
+
+void write_fit_report(std::ostream& out, const FitReport& report, const Measurements& m, const FitOptions& options) {
+  out << "Measurements:";
+  const char* sep = " ";
+  for (const Curve& c : m.curves) {
+    out << sep << c.name << " (curve, " << plural(static_cast<long>(c.points.size()), "point", "points") << ")";
+    sep = ", ";
+  }
+  for (const TemperatureSet& s : m.temperatures) {
+    out << sep << s.name << " (" << plural(temperature_count(s), "temperature", "temperatures") << " at "
+        << plural(static_cast<long>(s.rows.size()), "heating rate", "heating rates") << ")";
+    sep = ", ";
+  }
+  out << "\n";
+  const Resolution& r = options.resolution;
+  out << "Model runs: resolved, intervals of at most " << figure(r.max_step_K) << " K and " << figure(r.max_step_s)
+      << " s above Ac1, " << r.substeps << " sub-steps each\n";
+  if (!m.temperatures.empty()) {
+    out << "Start and finish temperatures: " << figure(options.start_fraction * 100.0) << " % and "
+        << figure(options.finish_fraction * 100.0) << " % austenite on continuous heating from "
+        << figure(cht_start_C) << " degC at each rate to " << figure(options.peak_C)
+        << " degC, no hold (a fraction not reached counts as reached at the peak)\n";
+  }
+  out << "Misfit: root mean square over " << report.before.values << " measured values, ";
+  if (m.temperatures.empty()) {
+    out << "in austenite fraction\n";
+  } else if (m.curves.empty()) {
+    out << "in K\n";
+  } else {
+    out << "in austenite fraction, a temperature misfit of " << figure(options.kelvin_per_fraction)
+        << " K counting as 1 (" << figure(options.kelvin_per_fraction / 100.0) << " K as 0.01)\n";
+  }
+  out << "Search: NLopt DIRECT-L over the bounds, then " << report.method << " (" << report.stop_reason << "); "
+      << report.evaluations << " misfit evaluations with the uncertainty ranges\n";
+  out << "Uncertainty: the range over which the RMS misfit stays within " << figure(options.tolerance * 100.0)
+      << " % of its minimum, along each parameter"
+      << (report.parameters.size() > 1 ? " and along the valley where the others follow it" : "") << "\n\n";
+  out << padded("parameter", 11) << padded("start", 13) << padded("fitted", 13) << padded("low", 13)
+      << padded("high", 13) << "bounds\n";
+  for (const ParameterResult& p : report.parameters) {
+    out << padded(std::string(parameter_name(p.parameter)), 11) << padded(figure(p.start), 13);
+    if (p.identifiable) {
+      out << padded(figure(p.value), 13) << padded(figure(p.low) + (p.low_at_bound ? "*" : ""), 13)
+          << padded(figure(p.high) + (p.high_at_bound ? "*" : ""), 13);
+    } else {
+      out << padded("not identifiable from these data", 39);
+    }
+    out << figure(p.bounds.low) << " to " << figure(p.bounds.high) << unit_of(p.parameter) << "\n";
+  }
+  bool any_bound = false;
+  for (const ParameterResult& p : report.parameters) any_bound |= p.identifiable && (p.low_at_bound || p.high_at_bound);
+  if (any_bound) out << "(* the range reaches the bound)\n";
+  out << "\nRMS misfit: before " << figure(report.before.rms) << ", after " << figure(report.after.rms) << "\n";
+  for (std::size_t c = 0; c < m.curves.size(); ++c) {
+    out << "  " << padded(m.curves[c].name, 24) << "before " << padded(figure(report.before.curve_rms[c], 4), 10)
+        << "after " << figure(report.after.curve_rms[c], 4) << " (fraction)\n";
+  }
+  for (std::size_t s = 0; s < m.temperatures.size(); ++s) {
+    out << "  " << padded(m.temperatures[s].name, 24) << "before "
+        << padded(figure(report.before.temperature_rms[s], 4), 10) << "after "
+        << figure(report.after.temperature_rms[s], 4) << " (K)\n";
+    const Prediction& p = report.predictions_after.temperatures[s];
+    for (std::size_t k = 0; k < p.start.size(); ++k) {
+      if ((p.start[k] && !p.start_reached[k]) || (p.finish[k] && !p.finish_reached[k])) {
+        out << "    at " << figure(m.temperatures[s].rows[k].rate) << " K/s the fitted model does not reach the "
+            << (p.start[k] && !p.start_reached[k] ? "start" : "finish") << " fraction by the peak\n";
+      }
+    }
+  }
+}
+
+std::string fit_plot_data(const FitReport& report, const Measurements& m) {
+  std::string out = "{\"before\": " + json_string(parameters_label(report, false)) +
+                    ", \"after\": " + json_string(parameters_label(report, true)) +
+                    ", \"rms_before\": " + csv_number(report.before.rms) +
+                    ", \"rms_after\": " + csv_number(report.after.rms) + ", \"panels\": [";
+  const char* sep = "";
+  for (std::size_t c = 0; c < m.curves.size(); ++c) {
+    std::vector<double> time, temperature, measured;
+    for (const CurvePoint& p : m.curves[c].points) {
+      time.push_back(p.time);
+      temperature.push_back(p.temperature);
+      measured.push_back(p.austenite);
+    }
+    out += sep;
+    out += "\n {\"kind\": \"curve\", \"name\": " + json_string(m.curves[c].name) + ", \"time\": " + json_list(time) +
+           ", \"temperature\": " + json_list(temperature) + ", \"measured\": " + json_list(measured) +
+           ", \"model_before\": " + json_list(report.predictions_before.curves[c].austenite) +
+           ", \"model_after\": " + json_list(report.predictions_after.curves[c].austenite) + "}";
+    sep = ",";
+  }
+  for (std::size_t s = 0; s < m.temperatures.size(); ++s) {
+    std::vector<double> rate;
+    std::vector<std::optional<double>> start, finish;
+    for (const CharacteristicTemperature& row : m.temperatures[s].rows) {
+      rate.push_back(row.rate);
+      start.push_back(row.start);
+      finish.push_back(row.finish);
+    }
+    const Prediction& b = report.predictions_before.temperatures[s];
+    const Prediction& a = report.predictions_after.temperatures[s];
+    out += sep;
+    out += "\n {\"kind\": \"temperatures\", \"name\": " + json_string(m.temperatures[s].name) +
+           ", \"rate\": " + json_list(rate) + ", \"start\": " + json_list(start) +
+           ", \"finish\": " + json_list(finish) + ", \"start_before\": " + json_list(b.start) +
+           ", \"finish_before\": " + json_list(b.finish) + ", \"start_after\": " + json_list(a.start) +
+           ", \"finish_after\": " + json_list(a.finish) + ", \"start_reached_after\": " +
+           json_list(a.start_reached) + ", \"finish_reached_after\": " + json_list(a.finish_reached) + "}";
+    sep = ",";
+  }
+  return out + "\n]}\n";
+}
+
+}  // namespace austenite

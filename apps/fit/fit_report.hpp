@@ -1,0 +1,29 @@
+#pragma once
+// What a fit reports: a text for the console, the JSON report, and the plot of
+// measured against modelled values before and after the fit.
+
+#include "fit.hpp"
+
+#include <ostream>
+#include <string>
+
+namespace austenite {
+
+// {"izero": {"value": V, "low": L, "high": H}, ..., "rms_before": R0,
+// "rms_after": R1}: one entry per fitted parameter in the order fitted, the
+// parameter's own value (izero itself, Ac1 in deg C), numbers as the shortest
+// text that reads back to the same double. Ends with a line feed.
+std::string fit_report_json(const FitReport& report);
+
+// The console report: the measurements, how the model was run and the misfit
+// formed, the optimiser and why it stopped, the parameters with their ranges
+// (or "not identifiable"), and the misfit before and after for each
+// measurement.
+void write_fit_report(std::ostream& out, const FitReport& report, const Measurements& measurements,
+                      const FitOptions& options);
+
+// The values the plot script (tools/plot_fit.py) draws, as JSON: one panel per
+// measurement, the measured values and the modelled ones before and after.
+std::string fit_plot_data(const FitReport& report, const Measurements& measurements);
+
+}  // namespace austenite

@@ -1,0 +1,214 @@
+// morvane-fit: the nucleation parameter izero (and on request Ac1 and q) of a
+// steel fitted to measured austenite fractions or start and finish
+// temperatures.
+
+#include "atomic_file.hpp"
+#include "cli.hpp"
+#include "fields.hpp"
+#include "fit.hpp"
+#include "fit_report.hpp"
+#include "freeform.hpp"
+#include "getdat.hpp"
+#include "io_error.hpp"
+#include "measurement_files.hpp"
+#include "equilibrium_option.hpp"
+#include "networks.hpp"
+#include "plot_script.hpp"
+#include "steel_files.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace austenite;
+
+Bounds bounds_option(const std::vector<double>& values, const char* option) {
+  if (values.size() != 2) throw UsageError(std::string(option) + " takes two numbers, LOW,HIGH");
+  return {values[0], values[1]};
+}
+
+// The steel as the layout of "inputfile3" keeps it.
+Steel as_written(const Steel& steel, const std::string& shown) {
+  std::istringstream text(steel_file_text(steel, shown));
+  std::array<double, 8> comp{};
+  Steel back = steel;
+  read_inputfile3(text, shown, comp, back.lalpha, back.lhypo, back.leut, back.lpearl, back.lcol, back.ac1, back.izero,
+                  back.q);
+  return back;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Fits the nucleation parameter izero of a steel (on a log scale), and on request Ac1 and q, to measured "
+      "dilatometry, by minimising the root-mean-square misfit between measured and modelled values.\n\n"
+      "Reads the starting steel INPUTFILE3 (the layout of \"inputfile3\"), and measurements:\n"
+      "  --curve FILE.csv         columns time_s,temperature_C,austenite: the austenite fraction (0 to 1) along "
+      "one measured schedule; the model is run on the measured points, resolved (at the default resolution);\n"
+      "  --temperatures FILE.csv  columns rate_K_per_s,T_start_C,T_finish_C (either temperature may be empty): "
+      "the temperatures of the start and finish fractions on continuous heating from 20 degC at the rate, modelled "
+      "up to --peak with no hold.\n"
+      "The misfit is in fraction for curves and in K for temperatures; with both, a temperature misfit of "
+      "--kelvin-per-fraction K counts as 1 in fraction. The uncertainty of each parameter is the range over which "
+      "the RMS misfit stays within --tolerance of its minimum; a parameter whose range is all of its bounds is not "
+      "identifiable from the data (exit status 1, nothing written).\n"
+      "Writes the report on standard output and, on request, the fitted steel (-o), the report as JSON (--report) "
+      "and a plot of measured against modelled values before and after (--png).",
+      "morvane-fit"};
+  std::string steel_file;
+  std::vector<std::string> curve_files;
+  std::string temperatures_file;
+  std::vector<std::string> fit_names{"izero"};
+  std::string network = "default";
+  std::string output;
+  std::string report_file;
+  std::string png;
+  std::vector<double> izero_bounds;
+  std::vector<double> ac1_bounds;
+  std::vector<double> q_bounds;
+  FitOptions options;
+  int threads = 0;
+  app.add_option("INPUTFILE3", steel_file, "The starting steel")->required()->type_name("FILE");
+  app.add_option("--curve", curve_files, "A measured fraction curve (CSV time_s,temperature_C,austenite); repeatable")
+      ->type_name("FILE.csv")
+      ->allow_extra_args(false)
+      ->take_all();
+  app.add_option("--temperatures", temperatures_file,
+                 "Measured start and finish temperatures (CSV rate_K_per_s,T_start_C,T_finish_C)")
+      ->type_name("FILE.csv");
+  app.add_option("--fit", fit_names, "The parameters to fit: izero, ac1, q, separated by commas (default: izero)")
+      ->delimiter(',')
+      ->type_name("izero[,ac1][,q]");
+  app.add_option("--network", network,
+                 "The driving-force network: 'default' (the project's own, built in; the default) or a directory "
+                 "holding \"weightfile\" and \"minmaxfile\"")
+      ->type_name("default|DIR");
+  app.add_option("-o,--output", output,
+                 "Write the fitted steel to FILE in the layout of \"inputfile3\" (which keeps 4 significant digits "
+                 "of izero and q and one decimal of Ac1)")
+      ->type_name("FITTED_INPUTFILE3");
+  app.add_option("--report", report_file, "Write the fitted values, their ranges and the misfit to FILE as JSON")
+      ->type_name("FILE.json");
+  app.add_option("--png", png, "Plot measured against modelled values, before and after the fit, one panel per "
+                               "measurement")
+      ->type_name("FILE.png");
+  app.add_option("--izero-bounds", izero_bounds, "Bounds of izero (default 0.0001,10)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
+  app.add_option("--ac1-bounds", ac1_bounds, "Bounds of Ac1 in degC (default: the starting Ac1 -40 K to +40 K)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
+  app.add_option("--q-bounds", q_bounds, "Bounds of q (default 0.5,20)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
+  app.add_option("--tolerance", options.tolerance,
+                 "Relative rise of the RMS misfit above its minimum that bounds the uncertainty range (default 0.1)")
+      ->type_name("SHARE");
+  app.add_option("--start-fraction", options.start_fraction,
+                 "Austenite fraction that defines the start temperature (default 0.01)")
+      ->type_name("FRACTION");
+  app.add_option("--finish-fraction", options.finish_fraction,
+                 "Austenite fraction that defines the finish temperature (default 0.99)")
+      ->type_name("FRACTION");
+  app.add_option("--peak", options.peak_C, "Peak of the modelled continuous heatings in degC (default 1200)")
+      ->type_name("DEGC");
+  app.add_option("--kelvin-per-fraction", options.kelvin_per_fraction,
+                 "With curves and temperatures both given: the temperature misfit in K that counts as 1 in "
+                 "fraction (default 200: 2 K count as 0.01)")
+      ->type_name("K");
+  app.add_option("--max-evaluations", options.max_evaluations, "Most misfit evaluations of the optimiser (default 200)")
+      ->type_name("N");
+  app.add_option("--threads", threads,
+                 "Threads for the model runs (default: one per measured schedule, at most the processors); the "
+                 "result does not depend on it")
+      ->type_name("N");
+  std::string equilibrium;
+  add_equilibrium_option(app, equilibrium);
+  describe_program(app,
+                   "Example: morvane-fit inputfile3 --curve heat-1Ks.csv --curve heat-10Ks.csv --fit izero,ac1 "
+                   "-o fitted/inputfile3 --report fit.json --png fit.png");
+  return run_program(app, argc, argv, [&] {
+    options.parameters.clear();
+    for (const std::string& name : fit_names) {
+      const std::optional<Parameter> p = parameter_from_name(name);
+      if (!p) throw UsageError("--fit: '" + name + "' is not a parameter; the parameters are izero, ac1 and q");
+      if (std::find(options.parameters.begin(), options.parameters.end(), *p) != options.parameters.end()) {
+        throw UsageError("--fit: " + name + " is named twice");
+      }
+      options.parameters.push_back(*p);
+    }
+    if (!izero_bounds.empty()) options.izero_bounds = bounds_option(izero_bounds, "--izero-bounds");
+    if (!ac1_bounds.empty()) options.ac1_bounds = bounds_option(ac1_bounds, "--ac1-bounds");
+    if (!q_bounds.empty()) options.q_bounds = bounds_option(q_bounds, "--q-bounds");
+    if (curve_files.empty() && temperatures_file.empty()) {
+      throw UsageError("no measurements: give --curve FILE.csv or --temperatures FILE.csv");
+    }
+    const NetworkChoice choice = parse_network_option(network);
+    EquilibriumChoice equilibrium_choice;
+    if (app.count("--equilibrium") != 0) {
+      try {
+        equilibrium_choice = parse_equilibrium_option(equilibrium);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
+    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
+    Steel start = read_steel_file(steel_file, steel_file);
+    start.equilibrium = std::move(table);
+    Measurements measurements;
+    for (const std::string& file : curve_files) measurements.curves.push_back(read_curve_file(file, file));
+    if (!temperatures_file.empty()) {
+      measurements.temperatures.push_back(read_temperatures_file(temperatures_file, temperatures_file));
+    }
+    std::size_t schedules = measurements.curves.size();
+    for (const TemperatureSet& s : measurements.temperatures) schedules += s.rows.size();
+    if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not a number of threads");
+    options.threads = threads > 0 ? threads
+                                  : static_cast<int>(std::clamp<std::size_t>(
+                                        schedules, 1, std::max(1U, std::thread::hardware_concurrency())));
+    check_fit_input(start, measurements, options);
+    const std::shared_ptr<const Network> net = load_network(choice, ".");
+
+    std::cout << "morvane-fit: fitting " << [&] {
+      std::string names;
+      for (Parameter p : options.parameters) names += (names.empty() ? "" : ", ") + std::string(parameter_name(p));
+      return names;
+    }() << " of the steel " << steel_file << "\n";
+    const FitReport report = [&] {
+      try {
+        return fit_steel(start, net, measurements, options);
+      } catch (const EquilibriumRangeError& e) {
+        throw uncovered_equilibrium(equilibrium_choice, e, "in a run of the fit");
+      }
+    }();
+    write_fit_report(std::cout, report, measurements, options);
+    require_identifiable(report, options);
+
+    // The plot first: it is what most often fails (no matplotlib), and then
+    // nothing else is written either.
+    if (!png.empty()) {
+      std::cout << std::flush;
+      run_plot_script("plot_fit.py", {"-", png}, fit_plot_data(report, measurements), png);
+      std::cout << "Plot: " << png << "\n";
+    }
+    if (!report_file.empty()) {
+      replace_file_atomically(report_file, fit_report_json(report), report_file);
+      std::cout << "Report: " << report_file << "\n";
+    }
+    if (!output.empty()) {
+      write_steel_file(output, report.fitted, output);
+      const Steel written = as_written(report.fitted, output);
+      std::cout << "\nFitted steel: " << output << " (the layout keeps 4 significant digits of izero and q and one "
+                << "decimal of Ac1: izero " << free_number(written.izero) << ", Ac1 " << free_number(written.ac1)
+                << " degC, q " << free_number(written.q) << ")\n";
+    }
+    return exit_ok;
+  });
+}

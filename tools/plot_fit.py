@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Plot a fit of morvane-fit: measured against modelled values, before and after.
+
+Usage: plot_fit.py DATA.json OUT.png
+
+DATA.json ('-' reads it from standard input) is what morvane-fit --png hands
+over: the labels of the parameters before
+and after the fit, the RMS misfit before and after, and one panel per
+measurement:
+  kind "curve"         the measured austenite fraction at each measured point
+                       and the model's fraction there before and after the
+                       fit, against temperature (degC);
+  kind "temperatures"  the measured start and finish temperatures against the
+                       heating rate (K/s, log scale) and the model's before and
+                       after the fit (null where not measured).
+
+The PNG is written whole or not at all. Needs Python 3 and matplotlib (Agg backend, no display).
+Exit status 0 on success, 1 on an error in the data or the output, 2 on a bad
+command line, 3 when matplotlib is missing.
+"""
+
+import json
+import math
+import os
+import sys
+
+from plot_files import save_png_whole
+
+
+class InputError(Exception):
+    pass
+
+
+def fail(message, status=1):
+    print("plot_fit.py: error: " + message, file=sys.stderr)
+    sys.exit(status)
+
+
+def curve_panel(ax, panel, before_label, after_label):
+    temperature = panel["temperature"]
+    ax.plot(temperature, panel["measured"], "o", color="black", markersize=3, label="measured")
+    ax.plot(temperature, panel["model_before"], "--", color="tab:blue", label="model, before: " + before_label)
+    ax.plot(temperature, panel["model_after"], "-", color="tab:red", label="model, after: " + after_label)
+    ax.set_xlabel("temperature (degC)")
+    ax.set_ylabel("austenite fraction")
+    ax.set_ylim(-0.03, 1.03)
+
+
+def temperatures_panel(ax, panel, before_label, after_label):
+    rate = panel["rate"]
+    for which, marker in (("start", "o"), ("finish", "s")):
+        points = [(r, m) for r, m in zip(rate, panel[which]) if m is not None]
+        if points:
+            ax.plot([p[0] for p in points], [p[1] for p in points], marker, color="black", markersize=5,
+                    linestyle="none", label=which + ", measured")
+        for stage, style, color, label in (("before", "--", "tab:blue", before_label),
+                                           ("after", "-", "tab:red", after_label)):
+            modelled = [(r, m) for r, m in zip(rate, panel[which + "_" + stage]) if m is not None]
+            if modelled:
+                ax.plot([p[0] for p in modelled], [p[1] for p in modelled], style, color=color, marker=marker,
+                        markersize=3, fillstyle="none", label=which + ", model " + stage + ": " + label)
+    if all(r > 0 for r in rate):
+        ax.set_xscale("log")
+    ax.set_xlabel("heating rate (K/s)")
+    ax.set_ylabel("temperature (degC)")
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    data_path, out_path = argv[1], argv[2]
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        fail("matplotlib is missing (Debian: apt-get install python3-matplotlib)", 3)
+    try:
+        if data_path == "-":
+            data = json.load(sys.stdin)
+        else:
+            with open(data_path, encoding="utf-8") as f:
+                data = json.load(f)
+        panels = data["panels"]
+        before_label, after_label = data["before"], data["after"]
+    except (OSError, ValueError, KeyError) as e:
+        fail(data_path + ": " + str(e))
+    if not panels:
+        fail(data_path + ": no measurements to plot")
+    columns = 1 if len(panels) == 1 else 2
+    rows = math.ceil(len(panels) / columns)
+    fig, axes = plt.subplots(rows, columns, figsize=(6.4 * columns, 4.6 * rows), squeeze=False)
+    for k, panel in enumerate(panels):
+        ax = axes[k // columns][k % columns]
+        try:
+            if panel["kind"] == "curve":
+                curve_panel(ax, panel, before_label, after_label)
+            else:
+                temperatures_panel(ax, panel, before_label, after_label)
+        except (KeyError, TypeError, ValueError) as e:
+            fail(data_path + ": panel " + str(k + 1) + ": " + str(e))
+        ax.set_title(os.path.basename(panel["name"]), fontsize=10)
+        ax.grid(True, alpha=0.3)
+        ax.legend(fontsize=7)
+    for k in range(len(panels), rows * columns):
+        axes[k // columns][k % columns].set_visible(False)
+    fig.suptitle("RMS misfit: before %.4g, after %.4g" % (data["rms_before"], data["rms_after"]), fontsize=11)
+    fig.tight_layout()
+    try:
+        save_png_whole(fig, out_path, 100, InputError)
+    except InputError as e:
+        fail(str(e))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
