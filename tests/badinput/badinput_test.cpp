@@ -283,7 +283,7 @@ void expect_clean_message(const std::string& all, const std::string& program, co
                           const std::string& shown) {
   expect_clean_warnings(all, program);
   const std::string err = without_warnings(all);
-  const std::string prefix = program + ": error: " + file + ": ";
+  const std::string prefix = program + ": error: " + (file.empty() ? "" : file + ": ");
   EXPECT_EQ(err.rfind(prefix, 0), 0u) << "standard error: " << err.substr(0, longest_message);
   EXPECT_LT(err.size(), longest_message);
   ASSERT_FALSE(err.empty());
@@ -568,14 +568,16 @@ TEST(UnwritableResults, DialogueWithADirectoryInPlaceOfItsFile) {
 // columns and header; morvane-cht's rate lists, peak, hold and threads;
 // morvane-eqtable's critical temperatures) are not repeated here.
 
-enum class Tool { morvane, cht, eqtable };
-enum class Clean { none, steel, equilibrium };  // which clean text the spoilt input starts from
+enum class Tool { morvane, cht, eqtable, fit };
+enum class Clean { none, steel, equilibrium, curve, temperatures };  // which clean text the spoilt input starts from
 
 std::string clean_text(Clean which) {
   switch (which) {
     case Clean::none: return "";
     case Clean::steel: return clean(Input::inputfile3);
     case Clean::equilibrium: return read_file(fs::path(AUS_FIXTURES) / "badinput" / "equilibrium.csv");
+    case Clean::curve: return read_file(fs::path(AUS_FIXTURES) / "badinput" / "curve.csv");
+    case Clean::temperatures: return read_file(fs::path(AUS_FIXTURES) / "badinput" / "temperatures.csv");
   }
   return "";
 }
@@ -613,6 +615,11 @@ ToolSetup setup_of(Tool tool) {
       return {MORVANE_CHT_EXE, "morvane-cht", "--rates 10 --peak 760 --hold 0 --threads 2 --network default --csv cht.csv --png cht.png",
               "steel", {"cht.csv", "cht.png"}};
     case Tool::eqtable: return {EQTABLE_EXE, "morvane-eqtable", "--ac1 720 --ac3 790 -o table.csv", "steel", {"table.csv"}};
+    case Tool::fit:
+      return {MORVANE_FIT_EXE, "morvane-fit",
+              "--curve curve.csv --temperatures temps.csv --max-evaluations 20 --threads 2 --network default "
+              "-o fitted --report report.json --png fit.png",
+              "steel", {"fitted", "report.json", "fit.png"}};
   }
   return {};
 }
@@ -625,6 +632,10 @@ void lay_out_tool(const ScratchDir& dir, Tool tool) {
     dir.write("steel", clean(Input::inputfile3));
   }
   dir.write("eq.csv", clean_text(Clean::equilibrium));
+  if (tool == Tool::fit) {
+    dir.write("curve.csv", clean_text(Clean::curve));
+    dir.write("temps.csv", clean_text(Clean::temperatures));
+  }
   fs::create_directory(dir.file("folder"));
   for (const std::string& result : setup_of(tool).results) dir.write(result, sentinel);
 }
@@ -876,6 +887,111 @@ const ToolCase option_cases[] = {
      "nosuch/t.csv"},
 };
 
+// The measurements of morvane-fit: a fraction curve (line 5 is the point at
+// 72 s, 728 degC) and characteristic temperatures (line 3 is the rate of 10 K/s).
+const ToolCase measurement_cases[] = {
+    {"curve_missing", T::fit, "", "curve.csv", C::curve, missing(), O::fails, 1, "curve.csv"},
+    {"curve_directory", T::fit, "", "curve.csv", C::curve, directory(), O::fails, 1, "curve.csv"},
+    {"curve_empty", T::fit, "", "curve.csv", C::curve, empty(), O::fails, 1, "curve.csv"},
+    {"curve_header_only", T::fit, "", "curve.csv", C::curve, header_only(), O::fails, 1, "curve.csv"},
+    {"curve_wrong_column", T::fit, "", "curve.csv", C::curve, line(1, "time_s,temperature_C,austenite_fraction"),
+     O::fails, 1, "curve.csv: line 1", "austenite"},
+    {"curve_missing_column", T::fit, "", "curve.csv", C::curve, line(1, "time_s,austenite,x"), O::fails, 1,
+     "curve.csv: line 1", "temperature_C"},
+    {"curve_not_a_number", T::fit, "", "curve.csv", C::curve, line(5, "72,728,0.4l0"), O::fails, 1,
+     "curve.csv: line 5", "0.4l0"},
+    {"curve_nan", T::fit, "", "curve.csv", C::curve, line(5, "72,nan,0.410"), O::fails, 1, "curve.csv: line 5",
+     "nan"},
+    {"curve_inf", T::fit, "", "curve.csv", C::curve, line(5, "inf,728,0.410"), O::fails, 1, "curve.csv: line 5",
+     "inf"},
+    {"curve_row_cut_short", T::fit, "", "curve.csv", C::curve, line(5, "72,728"), O::fails, 1,
+     "curve.csv: line 5"},
+    {"curve_row_too_long", T::fit, "", "curve.csv", C::curve, line(5, "72,728,0.410,1"), O::fails, 1,
+     "curve.csv: line 5"},
+    {"curve_crlf", T::fit, "", "curve.csv", C::curve, crlf(), O::works},
+    {"curve_megabyte_cell", T::fit, "", "curve.csv", C::curve, line(5, "72,728," + huge_token), O::fails, 1,
+     "curve.csv: line 5", "7777777777"},
+    {"curve_binary", T::fit, "", "curve.csv", C::curve, garbage(), O::fails, 1, "curve.csv"},
+    {"curve_times_out_of_order", T::fit, "", "curve.csv", C::curve, line(5, "60,728,0.410"), O::fails, 1,
+     "curve.csv: line 5", "60"},
+    // Two points at one time (a step in temperature) and a rate with neither
+    // temperature are legal: either outcome, as long as it is clean.
+    {"curve_repeated_time", T::fit, "", "curve.csv", C::curve, line(5, "71,728,0.410"), O::either, 1,
+     "curve.csv: line 5", "71"},
+    {"curve_fraction_above_1", T::fit, "", "curve.csv", C::curve, line(5, "72,728,1.5"), O::fails, 1,
+     "curve.csv: line 5", "1.5"},
+    {"curve_negative_fraction", T::fit, "", "curve.csv", C::curve, line(5, "72,728,-0.1"), O::fails, 1,
+     "curve.csv: line 5", "-0.1"},
+    {"curve_negative_time", T::fit, "", "curve.csv", C::curve, line(2, "-5,20,0"), O::fails, 1,
+     "curve.csv: line 2", "-5"},
+    {"temperatures_missing", T::fit, "", "temps.csv", C::temperatures, missing(), O::fails, 1, "temps.csv"},
+    {"temperatures_directory", T::fit, "", "temps.csv", C::temperatures, directory(), O::fails, 1, "temps.csv"},
+    {"temperatures_empty", T::fit, "", "temps.csv", C::temperatures, empty(), O::fails, 1, "temps.csv"},
+    {"temperatures_header_only", T::fit, "", "temps.csv", C::temperatures, header_only(), O::fails, 1,
+     "temps.csv"},
+    {"temperatures_wrong_column", T::fit, "", "temps.csv", C::temperatures,
+     line(1, "rate_K_per_s,T_start_C,T_end_C"), O::fails, 1, "temps.csv: line 1", "T_finish_C"},
+    {"temperatures_not_a_number", T::fit, "", "temps.csv", C::temperatures, line(3, "10,727.5,8O5"), O::fails, 1,
+     "temps.csv: line 3", "8O5"},
+    {"temperatures_nan", T::fit, "", "temps.csv", C::temperatures, line(3, "nan,727.5,805"), O::fails, 1,
+     "temps.csv: line 3", "nan"},
+    {"temperatures_inf", T::fit, "", "temps.csv", C::temperatures, line(3, "10,727.5,inf"), O::fails, 1,
+     "temps.csv: line 3", "inf"},
+    {"temperatures_row_cut_short", T::fit, "", "temps.csv", C::temperatures, line(3, "10"), O::fails, 1,
+     "temps.csv: line 3"},
+    {"temperatures_crlf", T::fit, "", "temps.csv", C::temperatures, crlf(), O::works},
+    {"temperatures_megabyte_cell", T::fit, "", "temps.csv", C::temperatures, line(3, "10,727.5," + huge_token),
+     O::fails, 1, "temps.csv: line 3", "7777777777"},
+    {"temperatures_binary", T::fit, "", "temps.csv", C::temperatures, garbage(), O::fails, 1, "temps.csv"},
+    {"temperatures_zero_rate", T::fit, "", "temps.csv", C::temperatures, line(3, "0,727.5,805"), O::fails, 1,
+     "temps.csv: line 3", "0"},
+    {"temperatures_negative_rate", T::fit, "", "temps.csv", C::temperatures, line(3, "-10,727.5,805"), O::fails,
+     1, "temps.csv: line 3", "-10"},
+    {"temperatures_finish_below_start", T::fit, "", "temps.csv", C::temperatures, line(3, "10,805,727.5"),
+     O::fails, 1, "temps.csv: line 3"},
+    {"temperatures_none_given", T::fit, "", "temps.csv", C::temperatures, line(3, "10,,"), O::either, 1,
+     "temps.csv: line 3"},
+    {"steel_missing_for_the_fit", T::fit, "", "steel", C::steel, missing(), O::fails, 1, "steel"},
+    {"steel_nan_for_the_fit", T::fit, "", "steel", C::steel, line(1, "nan  0.250  0.800  0.100  0.050  0.020  0.000"),
+     O::fails, 1, "steel", "nan"},
+    {"equilibrium_falling_for_the_fit", T::fit, "--equilibrium eq.csv", "eq.csv", C::equilibrium,
+     line(4, "720,0.8"), O::fails, 1, "eq.csv: line 4", "720"},
+};
+
+// The options of morvane-fit that its own tests leave out. Values that parse
+// but that the fit cannot use are failures (status 1) whose message names the
+// quantity of the option.
+const ToolCase fit_option_cases[] = {
+    {"curve_empty_name", T::fit, "--curve ''", nullptr, C::none, as_is(), O::fails, 2, "--curve"},
+    {"temperatures_empty_name", T::fit, "--temperatures ''", nullptr, C::none, as_is(), O::fails, 2,
+     "--temperatures"},
+    {"izero_bounds_nan", T::fit, "--izero-bounds nan,1", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
+    {"izero_bounds_reversed", T::fit, "--izero-bounds 1,0.01", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
+    {"izero_bounds_comma", T::fit, "--izero-bounds ,", nullptr, C::none, as_is(), O::fails, 2, "--izero-bounds"},
+    {"ac1_bounds_inf", T::fit, "--fit izero,ac1 --ac1-bounds 700,inf", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of ac1"},
+    {"q_bounds_three", T::fit, "--fit q --q-bounds 1,2,3", nullptr, C::none, as_is(), O::fails, 2, "--q-bounds"},
+    {"tolerance_nan", T::fit, "--tolerance nan", nullptr, C::none, as_is(), O::fails, 1, "", "tolerance"},
+    {"tolerance_negative", T::fit, "--tolerance -0.1", nullptr, C::none, as_is(), O::fails, 1, "", "tolerance"},
+    {"start_fraction_above_1", T::fit, "--start-fraction 1.5", nullptr, C::none, as_is(), O::fails, 1, "", "start and finish fractions"},
+    {"finish_below_start", T::fit, "--start-fraction 0.5 --finish-fraction 0.2", nullptr, C::none, as_is(),
+     O::fails, 1, "", "start and finish fractions"},
+    {"peak_nan", T::fit, "--peak nan", nullptr, C::none, as_is(), O::fails, 1, "", "peak"},
+    {"kelvin_per_fraction_zero", T::fit, "--kelvin-per-fraction 0", nullptr, C::none, as_is(), O::fails, 1, "", "weighting of temperatures"},
+    {"max_evaluations_zero", T::fit, "--max-evaluations 0", nullptr, C::none, as_is(), O::fails, 1, "", "evaluation"},
+    {"threads_negative", T::fit, "--threads -1", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"threads_not_a_number", T::fit, "--threads all", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"network_missing", T::fit, "--network nosuch", nullptr, C::none, as_is(), O::fails, 2, "--network",
+     "nosuch"},
+    {"network_empty", T::fit, "--network ''", nullptr, C::none, as_is(), O::fails, 2, "--network"},
+    {"output_a_directory", T::fit, "-o folder", nullptr, C::none, as_is(), O::fails, 1, "folder"},
+    {"output_in_a_missing_folder", T::fit, "-o nosuch/fitted", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/fitted"},
+    {"report_in_a_missing_folder", T::fit, "--report nosuch/r.json", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/r.json"},
+    {"png_in_a_missing_folder", T::fit, "--png nosuch/f.png", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/f.png"},
+};
+
 class ToolBadInput : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolBadInput, EndsCleanlyAndKeepsWhatMustStay) { check_tool(GetParam()); }
@@ -885,6 +1001,8 @@ std::string tool_case_name(const ::testing::TestParamInfo<ToolCase>& info) { ret
 INSTANTIATE_TEST_SUITE_P(EquilibriumTable, ToolBadInput, ::testing::ValuesIn(equilibrium_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(SteelFile, ToolBadInput, ::testing::ValuesIn(steel_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(Options, ToolBadInput, ::testing::ValuesIn(option_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(Measurements, ToolBadInput, ::testing::ValuesIn(measurement_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(FitOptions, ToolBadInput, ::testing::ValuesIn(fit_option_cases), tool_case_name);
 
 // --- Interrupted results -----------------------------------------------------
 
