@@ -4,6 +4,7 @@
 
 #include "batch_files.hpp"
 #include "cli.hpp"
+#include "equilibrium_option.hpp"
 #include "progress.hpp"
 
 #include <iostream>
@@ -37,10 +38,12 @@ int main(int argc, char** argv) {
       "whatever the number of threads. OUT.csv appears whole at the end, or, after a failure or an interrupt, the "
       "old file stays as it was.\n"
       "A fault of HISTORIES.csv (a missing column, a value that is not a number, nan or inf, a short row, an id "
-      "whose rows do not stand together, times that go back) stops the program before anything is written. A "
-      "history whose values the model cannot use (a negative time, a temperature below -273 degC, a steel it "
-      "refuses or has not got) fails alone: it is left out of OUT.csv and reported with its id (in the --errors "
-      "file, or on standard error), and the others run.\n\n"
+      "whose rows do not stand together, times that go back), of STEELS.csv or of an equilibrium table (missing, "
+      "or refused: temperatures that do not increase, a fraction outside 0 to 1, ...) stops the program before "
+      "anything runs or is written. A history whose values the model cannot use (a negative time, a temperature "
+      "below -273 degC, a steel it refuses or has not got, an equilibrium table that does not cover a temperature "
+      "it needs) fails alone: it is left out of OUT.csv and reported with its id (in the --errors file, or on "
+      "standard error), and the others run.\n\n"
       "  morvane-batch merge OUT.csv SHARD.csv...   joins the shards of a study (in the order K = 0, 1, ...) into "
       "the file one run of the whole study writes.",
       "morvane-batch"};
@@ -57,7 +60,9 @@ int main(int argc, char** argv) {
   app.add_option("--steels", steels,
                  "A steel per history, keyed by id: a CSV with the columns id,C,Si,Mn,Cr,Ni,Mo,V (wt.%), "
                  "ferrite_half_thickness_m,repeat_half_thickness_m,pearlite_spacing_m,pearlite_half_thickness_m,"
-                 "colony_diameter_m (m), ac1_C (degC), izero,q")
+                 "colony_diameter_m (m), ac1_C (degC), izero,q and, optionally, equilibrium: 'spec' (the built-in "
+                 "fits) or the steel's own equilibrium table, a path relative to the folder of STEELS.csv (or "
+                 "absolute); an empty field takes --equilibrium")
       ->type_name("STEELS.csv")
       ->excludes(steel_option);
   app.add_option("--network", network,
@@ -65,6 +70,13 @@ int main(int argc, char** argv) {
                  "\"weightfile\" and \"minmaxfile\" (default: those of the working directory), read before any "
                  "history runs")
       ->type_name("default|DIR");
+  std::string equilibrium;
+  CLI::Option* equilibrium_option = add_equilibrium_option(app, equilibrium);
+  equilibrium_option->description(
+      equilibrium_option->get_description() +
+      ". It is the equilibrium of every history whose steel does not name its own: a steel of --steels with a "
+      "field in the column 'equilibrium' takes that, whatever this option says. Each table file is read once, "
+      "before any history runs");
   app.add_option("--threads", files.threads, "Histories run at once (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
@@ -86,6 +98,8 @@ int main(int argc, char** argv) {
   describe_program(app,
                    "Examples:\n"
                    "  morvane-batch nodes.csv -o austenite.csv --steel inputfile3 --network default\n"
+                   "  morvane-batch nodes.csv -o austenite.csv --steel inputfile3 --network default "
+                   "--equilibrium c45-equilibrium.csv\n"
                    "  morvane-batch nodes.csv -o part-007.csv --network default --shard 7/100\n"
                    "  morvane-batch merge austenite.csv part-*.csv\n\n"
                    "Exit status 3: every history ran but some failed (they are reported).");
@@ -111,6 +125,13 @@ int main(int argc, char** argv) {
     if (!network.empty()) {
       try {
         files.network = parse_network_option(network);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
+    if (app.count("--equilibrium") != 0) {
+      try {
+        files.equilibrium = parse_equilibrium_option(equilibrium);
       } catch (const std::invalid_argument& e) {
         throw UsageError(e.what());
       }

@@ -5,6 +5,7 @@
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
+#include "lever_rule.hpp"
 
 #include <array>
 #include <cerrno>
@@ -19,20 +20,10 @@
 namespace austenite {
 namespace {
 
-constexpr double eutectoid_carbon = 0.77;  // wt.%, carbon content of pearlite
 constexpr double offered_fit1 = 0.013;     // first fitting parameter of the nucleation rate
 constexpr double fixed_fit2 = 5.334;       // second fitting parameter, never asked for
 
 [[noreturn]] void refuse(const std::string& what) { throw IoError(inputfile_name, what + "; the file is not written"); }
-
-std::string quantity_text(std::string_view quantity, double value, std::string_view unit) {
-  std::string text(quantity);
-  text += " = ";
-  text += free_number(value);
-  text += ' ';
-  text += unit;
-  return text;
-}
 
 }  // namespace
 
@@ -71,11 +62,9 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
   ask(" Average pearlite spacing?", Question::pearlite_spacing, micro[2]);
   ask(" Pearlite colony diameter?", Question::colony_diameter, micro[4]);
 
-  // Pearlite half-thickness from the lever rule, so that the pearlite share of
-  // the repeat unit is C / 0.77; a carbon content of 0 gives 0.77 / 0 = inf and
-  // thus no pearlite.
-  micro[3] = micro[0] / ((eutectoid_carbon / compo[0]) + (-1.0));
-  micro[1] = micro[0] + micro[3];
+  const CellHalfThicknesses cell = lever_rule_half_thicknesses(compo[0], micro[0]);
+  micro[3] = cell.lpearl;
+  micro[1] = cell.lhypo;
   if (observer) observer->answered(Question::colony_diameter, a, reader.last_read());
 
   ask(" Lower critical temperature (Ac1)?", Question::ac1, a.ac1);
@@ -94,13 +83,7 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
   }
   const double fit1 = a.fit1;
 
-  // At the eutectoid content the pearlite half-thickness is infinite, above it
-  // negative: no ferrite-pearlite cell exists for the model.
-  if (compo[0] >= eutectoid_carbon) {
-    refuse(quantity_text("carbon content", compo[0], "wt.%") +
-           ": the model needs a hypoeutectoid steel (below the eutectoid " + free_number(eutectoid_carbon) +
-           " wt.%)");
-  }
+  if (const std::string problem = hypoeutectoid_problem(compo[0]); !problem.empty()) refuse(problem);
 
   const std::string text = inputfile3_text(compo, micro, ac1, fit1, fit2, inputfile_name);
   replace_file_atomically(ctx.dir / inputfile_name, text, inputfile_name);

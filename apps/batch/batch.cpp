@@ -16,14 +16,25 @@ namespace austenite {
 namespace {
 
 // Feeds the points to a run of either kind and keeps what the settings ask for.
+// An equilibrium table that does not cover what the run needs is reported
+// against its file, with the point the run was heading for.
 template <class AnyRun>
-void walk(AnyRun& run, const History& h, const BatchSettings& settings, HistoryResult& result) {
+void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, HistoryResult& result) {
+  const History& h = job.history;
   if (settings.points) result.points.reserve(h.time_s.size());
-  for (std::size_t k = 0; k < h.time_s.size(); ++k) {
-    const State state = run.feed(h.time_s[k], h.temperature_C[k]);
-    if (settings.points) result.points.push_back(state);
+  std::size_t k = 0;
+  try {
+    for (; k < h.time_s.size(); ++k) {
+      const State state = run.feed(h.time_s[k], h.temperature_C[k]);
+      if (settings.points) result.points.push_back(state);
+    }
+    result.final = run.finish();
+  } catch (const EquilibriumRangeError& e) {
+    const std::size_t at = std::min(k, h.time_s.size() - 1);
+    throw uncovered_equilibrium(job.equilibrium, e,
+                                "on the way to point " + std::to_string(at + 1) + " of the history (" +
+                                    csv_number(h.time_s[at]) + " s, " + csv_number(h.temperature_C[at]) + " degC)");
   }
-  result.final = run.finish();
   if (settings.points) result.points.back() = result.final;
 }
 
@@ -55,10 +66,10 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   try {
     if (settings.resolve) {
       ResolvedRun run(job.steel, NetworkSource(network), settings.resolution);
-      walk(run, h, settings, result);
+      walk(run, job, settings, result);
     } else {
       Run run(job.steel, NetworkSource(network));
-      walk(run, h, settings, result);
+      walk(run, job, settings, result);
     }
   } catch (const std::exception& e) {
     result.points.clear();

@@ -12,6 +12,7 @@
 // its message in its result and stops nothing else.
 
 #include "engine.hpp"
+#include "equilibrium_option.hpp"
 #include "histories.hpp"
 #include "resolve.hpp"
 
@@ -35,10 +36,14 @@ struct BatchSettings {
 
 // A history and the steel it runs on. A `steel_error` that is not empty fails
 // the history with that message (the steel was refused or is missing).
+// `equilibrium` says where the steel's equilibrium table came from: a history
+// that needs the equilibrium at a temperature the table does not cover fails
+// with a message naming that file (uncovered_equilibrium).
 struct BatchJob {
   History history;
   Steel steel;
   std::string steel_error;
+  EquilibriumChoice equilibrium{};
 };
 
 struct HistoryResult {

@@ -17,10 +17,12 @@ namespace {
 // The steel of each history: one for all, or the table's entry for its id.
 class SteelChoice {
  public:
-  explicit SteelChoice(const BatchFiles& files) {
+  explicit SteelChoice(const BatchFiles& files)
+      : equilibrium_(files.equilibrium), common_table_(load_equilibrium(files.equilibrium)) {
     if (files.steels) {
       std::ifstream in = open_input(*files.steels, files.steels->string());
-      table_.emplace(in, files.steels->string());
+      table_.emplace(in, files.steels->string(), files.steels->parent_path());
+      table_->load_equilibrium_tables();
     } else {
       const std::filesystem::path file = files.steel ? *files.steel : std::filesystem::path(inputfile_name);
       try {
@@ -34,8 +36,10 @@ class SteelChoice {
 
   void assign(BatchJob& job) const {
     job.steel_error.clear();
+    job.equilibrium = equilibrium_;
     if (!table_) {
       job.steel = one_;
+      job.steel.equilibrium = common_table_;
       return;
     }
     const SteelTable::Entry* entry = table_->find(job.history.id);
@@ -45,9 +49,16 @@ class SteelChoice {
     }
     job.steel = entry->steel;
     job.steel_error = entry->refusal;
+    if (entry->equilibrium) {
+      job.equilibrium = *entry->equilibrium;  // its table is the steel's already
+    } else {
+      job.steel.equilibrium = common_table_;
+    }
   }
 
  private:
+  EquilibriumChoice equilibrium_;  // of the steels that name none
+  std::shared_ptr<const EquilibriumTable> common_table_;
   std::optional<SteelTable> table_;
   Steel one_;
 };

@@ -10,6 +10,7 @@
 // end or not at all.
 
 #include "batch.hpp"
+#include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "shards.hpp"
 
@@ -26,6 +27,10 @@ struct BatchFiles {
   // by id (steels.hpp). Neither: "inputfile3" of the working directory.
   std::optional<std::filesystem::path> steel;
   std::optional<std::filesystem::path> steels;
+  // The equilibrium of every steel that does not name its own (the column
+  // `equilibrium` of the steels file wins where it is given). Every table is
+  // read and checked before anything runs.
+  EquilibriumChoice equilibrium;
   NetworkChoice network;  // without a choice: the files of the working directory
   int threads = 0;        // 0: every core
   Shard shard;

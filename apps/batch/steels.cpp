@@ -3,6 +3,9 @@
 #include "csv.hpp"
 #include "io_error.hpp"
 
+#include <algorithm>
+#include <map>
+
 namespace austenite {
 namespace {
 
@@ -50,11 +53,12 @@ const std::vector<std::string>& steel_columns() {
   return columns;
 }
 
-SteelTable::SteelTable(std::istream& in, const std::string& name) : name_(name) {
+SteelTable::SteelTable(std::istream& in, const std::string& name, const std::filesystem::path& folder) : name_(name) {
   CsvReader csv(in, name);
   const int id_col = csv.column("id");
   std::vector<int> cols;
   for (const auto& f : fields) cols.push_back(csv.column(f.column));
+  const int equilibrium_col = csv.optional_column(equilibrium_column);
   std::unordered_map<std::string, long> lines;
   while (csv.next()) {
     std::string id(csv.text(id_col));
@@ -69,10 +73,44 @@ SteelTable::SteelTable(std::istream& in, const std::string& name) : name_(name) 
     } catch (const SteelError& e) {
       entry.refusal = name + " line " + std::to_string(csv.line_number()) + ": " + e.what();
     }
+    if (equilibrium_col >= 0) {
+      if (const std::string_view field = csv.text(equilibrium_col); !field.empty()) {
+        EquilibriumChoice choice = parse_equilibrium_option(std::string(field));
+        if (choice.table && choice.table->is_relative()) choice.table = folder / *choice.table;
+        entry.equilibrium = std::move(choice);
+      }
+    }
+    entry.line = csv.line_number();
     lines.emplace(id, csv.line_number());
     entries_.emplace(std::move(id), std::move(entry));
   }
   if (entries_.empty()) throw IoError(name, "has a header but no steels");
+}
+
+void SteelTable::load_equilibrium_tables() {
+  // In file order, so that of several bad tables the first row's is reported.
+  std::vector<Entry*> rows;
+  for (auto& [id, entry] : entries_) {
+    if (entry.equilibrium && entry.equilibrium->table) rows.push_back(&entry);
+  }
+  std::sort(rows.begin(), rows.end(), [](const Entry* a, const Entry* b) { return a->line < b->line; });
+  // One table per file, however it is spelt.
+  std::map<std::filesystem::path, std::shared_ptr<const EquilibriumTable>> tables;
+  for (Entry* entry : rows) {
+    const std::filesystem::path& file = *entry->equilibrium->table;
+    std::error_code ec;
+    std::filesystem::path key = std::filesystem::weakly_canonical(file, ec);
+    if (ec) key = file.lexically_normal();
+    auto& table = tables[key];
+    if (!table) {
+      try {
+        table = load_equilibrium(*entry->equilibrium);
+      } catch (const IoError& e) {
+        throw IoError(name_, "line " + std::to_string(entry->line) + ": the equilibrium table " + e.what());
+      }
+    }
+    entry->steel.equilibrium = table;
+  }
 }
 
 const SteelTable::Entry* SteelTable::find(const std::string& id) const {

@@ -13,9 +13,19 @@
 // faults of the file (IoError naming the file, the line and the value). A steel
 // that reads well but that the model refuses (check_steel) fails only the
 // histories that use it: its message is kept with its id.
+//
+// An optional column `equilibrium` gives a steel its own equilibrium: `spec`
+// (the built-in fits) or the path of an equilibrium table, relative to the
+// folder of the steels file (absolute paths as they are). An empty field (or
+// no such column) leaves the steel to the equilibrium the program is given for
+// all. Reading the rows opens no table; load_equilibrium_tables() reads each
+// table file once, shared by every steel that names it, and a table that
+// cannot be read or that the model refuses is a fault of the steels file too.
 
 #include "engine.hpp"
+#include "equilibrium_option.hpp"
 
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <string>
@@ -23,22 +33,37 @@
 
 namespace austenite {
 
+// The optional column of a steel's own equilibrium.
+inline constexpr const char* equilibrium_column = "equilibrium";
+
 // The columns, in the order a steel file of ours writes them.
 const std::vector<std::string>& steel_columns();
 
 class SteelTable {
  public:
   SteelTable() = default;
-  SteelTable(std::istream& in, const std::string& name);
+  // `folder`: where relative table paths of the column `equilibrium` start
+  // (the folder of the steels file; empty: the working directory).
+  SteelTable(std::istream& in, const std::string& name, const std::filesystem::path& folder = {});
 
   struct Entry {
     Steel steel;
     std::string refusal;  // not empty: check_steel's message, with the file and the line
+    long line = 0;        // of its row
+    // The row's own equilibrium (`steel.equilibrium` is its table once the
+    // tables are loaded); none: the field is empty or there is no such column.
+    std::optional<EquilibriumChoice> equilibrium;
   };
   // The entry of `id`, or null when the table has none.
   const Entry* find(const std::string& id) const;
   std::size_t size() const { return entries_.size(); }
   const std::string& name() const { return name_; }
+
+  // Reads every table the rows name, each distinct file once, and gives each
+  // such steel its table. An IoError naming this file and the row's line, then
+  // the table's own message (its file, line and value), for the first row
+  // whose table is missing, unreadable or refused.
+  void load_equilibrium_tables();
 
  private:
   std::string name_;

@@ -60,6 +60,8 @@ TEST(Programs, UsageErrorsExitWithStatusTwoTouchingNothing) {
       {MORVANE_EXE, {"--dir"}, "--dir"},
       {MORVANE_EXE, {"--csv"}, "--csv"},
       {MORVANE_EXE, {"--network", ""}, "--network"},
+      {MORVANE_EXE, {"--csv", ""}, "--csv"},
+      {MORVANE_EXE, {"--equilibrium", ""}, "--equilibrium"},
       {KESTROVAN_EXE, {"--frobnicate"}, "--frobnicate"},
       {KESTROVAN_EXE, {"stray"}, "stray"},
   };

@@ -45,6 +45,16 @@ std::string steels_text(const std::vector<std::string>& ids, const std::string& 
   return text;
 }
 
+// Steels with the column of their own equilibrium: (id, field) pairs.
+std::string steels_with_tables(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::string text;
+  for (const auto& column : steel_columns()) text += (text.empty() ? "" : ",") + column;
+  text += ",equilibrium\n";
+  const Steel steel = read_steel_file(steel_file, "inputfile3");
+  for (const auto& [id, table] : rows) text += steel_csv_row(id, steel) + "," + table + "\n";
+  return text;
+}
+
 const std::string head = "id,time_s,temperature_C\n";
 const std::string run = " -o out.csv --errors errors.csv --network default";
 
@@ -116,6 +126,20 @@ std::vector<BadCase> cases() {
        1, {"s.csv", "line 4", "'node-00000'", "line 2"}},
       {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b" + std::string(15, ',') + "\n"}},
        "h.csv --steels s.csv" + run, 1, {"s.csv", "line 3", "column 'C'"}},
+      // The equilibrium tables: of all (--equilibrium) or of a steel (the column).
+      {"equilibrium_missing", {}, "h.csv --equilibrium nothere.csv" + run, 1, {"nothere.csv", "no such file"}},
+      {"equilibrium_empty", {}, "h.csv --equilibrium ''" + run, 2, {"usage error", "--equilibrium"}},
+      {"equilibrium_fraction_above_1", {{"t.csv", "temperature_C,austenite_fraction\n700,0\n800,1.5\n"}},
+       "h.csv --equilibrium t.csv" + run, 1, {"t.csv", "line 3", "1.5"}},
+      {"steels_equilibrium_missing", {{"s.csv", steels_with_tables({{"node-00000", ""}, {"node-00001", "no.csv"}})}},
+       "h.csv --steels s.csv" + run, 1, {"s.csv", "line 3", "no.csv", "no such file"}},
+      {"steels_equilibrium_not_increasing",
+       {{"s.csv", steels_with_tables({{"node-00000", "t.csv"}, {"node-00001", "spec"}})},
+        {"t.csv", "temperature_C,austenite_fraction\n700,0\n800,1\n790,1\n"}},
+       "h.csv --steels s.csv --equilibrium spec" + run, 1, {"s.csv", "line 2", "t.csv", "line 4", "790"}},
+      {"steels_equilibrium_not_a_number",
+       {{"s.csv", steels_with_tables({{"node-00000", "t.csv"}})}, {"t.csv", "temperature_C,austenite_fraction\n700,x\n"}},
+       "h.csv --steels s.csv" + run, 1, {"s.csv", "line 2", "t.csv", "line 2", "'x'"}},
       {"network_folder_missing", {}, "h.csv -o out.csv --errors errors.csv --network nonet", 2,
        {"usage error", "--network", "'nonet' is not a directory"}},
       {"network_folder_without_files", {{"nonet", directory}}, "h.csv -o out.csv --errors errors.csv --network nonet",

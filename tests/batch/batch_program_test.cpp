@@ -77,6 +77,24 @@ std::string steels_header() {
   return header + "\n";
 }
 
+// The rows of morvane --csv on a shipped example in a folder of its own under
+// `dir`, with `id` in front; `args` are morvane's options besides --csv.
+std::string morvane_rows(const ScratchDir& dir, const fs::path& example, const std::string& id,
+                         const std::string& args) {
+  static int runs = 0;  // a folder for each run
+  const fs::path run = dir.file("run-" + std::to_string(++runs));
+  fs::create_directory(run);
+  fs::copy_file(example / "inputfile3", run / "inputfile3");
+  fs::copy_file(example / "temperature", run / "temperature");
+  const Ran morvane = run_in(run, MORVANE_EXE, args + " --csv results.csv");
+  EXPECT_EQ(morvane.status, 0) << morvane.err;
+  const auto rows = lines_of(read_file(run / "results.csv"));
+  EXPECT_GT(rows.size(), 2u);
+  std::string text;
+  for (std::size_t k = 1; k < rows.size(); ++k) text += id + "," + rows[k] + "\n";
+  return text;
+}
+
 // Every shipped example as a history, each with the steel of its folder: the
 // batch, unresolved, must give exactly the rows of morvane --csv of each.
 TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
@@ -91,18 +109,9 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
       const std::string id = std::string(steel_dir) + "/" + schedule;
       histories += history_rows(id, from / "temperature");
       steels += steel_csv_row(id, read_steel_file(from / "inputfile3", "inputfile3")) + "\n";
-      const fs::path run = dir.file(std::string(steel_dir) + "-" + schedule);
-      fs::create_directory(run);
-      fs::copy_file(from / "inputfile3", run / "inputfile3");
-      fs::copy_file(from / "temperature", run / "temperature");
-      const Ran morvane = run_in(run, MORVANE_EXE, "--network default --csv results.csv");
-      ASSERT_EQ(morvane.status, 0) << morvane.err;
-      const auto rows = lines_of(read_file(run / "results.csv"));
-      ASSERT_GT(rows.size(), 2u);
-      for (std::size_t k = 1; k < rows.size(); ++k) {
-        expected += id + "," + rows[k] + "\n";
-        if (std::string(steel_dir) == "c045-medium") expected_c045 += id + "," + rows[k] + "\n";
-      }
+      const std::string rows = morvane_rows(dir, from, id, "--network default");
+      expected += rows;
+      if (std::string(steel_dir) == "c045-medium") expected_c045 += rows;
     }
   }
   dir.write("histories.csv", histories);
@@ -121,6 +130,103 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() + "' --network default --no-resolve");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
+}
+
+// Steels with their own equilibrium: one table for all (--equilibrium), a table
+// per steel (the column, relative to the steels file or absolute), the column
+// beside --equilibrium. Unresolved, each history gives exactly the rows of
+// morvane --equilibrium --csv (or of morvane alone, for a steel on the fits).
+TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
+  ScratchDir dir;
+  fs::create_directory(dir.file("eq"));
+  fs::create_directory(dir.file("steels"));
+  // A lever-rule-like equilibrium of the 0.45 C steel, finishing at 800 degC.
+  dir.write("eq/c045.csv", "temperature_C,austenite_fraction\n700,0\n724,0.59\n800,1\n1000,1\n");
+  const std::string table = dir.file("eq/c045.csv").string();
+  const std::string head = "id,time_s,temperature_C,austenite,pearlite,ferrite,stage\n";
+  std::string histories = "id,time_s,temperature_C\n";
+  std::string c045_histories = histories;
+  std::string own = steels_header().substr(0, steels_header().size() - 1) + ",equilibrium\n";
+  std::string beside = own;
+  std::string expected = head;        // the 0.45 C steel on its table, the 0.20 C steel on the fits
+  std::string expected_c045 = head;   // the 0.45 C steel on its table
+  bool table_tells = false;           // the table changes some result
+  for (const std::string steel_dir : {"c045-medium", "c020-lowalloy"}) {
+    const bool c045 = steel_dir == "c045-medium";
+    for (const std::string schedule : {"dip-below-ac1", "heat-10Ks", "intercritical-760C"}) {
+      const fs::path from = examples / steel_dir / schedule;
+      const std::string id = steel_dir + "/" + schedule;
+      histories += history_rows(id, from / "temperature");
+      const std::string row = steel_csv_row(id, read_steel_file(from / "inputfile3", "inputfile3"));
+      const std::string spec_rows = morvane_rows(dir, from, id, "--network default");
+      if (c045) {
+        c045_histories += history_rows(id, from / "temperature");
+        const std::string table_rows = morvane_rows(dir, from, id, "--network default --equilibrium '" + table + "'");
+        table_tells = table_tells || table_rows != spec_rows;
+        expected += table_rows;
+        expected_c045 += table_rows;
+        // Relative to the folder of the steels file; once absolute, the same file.
+        own += row + (schedule == "heat-10Ks" ? "," + table : ",../eq/c045.csv") + "\n";
+        beside += row + ",\n";
+      } else {
+        expected += spec_rows;
+        own += row + ",\n";
+        beside += row + ",spec\n";
+      }
+    }
+  }
+  EXPECT_TRUE(table_tells) << "the table is no test: it gives what the fits give";
+  dir.write("histories.csv", histories);
+  dir.write("c045.csv", c045_histories);
+  dir.write("steels/own.csv", own);
+  dir.write("steels/beside.csv", beside);
+
+  Ran ran = batch(dir, "c045.csv -o one.csv --steel '" + steel_c045.string() +
+                           "' --network default --no-resolve --equilibrium eq/c045.csv");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("one.csv"), expected_c045);
+  // The column alone: its table for one steel, the fits for the other.
+  ran = batch(dir, "histories.csv -o own.csv --steels steels/own.csv --network default --no-resolve");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("own.csv"), expected);
+  // The column wins where it is given: 'spec' over --equilibrium; an empty field takes --equilibrium.
+  ran = batch(dir, "histories.csv -o beside.csv --steels steels/beside.csv --network default --no-resolve "
+                   "--equilibrium eq/c045.csv --threads 3");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(dir.read("beside.csv"), expected);
+}
+
+// A table that stops short of what a history needs fails that history alone,
+// naming the table, the temperature and the point it was heading for; the
+// others run as they would without it.
+TEST(BatchProgram, UncoveredEquilibriumFailsOnlyItsHistory) {
+  ScratchDir dir;
+  fs::create_directory(dir.file("tables"));
+  // Up to 780 degC, where the 0.45 C steel is not yet all austenite.
+  dir.write("tables/short.csv", "temperature_C,austenite_fraction\n700,0\n724,0.59\n780,0.9\n");
+  dir.write("histories.csv", "id,time_s,temperature_C\n"
+                             "warm,0,20\nwarm,148,760\nwarm,178,760\n"
+                             "hot,0,20\nhot,176,900\nhot,206,900\n"
+                             "warm-again,0,20\nwarm-again,150,770\n");
+  std::string steels = steels_header().substr(0, steels_header().size() - 1) + ",equilibrium\n";
+  const Steel steel = read_steel_file(steel_c045, "inputfile3");
+  for (const char* id : {"warm", "hot", "warm-again"}) steels += steel_csv_row(id, steel) + ",../tables/short.csv\n";
+  fs::create_directory(dir.file("steels"));
+  dir.write("steels/steels.csv", steels);
+  dir.write("warm.csv", "id,time_s,temperature_C\nwarm,0,20\nwarm,148,760\nwarm,178,760\n"
+                        "warm-again,0,20\nwarm-again,150,770\n");
+
+  Ran ran = batch(dir, "histories.csv -o out.csv --steels steels/steels.csv --network default --errors errors.csv");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  EXPECT_EQ(ran.err, "morvane-batch: 1 of 3 histories failed; their ids and messages are in errors.csv\n");
+  const auto errors = lines_of(dir.read("errors.csv"));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1], "hot,\"steels/../tables/short.csv: the run needs the equilibrium at 780.25 degC, outside the "
+                       "table (700 to 780 degC), on the way to point 2 of the history (176 s, 900 degC)\"");
+  ran = batch(dir, "warm.csv -o warm-out.csv --steels steels/steels.csv --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("out.csv"), dir.read("warm-out.csv"));
 }
 
 TEST(BatchProgram, HelpAndVersionTouchNothing) {

@@ -10,6 +10,7 @@
 #include "steels.hpp"
 
 #include "batch/study.hpp"
+#include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,43 @@ TEST(SteelTable, ReadsSteelsByIdAndKeepsRefusals) {
   ASSERT_NE(table.find("bad"), nullptr);
   EXPECT_EQ(table.find("bad")->refusal.rfind("s.csv line 3: ", 0), 0u) << table.find("bad")->refusal;
   EXPECT_EQ(table.find("other"), nullptr);
+}
+
+// The column of a steel's own equilibrium: empty is no choice of its own,
+// 'spec' the fits, a path relative to the steels file's folder or absolute;
+// however a table file is spelt, it is read once and shared.
+TEST(SteelTable, EquilibriumColumnGivesEachSteelItsTableReadOnce) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("tables"));
+  std::filesystem::create_directory(dir.file("steels"));
+  dir.write("tables/t.csv", "temperature_C,austenite_fraction\n700,0\n800,1\n");
+  const std::string absolute = dir.file("tables/t.csv").string();
+  std::string text;
+  for (const auto& column : steel_columns()) text += column + ",";
+  text += "equilibrium\n";
+  for (const auto& [id, field] : std::vector<std::pair<std::string, std::string>>{
+           {"empty", ""}, {"spec", " spec "}, {"relative", "../tables/t.csv"}, {"absolute", absolute},
+           {"spelt-otherwise", "../tables/./t.csv"}}) {
+    text += steel_csv_row(id, example_steel()) + "," + field + "\n";
+  }
+  std::istringstream in(text);
+  SteelTable table(in, "steels/s.csv", dir.file("steels"));
+  EXPECT_FALSE(table.find("empty")->equilibrium);
+  ASSERT_TRUE(table.find("spec")->equilibrium);
+  EXPECT_FALSE(table.find("spec")->equilibrium->table);
+  ASSERT_TRUE(table.find("relative")->equilibrium);
+  EXPECT_EQ(table.find("relative")->equilibrium->table, dir.file("steels") / "../tables/t.csv");
+  EXPECT_EQ(table.find("absolute")->equilibrium->table, absolute);
+  EXPECT_EQ(table.find("relative")->steel.equilibrium, nullptr);  // nothing read yet
+
+  table.load_equilibrium_tables();
+  const auto& shared = table.find("relative")->steel.equilibrium;
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->austenite_fraction(750.0), 0.5);
+  EXPECT_EQ(table.find("absolute")->steel.equilibrium, shared);
+  EXPECT_EQ(table.find("spelt-otherwise")->steel.equilibrium, shared);
+  EXPECT_EQ(table.find("empty")->steel.equilibrium, nullptr);
+  EXPECT_EQ(table.find("spec")->steel.equilibrium, nullptr);
 }
 
 TEST(SteelTable, FaultsOfTheFile) {

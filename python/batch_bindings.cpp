@@ -1,0 +1,73 @@
+// Batches of thermal histories from Python: every history a run of its own on
+// the batch library's threads, over the one shared network, with the
+// interpreter's lock released while they run.
+
+#include "bindings.hpp"
+
+#include "batch.hpp"
+#include "schedule_run.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace austenite::python {
+
+void bind_batch(py::module_& m) {
+  using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+  m.def(
+      "_batch",
+      [](const std::vector<Steel>& steels, const std::vector<Doubles>& times, const std::vector<Doubles>& temperatures,
+         const PyNetwork& network, const std::optional<Resolution>& resolution, int threads) {
+        if (steels.size() != times.size() || times.size() != temperatures.size()) {
+          throw std::invalid_argument("one steel, one time array and one temperature array per history");
+        }
+        if (threads < 0) throw std::invalid_argument("threads = " + std::to_string(threads) + ": 0 (every core) or more");
+        std::vector<BatchJob> jobs(times.size());
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+          const Doubles& t = times[k];
+          const Doubles& temp = temperatures[k];
+          BatchJob& job = jobs[k];
+          job.steel = steels[k];
+          job.history.id = std::to_string(k);
+          job.history.time_s.assign(t.data(), t.data() + t.size());
+          job.history.temperature_C.assign(temp.data(), temp.data() + temp.size());
+          // The checks of morvane.run, so that a history fails here as it
+          // would there, with the same message.
+          try {
+            check_schedule(job.history.time_s, job.history.temperature_C);
+          } catch (const std::invalid_argument& e) {
+            job.history.error = e.what();
+          }
+        }
+        BatchSettings settings;
+        settings.resolve = resolution.has_value();
+        if (resolution) settings.resolution = *resolution;
+        std::vector<HistoryResult> results;
+        {
+          py::gil_scoped_release unlocked;
+          results = run_batch(jobs, network.network, settings, threads);
+        }
+        py::list out;
+        for (const HistoryResult& r : results) {
+          if (!r.ok()) {
+            out.append(py::str(r.error));
+            continue;
+          }
+          out.append(state_arrays(r.points));
+        }
+        return out;
+      },
+      py::arg("steels"), py::arg("times"), py::arg("temperatures"), py::arg("network"), py::arg("resolution"),
+      py::arg("threads"), "Many histories (see morvane.batch); per history its arrays, or its error message.\n"
+      "threads 0 is every core.");
+}
+
+}  // namespace austenite::python

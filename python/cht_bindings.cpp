@@ -1,0 +1,69 @@
+// Continuous-heating diagrams from Python: the rates of one steel in parallel
+// over the shared network, the interpreter's lock released while they run.
+
+#include "bindings.hpp"
+
+#include "cht.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace py = pybind11;
+
+namespace austenite::python {
+namespace {
+
+// A level a run never reaches is NaN in the arrays (an empty field in the
+// program's CSV), never a made-up number.
+double or_nan(const std::optional<double>& value) {
+  return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+void bind_cht(py::module_& m) {
+  m.def("_default_cht_rates", &default_cht_rates, "K/s: 0.01 to 1000, three per decade.");
+  m.def(
+      "_cht",
+      [](const Steel& steel, const std::vector<double>& rates, double peak_C, double hold_s, const PyNetwork& network,
+         const Resolution& resolution, unsigned threads) {
+        ChtOptions options;
+        options.rates = rates;
+        options.peak_C = peak_C;
+        options.hold_s = hold_s;
+        options.resolution = resolution;
+        options.threads = threads;
+        std::vector<ChtRow> rows;
+        {
+          py::gil_scoped_release unlocked;
+          rows = cht_diagram(steel, network.network, options);
+        }
+        const auto n = static_cast<py::ssize_t>(rows.size());
+        py::array_t<double> rate(n), start(n), half(n), gone(n), finish(n), final_austenite(n);
+        for (py::ssize_t k = 0; k < n; ++k) {
+          const ChtRow& row = rows[static_cast<std::size_t>(k)];
+          rate.mutable_at(k) = row.rate_K_per_s;
+          start.mutable_at(k) = or_nan(row.start_C);
+          half.mutable_at(k) = or_nan(row.half_C);
+          gone.mutable_at(k) = or_nan(row.pearlite_gone_C);
+          finish.mutable_at(k) = or_nan(row.finish_C);
+          final_austenite.mutable_at(k) = row.final_austenite;
+        }
+        py::dict d;
+        d["rate"] = rate;
+        d["T_start"] = start;
+        d["T_50"] = half;
+        d["T_pearlite_gone"] = gone;
+        d["T_finish"] = finish;
+        d["final_austenite"] = final_austenite;
+        return d;
+      },
+      py::arg("steel"), py::arg("rates"), py::arg("peak"), py::arg("hold"), py::arg("network"),
+      py::arg("resolution"), py::arg("threads"), "A continuous-heating diagram (see morvane.cht).");
+}
+
+}  // namespace austenite::python

@@ -1,0 +1,181 @@
+// Calibration from Python: the steel's kinetic parameters fitted to measured
+// fraction curves and start and finish temperatures, by the fit library.
+
+#include "bindings.hpp"
+
+#include "fit.hpp"
+#include "fit_report.hpp"
+#include "freeform.hpp"
+#include "io_error.hpp"
+#include "measurement_files.hpp"
+
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace austenite::python {
+namespace {
+
+using CurveArrays = std::tuple<std::string, std::vector<double>, std::vector<double>, std::vector<double>>;
+using Maybe = std::vector<std::optional<double>>;
+using TemperatureArrays = std::tuple<std::string, std::vector<double>, Maybe, Maybe>;
+
+// A file that cannot be opened is an OSError; what is in it a ValueError.
+template <class Read>
+auto read_measurement(const std::filesystem::path& path, Read read) {
+  const std::string shown = path.string();
+  std::ifstream in = open_input(path, shown);
+  try {
+    return read(in, shown);
+  } catch (const IoError& e) {
+    if (in.bad()) throw;
+    throw std::invalid_argument(e.what());
+  }
+}
+
+CurveArrays curve_arrays(const Curve& c) {
+  CurveArrays out{c.name, {}, {}, {}};
+  for (const CurvePoint& p : c.points) {
+    std::get<1>(out).push_back(p.time);
+    std::get<2>(out).push_back(p.temperature);
+    std::get<3>(out).push_back(p.austenite);
+  }
+  return out;
+}
+
+TemperatureArrays temperature_arrays(const TemperatureSet& s) {
+  TemperatureArrays out{s.name, {}, {}, {}};
+  for (const CharacteristicTemperature& r : s.rows) {
+    std::get<1>(out).push_back(r.rate);
+    std::get<2>(out).push_back(r.start);
+    std::get<3>(out).push_back(r.finish);
+  }
+  return out;
+}
+
+Measurements measurements_of(const std::vector<CurveArrays>& curves, const std::vector<TemperatureArrays>& sets) {
+  Measurements m;
+  for (const auto& [name, t, temp, f] : curves) {
+    if (t.size() != temp.size() || t.size() != f.size()) {
+      throw std::invalid_argument(name + ": time, temperature and austenite need one value each per point");
+    }
+    Curve c{name, {}};
+    for (std::size_t k = 0; k < t.size(); ++k) c.points.push_back({t[k], temp[k], f[k], 0});
+    m.curves.push_back(std::move(c));
+  }
+  for (const auto& [name, rate, start, finish] : sets) {
+    if (rate.size() != start.size() || rate.size() != finish.size()) {
+      throw std::invalid_argument(name + ": rate, start and finish need one value each per row");
+    }
+    TemperatureSet s{name, {}};
+    for (std::size_t k = 0; k < rate.size(); ++k) s.rows.push_back({rate[k], start[k], finish[k], 0});
+    m.temperatures.push_back(std::move(s));
+  }
+  return m;
+}
+
+}  // namespace
+
+void bind_fit(py::module_& m) {
+  m.def("_read_curve", [](const std::filesystem::path& path) {
+    return curve_arrays(read_measurement(path, [](std::istream& in, const std::string& shown) {
+      return read_curve(in, shown);
+    }));
+  });
+  m.def("_read_temperatures", [](const std::filesystem::path& path) {
+    return temperature_arrays(read_measurement(path, [](std::istream& in, const std::string& shown) {
+      return read_temperatures(in, shown);
+    }));
+  });
+  m.def(
+      "_fit",
+      [](const Steel& start, const std::vector<CurveArrays>& curves, const std::vector<TemperatureArrays>& sets,
+         const std::vector<std::string>& names, const py::dict& bounds, double tolerance, double start_fraction,
+         double finish_fraction, double peak, double kelvin_per_fraction, int max_evaluations,
+         const Resolution& resolution, int threads, const PyNetwork& network) {
+        FitOptions options;
+        options.parameters.clear();
+        for (const std::string& name : names) {
+          const std::optional<Parameter> p = parameter_from_name(name);
+          if (!p) throw std::invalid_argument("'" + name + "' is not a parameter; the parameters are izero, ac1 and q");
+          options.parameters.push_back(*p);
+        }
+        for (const auto& [key, value] : bounds) {
+          const std::string name = py::str(key);
+          const auto pair = value.cast<std::pair<double, double>>();
+          const Bounds b{pair.first, pair.second};
+          if (name == "izero") {
+            options.izero_bounds = b;
+          } else if (name == "ac1") {
+            options.ac1_bounds = b;
+          } else if (name == "q") {
+            options.q_bounds = b;
+          } else {
+            throw std::invalid_argument("bounds of '" + name + "': the parameters are izero, ac1 and q");
+          }
+        }
+        options.tolerance = tolerance;
+        options.start_fraction = start_fraction;
+        options.finish_fraction = finish_fraction;
+        options.peak_C = peak;
+        options.kelvin_per_fraction = kelvin_per_fraction;
+        options.max_evaluations = max_evaluations;
+        options.resolution = resolution;
+        options.threads = threads;
+        const Measurements measurements = measurements_of(curves, sets);
+        std::optional<FitReport> report;
+        std::string text;
+        {
+          py::gil_scoped_release unlocked;
+          check_fit_input(start, measurements, options);
+          report = fit_steel(start, network.network, measurements, options);
+          std::ostringstream out;
+          write_fit_report(out, *report, measurements, options);
+          text = out.str();
+        }
+        py::list parameters;
+        for (const ParameterResult& p : report->parameters) {
+          py::dict d;
+          d["name"] = std::string(parameter_name(p.parameter));
+          d["value"] = p.value;
+          d["low"] = p.low;
+          d["high"] = p.high;
+          d["start"] = p.start;
+          d["bounds"] = py::make_tuple(p.bounds.low, p.bounds.high);
+          d["identifiable"] = p.identifiable;
+          parameters.append(d);
+        }
+        py::dict d;
+        d["steel"] = report->fitted;
+        d["parameters"] = parameters;
+        d["rms_before"] = report->before.rms;
+        d["rms_after"] = report->after.rms;
+        d["evaluations"] = report->evaluations;
+        d["method"] = report->method;
+        d["stop_reason"] = report->stop_reason;
+        d["json"] = fit_report_json(*report);
+        d["text"] = text;
+        std::string not_identifiable;
+        try {
+          require_identifiable(*report, options);
+        } catch (const FitError& e) {
+          not_identifiable = e.what();
+        }
+        d["not_identifiable"] = not_identifiable;
+        return d;
+      },
+      "A fit of the steel's parameters (see morvane.fit).");
+}
+
+}  // namespace austenite::python

@@ -1,0 +1,591 @@
+"""Austenite formation on heating a hypoeutectoid ferrite-pearlite steel.
+
+The model of the morvane program as a Python library: a steel and a
+driving-force network as values, and runs over time-temperature schedules
+given as sequences or numpy arrays.
+
+>>> import morvane
+>>> steel = morvane.Steel.from_file("examples/c045-medium/heat-1Ks/inputfile3")
+>>> time = [0.0, 700.0, 1000.0]            # s
+>>> temperature = [20.0, 720.0, 1020.0]    # degrees Celsius
+>>> result = morvane.run(steel, time, temperature)
+>>> result.austenite[-1]                   # volume fraction at the last point
+
+Units: lengths in metres, times in seconds, temperatures in degrees Celsius,
+composition in wt.%, fractions as volume fractions.
+
+Errors are Python exceptions carrying the messages of the programs: OSError
+(FileNotFoundError) for a file that cannot be opened, read or written,
+ValueError for a value the model cannot use, TypeError for an argument of the
+wrong kind.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import warnings
+from collections.abc import Mapping
+from typing import List, Optional, Sequence, Union
+
+import numpy as np
+
+from ._morvane import (
+    STAGES,
+    EquilibriumTable,
+    Network,
+    Resolution,
+    Steel,
+    __version__,
+)
+from . import _morvane
+
+# The classes belong to the package as the user imports it (help(), pickle).
+for _cls in (EquilibriumTable, Network, Resolution, Steel):
+    _cls.__module__ = __name__
+del _cls
+
+__all__ = [
+    "STAGES",
+    "BatchError",
+    "EquilibriumTable",
+    "FitReport",
+    "FittedParameter",
+    "InputWarning",
+    "Network",
+    "Diagram",
+    "Resolution",
+    "Result",
+    "Steel",
+    "batch",
+    "cht",
+    "default_rates",
+    "fit",
+    "run",
+    "__version__",
+]
+
+ArrayLike = Union[Sequence[float], np.ndarray]
+
+# The columns of a result table, as the morvane program's full-precision CSV
+# names them.
+RESULT_COLUMNS = ("time_s", "temperature_C", "austenite", "pearlite", "ferrite", "stage")
+
+
+class InputWarning(UserWarning):
+    """Input the model runs with but that is almost certainly a mistake: a
+    length typed in micrometres, a schedule in kelvin, an Ac1 far from the
+    steel's, a cooling after austenite formed (the model has no reverse
+    transformation), an unresolved schedule written too coarsely. The same
+    checks as the programs' warnings; silence them with the warnings module
+    (warnings.simplefilter("ignore", morvane.InputWarning))."""
+
+
+class Result:
+    """The states of one run, one per schedule point.
+
+    Attributes (numpy arrays of one entry per point):
+        time         s, the point's time as given
+        temperature  degrees Celsius, the point's temperature as given
+        austenite    volume fraction of austenite reached at the point
+        pearlite     volume fraction of untransformed pearlite
+        ferrite      volume fraction of untransformed ferrite
+        stage        the stage the walk was in on its way to the point, one of
+                     STAGES ("heating", "pearlite-lamellae",
+                     "pearlite-colonies", "ferrite", "complete")
+    and
+        messages     the model's console lines, in order, the final fraction
+                     (".......Final Vaus=  ...") last
+        resolution   the Resolution the run used, None for an unresolved run
+
+    Point k carries the state the run reached at point k; the last point
+    carries the final state, the fractions recomputed at its temperature: the
+    same rows as `morvane --csv` writes.
+    """
+
+    __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution")
+    time: np.ndarray
+    temperature: np.ndarray
+    austenite: np.ndarray
+    pearlite: np.ndarray
+    ferrite: np.ndarray
+    stage: np.ndarray
+    messages: Optional[List[str]]
+    resolution: Optional[Resolution]
+
+    def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution):
+        self.time = time
+        self.temperature = temperature
+        self.austenite = austenite
+        self.pearlite = pearlite
+        self.ferrite = ferrite
+        self.stage = stage
+        self.messages = messages
+        self.resolution = resolution
+
+    def __len__(self) -> int:
+        return len(self.time)
+
+    def __repr__(self) -> str:
+        n = len(self.time)
+        return (f"<morvane.Result: {n} point{'s' if n != 1 else ''}, "
+                f"final austenite {self.austenite[-1]!r}, "
+                f"{'resolved' if self.resolution is not None else 'unresolved'}>")
+
+    def to_pandas(self):
+        """The result as a pandas DataFrame with the columns of `morvane --csv`
+        (time_s, temperature_C, austenite, pearlite, ferrite, stage).
+
+        Raises ImportError when pandas is not installed.
+        """
+        pd = _pandas("Result.to_pandas()")
+        return pd.DataFrame(dict(zip(RESULT_COLUMNS, (self.time, self.temperature, self.austenite, self.pearlite,
+                                                      self.ferrite, self.stage))))
+
+
+def _pandas(what):
+    try:
+        import pandas
+    except ImportError as e:  # depends on the machine
+        raise ImportError(f"{what} needs pandas (Debian: python3-pandas)") from e
+    return pandas
+
+
+def _schedule_array(values: ArrayLike, name: str) -> np.ndarray:
+    try:
+        array = np.array(values, dtype=np.float64)
+    except (TypeError, ValueError) as e:
+        raise ValueError(f"{name} must be a sequence of numbers: {e}") from None
+    if array.ndim != 1:
+        raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
+    return array
+
+
+def _resolution_of(resolve) -> Optional[Resolution]:
+    if resolve is True:
+        return Resolution.default()
+    if resolve is False or resolve is None:
+        return None
+    if isinstance(resolve, Resolution):
+        return resolve
+    raise TypeError(f"resolve must be True, False or a morvane.Resolution, not {type(resolve).__name__}")
+
+
+def _network_of(network) -> Network:
+    if network is None:
+        return Network.default()
+    if isinstance(network, Network):
+        return network
+    raise TypeError(f"network must be a morvane.Network or None (the built-in network), not {type(network).__name__}")
+
+
+def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional[Network] = None,
+        resolve: Union[bool, Resolution] = True) -> Result:
+    """Runs the model along one time-temperature schedule.
+
+    steel        a morvane.Steel
+    time         s, the schedule's times (a sequence or numpy array); from 0 s,
+                 never decreasing
+    temperature  degrees Celsius, one per time
+    network      the driving-force network; None is the built-in default
+    resolve      True (the default): a resolved run at Resolution.default(),
+                 whose answer does not depend on how finely the schedule is
+                 written; a Resolution for other steps; False for the model's
+                 own walk, interval by interval as the points are written (as
+                 the morvane program without --resolve)
+
+    The run starts from 0 s at -273 degrees Celsius with no austenite, as the
+    morvane program does. Returns a Result. Raises ValueError for a schedule
+    that cannot be walked (arrays of different lengths, no point, a value that
+    is not finite, a negative or decreasing time) or a bad resolution.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    resolution = _resolution_of(resolve)
+    net = _network_of(network)
+    t = _schedule_array(time, "time")
+    temp = _schedule_array(temperature, "temperature")
+    out = _morvane._run(steel, t, temp, net, resolution)
+    for message in out["warnings"]:
+        warnings.warn(message, InputWarning, stacklevel=2)
+    stage = np.array(STAGES)[out["stage"]]
+    return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
+                  resolution)
+
+
+# The columns of morvane-batch's histories.
+HISTORY_COLUMNS = ("id", "time_s", "temperature_C")
+
+# The columns of a continuous-heating diagram, as morvane-cht writes them.
+DIAGRAM_COLUMNS = ("rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite")
+
+
+class Diagram:
+    """A continuous-heating transformation diagram: per heating rate, the
+    temperatures at which the austenite fraction reaches 1 %, 50 % and 99 %, the
+    temperature at which the pearlite is gone, and the fraction at the end of
+    the hold.
+
+    Attributes (numpy float64 arrays, one entry per rate, in the order given):
+        rate             K/s
+        T_start          degrees Celsius, 1 % austenite
+        T_50             degrees Celsius, 50 % austenite
+        T_pearlite_gone  degrees Celsius, pearlite below 1e-4
+        T_finish         degrees Celsius, 99 % austenite
+        final_austenite  the fraction at the end of the hold
+    and steel, peak, hold, resolution as the diagram was made.
+
+    A level a rate never reaches is NaN (an empty field in the CSV of
+    morvane-cht), never a made-up number.
+    """
+
+    __slots__ = ("rate", "T_start", "T_50", "T_pearlite_gone", "T_finish", "final_austenite", "steel", "peak",
+                 "hold", "resolution")
+
+    def __init__(self, arrays, steel, peak, hold, resolution):
+        self.rate = arrays["rate"]
+        self.T_start = arrays["T_start"]
+        self.T_50 = arrays["T_50"]
+        self.T_pearlite_gone = arrays["T_pearlite_gone"]
+        self.T_finish = arrays["T_finish"]
+        self.final_austenite = arrays["final_austenite"]
+        self.steel = steel
+        self.peak = peak
+        self.hold = hold
+        self.resolution = resolution
+
+    def __len__(self) -> int:
+        return len(self.rate)
+
+    def __repr__(self) -> str:
+        return (f"<morvane.Diagram: {len(self.rate)} rates from {self.rate.min()!r} to {self.rate.max()!r} K/s, "
+                f"peak {self.peak!r} degC, hold {self.hold!r} s>")
+
+    def to_pandas(self):
+        """The diagram as a pandas DataFrame with the columns of morvane-cht's CSV
+        (rate_K_per_s, T_start_C, T_50_C, T_pearlite_gone_C, T_finish_C,
+        final_austenite); a level not reached is NaN.
+
+        Raises ImportError when pandas is not installed.
+        """
+        pd = _pandas("Diagram.to_pandas()")
+        return pd.DataFrame(dict(zip(DIAGRAM_COLUMNS, (self.rate, self.T_start, self.T_50, self.T_pearlite_gone,
+                                                       self.T_finish, self.final_austenite))))
+
+
+def default_rates() -> np.ndarray:
+    """K/s: the heating rates of a diagram unless given, 0.01 to 1000 K/s, three
+    per decade (1, 2.15 and 4.64 times each power of ten)."""
+    return np.array(_morvane._default_cht_rates())
+
+
+def _threads_of(threads) -> int:
+    """0 (every core) for None, else a positive count."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
+        raise ValueError(f"threads = {threads!r}: a positive whole number, or None for every core")
+    return int(threads)
+
+
+def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, hold: float = 60.0,
+        network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
+        threads: Optional[int] = None) -> Diagram:
+    """The continuous-heating diagram of a steel, as morvane-cht draws it.
+
+    steel    a morvane.Steel
+    rates    K/s, the heating rates (default: default_rates(), 0.01 to 1000 K/s)
+    peak     degrees Celsius, heated to from 20 degrees Celsius at each rate
+    hold     s, held at the peak (0 for none)
+    network  the driving-force network; None is the built-in default
+    resolve  True (Resolution.default()) or a Resolution: every run of a diagram
+             is resolved, and its temperatures interpolated linearly between
+             the resolved points
+    threads  runs at once (None: every core); the result is the same for any
+
+    Returns a Diagram. Raises ValueError for a rate, peak or hold it cannot use.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
+    rate_list = default_rates() if rates is None else _schedule_array(rates, "rates")
+    arrays = _morvane._cht(steel, [float(r) for r in rate_list], float(peak), float(hold), _network_of(network),
+                           resolution, _threads_of(threads))
+    return Diagram(arrays, steel, float(peak), float(hold), resolution)
+
+
+class BatchError(ValueError):
+    """Some histories of a batch failed; the others ran.
+
+    Attributes:
+        errors   the failed histories' messages, by id (or index)
+        results  the results as batch() would have returned them, None in place
+                 of a failed history's
+    """
+
+    def __init__(self, message, errors, results):
+        super().__init__(message)
+        self.errors = errors
+        self.results = results
+
+
+def _is_frame(value) -> bool:
+    return type(value).__name__ == "DataFrame" and hasattr(value, "groupby")
+
+
+def _pair(item, key):
+    try:
+        time, temperature = item
+    except (TypeError, ValueError):
+        raise TypeError(f"history {key!r} must be a (time, temperature) pair") from None
+    return time, temperature
+
+
+def _histories_of(histories):
+    """The keys (ids or indices), the (time, temperature) pairs, and whether the
+    results go by id."""
+    if _is_frame(histories):
+        for column in HISTORY_COLUMNS:
+            if column not in histories.columns:
+                raise ValueError(f"the histories table has no column {column!r} (it needs "
+                                 f"{', '.join(HISTORY_COLUMNS)})")
+        ids = histories["id"].to_numpy()
+        starts = [0] + [k for k in range(1, len(ids)) if ids[k] != ids[k - 1]]
+        keys, pairs, seen = [], [], {}
+        for n, begin in enumerate(starts):
+            end = starts[n + 1] if n + 1 < len(starts) else len(ids)
+            key = ids[begin]
+            if key in seen:
+                raise ValueError(f"the rows of history {key!r} do not stand together: rows {seen[key]} and "
+                                 f"{begin} with others between them")
+            seen[key] = end - 1
+            keys.append(key)
+            rows = histories.iloc[begin:end]
+            pairs.append((rows["time_s"].to_numpy(), rows["temperature_C"].to_numpy()))
+        return keys, pairs, True
+    if isinstance(histories, Mapping):
+        keys = list(histories)
+        return keys, [_pair(histories[k], k) for k in keys], True
+    items = list(histories)
+    return list(range(len(items))), [_pair(item, k) for k, item in enumerate(items)], False
+
+
+def _steels_of(steel_or_steels, keys):
+    if isinstance(steel_or_steels, Steel):
+        return [steel_or_steels] * len(keys)
+    if isinstance(steel_or_steels, Mapping):
+        missing = [k for k in keys if k not in steel_or_steels]
+        if missing:
+            raise ValueError(f"no steel for history {missing[0]!r}")
+        steels = [steel_or_steels[k] for k in keys]
+    else:
+        steels = list(steel_or_steels)
+        if len(steels) != len(keys):
+            raise ValueError(f"{len(steels)} steels for {len(keys)} histories: give one steel, or one per history")
+    for k, s in zip(keys, steels):
+        if not isinstance(s, Steel):
+            raise TypeError(f"the steel of history {k!r} must be a morvane.Steel, not {type(s).__name__}")
+    return steels
+
+
+def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
+          threads: Optional[int] = None):
+    """Many thermal histories through the model at once, as morvane-batch runs
+    them: every history a run of its own on `threads` threads of the engine
+    (None: every core), over one shared network; the interpreter's lock is
+    released while they run. Each result is, to the last bit, what morvane.run
+    gives for that history alone, whatever the number of threads.
+
+    steel_or_steels  one Steel for every history, or one per history: a
+                     sequence in the order of the histories, or a mapping by id
+    histories        a sequence of (time, temperature) pairs; a mapping of id to
+                     (time, temperature); or a pandas DataFrame with the columns
+                     id, time_s, temperature_C of morvane-batch's input (the rows
+                     of one id together, in time order)
+    network, resolve as for morvane.run
+
+    Returns the Results in the form of `histories`: a list for a sequence, a
+    dict by id (in the order of the ids) for a mapping or a DataFrame. The
+    Results of a batch carry no console messages (`messages` is None), and a
+    batch gives no InputWarning (run a history alone to see them).
+
+    A history that fails (a value the model cannot use, a steel it refuses)
+    stops no other; when any failed, BatchError (a ValueError) names the first,
+    with every message and the results of the others attached.
+    """
+    keys, pairs, keyed = _histories_of(histories)
+    steels = _steels_of(steel_or_steels, keys)
+    resolution = _resolution_of(resolve)
+    net = _network_of(network)
+    count = _threads_of(threads)
+    times = [_schedule_array(t, f"time of history {k!r}") for k, (t, _) in zip(keys, pairs)]
+    temps = [_schedule_array(T, f"temperature of history {k!r}") for k, (_, T) in zip(keys, pairs)]
+    out = _morvane._batch(steels, times, temps, net, resolution, count)
+    results, errors = [], {}
+    names = np.array(STAGES)
+    for key, t, T, item in zip(keys, times, temps, out):
+        if isinstance(item, str):
+            errors[key] = item
+            results.append(None)
+        else:
+            results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
+                                  None, resolution))
+    shaped = dict(zip(keys, results)) if keyed else results
+    if errors:
+        key, message = next(iter(errors.items()))
+        raise BatchError(f"{len(errors)} of {len(results)} histories failed; history {key!r}: {message}", errors,
+                         shaped)
+    return shaped
+
+
+class FittedParameter:
+    """One fitted parameter: its value, the uncertainty range over which the RMS
+    misfit stays within the tolerance of its minimum, the starting value and
+    the bounds searched (izero itself, Ac1 in degrees Celsius)."""
+
+    __slots__ = ("name", "value", "low", "high", "start", "bounds", "identifiable")
+
+    def __init__(self, name, value, low, high, start, bounds, identifiable):
+        self.name, self.value, self.low, self.high = name, value, low, high
+        self.start, self.bounds, self.identifiable = start, tuple(bounds), identifiable
+
+    def __repr__(self) -> str:
+        return f"<morvane.FittedParameter {self.name} = {self.value!r} ({self.low!r} to {self.high!r})>"
+
+
+class FitReport:
+    """What a fit found.
+
+    Attributes:
+        parameters   dict of FittedParameter by name ("izero", "ac1", "q"), in
+                     the order fitted
+        rms_before   RMS misfit of the starting steel (in fraction; in kelvin
+                     when only temperatures were given)
+        rms_after    RMS misfit of the fitted steel
+        evaluations  misfit evaluations in all
+        method       the optimiser; stop_reason: why it stopped
+        text         the report morvane-fit prints
+    to_dict() is the JSON report of morvane-fit --report.
+    """
+
+    __slots__ = ("parameters", "rms_before", "rms_after", "evaluations", "method", "stop_reason", "text", "_json")
+
+    def __init__(self, out):
+        self.parameters = {p["name"]: FittedParameter(**p) for p in out["parameters"]}
+        self.rms_before = out["rms_before"]
+        self.rms_after = out["rms_after"]
+        self.evaluations = out["evaluations"]
+        self.method = out["method"]
+        self.stop_reason = out["stop_reason"]
+        self.text = out["text"]
+        self._json = out["json"]
+
+    def to_dict(self) -> dict:
+        """{"izero": {"value": V, "low": L, "high": H}, ..., "rms_before": R0, "rms_after": R1}"""
+        return json.loads(self._json)
+
+    def __repr__(self) -> str:
+        fitted = ", ".join(f"{n} = {p.value!r}" for n, p in self.parameters.items())
+        return f"<morvane.FitReport: {fitted}; RMS {self.rms_before!r} -> {self.rms_after!r}>"
+
+
+def _columns(table, names, what):
+    missing = [n for n in names if n not in table.columns]
+    if missing:
+        raise ValueError(f"{what} has no column {missing[0]!r} (it needs {', '.join(names)})")
+    return [table[n].to_numpy(dtype=np.float64, na_value=np.nan) for n in names]
+
+
+def _curve_of(curve, k):
+    if isinstance(curve, (str, os.PathLike)):
+        return _morvane._read_curve(curve)
+    name = f"curve {k}"
+    if _is_frame(curve):
+        t, T, f = _columns(curve, ("time_s", "temperature_C", "austenite"), name)
+    else:
+        try:
+            t, T, f = curve
+        except (TypeError, ValueError):
+            raise TypeError(f"{name} must be a file, a DataFrame or a (time, temperature, austenite) triple") from None
+    return (name, *(_schedule_array(v, f"{what} of {name}").tolist()
+                    for v, what in ((t, "time"), (T, "temperature"), (f, "austenite"))))
+
+
+def _optional_temperatures(values, what):
+    array = _schedule_array([np.nan if v is None else v for v in values], what)
+    return [None if np.isnan(v) else float(v) for v in array]
+
+
+def _temperature_set_of(item, k):
+    if isinstance(item, (str, os.PathLike)):
+        return _morvane._read_temperatures(item)
+    name = f"temperatures {k}"
+    if _is_frame(item):
+        rate, start, finish = _columns(item, ("rate_K_per_s", "T_start_C", "T_finish_C"), name)
+    else:
+        try:
+            rate, start, finish = item
+        except (TypeError, ValueError):
+            raise TypeError(f"{name} must be a file, a DataFrame or a (rate, T_start, T_finish) triple") from None
+    return (name, _schedule_array(rate, f"rate of {name}").tolist(),
+            _optional_temperatures(start, f"T_start of {name}"), _optional_temperatures(finish, f"T_finish of {name}"))
+
+
+def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network: Optional[Network] = None,
+        bounds: Optional[dict] = None, tolerance: float = 0.1, start_fraction: float = 0.01,
+        finish_fraction: float = 0.99, peak: float = 1200.0, kelvin_per_fraction: float = 200.0,
+        max_evaluations: int = 200, resolve: Union[bool, Resolution] = True, threads: Optional[int] = None):
+    """Fits the steel's kinetic parameters to measured dilatometry, as
+    morvane-fit does; returns (fitted_steel, FitReport).
+
+    steel         the starting steel (its values start the search)
+    curves        measured fraction curves, each a CSV file (time_s,
+                  temperature_C,austenite), a DataFrame with those columns or a
+                  (time, temperature, austenite) triple of sequences; the model
+                  runs resolved on each measured schedule
+    temperatures  sets of start and finish temperatures of continuous heating
+                  from 20 degrees Celsius, each a CSV file (rate_K_per_s,
+                  T_start_C,T_finish_C), a DataFrame or a (rate, T_start,
+                  T_finish) triple (None or NaN for a temperature not measured)
+    parameters    what to fit: "izero" (on a log scale), "ac1", "q"
+    bounds        {name: (low, high)}: izero 1e-4 to 10, Ac1 40 K either side of
+                  the starting one, q 0.5 to 20 unless given
+    tolerance     relative rise of the RMS misfit that bounds the uncertainty
+                  range of each parameter
+    start_fraction, finish_fraction  the fractions that define the start and
+                  finish temperatures
+    peak          degrees Celsius, end of the modelled continuous heatings
+    kelvin_per_fraction  with curves and temperatures both given, the
+                  temperature misfit that counts as 1 in fraction
+    max_evaluations, resolve (True or a Resolution), threads (None: one per
+                  measured schedule, at most the processors; the result does
+                  not depend on it), network as for run
+
+    The fit is deterministic: the same data give the same values to the last
+    bit. Raises ValueError for measurements or options that cannot be fitted
+    (the messages of morvane-fit), and for a parameter that is not
+    identifiable from these data (it does not change the misfit over its
+    bounds) rather than return an arbitrary value.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    if isinstance(parameters, str):
+        parameters = [p.strip() for p in parameters.split(",")]
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("a fit runs the model resolved: resolve must be True or a morvane.Resolution")
+    curve_list = [_curve_of(c, k) for k, c in enumerate(curves)]
+    set_list = [_temperature_set_of(s, k) for k, s in enumerate(temperatures)]
+    count = len(curve_list) + sum(len(s[1]) for s in set_list)
+    if threads is None:
+        threads = max(1, min(count, os.cpu_count() or 1))
+    else:
+        threads = _threads_of(threads)
+    out = _morvane._fit(steel, curve_list, set_list, list(parameters), dict(bounds or {}), float(tolerance),
+                        float(start_fraction), float(finish_fraction), float(peak), float(kelvin_per_fraction),
+                        int(max_evaluations), resolution, threads, _network_of(network))
+    if out["not_identifiable"]:
+        raise ValueError(out["not_identifiable"])
+    return out["steel"], FitReport(out)

@@ -1,0 +1,179 @@
+# Type stubs of the compiled core of the morvane package.
+from os import PathLike
+from typing import Any, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+STAGES: tuple[str, ...]
+
+_Path = Union[str, PathLike[str]]
+
+class EquilibriumTable:
+    def __init__(
+        self,
+        temperature_C: npt.ArrayLike,
+        austenite_fraction: npt.ArrayLike,
+        c_gamma_alpha: Optional[npt.ArrayLike] = None,
+        c_gamma_theta: Optional[npt.ArrayLike] = None,
+        c_alpha_gamma: Optional[npt.ArrayLike] = None,
+    ) -> None: ...
+    @staticmethod
+    def from_file(path: _Path) -> EquilibriumTable: ...
+    def to_file(self, path: _Path) -> None: ...
+    @staticmethod
+    def lever_rule(*, C: float, ac1: float, ac3: float, step: float = 1.0, top: float = 1500.0) -> EquilibriumTable: ...
+    @property
+    def temperature_C(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def austenite_fraction(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def c_gamma_alpha(self) -> Optional[npt.NDArray[np.float64]]: ...
+    @property
+    def c_gamma_theta(self) -> Optional[npt.NDArray[np.float64]]: ...
+    @property
+    def c_alpha_gamma(self) -> Optional[npt.NDArray[np.float64]]: ...
+    def austenite_fraction_at(self, temperature_C: float) -> float: ...
+    def __len__(self) -> int: ...
+    def __eq__(self, other: object) -> bool: ...
+
+class Steel:
+    def __init__(
+        self,
+        *,
+        C: float,
+        Si: float = 0.0,
+        Mn: float = 0.0,
+        Cr: float = 0.0,
+        Ni: float = 0.0,
+        Mo: float = 0.0,
+        V: float = 0.0,
+        ferrite_half_thickness: float,
+        repeat_half_thickness: float,
+        spacing: float,
+        pearlite_half_thickness: float,
+        colony_diameter: float,
+        ac1: float,
+        izero: float = 0.013,
+        q: float = 5.334,
+        equilibrium: Optional[EquilibriumTable] = None,
+    ) -> None: ...
+    @staticmethod
+    def from_lever_rule(
+        *,
+        C: float,
+        Si: float = 0.0,
+        Mn: float = 0.0,
+        Cr: float = 0.0,
+        Ni: float = 0.0,
+        Mo: float = 0.0,
+        V: float = 0.0,
+        ferrite_half_thickness: float,
+        spacing: float,
+        colony_diameter: float,
+        ac1: float,
+        izero: float = 0.013,
+        q: float = 5.334,
+        equilibrium: Optional[EquilibriumTable] = None,
+    ) -> Steel: ...
+    @staticmethod
+    def from_file(path: _Path) -> Steel: ...
+    def to_file(self, path: _Path) -> None: ...
+    def replace(self, **changes: Union[float, EquilibriumTable, None]) -> Steel: ...
+    def to_dict(self) -> dict[str, float]: ...
+    @property
+    def C(self) -> float: ...
+    @property
+    def Si(self) -> float: ...
+    @property
+    def Mn(self) -> float: ...
+    @property
+    def Cr(self) -> float: ...
+    @property
+    def Ni(self) -> float: ...
+    @property
+    def Mo(self) -> float: ...
+    @property
+    def V(self) -> float: ...
+    @property
+    def ferrite_half_thickness(self) -> float: ...
+    @property
+    def repeat_half_thickness(self) -> float: ...
+    @property
+    def spacing(self) -> float: ...
+    @property
+    def pearlite_half_thickness(self) -> float: ...
+    @property
+    def colony_diameter(self) -> float: ...
+    @property
+    def ac1(self) -> float: ...
+    @property
+    def izero(self) -> float: ...
+    @property
+    def q(self) -> float: ...
+    @property
+    def equilibrium(self) -> Optional[EquilibriumTable]: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class Network:
+    @staticmethod
+    def default() -> Network: ...
+    @staticmethod
+    def from_files(weightfile: _Path, minmaxfile: _Path) -> Network: ...
+
+class Resolution:
+    def __init__(self, *, max_step_K: float = ..., max_step_s: float = ..., substeps: int = ...) -> None: ...
+    @staticmethod
+    def default() -> Resolution: ...
+    @property
+    def max_step_K(self) -> float: ...
+    @property
+    def max_step_s(self) -> float: ...
+    @property
+    def substeps(self) -> int: ...
+
+def _run(
+    steel: Steel,
+    time: npt.NDArray[np.float64],
+    temperature: npt.NDArray[np.float64],
+    network: Network,
+    resolution: Optional[Resolution],
+) -> dict[str, Any]: ...
+def _default_cht_rates() -> list[float]: ...
+def _cht(
+    steel: Steel,
+    rates: list[float],
+    peak: float,
+    hold: float,
+    network: Network,
+    resolution: Resolution,
+    threads: int,
+) -> dict[str, npt.NDArray[np.float64]]: ...
+def _batch(
+    steels: list[Steel],
+    times: list[npt.NDArray[np.float64]],
+    temperatures: list[npt.NDArray[np.float64]],
+    network: Network,
+    resolution: Optional[Resolution],
+    threads: int,
+) -> list[Union[str, dict[str, npt.NDArray[Any]]]]: ...
+def _read_curve(path: _Path) -> tuple[str, list[float], list[float], list[float]]: ...
+def _read_temperatures(path: _Path) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]]]: ...
+def _fit(
+    start: Steel,
+    curves: list[tuple[str, list[float], list[float], list[float]]],
+    sets: list[tuple[str, list[float], list[Optional[float]], list[Optional[float]]]],
+    names: list[str],
+    bounds: dict[str, tuple[float, float]],
+    tolerance: float,
+    start_fraction: float,
+    finish_fraction: float,
+    peak: float,
+    kelvin_per_fraction: float,
+    max_evaluations: int,
+    resolution: Resolution,
+    threads: int,
+    network: Network,
+) -> dict[str, Any]: ...

@@ -1,0 +1,115 @@
+// Whole runs from Python: the resolution of a schedule as a value, and the run
+// of one schedule over numpy arrays, with the interpreter's lock released while
+// the model works.
+
+#include "bindings.hpp"
+
+#include "fields.hpp"
+#include "resolve.hpp"
+#include "schedule_run.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace py = pybind11;
+
+namespace austenite::python {
+namespace {
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+std::span<const double> span_of(const Doubles& a, const char* name) {
+  if (a.ndim() != 1) throw std::invalid_argument(std::string(name) + " must be one-dimensional");
+  return {a.data(), static_cast<std::size_t>(a.shape(0))};
+}
+
+// Stages as small integers for the arrays; their names in stage_names.
+py::list stage_names() {
+  py::list names;
+  for (Stage s : {Stage::heating, Stage::pearlite_lamellae, Stage::pearlite_colonies, Stage::ferrite, Stage::complete}) {
+    names.append(std::string(stage_name(s)));
+  }
+  return names;
+}
+
+}  // namespace
+
+py::dict state_arrays(const std::vector<State>& states) {
+  const auto n = static_cast<py::ssize_t>(states.size());
+  py::array_t<double> austenite(n), pearlite(n), ferrite(n);
+  py::array_t<std::int8_t> stage(n);
+  auto a = austenite.mutable_unchecked<1>();
+  auto p = pearlite.mutable_unchecked<1>();
+  auto f = ferrite.mutable_unchecked<1>();
+  auto g = stage.mutable_unchecked<1>();
+  for (py::ssize_t k = 0; k < n; ++k) {
+    const State& s = states[static_cast<std::size_t>(k)];
+    a(k) = s.austenite;
+    p(k) = s.pearlite;
+    f(k) = s.ferrite;
+    g(k) = static_cast<std::int8_t>(s.stage);
+  }
+  py::dict d;
+  d["austenite"] = austenite;
+  d["pearlite"] = pearlite;
+  d["ferrite"] = ferrite;
+  d["stage"] = stage;
+  return d;
+}
+
+void bind_runs(py::module_& m) {
+  const Resolution defaults = default_resolution();
+  py::class_<Resolution> resolution(m, "Resolution", R"(How finely a resolved run walks a schedule: points are inserted between the
+schedule's own, by linear interpolation in time and temperature, so that every
+interval the model processes spans at most max_step_K kelvin and max_step_s
+seconds (only where something can still change: above Ac1, before the run is
+complete), each interval divided into `substeps` sub-steps. The results are
+reported at the schedule's own points. Resolution.default() is what every tool
+uses unless told otherwise.)");
+  resolution.def(py::init([](double max_step_K, double max_step_s, int substeps) {
+                   const Resolution r{max_step_K, max_step_s, substeps};
+                   check_resolution(r);
+                   return r;
+                 }),
+                 py::kw_only(), py::arg("max_step_K") = defaults.max_step_K,
+                 py::arg("max_step_s") = defaults.max_step_s, py::arg("substeps") = defaults.substeps);
+  resolution.def_static("default", &default_resolution, "The resolution of every tool that resolves.");
+  resolution.def_readonly("max_step_K", &Resolution::max_step_K, "K, widest temperature span of a processed interval");
+  resolution.def_readonly("max_step_s", &Resolution::max_step_s, "s, longest time span of a processed interval");
+  resolution.def_readonly("substeps", &Resolution::substeps, "sub-steps of every processed interval");
+  resolution.def("__repr__", [](const Resolution& r) {
+    return "morvane.Resolution(max_step_K=" + py::repr(py::float_(r.max_step_K)).cast<std::string>() +
+           ", max_step_s=" + py::repr(py::float_(r.max_step_s)).cast<std::string>() +
+           ", substeps=" + std::to_string(r.substeps) + ")";
+  });
+  resolution.def("__eq__", [](const Resolution& a, const Resolution& b) {
+    return a.max_step_K == b.max_step_K && a.max_step_s == b.max_step_s && a.substeps == b.substeps;
+  });
+
+  m.attr("STAGES") = py::tuple(stage_names());
+
+  m.def(
+      "_run",
+      [](const Steel& steel, const Doubles& time, const Doubles& temperature, const PyNetwork& network,
+         const std::optional<Resolution>& resolution) {
+        const std::span<const double> t = span_of(time, "time");
+        const std::span<const double> temp = span_of(temperature, "temperature");
+        ScheduleResult result;
+        {
+          py::gil_scoped_release unlocked;
+          result = run_schedule(steel, network.network, resolution, t, temp);
+        }
+        py::dict arrays = state_arrays(result.states);
+        arrays["messages"] = result.messages;
+        arrays["warnings"] = result.warnings;
+        return arrays;
+      },
+      py::arg("steel"), py::arg("time"), py::arg("temperature"), py::arg("network"), py::arg("resolution"),
+      "One schedule through the model (see morvane.run).");
+}
+
+}  // namespace austenite::python

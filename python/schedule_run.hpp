@@ -1,0 +1,41 @@
+#pragma once
+// One whole schedule through the engine, as the Python module hands it over:
+// arrays of times and temperatures in, one state per point out, with the row
+// convention of the full-precision results of the morvane program (point k
+// carries the state the run reached at it, the last point the final state, the
+// fractions recomputed at its temperature).
+
+#include "engine.hpp"
+#include "network.hpp"
+#include "resolve.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace austenite {
+
+struct ScheduleResult {
+  std::vector<State> states;          // one per point
+  std::vector<std::string> messages;  // the model's console lines, the final fraction last
+  // Input that runs but is probably a mistake (model/plausibility.hpp): the
+  // steel's values, the schedule's points ("point K: ..."), a cooling after
+  // austenite formed, coarse intervals of an unresolved run.
+  std::vector<std::string> warnings;
+};
+
+// Refuses, with std::invalid_argument naming the point and the value, a
+// schedule that no run can walk sensibly: arrays of different lengths, no
+// point, a time or temperature that is not finite, a temperature below
+// absolute zero (-273 degC), a negative time, a time before the one of the
+// point ahead of it.
+void check_schedule(std::span<const double> time, std::span<const double> temperature);
+
+// Runs the schedule (checked first) unresolved when `resolution` is empty.
+ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
+                            const std::optional<Resolution>& resolution, std::span<const double> time,
+                            std::span<const double> temperature);
+
+}  // namespace austenite

@@ -1,0 +1,151 @@
+"""Bad values and bad files raise Python exceptions with the programs' messages."""
+
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+import morvane
+from conftest import EXAMPLES
+from test_steel import C045
+
+STEEL = morvane.Steel(**C045)
+
+
+@pytest.mark.parametrize("changes, error, message", [
+    (dict(ferrite_half_thickness=0.0), ValueError,
+     "lalpha (ferrite half-thickness) = 0.0 m; every length of line 2 must be positive"),
+    (dict(colony_diameter=-1e-5), ValueError,
+     "lcol (pearlite colony diameter) = -1e-05 m; every length of line 2 must be positive"),
+    (dict(C=1e-4), ValueError, "carbon content 1e-04 wt.% gives a carbon mole fraction of"),
+    (dict(ac1=math.nan), ValueError, "ac1 = NaN degC is not a finite number"),
+    (dict(Mn=math.inf), ValueError, "Mn = Inf wt.% is not a finite number"),
+    (dict(ac1=None), TypeError, "Steel() needs ac1"),
+    (dict(C="0.4"), TypeError, ""),
+], ids=["zero_length", "negative_length", "too_little_carbon", "nan_ac1", "inf_manganese", "missing_ac1",
+        "text_carbon"])
+def test_bad_steel_values(changes, error, message):
+    values = {**C045, **changes}
+    values = {k: v for k, v in values.items() if v is not None}
+    with pytest.raises(error) as raised:
+        morvane.Steel(**values)
+    assert str(raised.value).startswith(message)
+
+
+def test_lever_rule_refuses_eutectoid_steel_as_kestrovan_does():
+    with pytest.raises(ValueError, match=r"^carbon content = 0\.8 wt\.%: the model needs a hypoeutectoid steel "
+                                         r"\(below the eutectoid 0\.77 wt\.%\)$"):
+        morvane.Steel.from_lever_rule(C=0.8, ferrite_half_thickness=1e-5, spacing=2e-7, colony_diameter=1e-5,
+                                      ac1=725.0)
+
+
+@pytest.mark.parametrize("time, temperature, message", [
+    ([0.0, 1.0], [20.0], "time has 2 points and temperature 1: a schedule needs one temperature per time"),
+    ([], [], "the schedule is empty: a run needs at least one point"),
+    ([0.0, -1.0], [20.0, 30.0], "time[1] = -1.0 s is negative: a schedule starts at 0 s"),
+    ([0.0, 5.0, 2.0], [20.0, 30.0, 40.0],
+     "time[2] = 2.0 s comes before time[1] = 5.0 s: the times of a schedule must not decrease"),
+    ([0.0, math.nan], [20.0, 30.0], "time[1] = NaN s is not a finite number"),
+    ([0.0, 1.0], [20.0, math.inf], "temperature[1] = Inf degC is not a finite number"),
+    ([0.0, 1.0], [20.0, -280.0], "temperature[1] = -280.0 degC is below absolute zero (-273.0 degC)"),
+    ([[0.0, 1.0]], [[20.0, 30.0]], "time must be one-dimensional, not of shape (1, 2)"),
+    (["a"], [20.0], "time must be a sequence of numbers"),
+], ids=["lengths", "empty", "negative_time", "decreasing_time", "nan_time", "inf_temperature", "below_absolute_zero",
+        "two_dimensional",
+        "text"])
+def test_bad_schedules(time, temperature, message):
+    with pytest.raises(ValueError) as raised:
+        morvane.run(STEEL, time, temperature)
+    assert str(raised.value).startswith(message)
+
+
+def test_bad_arguments_of_run():
+    with pytest.raises(ValueError, match=r"^the temperature step of a resolved run must be positive and finite"):
+        morvane.Resolution(max_step_K=0.0)
+    with pytest.raises(TypeError, match="resolve must be True, False or a morvane.Resolution"):
+        morvane.run(STEEL, [0.0], [20.0], resolve="yes")
+    with pytest.raises(TypeError, match="network must be a morvane.Network or None"):
+        morvane.run(STEEL, [0.0], [20.0], network="default")
+    with pytest.raises(TypeError, match="steel must be a morvane.Steel"):
+        morvane.run(C045, [0.0], [20.0])
+
+
+def program_error(morvane_exe, work):
+    done = subprocess.run([morvane_exe], cwd=work, capture_output=True, text=True)
+    assert done.returncode == 1
+    prefix = "morvane: error: "
+    errors = [line for line in done.stderr.splitlines() if line.startswith(prefix)]  # warnings may come first
+    assert len(errors) == 1, done.stderr
+    return errors[0][len(prefix):]
+
+
+@pytest.mark.parametrize("line, replacement", [
+    (1, "0.450 0.250 abc\n"),  # not a number
+    (1, "0.450 0.250 0.700 0.200 0.100 0.020 0.000\n"
+        "  0.0000E+00 0.9625E-05 0.1800E-06 0.5625E-05 0.1500E-04\n"),  # refused by the model
+])
+def test_bad_steel_file_message_is_the_programs(line, replacement, morvane_exe, tmp_path, monkeypatch):
+    work = tmp_path / "run"
+    shutil.copytree(EXAMPLES / "c045-medium" / "heat-1Ks", work)
+    lines = (work / "inputfile3").read_text().splitlines(keepends=True)
+    count = replacement.count("\n")
+    lines[line - 1:line - 1 + count] = [replacement]
+    (work / "inputfile3").write_text("".join(lines))
+    expected = program_error(morvane_exe, work)
+    monkeypatch.chdir(work)
+    with pytest.raises(ValueError) as raised:
+        morvane.Steel.from_file("inputfile3")
+    assert str(raised.value) == expected
+
+
+def test_missing_files_are_os_errors(tmp_path, monkeypatch):
+    with pytest.raises(FileNotFoundError, match=r"nowhere/inputfile3: no such file in"):
+        morvane.Steel.from_file(tmp_path / "nowhere" / "inputfile3")
+    with pytest.raises(FileNotFoundError, match=r"weightfile: no such file in"):
+        morvane.Network.from_files(tmp_path / "weightfile", tmp_path / "minmaxfile")
+    with pytest.raises(OSError, match=r"is a directory, not a file"):
+        morvane.Steel.from_file(tmp_path)
+    with pytest.raises(OSError, match=r"inputfile3: cannot be created in"):
+        STEEL.to_file(tmp_path / "nowhere" / "inputfile3")
+
+
+def test_bad_network_files_are_value_errors(tmp_path):
+    folder = EXAMPLES / "c045-medium" / "heat-1Ks"
+    weights = (folder / "weightfile").read_text().splitlines(keepends=True)
+    (tmp_path / "weightfile").write_text("".join(weights[:100]))
+    with pytest.raises(ValueError, match=r"weightfile: ends after 100 of the 131 values"):
+        morvane.Network.from_files(tmp_path / "weightfile", folder / "minmaxfile")
+    minmax = (folder / "minmaxfile").read_text().splitlines(keepends=True)
+    minmax[8] = "1.0 1.0\n"
+    (tmp_path / "minmaxfile").write_text("".join(minmax))
+    with pytest.raises(ValueError, match=r"minmaxfile: line 9: "):
+        morvane.Network.from_files(folder / "weightfile", tmp_path / "minmaxfile")
+
+
+def test_value_the_file_layout_cannot_hold(tmp_path):
+    target = tmp_path / "inputfile3"
+    target.write_text("kept\n")
+    with pytest.raises(ValueError, match=r"Ac1 = 1000.0 degC does not fit the 5-character field"):
+        STEEL.replace(ac1=1000.0).to_file(target)
+    assert target.read_text() == "kept\n"
+
+
+def test_warnings_are_the_programs(run_program):
+    from conftest import read_schedule
+    case = "c045-medium/dip-below-ac1"
+    work, done = run_program(case)
+    prefix = "morvane: warning: temperature: line "
+    program = [line[len(prefix):].split(": ", 1) for line in done.stderr.splitlines() if line.startswith(prefix)]
+    assert len(program) == 1  # the cooling after austenite formed
+    steel = morvane.Steel.from_file(EXAMPLES / case / "inputfile3")
+    with pytest.warns(morvane.InputWarning) as caught:
+        morvane.run(steel, *read_schedule(EXAMPLES / case / "temperature"), resolve=False)
+    (line, message), = program
+    # The program counts lines of its file from 1, the module points from 0.
+    assert [str(w.message) for w in caught] == [f"point {int(line) - 1}: {message}"]
+    with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a ferrite half-thickness of 4 m "):
+        morvane.run(STEEL.replace(ferrite_half_thickness=4.0), [0.0, 100.0], [20.0, 700.0])

@@ -1,0 +1,72 @@
+"""morvane.fit: the fit of morvane-fit from Python, to the last bit."""
+
+import csv
+import json
+import os
+import subprocess
+
+import pytest
+
+import morvane
+from conftest import EXAMPLES
+
+FIT = EXAMPLES / "c045-medium" / "fit"
+STEEL = morvane.Steel.from_file(FIT / "inputfile3")
+CURVES = [FIT / "heat-10Ks.csv", FIT / "heat-100Ks.csv"]
+TEMPERATURES = [FIT / "start-finish.csv"]
+
+
+def columns(path, names):
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+    return tuple([float(r[n]) if r[n] else None for r in rows] for n in names)
+
+
+def test_fit_equals_the_program(tmp_path):
+    exe = os.environ.get("MORVANE_FIT_EXE")
+    if not exe:
+        pytest.skip("MORVANE_FIT_EXE is not set (run the tests through ctest)")
+    done = subprocess.run([exe, str(FIT / "inputfile3"), "--curve", str(CURVES[0]), "--curve", str(CURVES[1]),
+                           "--temperatures", str(TEMPERATURES[0]), "--fit", "izero,ac1", "--network", "default",
+                           "-o", str(tmp_path / "fitted"), "--report", str(tmp_path / "report.json")],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    fitted, report = morvane.fit(STEEL, curves=[str(c) for c in CURVES], temperatures=TEMPERATURES,
+                                 parameters=["izero", "ac1"])
+    assert report.to_dict() == json.loads((tmp_path / "report.json").read_text())
+    fitted.to_file(tmp_path / "from-python")
+    assert (tmp_path / "from-python").read_bytes() == (tmp_path / "fitted").read_bytes()
+    assert report.text in done.stdout
+    assert list(report.parameters) == ["izero", "ac1"]
+    izero = report.parameters["izero"]
+    assert izero.low <= izero.value <= izero.high and izero.identifiable
+    assert fitted == STEEL.replace(izero=izero.value, ac1=report.parameters["ac1"].value)
+    assert report.rms_after < report.rms_before
+
+
+def test_arrays_give_the_fit_of_the_files_whatever_the_threads():
+    from_files = morvane.fit(STEEL, curves=CURVES, temperatures=TEMPERATURES, threads=1)[1]
+    curves = [columns(c, ("time_s", "temperature_C", "austenite")) for c in CURVES]
+    temperatures = [columns(TEMPERATURES[0], ("rate_K_per_s", "T_start_C", "T_finish_C"))]
+    from_arrays = morvane.fit(STEEL, curves=curves, temperatures=temperatures, threads=4)[1]
+    assert from_arrays.to_dict() == from_files.to_dict()
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: morvane.fit(STEEL, curves=[([0.0, 70.0], [20.0, 720.0], [0.0, 0.0])]),
+     "curve 0: has 2 measured point(s); a curve needs at least 3"),
+    (lambda: morvane.fit(STEEL, curves=[([0.0, 70.0, 80.0], [20.0, 720.0, 820.0], [0.0, 0.5, 1.5])]),
+     "curve 0: point 3: the austenite fraction 1.5 is outside 0 to 1"),
+    (lambda: morvane.fit(STEEL), "no measurements: give at least one curve or one set of temperatures"),
+    (lambda: morvane.fit(STEEL, curves=CURVES, parameters=["izero", "n"]),
+     "'n' is not a parameter; the parameters are izero, ac1 and q"),
+], ids=["two_points", "fraction_above_one", "no_measurements", "unknown_parameter"])
+def test_measurements_that_cannot_be_fitted(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value).startswith(message)
+
+
+def test_q_alone_is_not_identifiable():
+    with pytest.raises(ValueError, match="not identifiable"):
+        morvane.fit(STEEL, curves=CURVES, parameters="q")

@@ -1,0 +1,125 @@
+"""morvane.run against the morvane program: the same numbers to the last bit."""
+
+import math
+
+import numpy as np
+import pytest
+
+import morvane
+from conftest import CASES, EXAMPLES, read_results_csv, read_schedule
+
+# The dip below Ac1 is a cooling after austenite formed, which run() warns of.
+pytestmark = pytest.mark.filterwarnings("ignore::morvane.InputWarning")
+
+
+@pytest.mark.parametrize("case", CASES)
+def test_unresolved_run_equals_program_csv(case, run_program):
+    work, done = run_program(case, "--csv", "__WORK__/results.csv")
+    assert done.returncode == 0, done.stderr
+    rows = read_results_csv(work / "results.csv")
+
+    folder = EXAMPLES / case
+    steel = morvane.Steel.from_file(folder / "inputfile3")
+    network = morvane.Network.from_files(folder / "weightfile", folder / "minmaxfile")
+    time, temperature = read_schedule(folder / "temperature")
+    result = morvane.run(steel, time, temperature, network=network, resolve=False)
+
+    assert len(result) == len(rows)
+    for name, column in [("time_s", result.time), ("temperature_C", result.temperature),
+                         ("austenite", result.austenite), ("pearlite", result.pearlite),
+                         ("ferrite", result.ferrite)]:
+        expected = np.array([float(r[name]) for r in rows])
+        # The CSV holds the shortest text of each double, so equal means bit for bit.
+        mismatch = np.flatnonzero(column != expected)
+        assert mismatch.size == 0, f"{name} differs first at point {mismatch[0]}: {column[mismatch[0]]!r} " \
+                                   f"against {expected[mismatch[0]]!r}"
+    assert list(result.stage) == [r["stage"] for r in rows]
+
+    # The console lines of the model itself, after the program's own lines
+    # about its files, are the result's messages.
+    console = (folder / "console.txt").read_text().splitlines()
+    start = console.index(" ... Heating to reaction temperature  ...") + 1
+    assert result.messages == [line[1:] for line in console[start:]]
+
+
+@pytest.mark.parametrize("case", ["c045-medium/heat-10Ks", "c020-lowalloy/intercritical-760C"])
+def test_resolved_run_equals_program_csv(case, run_program):
+    work, done = run_program(case, "--resolve", "--resolve-dT", "0.5", "--resolve-dt", "2", "--csv",
+                             "__WORK__/results.csv")
+    assert done.returncode == 0, done.stderr
+    rows = read_results_csv(work / "results.csv")
+    folder = EXAMPLES / case
+    time, temperature = read_schedule(folder / "temperature")
+    resolution = morvane.Resolution(max_step_K=0.5, max_step_s=2.0)
+    assert resolution.substeps == morvane.Resolution.default().substeps
+    result = morvane.run(morvane.Steel.from_file(folder / "inputfile3"), time, temperature, resolve=resolution)
+    assert np.array_equal(result.austenite, [float(r["austenite"]) for r in rows])
+    assert np.array_equal(result.pearlite, [float(r["pearlite"]) for r in rows])
+    assert list(result.stage) == [r["stage"] for r in rows]
+
+
+def test_built_in_network_is_the_shipped_one():
+    # The examples carry the project's default network as files.
+    folder = EXAMPLES / CASES[0]
+    steel = morvane.Steel.from_file(folder / "inputfile3")
+    time, temperature = read_schedule(folder / "temperature")
+    from_files = morvane.run(steel, time, temperature,
+                             network=morvane.Network.from_files(folder / "weightfile", folder / "minmaxfile"),
+                             resolve=False)
+    built_in = morvane.run(steel, time, temperature, resolve=False)
+    assert np.array_equal(from_files.austenite, built_in.austenite)
+
+
+def test_arrays_and_sequences_give_the_same_run():
+    folder = EXAMPLES / "c020-lowalloy" / "heat-10Ks"
+    steel = morvane.Steel.from_file(folder / "inputfile3")
+    time, temperature = read_schedule(folder / "temperature")
+    as_lists = morvane.run(steel, time, temperature, resolve=False)
+    as_arrays = morvane.run(steel, np.array(time), np.array(temperature, dtype=np.float32).astype(np.float64),
+                            resolve=False)
+    assert np.array_equal(as_lists.austenite, as_arrays.austenite)
+    assert as_lists.time.dtype == np.float64 and as_lists.stage.dtype.kind == "U"
+
+
+def test_resolved_run_is_repeatable_and_independent_of_point_spacing():
+    steel = morvane.Steel.from_file(EXAMPLES / "c045-medium" / "heat-1Ks" / "inputfile3")
+    # The same 10 K/s heating and hold written with 50 K points and with 0.5 K points.
+    coarse_t = [0.0] + [58.0 + k * 5.0 for k in range(8)] + [123.0]
+    coarse_T = [20.0] + [600.0 + k * 50.0 for k in range(8)] + [950.0]
+    a = morvane.run(steel, coarse_t, coarse_T)
+    b = morvane.run(steel, coarse_t, coarse_T)
+    assert np.array_equal(a.austenite, b.austenite) and a.resolution == morvane.Resolution.default()
+    fine_t = np.concatenate([[0.0], 58.0 + np.arange(0, 701) * 0.05, [123.0]])
+    fine_T = np.concatenate([[20.0], 600.0 + np.arange(0, 701) * 0.5, [950.0]])
+    fine = morvane.run(steel, fine_t, fine_T)
+    common = np.searchsorted(fine_t, coarse_t)
+    assert np.allclose(fine_t[common], coarse_t)
+    assert np.max(np.abs(fine.austenite[common] - a.austenite)) < 0.02
+    unresolved = morvane.run(steel, coarse_t, coarse_T, resolve=False)
+    assert unresolved.resolution is None
+    assert not np.array_equal(unresolved.austenite, a.austenite)
+
+
+def test_to_pandas_has_the_program_columns():
+    pd = pytest.importorskip("pandas")
+    steel = morvane.Steel.from_file(EXAMPLES / "c045-medium" / "heat-1Ks" / "inputfile3")
+    result = morvane.run(steel, [0.0, 800.0], [20.0, 800.0])
+    frame = result.to_pandas()
+    assert isinstance(frame, pd.DataFrame)
+    assert list(frame.columns) == ["time_s", "temperature_C", "austenite", "pearlite", "ferrite", "stage"]
+    assert frame["austenite"].iloc[-1] == result.austenite[-1]
+    assert math.isclose(frame["pearlite"].iloc[0], 0.45 / 0.77, rel_tol=1e-3)
+
+
+def test_runs_on_python_threads_give_the_serial_results():
+    # run() lets go of the interpreter while the model works: runs on several
+    # Python threads at once overlap and must not disturb one another.
+    from concurrent.futures import ThreadPoolExecutor
+    steel = morvane.Steel.from_file(EXAMPLES / "c020-lowalloy" / "heat-1Ks" / "inputfile3")
+    schedules = [(np.linspace(0.0, 900.0 / rate, 60), 20.0 + rate * np.linspace(0.0, 900.0 / rate, 60))
+                 for rate in (0.5, 2.0, 8.0, 32.0)]
+    serial = [morvane.run(steel, t, T).austenite for t, T in schedules]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        parallel = list(pool.map(lambda s: morvane.run(steel, *s).austenite, schedules * 2))
+    for k, austenite in enumerate(parallel):
+        assert np.array_equal(austenite, serial[k % 4])
