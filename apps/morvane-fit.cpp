@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads,
                  "Threads for the model runs (default: one per measured schedule, at most the processors); the "
                  "result does not depend on it")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
   std::string equilibrium;
   add_equilibrium_option(app, equilibrium);
   describe_program(app,

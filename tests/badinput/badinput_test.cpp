@@ -978,6 +978,7 @@ const ToolCase fit_option_cases[] = {
     {"peak_nan", T::fit, "--peak nan", nullptr, C::none, as_is(), O::fails, 1, "", "peak"},
     {"kelvin_per_fraction_zero", T::fit, "--kelvin-per-fraction 0", nullptr, C::none, as_is(), O::fails, 1, "", "weighting of temperatures"},
     {"max_evaluations_zero", T::fit, "--max-evaluations 0", nullptr, C::none, as_is(), O::fails, 1, "", "evaluation"},
+    {"threads_zero", T::fit, "--threads 0", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"threads_negative", T::fit, "--threads -1", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"threads_not_a_number", T::fit, "--threads all", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"network_missing", T::fit, "--network nosuch", nullptr, C::none, as_is(), O::fails, 2, "--network",
