@@ -14,28 +14,21 @@
 // kept after a failure are the leading rows of the clean run's own table, since
 // a row depends only on the schedule points read before it was written.
 
+#include "support/interrupt.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace austenite::testing {
 namespace {
@@ -1026,36 +1019,13 @@ TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
     rates += ',';
     rates += std::to_string(1000.0 + 0.01 * k);
   }
-  std::vector<std::string> args{MORVANE_CHT_EXE, "--rates", rates, "--threads", "1", "--network", "default",
-                                "--csv", dir.file("cht.csv").string(), "--png", dir.file("cht.png").string(),
-                                dir.file("steel").string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, MORVANE_CHT_EXE, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  const auto temporaries = [&] {
-    int count = 0;
-    for (const auto& name : entries(dir.path())) count += name.find(".tmp.") != std::string::npos;
-    return count;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (temporaries() < 1 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(temporaries(), 1) << "the diagram did not take the place of its CSV within 60 s";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(kill(pid, signal_number), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the diagram ended before the signal, status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), signal_number);
+  const Interrupted run = interrupt_while_writing({MORVANE_CHT_EXE, "--rates", rates, "--threads", "1", "--network",
+                                                   "default", "--csv", dir.file("cht.csv").string(), "--png",
+                                                   dir.file("cht.png").string(), dir.file("steel").string()},
+                                                  dir.path(), 1, signal_number);
+  EXPECT_EQ(run.temporaries, 1) << "the diagram did not take the place of its CSV within 60 s";
+  ASSERT_TRUE(run.by_signal) << "the diagram ended before the signal, status " << run.status;
+  EXPECT_EQ(run.signal_number, signal_number);
   EXPECT_EQ(entries(dir.path()), before);
   EXPECT_EQ(dir.read("cht.csv"), sentinel);
   EXPECT_EQ(dir.read("cht.png"), sentinel);
