@@ -49,6 +49,20 @@ struct DiffusTerms {
 DiffusTerms vek_steel_diffus_terms(const double& xbar, const double& tempk, const double& wdiff, const double& r,
                                    const double& boltz, const double& hh);
 
+// vek_steel_diffus for one run: xbar, wdiff and the three constants are fixed,
+// so what depends on them alone (the logarithm 5 ln((1 - 2 xbar) / xbar),
+// theta and the constant part of the activity's slope) is formed once. at(tempk) gives the very bits vek_steel_diffus gives, cm^2/s.
+class CarbonDiffusivity {
+ public:
+  CarbonDiffusivity() = default;
+  CarbonDiffusivity(double xbar, double wdiff, double r, double boltz, double hh);
+  double at(double tempk) const;
+
+ private:
+  double xbar_ = 0.0, wdiff_ = 0.0, r_ = 0.0, boltz_ = 0.0, hh_ = 0.0;
+  double five_log_ratio_ = 0.0, theta_ = 0.0, slope_part_ = 0.0;
+};
+
 // Natural logarithm of the activity of carbon in austenite, and its derivative
 // with respect to the carbon mole fraction. Below 1e-10 the activity is held at
 // 1e-10; vek_steel_dcg never changes the caller's xbar.

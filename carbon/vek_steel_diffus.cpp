@@ -36,6 +36,75 @@ double quasichemical_root(const double& xbar, const double& aj) {
   return std::sqrt(1 - 2 * (1 + 2 * aj) * xbar + (1 + 8 * aj) * (xbar * xbar));
 }
 
+// The activity of carbon (ln) with the interaction fraction aj = 1 - exp(-wdiff / (r tempk))
+// and the term 5 ln((1 - 2 xbar) / xbar), which depends on xbar alone, given.
+double activity_log(const double& xbar, const double& tempk, const double& wdiff, const double& r, double aj,
+                    double five_log_ratio) {
+  if (xbar <= xbar_floor) {
+    return std::log(xbar_floor);
+  }
+  const double dg = quasichemical_root(xbar, aj);
+  const double eg = five_log_ratio + 6 * wdiff / (r * tempk) + (cg_enthalpy - cg_entropy * tempk) / (r * tempk);
+  return eg + 6 * std::log(((dg + 3 * xbar) - 1) / ((dg - 3 * xbar) + 1));
+}
+
+double five_log_ratio_of(const double& xbar) { return 5 * std::log((1 - 2 * xbar) / xbar); }
+
+// What depends on xbar alone, formed once for a run: 5 ln((1 - 2 xbar) / xbar)
+// (only for xbar above the floor), theta = xbar / (1 - xbar), and the part
+// -(10 / (1 - 2 x) + 5 / x) of the slope, x = xbar held at the floor.
+struct XbarTerms {
+  double five_log_ratio = 0.0;
+  double theta = 0.0;
+  double slope_part = 0.0;
+};
+
+XbarTerms xbar_terms(const double& xbar) {
+  const double a5 = 1.0;
+  XbarTerms t;
+  if (xbar > xbar_floor) t.five_log_ratio = five_log_ratio_of(xbar);
+  t.theta = xbar / (a5 - xbar);
+  double x = xbar;
+  if (x <= xbar_floor) {
+    x = xbar_floor;
+  }
+  t.slope_part = -(10 / (1 - 2 * x) + 5 / x);
+  return t;
+}
+
+// Its derivative with aj given.
+double activity_log_slope(const double& xbar, double aj, const XbarTerms& terms) {
+  const double dg = quasichemical_root(xbar, aj);
+  const double ddg = (0.5 / dg) * (-2 - 4 * aj + 2 * xbar + 16 * aj * xbar);
+  double x = xbar;
+  if (x <= xbar_floor) {
+    x = xbar_floor;
+  }
+  return terms.slope_part + 6 * ((ddg + 3) / ((dg - 1) + 3 * x) - (ddg - 3) / ((dg + 1) - 3 * x));
+}
+
+// The factors of the diffusivity with the terms of xbar given; the
+// interaction fraction is formed once and serves the activity, its slope and
+// psi alike.
+DiffusTerms diffus_terms(const double& xbar, const double& tempk, const double& wdiff, const double& r,
+                         const double& boltz, const double& hh, const XbarTerms& terms) {
+  const int iz = coordination;
+  const double a5 = 1.0;
+  const double aj = interaction_sigma(tempk, wdiff, r);
+  DiffusTerms k;
+  k.dash = ((boltz * tempk) / hh) * std::exp(-diffus_activation / tempk) * std::exp(-diffus_entropy);
+  k.theta = terms.theta;
+  k.activ = std::exp(activity_log(xbar, tempk, wdiff, r, aj, terms.five_log_ratio));
+  k.dactiv = activity_log_slope(xbar, aj, terms) * k.activ / ((a5 + k.theta) * (a5 + k.theta));
+  k.sigma = aj;
+  // iz / 2 is the integer half of the coordination number, 6.
+  k.psi = k.activ * (a5 + iz * (a5 + k.theta) /
+                              (a5 - (a5 + iz / 2) * k.theta +
+                               (iz / 2) * (a5 + iz / 2) * (a5 - k.sigma) * (k.theta * k.theta))) +
+          (a5 + k.theta) * k.dactiv;
+  return k;
+}
+
 }  // namespace
 
 // vek_steel_cg: natural logarithm of the activity of carbon in austenite at
@@ -54,10 +123,7 @@ double vek_steel_cg(const double& xbar, const double& tempk, const double& wdiff
   if (xbar <= xbar_floor) {
     return std::log(xbar_floor);
   }
-  const double dg = quasichemical_root(xbar, aj);
-  const double eg = 5 * std::log((1 - 2 * xbar) / xbar) + 6 * wdiff / (r * tempk) +
-                    (cg_enthalpy - cg_entropy * tempk) / (r * tempk);
-  return eg + 6 * std::log(((dg + 3 * xbar) - 1) / ((dg - 3 * xbar) + 1));
+  return activity_log(xbar, tempk, wdiff, r, aj, five_log_ratio_of(xbar));
 }
 
 // vek_steel_dcg: derivative of vek_steel_cg with respect to xbar (per unit
@@ -69,34 +135,14 @@ double vek_steel_cg(const double& xbar, const double& tempk, const double& wdiff
 // wdiff = 8054 J/mol). The substitution is local: the caller's xbar is never
 // changed. Nothing is validated.
 double vek_steel_dcg(const double& xbar, const double& tempk, const double& wdiff, const double& r) {
-  const double aj = interaction_sigma(tempk, wdiff, r);
-  const double dg = quasichemical_root(xbar, aj);
-  const double ddg = (0.5 / dg) * (-2 - 4 * aj + 2 * xbar + 16 * aj * xbar);
-  double x = xbar;
-  if (x <= xbar_floor) {
-    x = xbar_floor;
-  }
-  return -(10 / (1 - 2 * x) + 5 / x) + 6 * ((ddg + 3) / ((dg - 1) + 3 * x) - (ddg - 3) / ((dg + 1) - 3 * x));
+  return activity_log_slope(xbar, interaction_sigma(tempk, wdiff, r), xbar_terms(xbar));
 }
 
 // vek_steel_diffus_terms: the factors of the carbon diffusivity, see DiffusTerms.
 // Same arguments and domain as vek_steel_diffus.
 DiffusTerms vek_steel_diffus_terms(const double& xbar, const double& tempk, const double& wdiff, const double& r,
                                    const double& boltz, const double& hh) {
-  const int iz = coordination;
-  const double a5 = 1.0;
-  DiffusTerms k;
-  k.dash = ((boltz * tempk) / hh) * std::exp(-diffus_activation / tempk) * std::exp(-diffus_entropy);
-  k.theta = xbar / (a5 - xbar);
-  k.activ = std::exp(vek_steel_cg(xbar, tempk, wdiff, r));
-  k.dactiv = vek_steel_dcg(xbar, tempk, wdiff, r) * k.activ / ((a5 + k.theta) * (a5 + k.theta));
-  k.sigma = interaction_sigma(tempk, wdiff, r);
-  // iz / 2 is the integer half of the coordination number, 6.
-  k.psi = k.activ * (a5 + iz * (a5 + k.theta) /
-                              (a5 - (a5 + iz / 2) * k.theta +
-                               (iz / 2) * (a5 + iz / 2) * (a5 - k.sigma) * (k.theta * k.theta))) +
-          (a5 + k.theta) * k.dactiv;
-  return k;
+  return diffus_terms(xbar, tempk, wdiff, r, boltz, hh, xbar_terms(xbar));
 }
 
 // vek_steel_diffus: diffusivity of carbon in austenite, diffcm (cm^2/s), at
@@ -112,6 +158,19 @@ void vek_steel_diffus(double& diffcm, const double& xbar, const double& tempk, c
                       const double& r, const double& boltz, const double& hh) {
   const DiffusTerms k = vek_steel_diffus_terms(xbar, tempk, wdiff, r, boltz, hh);
   diffcm = k.dash * k.psi;
+}
+
+CarbonDiffusivity::CarbonDiffusivity(double xbar, double wdiff, double r, double boltz, double hh)
+    : xbar_(xbar), wdiff_(wdiff), r_(r), boltz_(boltz), hh_(hh) {
+  const XbarTerms terms = xbar_terms(xbar);
+  five_log_ratio_ = terms.five_log_ratio;
+  theta_ = terms.theta;
+  slope_part_ = terms.slope_part;
+}
+
+double CarbonDiffusivity::at(double tempk) const {
+  const DiffusTerms k = diffus_terms(xbar_, tempk, wdiff_, r_, boltz_, hh_, {five_log_ratio_, theta_, slope_part_});
+  return k.dash * k.psi;
 }
 
 }  // namespace austenite

@@ -25,19 +25,28 @@ std::string non_finite_text(double value) {
 
 std::string fixed_field(double value, int width, int decimals) {
   if (!std::isfinite(value)) return right_justified(non_finite_text(value), width);
+  // to_chars in fixed form with a precision rounds the binary value correctly,
+  // as printf's %.*f does, and writes no more than the digits.
   char buffer[400];
-  // '#' keeps the point of a field without decimals ("2." rather than "2").
-  std::snprintf(buffer, sizeof buffer, "%#.*f", decimals, value);
-  std::string text = buffer;
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc{}) return asterisks(width);  // hundreds of digits: no field is that wide
+  char* end = written.ptr;
+  if (decimals == 0) *end++ = '.';  // the point of a field without decimals ("2." rather than "2")
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   if (static_cast<int>(text.size()) > width && decimals > 0) {
     // The leading zero of a value below 1 is the one character that may go.
-    if (text.rfind("0.", 0) == 0) {
-      text.erase(0, 1);
-    } else if (text.rfind("-0.", 0) == 0) {
-      text.erase(1, 1);
+    if (text.starts_with("0.")) {
+      text.remove_prefix(1);
+    } else if (text.starts_with("-0.")) {
+      buffer[1] = '-';
+      text = std::string_view(buffer + 1, text.size() - 1);
     }
   }
-  return right_justified(text, width);
+  const auto size = static_cast<int>(text.size());
+  if (size > width) return asterisks(width);
+  std::string field(static_cast<std::size_t>(width - size), ' ');
+  field.append(text);
+  return field;
 }
 
 std::string exponent_field(double value, int width, int digits) {

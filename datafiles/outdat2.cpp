@@ -30,7 +30,9 @@ std::string results_header() {
 
 std::string results_row(double time, double temp, double vaus, double vper, double vffr, double vpfr,
                         double vpcm, double vtot) {
-  std::string row = " ";
+  std::string row;
+  row.reserve(80);  // one allocation for the whole row
+  row += ' ';
   row += fixed_field(time, 6, 2);
   row += "   ";
   row += fixed_field(temp, 6, 1);

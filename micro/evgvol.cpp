@@ -17,6 +17,7 @@ namespace {
 
 constexpr double rho = 7800.0;  // density of steel, kg/m^3
 constexpr int loaded_marker = 13;
+constexpr int temperature_input = 7;  // the last input; 0..6 are the composition
 
 // Obtains the network and normalises the seven composition inputs of `comp`
 // once. A failing loader leaves the memory as it was (unloaded).
@@ -31,6 +32,11 @@ void load_network(const std::array<double, 8>& comp, EvgvolMemory& memory) {
 
   memory.xnn[0] = (temp / 100.0 - net->minimum[0]) / net->range[0] - 0.5;
   for (int j = 1; j < 7; ++j) memory.xnn[j] = (comp[j - 1] / 100.0 - net->minimum[j]) / net->range[j] - 0.5;
+  for (int i = 0; i < Network::hidden_units; ++i) {
+    double sumvars = 0.0;
+    for (int j = 0; j < temperature_input; ++j) sumvars = sumvars + net->weights[i][j] * memory.xnn[j];
+    memory.composition_sum[i] = sumvars;
+  }
   memory.network = std::move(net);
   memory.ctrl = loaded_marker;
 }
@@ -43,12 +49,12 @@ double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemo
   if (memory.ctrl != loaded_marker) load_network(comp, memory);
   const Network& net = *memory.network;
 
-  memory.xnn[7] = (tempk - net.minimum[7]) / net.range[7] - 0.5;
+  const int t = temperature_input;
+  memory.xnn[t] = (tempk - net.minimum[t]) / net.range[t] - 0.5;
 
   double sumhu = 0.0;
   for (int i = 0; i < Network::hidden_units; ++i) {
-    double sumvars = 0.0;
-    for (int j = 0; j < Network::inputs; ++j) sumvars = sumvars + net.weights[i][j] * memory.xnn[j];
+    const double sumvars = memory.composition_sum[i] + net.weights[i][t] * memory.xnn[t];
     sumhu = sumhu + net.huweights[i] * std::tanh(sumvars + net.bias[i]);
   }
   sumhu = sumhu + net.hubias;

@@ -29,6 +29,10 @@ struct EvgvolMemory {
   NetworkLoader load;
   std::shared_ptr<const Network> network;  // null until the first evaluation
   double xnn[Network::inputs] = {};
+  // Per hidden unit, the composition's part of its input sum, weights[i][j] *
+  // xnn[j] added over j = 0..6 in order: fixed for the run, so that a call
+  // adds only the temperature's term, as the last of the same sum.
+  double composition_sum[Network::hidden_units] = {};
   int ctrl = 0;  // loaded marker: 13 once the network is there
 };
 
@@ -65,11 +69,25 @@ struct VolfracMemory {
   double vtrf = 0.0;  // transformed fraction of the pearlite, 0..1
   std::vector<double> disc_radius;  // radius of lamella j = -n..n, at index j + n
   // Work-saving copies of results already computed, which change no bit: for
-  // each disc the index of an earlier disc of the same radius (or -1), the
-  // disc terms of the current sum, and the last nucleation rate with its
-  // temperature (the rate depends on nothing else during a run).
+  // each disc twice its radius and its whole area pi rj^2, the index of an
+  // earlier disc of the same radius (or -1), the disc terms of the current sum,
+  // the terms of the whole discs for the intensity they were formed with, and
+  // the last nucleation rate with its temperature (the rate depends on nothing
+  // else during a run).
+  std::vector<double> twice_radius;
+  std::vector<double> whole_area;
   std::vector<int> same_disc_as;
+  bool left_radii_rising = false;  // twice_radius does not fall from j = -n to 0
   std::vector<double> disc_term;
+  std::vector<double> whole_term;
+  std::vector<std::size_t> partly_covered;  // work space of a sum: the partly covered discs of j <= 0
+  std::vector<double> lens_angle;           // and their angles theta2, theta1 and sines
+  std::vector<double> lens_angle1;
+  std::vector<double> lens_sine;
+  std::vector<double> lens_sine1;
+  bool whole_terms_known = false;
+  double whole_terms_it = 0.0;
+  double term_scale = 0.0;  // atot (2n + 1), the divisor of every disc term
   bool rate_known = false;
   double rate_tempk = 0.0;
   double rate = 0.0;
@@ -81,6 +99,15 @@ struct VolfracMemory {
   double sum_rint3 = 0.0;
   double sum_it = 0.0;
   double sum_vtrfe = 0.0;
+  // The last transformed fraction 1 - exp(-vtrfe) with its vtrfe, and the last
+  // fractions with what they were formed from: at a constant temperature the
+  // same values come back at every sub-step once the colony is covered.
+  bool avrami_known = false;
+  double avrami_vtrfe = 0.0;
+  double avrami_vtrf = 0.0;
+  bool fractions_known = false;
+  double fractions_key[5] = {};  // vtrf, rint2, lalpha, lpearl, lhypo
+  double fractions[4] = {};      // vper, vffr, vaus, |sum - 1|
 };
 
 // The colony is a sphere of radius rcol cut by parallel lamella planes leut
@@ -109,5 +136,31 @@ void volfrac(const std::array<double, 8>& comp, const double& lalpha, const doub
              const double& lpearl, const double& lcol, const double& rint1, const double& rint2, double& rint3,
              double& vaus, double& vper, double& vffr, const int& ctrl, const double& izero, const double& q,
              const double& tempk, VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener);
+
+// volfrac without trying volfrac_repeat first, for a caller that has tried it.
+void volfrac_evaluate(const std::array<double, 8>& comp, const double& lalpha, const double& lhypo,
+                      const double& leut, const double& lpearl, const double& lcol, const double& rint1,
+                      const double& rint2, double& rint3, double& vaus, double& vper, double& vffr,
+                      const int& ctrl, const double& izero, const double& q, const double& tempk,
+                      VolfracMemory& memory, EvgvolMemory& network, FractionSumListener* listener);
+
+// The part of volfrac that serves a call which can only repeat the last one:
+// at the temperature of the last rate, a front whose disc sum is kept (or
+// pearlite that is gone), a transformed fraction that no longer rises, the
+// same rint2 and lengths. Then it sets the fractions (and rint3 to lcol where
+// volfrac would), tells the listener as volfrac would, and returns true;
+// otherwise it changes nothing and returns false. volfrac tries it first.
+bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpearl, const double& lcol,
+                    const double& rint1, const double& rint2, double& rint3, double& vaus, double& vper,
+                    double& vffr, const double& tempk, const VolfracMemory& memory, FractionSumListener* listener);
+
+// After a call that volfrac_repeat served, whether it would serve a call that
+// differs from that one in the colony front alone, now at rint3, at tempk: the
+// pearlite is not gone, the rate of tempk is kept, and the kept disc sum's
+// front and rint3 both cover every disc whole. Then it tells `listener` as
+// that call would and returns true; the fractions are those of the served
+// call. Otherwise false, telling nothing.
+bool volfrac_repeat_moved_front(double rint3, const double& tempk, const VolfracMemory& memory,
+                                FractionSumListener* listener);
 
 }  // namespace austenite

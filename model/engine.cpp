@@ -16,7 +16,9 @@
 #include "clip.hpp"
 #include "fields.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace austenite {
@@ -38,6 +40,8 @@ constexpr const char* colonies_begin_text = "...Steady growth of austenite in pe
 constexpr const char* ferrite_begin_text = "... Austenitisation of ferrite ...";
 constexpr const char* completed_text = "Austenitisation of ferrite completed";
 constexpr const char* end_text = "End of Time - Temperature data";
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 void require_positive(double value, const char* name, const char* meaning) {
   if (!(value > 0.0)) {
@@ -141,6 +145,7 @@ class Run::Walk final : private FractionSumListener {
     call_volfrac(start_kelvin);  // set-up of the colony geometry
     s.ctrl = 1;
     vek_steel_omega(s.c, s.wdiff, s.xbar, s.t10, s.t20, s.j);
+    diffusivity_ = CarbonDiffusivity(s.xbar, s.wdiff, s.r, s.boltz, s.hh);
   }
 
   State feed(double time, double temperature) {
@@ -189,6 +194,7 @@ class Run::Walk final : private FractionSumListener {
   }
 
   const ModelState& model_state() const { return s_; }
+  long substeps() const { return substeps_; }
 
  private:
   // The second stage waits at or below Ac1 in a phase of its own, from which it
@@ -207,10 +213,16 @@ class Run::Walk final : private FractionSumListener {
     return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage()};
   }
 
-  void call_volfrac(const double& tempk) {
+  // True when volfrac_repeat served the call (the fractions only repeated).
+  bool call_volfrac(const double& tempk) {
     ModelState& s = s_;
-    volfrac(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
-            s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
+    // Most sub-steps of a constant temperature only repeat the last fractions.
+    if (s.ctrl != 0 && volfrac_repeat(s.lalpha, s.lhypo, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,
+                                      s.vffr, tempk, volfrac_memory_, this))
+      return true;
+    volfrac_evaluate(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper, s.vffr,
+                     s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
+    return false;
   }
 
   void advance_to_next_point() {
@@ -306,40 +318,89 @@ class Run::Walk final : private FractionSumListener {
 
   // The sub-steps of a processed part: growth, then the fractions at the
   // sub-step temperature. Every pass is made, even past the front's limit.
+  //
+  // In the second stage at a constant temperature (inctemp 0: the same tempk
+  // at every sub-step), a sub-step whose fractions only repeated the last ones
+  // leaves the next one the same velocity (formed from the same bits) and so
+  // the same step of the colony front; while volfrac would serve that front
+  // too, the next sub-steps change nothing but the front, and they are made as
+  // its additions alone.
   template <class Growth>
-  void substep(Growth grow) {
+  void substep(Growth grow, bool colony_front = false) {
     ModelState& s = s_;
+    substeps_ += s.tfactor;
+    const bool isothermal = s.inctemp == 0.0;
     for (s.i = 1; s.i <= s.tfactor; ++s.i) {
       s.tempk = (part_start_ + s.i * s.inctemp) + s.zerokelvin;
       grow();
-      call_volfrac(s.tempk);
+      const bool repeated = call_volfrac(s.tempk);
+      if (colony_front && isothermal && repeated) {
+        const double step = static_cast<double>(s.vave) * s.inctime;
+        while (s.i < s.tfactor) {
+          const double next = s.rint3 + step;
+          if (!volfrac_repeat_moved_front(next, s.tempk, volfrac_memory_, this)) break;
+          ++s.i;
+          s.rint3 = next;
+        }
+      }
     }
   }
 
-  // Interface carbon and the diffusivity in m^2/s at the sub-step temperature.
-  // Both depend on tempk alone during a run, so the values of the last
-  // temperature are reused: an isothermal interval asks for them at the same
-  // temperature at every sub-step.
-  void interface_diffusion() {
+  // Interface carbon and the diffusivity in m^2/s at the sub-step temperature,
+  // with the two carbon-content ratios that drive the fronts. All depend on
+  // tempk alone during a run, so the values of the last temperature are
+  // reused: an isothermal interval asks for them at the same temperature at
+  // every sub-step.
+  struct Diffusion {
+    double tempk = 0.0;  // K, the temperature they were formed at
+    double causcem = 0.0, causfer = 0.0, cferinf = 0.0, diffcm = 0.0;
+    double diffm = 0.0;          // m^2/s
+    double cementite_drive = 0.0;  // |(causcem - causfer) / (causfer - cferinf)|
+    double ferrite_drive = 0.0;    // |(caus - causfer) / (causfer - cferinf)|
+  };
+
+  const Diffusion& interface_diffusion() {
     ModelState& s = s_;
-    if (!diffusion_known_ || diffusion_tempk_ != s.tempk) {
+    if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
       getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
       if (equilibrium_) equilibrium_->interface_carbon(s.tempk - s.zerokelvin, s.causcem, s.causfer, s.cferinf);
-      vek_steel_diffus(s.diffcm, s.xbar, s.tempk, s.wdiff, s.r, s.boltz, s.hh);
+      s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
       diffusion_known_ = true;
-      diffusion_tempk_ = s.tempk;
-      known_causcem_ = s.causcem;
-      known_causfer_ = s.causfer;
-      known_cferinf_ = s.cferinf;
-      known_diffcm_ = s.diffcm;
+      diffusion_.tempk = s.tempk;
+      diffusion_.causcem = s.causcem;
+      diffusion_.causfer = s.causfer;
+      diffusion_.cferinf = s.cferinf;
+      diffusion_.diffcm = s.diffcm;
+      diffusion_.diffm = s.diffcm / cm2_per_m2;
+      diffusion_.cementite_drive = std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf));
+      diffusion_.ferrite_drive = std::fabs((s.caus - s.causfer) / (s.causfer - s.cferinf));
     } else {
-      s.causcem = known_causcem_;
-      s.causfer = known_causfer_;
-      s.cferinf = known_cferinf_;
-      s.diffcm = known_diffcm_;
+      s.causcem = diffusion_.causcem;
+      s.causfer = diffusion_.causfer;
+      s.cferinf = diffusion_.cferinf;
+      s.diffcm = diffusion_.diffcm;
     }
-    s.diffm = s.diffcm / cm2_per_m2;
+    s.diffm = diffusion_.diffm;
+    return diffusion_;
   }
+
+  // What a front velocity of the second or third stage was formed from within
+  // one interval (with the interval's eqvaus and, in the second stage, rint1,
+  // which stay fixed): the same bits give the same velocity and the same
+  // interface carbon in the state.
+  struct VelocityInputs {
+    bool known = false;
+    double inputs[3] = {};
+    bool same(double tempk, double vaus, double front = 0.0) const {
+      return known && same_bits(inputs[0], tempk) && same_bits(inputs[1], vaus) && same_bits(inputs[2], front);
+    }
+    void keep(double tempk, double vaus, double front = 0.0) {
+      known = true;
+      inputs[0] = tempk;
+      inputs[1] = vaus;
+      inputs[2] = front;
+    }
+  };
 
   // The cap of the second and third stages, at the interval's starting
   // temperature: the built-in lever rule, or the steel's table at and above Ac1.
@@ -362,8 +423,8 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     divide_into_substeps();
     substep([&] {
-      interface_diffusion();
-      s.vint = (s.diffm / s.rint1) * std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf));
+      const Diffusion& d = interface_diffusion();
+      s.vint = (d.diffm / s.rint1) * d.cementite_drive;
       s.rint1 = s.rint1 + s.vint * s.inctime;
     });
     if (s.rint1 >= s.bigr) {
@@ -384,17 +445,26 @@ class Run::Walk final : private FractionSumListener {
   void second_stage_interval() {
     ModelState& s = s_;
     divide_into_substeps();
+    // The equilibrium fraction is taken at the temperature of the interval's
+    // start, and the lamella front rint1 stands still in this stage: both are
+    // fixed for the whole interval.
+    s.eqvaus = equilibrium_fraction();
+    // The colony-front velocity then depends on the temperature and on vaus
+    // alone, and the last one is kept with them.
+    const double log_spread = std::log(s.rint1) - std::log(starting_front);
+    VelocityInputs known;
     substep([&] {
-      s.eqvaus = equilibrium_fraction();
-      if (s.vaus >= s.eqvaus) {
-        s.vave = 0.0f;
-      } else {
-        interface_diffusion();
-        s.vave = static_cast<float>((s.diffm / s.rint1) * (std::log(s.rint1) - std::log(starting_front)) *
-                                    std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf)));
+      if (!known.same(s.tempk, s.vaus)) {
+        if (s.vaus >= s.eqvaus) {
+          s.vave = 0.0f;
+        } else {
+          const Diffusion& d = interface_diffusion();
+          s.vave = static_cast<float>((d.diffm / s.rint1) * log_spread * d.cementite_drive);
+        }
+        known.keep(s.tempk, s.vaus);
       }
       s.rint3 = s.rint3 + static_cast<double>(s.vave) * s.inctime;
-    });
+    }, true);
     if (s.rint3 >= s.bigr) {
       const double vave = s.vave;
       if (vave >= slowest_colony_front) {
@@ -421,13 +491,19 @@ class Run::Walk final : private FractionSumListener {
     s.inctime = s.inctime + s.extratime;
     divide_into_substeps();
     s.extratime = 0.0;
+    s.eqvaus = equilibrium_fraction();  // at the interval's start, as in the second stage
+    // The velocity of the ferrite front depends on the temperature, vaus and
+    // the front itself, and the last one is kept with them.
+    VelocityInputs known;
     substep([&] {
-      s.eqvaus = equilibrium_fraction();
-      if (s.vaus >= s.eqvaus) {
-        s.vint = 0.0;
-      } else {
-        interface_diffusion();
-        s.vint = (s.diffm / s.rint2) * std::fabs((s.caus - s.causfer) / (s.causfer - s.cferinf));
+      if (!known.same(s.tempk, s.vaus, s.rint2)) {
+        if (s.vaus >= s.eqvaus) {
+          s.vint = 0.0;
+        } else {
+          const Diffusion& d = interface_diffusion();
+          s.vint = (d.diffm / s.rint2) * d.ferrite_drive;
+        }
+        known.keep(s.tempk, s.vaus, s.rint2);
       }
       s.rint2 = s.rint2 + s.vint * s.inctime;
     });
@@ -445,10 +521,11 @@ class Run::Walk final : private FractionSumListener {
   EvgvolMemory network_;
   Phase phase_ = Phase::heating;
   bool third_stage_first_interval_ = false;
+  long substeps_ = 0;        // sub-steps processed so far
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
+  CarbonDiffusivity diffusivity_;
   bool diffusion_known_ = false;
-  double diffusion_tempk_ = 0.0;
-  double known_causcem_ = 0.0, known_causfer_ = 0.0, known_cferinf_ = 0.0, known_diffcm_ = 0.0;
+  Diffusion diffusion_;
 };
 
 Run::Run(const Steel& steel, NetworkSource network, EventSink* events)
@@ -463,5 +540,6 @@ bool Run::finished() const { return walk_->finished(); }
 Stage Run::stage() const { return walk_->stage(); }
 void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
 const ModelState& Run::model_state() const { return walk_->model_state(); }
+long Run::substeps() const { return walk_->substeps(); }
 
 }  // namespace austenite

@@ -162,6 +162,8 @@ class Run {
   void set_substeps(int substeps);
   // The whole state of the model, for tests and diagnostics.
   const ModelState& model_state() const;
+  // Sub-steps processed so far (the work of the run, for benchmarks).
+  long substeps() const;
 
  private:
   class Walk;

@@ -26,3 +26,31 @@ awk 'BEGIN {
   for (k = 0; k <= 3000; k++) printf "%.1f %.3f\n", 10 + k / 10, 720 + k / 50
   print -1, 0
 }' >"$here/fine-0.1s/temperature"
+
+# The four cases timed against the earlier code (bench/speed_vs_old.py). Each
+# directory holds its schedule and, where it is not the reference steel, its
+# own "inputfile3".
+#
+# A thermocouple-like trace: points 0.1 s apart, 5 K/s from 20 to 950 degC,
+# then 300 s held at 950 degC.
+mkdir -p "$here/trace-5Ks"
+awk 'BEGIN {
+  for (k = 0; k <= 1860; k++) printf "%.1f %.1f\n", k / 10, 20 + k / 2
+  for (k = 1; k <= 3000; k++) printf "%.1f 950\n", 186 + k / 10
+  print -1, 0
+}' >"$here/trace-5Ks/temperature"
+
+# 600 to 733 degC at 1 K/s, then a 3000 s intercritical hold at Ac1 + 15 K in
+# one-second points.
+mkdir -p "$here/hold-3000s"
+awk 'BEGIN {
+  for (t = 0; t <= 133; t++) print t, 600 + t
+  for (k = 1; k <= 3000; k++) print 133 + k, 733
+  print -1, 0
+}' >"$here/hold-3000s/temperature"
+
+# The reference steel with a colony of 90 um: 250 lamellae on each side of the
+# middle one (501 discs), heated as heating-1Ks.
+mkdir -p "$here/colony-250"
+cp "$here/heating-1Ks/temperature" "$here/colony-250/temperature"
+sed '2s/.1500E-04/.9001E-04/' "$here/../../tests/reference/cases/heating-1Ks/inputfile3" >"$here/colony-250/inputfile3"

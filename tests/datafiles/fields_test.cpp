@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace austenite {
 namespace {
@@ -94,6 +96,38 @@ TEST(FixedField, SweepReadsBackWithinHalfAUnit) {
       const auto back = parse_decimal(text.substr(start));
       ASSERT_TRUE(back.has_value()) << text;
       ASSERT_LE(std::fabs(*back - v), half_unit * readback_slack) << v << " -> " << text;
+    }
+  }
+}
+
+// The text of a field is printf's %#.*f (correctly rounded, ties to even), with
+// the leading zero dropped where it does not fit: over exact ties at every
+// number of decimals and over values of every magnitude.
+TEST(FixedField, DigitsAreThoseOfPrintf) {
+  const auto printf_field = [](double v, int width, int decimals) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%#.*f", decimals, v);
+    std::string text = buffer;
+    if (static_cast<int>(text.size()) > width && decimals > 0) {
+      if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+      if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+    }
+    if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  };
+  std::vector<double> values = {0.0, -0.0, 5e-324, 1e22, 1e300, -1e300, 99999.995, 0.05, -0.05};
+  for (int k = -3000; k <= 3000; ++k) {
+    values.push_back(k / 8.0);     // ties at 1 and 2 decimals
+    values.push_back(k / 1024.0);  // ties up to 9 decimals
+    values.push_back(k * 0.00005);
+  }
+  for (int e = -30; e <= 30; ++e) values.push_back(std::ldexp(0.7236067977499789, e * 3));
+  for (const double v : values) {
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+      for (const int width : {2, 5, 6, 12, 40}) {
+        ASSERT_EQ(fixed_field(v, width, decimals), printf_field(v, width, decimals))
+            << v << " in " << width << "." << decimals;
+      }
     }
   }
 }

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace austenite {
@@ -265,6 +269,68 @@ TEST(Volfrac, PartlyCoveredDiscsSumTheirLensAreas) {
   const double covered = lens_mid + 2.0 * volfrac_covered_area(rside, 1.0e-5);
   const double vtrfe = colony.rate() * covered / (2.5e-10 * pi * 5.0);
   EXPECT_NEAR(colony.memory.vtrf, 1.0 - std::exp(-vtrfe), tol_short_pi * vtrfe);
+}
+
+// ---- kept values ------------------------------------------------------------
+
+// What volfrac keeps between calls to save work (the rate of a temperature, the
+// disc sum of a front and intensity, its transformed fraction, the whole-disc
+// terms, the fractions) changes no bit: along a run of ramps, holds, fronts
+// that stand still, fall back, cover every disc and consume the pearlite, every
+// call gives what the same call gives on a memory that has forgotten them.
+TEST(Volfrac, KeptValuesGiveTheBitsOfAFreshEvaluation) {
+  const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+  Colony colony(2.0e-5, 1.5e-6);  // n = 6: mirror discs, whole and partly covered ones
+  colony.izero = 2.0e-3;
+  colony.lhypo = 1.02e-5;  // the sum check speaks at every call
+  write_network_for_driving_force(colony.dir, 1.0e8);
+  colony.call(0);
+
+  struct Step {
+    double tempk, rint1, rint2, rint3;
+  };
+  std::vector<Step> steps;
+  for (int k = 1; k <= 5; ++k) steps.push_back({990.0 + k, 1.0e-8 + k * 1.0e-7, 0.0, 0.0});  // first stage
+  for (int k = 0; k <= 40; ++k) steps.push_back({996.0 + 0.1 * k, 6.0e-7, 0.0, 6.0e-7 + k * 2.0e-7});  // ramp
+  for (int k = 0; k <= 60; ++k) steps.push_back({1000.0, 6.0e-7, 0.0, 8.6e-6 + k * 3.0e-7});  // hold, covering all
+  for (int k = 0; k < 3; ++k) steps.push_back({1000.0, 6.0e-7, 0.0, 2.66e-5});  // a front that stands still
+  steps.push_back({1000.0, 6.0e-7, 0.0, 1.0e-5});                                // and falls back
+  for (int k = 0; k <= 30; ++k) steps.push_back({1000.0 + k, 6.0e-7, k * 1.0e-7, 1.0e-5 + k * 4.0e-7});
+  for (int k = 0; k < 20; ++k) steps.push_back({1040.0, 6.0e-7, 3.0e-6, 2.5e-5});  // held long enough to finish
+
+  std::size_t repeated = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& st = steps[i];
+    Colony cold(colony.lcol, colony.leut);
+    cold.izero = colony.izero, cold.lhypo = colony.lhypo;
+    cold.memory = colony.memory;
+    cold.memory.rate_known = cold.memory.sum_known = cold.memory.avrami_known = false;
+    cold.memory.fractions_known = cold.memory.whole_terms_known = false;
+    cold.network = colony.network;
+    for (Colony* c : {&colony, &cold}) {
+      c->rint1 = st.rint1, c->rint2 = st.rint2;
+      c->rint3 = st.rint3;
+    }
+    const double vaus_before = colony.vaus;
+    colony.call(1, st.tempk);
+    cold.call(1, st.tempk);
+    if (same(vaus_before, colony.vaus)) ++repeated;
+    for (const auto& [warm, fresh, what] : {std::tuple{colony.vaus, cold.vaus, "vaus"},
+                                            std::tuple{colony.vper, cold.vper, "vper"},
+                                            std::tuple{colony.vffr, cold.vffr, "vffr"},
+                                            std::tuple{colony.rint3, cold.rint3, "rint3"},
+                                            std::tuple{colony.memory.it, cold.memory.it, "it"},
+                                            std::tuple{colony.memory.vtrf, cold.memory.vtrf, "vtrf"}}) {
+      ASSERT_TRUE(same(warm, fresh)) << what << " at step " << i << ": " << warm << " kept, " << fresh << " fresh";
+    }
+    ASSERT_EQ(cold.console.str(), colony.console.str().substr(colony.console.str().size() - cold.console.str().size()))
+        << "the sum check at step " << i;
+  }
+  EXPECT_EQ(colony.memory.vtrf, 1.0) << "the pearlite is consumed";
+  EXPECT_GT(repeated, 20u) << "calls that only repeat the last fractions";
+  const std::string text = colony.console.str();
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), steps.size())
+      << "one message per call";
 }
 
 // ---- the fractions and their sum check --------------------------------------
