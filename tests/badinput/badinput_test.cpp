@@ -1,5 +1,7 @@
 // Bad input and faults, end to end: both built programs run in a fresh directory
 // with one of their inputs spoilt in a known way, and every run must end cleanly.
+// The second half does the same for the tools and options (see "The tools and
+// options of the command line"), and interrupts a long diagram.
 //
 // A failing run exits with a status from 1 to 127 (no signal, no hang: every run
 // is bounded by a timeout), writes one short printable line on standard error
