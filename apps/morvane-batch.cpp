@@ -8,6 +8,8 @@
 #include "progress.hpp"
 
 #include <iostream>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -108,13 +110,25 @@ int main(int argc, char** argv) {
       merge_shards(merged, paths);
       return exit_ok;
     }
+    // An option given with an empty value is a mistake, not the option left out.
+    for (const auto& [name, value] : {std::pair{"--steel", &steel}, std::pair{"--steels", &steels},
+                                      std::pair{"--network", &network}, std::pair{"--shard", &shard},
+                                      std::pair{"--errors", &errors}}) {
+      if (app.count(name) != 0 && value->empty()) throw UsageError(std::string(name) + " needs a value");
+    }
     if (histories.empty()) throw UsageError("HISTORIES.csv is required (see --help)");
     if (out.empty()) throw UsageError("-o OUT.csv is required: the results file");
     files.histories = histories;
     files.out = out;
     if (!steel.empty()) files.steel = steel;
     if (!steels.empty()) files.steels = steels;
-    if (!network.empty()) files.network = parse_network_option(network);
+    if (!network.empty()) {
+      try {
+        files.network = parse_network_option(network);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }
     if (app.count("--equilibrium") != 0) {
       try {
         files.equilibrium = parse_equilibrium_option(equilibrium);

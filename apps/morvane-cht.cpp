@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -65,26 +66,6 @@ std::string network_text(const NetworkChoice& choice) {
     case NetworkChoice::Kind::run_directory: break;
   }
   return "the network beside the steel file";
-}
-
-// "0.1,1, 10": decimal numbers separated by commas, blanks around them allowed.
-std::vector<double> parse_rates(const std::string& text) {
-  std::vector<double> rates;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    const std::size_t first = item.find_first_not_of(" \t");
-    item = first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(" \t") - first + 1);
-    const std::optional<double> rate = parse_decimal(item);
-    if (!rate) {
-      throw UsageError("--rates " + text + ": " + shown_token(item) +
-                       " is not a number (heating rates in K/s, separated by commas)");
-    }
-    rates.push_back(*rate);
-    if (comma == std::string::npos) return rates;
-    from = comma + 1;
-  }
 }
 
 }  // namespace
@@ -138,7 +119,7 @@ int main(int argc, char** argv) {
   describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
-    if (app.count("--rates") != 0) options.rates = parse_rates(rates_text);
+
     for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
     }
@@ -150,6 +131,7 @@ int main(int argc, char** argv) {
         throw UsageError(e.what());
       }
     };
+    if (app.count("--rates") != 0) options.rates = usage([&] { return parse_rates(rates_text); });
     usage([&] { check_cht_options(options); });
     const NetworkChoice choice =
         app.count("--network") != 0 ? usage([&] { return parse_network_option(network); }) : NetworkChoice{};
@@ -165,6 +147,12 @@ int main(int argc, char** argv) {
     steel.equilibrium = std::move(table);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+
+    // The results' places are taken before the runs, so that one that cannot
+    // be written fails at once rather than after the whole diagram.
+    std::optional<AtomicFile> csv_file;
+    if (!csv.empty()) csv_file.emplace(csv, csv);
+    if (!png.empty()) check_picture_folder(png, png);
 
     const Resolution& r = options.resolution;
     std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
@@ -192,8 +180,9 @@ int main(int argc, char** argv) {
     print_table(rows, std::cout);
     std::string text = cht_csv_header() + '\n';
     for (const ChtRow& row : rows) text += cht_csv_row(row) + '\n';
-    if (!csv.empty()) {
-      replace_file_atomically(csv, text, csv);
+    if (csv_file) {
+      csv_file->stream() << text;
+      csv_file->commit();
       std::cout << "Diagram written to " << csv << '\n';
     }
     if (!png.empty()) {

@@ -7,6 +7,7 @@
 #include "io_error.hpp"
 #include "steel_files.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,6 +17,9 @@ namespace {
 // Above any temperature a heat treatment of steel reaches in the solid state.
 constexpr double default_top = 1500.0;  // deg C
 constexpr double default_step = 1.0;    // K
+// A table finer than this between Ac1 and Ac3 says nothing more (the lever rule
+// is a straight-line approximation) and would only fill the memory.
+constexpr double max_rows = 1e6;
 
 std::string shown(double value) {
   char buffer[32];
@@ -59,6 +63,15 @@ int main(int argc, char** argv) {
   describe_program(app, "Example: morvane-eqtable --ac1 725 --ac3 798 inputfile3 -o c45.csv && morvane "
                         "--equilibrium c45.csv");
   return run_program(app, argc, argv, [&] {
+    for (const auto& [name, value] : {std::pair{"--ac1", ac1}, std::pair{"--ac3", ac3}, std::pair{"--step", step},
+                                      std::pair{"--top", top}}) {
+      if (!std::isfinite(value)) throw UsageError(std::string(name) + " " + shown(value) + ": not a finite number");
+    }
+    if (ac1 < ac3 && (ac3 - ac1) / step > max_rows) {
+      throw UsageError("--step " + shown(step) + ": more than " + shown(max_rows) + " rows from --ac1 " + shown(ac1) +
+                       " to --ac3 " + shown(ac3) + "; give a step of at least " + shown((ac3 - ac1) / max_rows) +
+                       " K");
+    }
     const CriticalTemperatures critical{ac1, ac3};
     if (!(ac1 < ac3)) {
       throw UsageError("--ac1 " + shown(ac1) + " and --ac3 " + shown(ac3) + ": Ac3 must lie above Ac1");

@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 #include <sstream>
 #include <thread>
 
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads,
                  "Threads for the model runs (default: one per measured schedule, at most the processors); the "
                  "result does not depend on it")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
   std::string equilibrium;
   add_equilibrium_option(app, equilibrium);
   describe_program(app,
@@ -150,7 +154,21 @@ int main(int argc, char** argv) {
     if (curve_files.empty() && temperatures_file.empty()) {
       throw UsageError("no measurements: give --curve FILE.csv or --temperatures FILE.csv");
     }
-    const NetworkChoice choice = parse_network_option(network);
+    // An option given with an empty value is a mistake, not the option left out.
+    for (const auto& [name, value] : {std::pair{"--temperatures", &temperatures_file}, std::pair{"-o", &output},
+                                      std::pair{"--report", &report_file}, std::pair{"--png", &png}}) {
+      if (app.count(name) != 0 && value->empty()) throw UsageError(std::string(name) + " needs a file name");
+    }
+    for (const std::string& file : curve_files) {
+      if (file.empty()) throw UsageError("--curve needs a file name");
+    }
+    const NetworkChoice choice = [&] {
+      try {
+        return parse_network_option(network);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    }();
     EquilibriumChoice equilibrium_choice;
     if (app.count("--equilibrium") != 0) {
       try {
@@ -175,6 +193,12 @@ int main(int argc, char** argv) {
                                         schedules, 1, std::max(1U, std::thread::hardware_concurrency())));
     check_fit_input(start, measurements, options);
     const std::shared_ptr<const Network> net = load_network(choice, ".");
+    // The results' places are taken before the fit, so that one that cannot be
+    // written fails at once, not after the fit and the files written before it.
+    std::optional<AtomicFile> report_out, steel_out;
+    if (!report_file.empty()) report_out.emplace(report_file, report_file);
+    if (!output.empty()) steel_out.emplace(output, output);
+    if (!png.empty()) check_picture_folder(png, png);
 
     std::cout << "morvane-fit: fitting " << [&] {
       std::string names;
@@ -198,12 +222,14 @@ int main(int argc, char** argv) {
       run_plot_script("plot_fit.py", {"-", png}, fit_plot_data(report, measurements), png);
       std::cout << "Plot: " << png << "\n";
     }
-    if (!report_file.empty()) {
-      replace_file_atomically(report_file, fit_report_json(report), report_file);
+    if (report_out) {
+      report_out->stream() << fit_report_json(report);
+      report_out->commit();
       std::cout << "Report: " << report_file << "\n";
     }
-    if (!output.empty()) {
-      write_steel_file(output, report.fitted, output);
+    if (steel_out) {
+      steel_out->stream() << steel_file_text(report.fitted, output);
+      steel_out->commit();
       const Steel written = as_written(report.fitted, output);
       std::cout << "\nFitted steel: " << output << " (the layout keeps 4 significant digits of izero and q and one "
                 << "decimal of Ac1: izero " << free_number(written.izero) << ", Ac1 " << free_number(written.ac1)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
   ModelOptions options;
   std::string csv;
   std::string equilibrium;
-  app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")->type_name("DIR");
+  app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
                     "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "

@@ -22,6 +22,8 @@ std::string shown(double value) {
 // Rows closer than this share of a step to Ac3 are left out of a lever-rule
 // table in favour of the row at Ac3 itself.
 constexpr double shortest_segment = 1.0e-6;
+// More rows of a lever-rule table than any use needs (0.0001 K steps over 100 K).
+constexpr double max_lever_rule_rows = 1.0e7;
 
 void check_column(const std::vector<double>& column, std::size_t rows, const char* name) {
   if (!column.empty() && column.size() != rows) {
@@ -157,6 +159,11 @@ EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& cri
   if (!(top > critical.ac3) || !std::isfinite(top)) {
     throw std::invalid_argument("top temperature " + shown(top) + " degC: it must lie above Ac3 = " +
                                 shown(critical.ac3) + " degC");
+  }
+  // A step below the spacing of doubles near Ac1 would never reach Ac3.
+  if ((critical.ac3 - critical.ac1) / step > max_lever_rule_rows) {
+    throw std::invalid_argument("temperature step " + shown(step) + " K: more than " + shown(max_lever_rule_rows) +
+                                " rows from Ac1 to Ac3");
   }
   EquilibriumTable::Columns columns;
   for (long k = 0;; ++k) {

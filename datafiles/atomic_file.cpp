@@ -71,6 +71,10 @@ std::string where(const std::filesystem::path& target) {
 AtomicFile::AtomicFile(std::filesystem::path target, std::string shown)
     : target_(std::move(target)), shown_(std::move(shown)) {
   std::error_code ec;
+  // Known at once rather than at the rename, after all the work.
+  if (std::filesystem::is_directory(target_, ec)) {
+    throw IoError(shown_, "cannot be replaced in " + where(target_) + " (" + reason(EISDIR) + ")");
+  }
   std::random_device entropy;
   int fd = -1;
   int open_error = 0;

@@ -11,5 +11,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_TSAN=ON -DA
 cmake --build "$build" -j"$(nproc)"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # The multi-threaded tests carry "Thread" in their names, or belong to the
-# parallel tools.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R 'Thread|Batch|Cht|Parallel'
+# parallel tools: the batches, the diagrams and the fit (whose runs go on
+# several threads), the progress bar they share included.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R 'Thread|Batch|Cht|Parallel|Fit'

@@ -1,7 +1,16 @@
 """What the plot scripts share: a PNG written whole or not at all."""
 
 import os
+import signal
 import tempfile
+
+
+class _Stopped(BaseException):
+    """A SIGTERM or SIGHUP that arrived while the picture was being written."""
+
+
+def _stop(signal_number, frame):
+    raise _Stopped(signal_number)
 
 
 def save_png_whole(fig, out_path, dpi, error):
@@ -14,6 +23,11 @@ def save_png_whole(fig, out_path, dpi, error):
         fd, partial = tempfile.mkstemp(prefix=".plot-", suffix=".png", dir=directory)
     except OSError as e:
         raise error(f"{out_path}: cannot be written: {e.strerror}") from None
+    # SIGINT arrives as KeyboardInterrupt; SIGTERM and SIGHUP (a job
+    # scheduler, a closed terminal) would end Python at once, leaving the
+    # partial file: while it exists they raise too, and end the script with
+    # the same signal once it is removed.
+    previous = {s: signal.signal(s, _stop) for s in (signal.SIGTERM, signal.SIGHUP)}
     try:
         with os.fdopen(fd, "wb") as f:
             fig.savefig(f, format="png", dpi=dpi)
@@ -21,6 +35,12 @@ def save_png_whole(fig, out_path, dpi, error):
     except BaseException as e:
         if os.path.exists(partial):
             os.unlink(partial)
+        if isinstance(e, _Stopped):
+            signal.signal(e.args[0], signal.SIG_DFL)
+            os.kill(os.getpid(), e.args[0])
         if isinstance(e, OSError):
             raise error(f"{out_path}: cannot be written: {e.strerror}") from None
         raise
+    finally:
+        for s, handler in previous.items():
+            signal.signal(s, handler)

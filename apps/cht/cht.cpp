@@ -2,6 +2,7 @@
 
 #include "csv.hpp"
 #include "fields.hpp"
+#include "freeform.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -179,6 +180,26 @@ std::string cht_csv_row(const ChtRow& row) {
   const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
   return csv_number(row.rate_K_per_s) + ',' + field(row.start_C) + ',' + field(row.half_C) + ',' +
          field(row.pearlite_gone_C) + ',' + field(row.finish_C) + ',' + csv_number(row.final_austenite);
+}
+
+// "0.1,1, 10": decimal numbers separated by commas, blanks around them allowed.
+std::vector<double> parse_rates(const std::string& text) {
+  std::vector<double> rates;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const std::size_t first = item.find_first_not_of(" \t");
+    item = first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(" \t") - first + 1);
+    const std::optional<double> rate = parse_decimal(item);
+    if (!rate) {
+      throw std::invalid_argument("--rates " + shown_token(text) + ": " + shown_token(item) +
+                                  " is not a number (heating rates in K/s, separated by commas)");
+    }
+    rates.push_back(*rate);
+    if (comma == std::string::npos) return rates;
+    from = comma + 1;
+  }
 }
 
 }  // namespace austenite

@@ -86,6 +86,11 @@ std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, doub
 // The checks of cht_diagram on the numbers of the options: std::invalid_argument.
 void check_cht_options(const ChtOptions& options);
 
+// The value of --rates, "0.1,1, 10": decimal numbers separated by commas,
+// blanks around them allowed. A std::invalid_argument naming the option and
+// the item otherwise (the checks of check_cht_options come after).
+std::vector<double> parse_rates(const std::string& text);
+
 // "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite"
 std::string cht_csv_header();
 // One row: numbers as csv_number writes them, an empty field for a level not reached.

@@ -28,7 +28,7 @@ CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
           "\"weightfile\" and \"minmaxfile\"")
       ->type_name("default|DIR")
       ->check([](const std::string& value) {
-        return value.empty() ? std::string("needs 'default' or a directory") : std::string();
+        return value.empty() ? std::string("needs 'default' or a directory") : network_folder_problem(value);
       });
 }
 

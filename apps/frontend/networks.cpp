@@ -29,9 +29,20 @@ constexpr const char* how_to_get_a_network =
 
 }  // namespace
 
+std::string network_folder_problem(const std::string& value) {
+  // A folder named on the command line is looked at at once: its files are
+  // read lazily, and a misspelt folder would be found only when the schedule
+  // first rises above Ac1, after part of the results is written.
+  std::error_code ec;
+  if (value == "default" || std::filesystem::is_directory(value, ec)) return {};
+  return "'" + value + "' is not a directory (give 'default' or a directory holding \"weightfile\" and \"minmaxfile\")";
+}
+
 NetworkChoice parse_network_option(const std::string& value) {
   if (value == "default") return {NetworkChoice::Kind::built_in, {}};
   if (value.empty()) throw std::invalid_argument("--network needs 'default' or a directory");
+  const std::string problem = network_folder_problem(value);
+  if (!problem.empty()) throw std::invalid_argument("--network: " + problem);
   return {NetworkChoice::Kind::folder, value};
 }
 

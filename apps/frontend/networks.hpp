@@ -20,7 +20,12 @@ struct NetworkChoice {
 
 // "default" is the network built into the programs; anything else a folder
 // holding "weightfile" and "minmaxfile" (a folder named default: ./default).
+// std::invalid_argument for an empty value or a folder that is not there.
 NetworkChoice parse_network_option(const std::string& value);
+
+// Why `value` cannot be the folder of --network (it is not a directory), or
+// nothing.
+std::string network_folder_problem(const std::string& value);
 
 // The project's own network (tools/default_network/), built into the programs:
 // parsed once, shared by every caller.

@@ -123,4 +123,16 @@ void run_plot_script(const std::string& name, const std::vector<std::string>& ar
   throw IoError(shown, "was not drawn: " + script->string() + " failed (" + how + ")");
 }
 
+void check_picture_folder(const std::filesystem::path& picture, const std::string& shown) {
+  const std::filesystem::path folder = picture.parent_path().empty() ? std::filesystem::path(".") : picture.parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    throw IoError(shown, "cannot be written: no such directory " + folder.string());
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    throw IoError(shown, "cannot be written in " + folder.string() + " (" + std::strerror(errno) + ")");
+  }
+  if (std::filesystem::is_directory(picture, ec)) throw IoError(shown, "cannot be written: it is a directory");
+}
+
 }  // namespace austenite

@@ -24,4 +24,9 @@ std::optional<std::filesystem::path> find_plot_script(const std::string& name, s
 void run_plot_script(const std::string& name, const std::vector<std::string>& args, const std::string& input,
                      const std::string& shown);
 
+// Throws IoError naming `shown` when the folder of `picture` is not a directory
+// the program may write into: checked before a long computation, so that a
+// misspelt folder does not cost its results.
+void check_picture_folder(const std::filesystem::path& picture, const std::string& shown);
+
 }  // namespace austenite

@@ -144,9 +144,13 @@ TEST(Programs, NetworkDirReadsTheFilesThere) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(example.dir.read("outputfile2"), read_file(example.source + "/outputfile2"));
 
+  // A folder that is not there is a usage error at once, before any row.
+  example.dir.write("outputfile2", "kept\n");
   const ProgramRun missing = run_program(MORVANE_EXE, example.dir.path(), "", {"--network", "no-such-dir"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("morvane: error: weightfile: no such file in "), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("morvane: usage error: --network: 'no-such-dir' is not a directory"), std::string::npos)
+      << missing.err;
+  EXPECT_EQ(example.dir.read("outputfile2"), "kept\n");
 }
 
 TEST(Programs, MissingNetworkSaysHowToGetOneWhenTheRunFirstNeedsIt) {

@@ -1,5 +1,7 @@
 // Bad input and faults, end to end: both built programs run in a fresh directory
 // with one of their inputs spoilt in a known way, and every run must end cleanly.
+// The second half does the same for the tools and options (see "The tools and
+// options of the command line"), and interrupts a long diagram.
 //
 // A failing run exits with a status from 1 to 127 (no signal, no hang: every run
 // is bounded by a timeout), writes one short printable line on standard error
@@ -14,12 +16,14 @@
 // kept after a failure are the leading rows of the clean run's own table, since
 // a row depends only on the schedule points read before it was written.
 
+#include "support/interrupt.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,9 +52,9 @@ struct Content {
 
 // Runs `exe` in `dir` under the time limit; standard input is `input` (a file of
 // that text, a directory, or closed for Kind::missing), standard output goes to
-// `stdout_target` when one is given.
+// `stdout_target` when one is given. `args` go to the shell as they stand.
 ProgramRun run_bounded(const std::string& exe, const fs::path& dir, const Content& input,
-                       const std::string& stdout_target = "") {
+                       const std::string& stdout_target = "", const std::string& args = "") {
   ScratchDir io;
   std::string stdin_redirect;
   switch (input.kind) {
@@ -67,7 +71,7 @@ ProgramRun run_bounded(const std::string& exe, const fs::path& dir, const Conten
       break;
   }
   const std::string out = stdout_target.empty() ? io.file("stdout").string() : stdout_target;
-  const std::string command = "cd '" + dir.string() + "' && " + run_limit + " '" + exe + "' " + stdin_redirect +
+  const std::string command = "cd '" + dir.string() + "' && " + run_limit + " '" + exe + "' " + args + " " + stdin_redirect +
                               " >'" + out + "' 2>'" + io.file("stderr").string() + "'";
   const int raw = std::system(command.c_str());
   ProgramRun run;
@@ -274,7 +278,7 @@ void expect_clean_message(const std::string& all, const std::string& program, co
                           const std::string& shown) {
   expect_clean_warnings(all, program);
   const std::string err = without_warnings(all);
-  const std::string prefix = program + ": error: " + file + ": ";
+  const std::string prefix = program + ": error: " + (file.empty() ? "" : file + ": ");
   EXPECT_EQ(err.rfind(prefix, 0), 0u) << "standard error: " << err.substr(0, longest_message);
   EXPECT_LT(err.size(), longest_message);
   ASSERT_FALSE(err.empty());
@@ -546,6 +550,493 @@ TEST(UnwritableResults, DialogueWithADirectoryInPlaceOfItsFile) {
   EXPECT_TRUE(fs::is_directory(dir.file("inputfile3")));
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{"inputfile3"}) << "no new file left beside it";
 }
+
+// --- The tools and options of the command line -------------------------------
+//
+// morvane's options, morvane-cht and morvane-eqtable, each run in a fresh
+// directory that holds its clean inputs and results of an earlier run, with one
+// input spoilt or one option value that does not parse. A failure exits with 1
+// (2 for a usage error), says on one line of standard error which file (then
+// the line and the value) or which option is at fault, leaves every earlier
+// result as it was and puts nothing new beside them. Cases with their exact
+// messages that the tools' own tests hold (the equilibrium table's order, range,
+// columns and header; morvane-cht's rate lists, peak, hold and threads;
+// morvane-eqtable's critical temperatures) are not repeated here.
+
+enum class Tool { morvane, cht, eqtable, fit };
+enum class Clean { none, steel, equilibrium, curve, temperatures };  // which clean text the spoilt input starts from
+
+std::string clean_text(Clean which) {
+  switch (which) {
+    case Clean::none: return "";
+    case Clean::steel: return clean(Input::inputfile3);
+    case Clean::equilibrium: return read_file(fs::path(AUS_FIXTURES) / "badinput" / "equilibrium.csv");
+    case Clean::curve: return read_file(fs::path(AUS_FIXTURES) / "badinput" / "curve.csv");
+    case Clean::temperatures: return read_file(fs::path(AUS_FIXTURES) / "badinput" / "temperatures.csv");
+  }
+  return "";
+}
+
+struct ToolCase {
+  const char* name;
+  Tool tool;
+  std::string args;       // the case's own options, before the tool's usual ones
+  const char* input;      // the spoilt file in the run directory; nullptr: an option case
+  Clean clean;
+  Spoil spoil;
+  Outcome outcome;
+  int status = 1;          // of a failure: 1, or 2 for a usage error
+  std::string names = "";  // what the message names: the file right after "error: ", or the option
+  std::string shown = "";  // the offending value the message must show
+  bool rows_written = false;  // morvane wrote rows to "outputfile2" before the failure, as it always has
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+struct ToolSetup {
+  const char* exe;
+  std::string program;
+  std::string before;  // the usual options, after the case's own
+  std::string after;   // positional arguments
+  std::vector<std::string> results;  // the results an earlier run left
+};
+
+// Each tool runs quickly on the clean inputs: one rate to just past the
+// transformation for the diagram, the short schedule of the table above.
+ToolSetup setup_of(Tool tool) {
+  switch (tool) {
+    case Tool::morvane: return {MORVANE_EXE, "morvane", "--csv results.csv", "", {"outputfile2", "results.csv"}};
+    case Tool::cht:
+      return {MORVANE_CHT_EXE, "morvane-cht", "--rates 10 --peak 760 --hold 0 --threads 2 --network default --csv cht.csv --png cht.png",
+              "steel", {"cht.csv", "cht.png"}};
+    case Tool::eqtable: return {EQTABLE_EXE, "morvane-eqtable", "--ac1 720 --ac3 790 -o table.csv", "steel", {"table.csv"}};
+    case Tool::fit:
+      return {MORVANE_FIT_EXE, "morvane-fit",
+              "--curve curve.csv --temperatures temps.csv --max-evaluations 20 --threads 2 --network default "
+              "-o fitted --report report.json --png fit.png",
+              "steel", {"fitted", "report.json", "fit.png"}};
+  }
+  return {};
+}
+
+// The run directory of a tool with its clean inputs and earlier results.
+void lay_out_tool(const ScratchDir& dir, Tool tool) {
+  if (tool == Tool::morvane) {
+    lay_out_model_files(dir, Input::answers, {});  // all four clean
+  } else {
+    dir.write("steel", clean(Input::inputfile3));
+  }
+  dir.write("eq.csv", clean_text(Clean::equilibrium));
+  if (tool == Tool::fit) {
+    dir.write("curve.csv", clean_text(Clean::curve));
+    dir.write("temps.csv", clean_text(Clean::temperatures));
+  }
+  fs::create_directory(dir.file("folder"));
+  for (const std::string& result : setup_of(tool).results) dir.write(result, sentinel);
+}
+
+void put_input(const ScratchDir& dir, const std::string& name, const Content& content) {
+  fs::remove(dir.file(name));
+  if (content.kind == Kind::text) dir.write(name, content.text);
+  if (content.kind == Kind::directory) fs::create_directory(dir.file(name));
+}
+
+// The case's options and the tool's usual ones, less those the case gives
+// itself (every usual option takes one value; no word holds a blank).
+std::string command_line(const ToolCase& c) {
+  const ToolSetup setup = setup_of(c.tool);
+  std::vector<std::string> own, usual;
+  for (std::istringstream in(c.args); !in.eof();) {
+    std::string word;
+    if (in >> word) own.push_back(word);
+  }
+  for (std::istringstream in(setup.before); !in.eof();) {
+    std::string word;
+    if (in >> word) usual.push_back(word);
+  }
+  std::string line = c.args;
+  for (std::size_t k = 0; k + 1 < usual.size(); k += 2) {
+    if (std::find(own.begin(), own.end(), usual[k]) == own.end()) line += " " + usual[k] + " " + usual[k + 1];
+  }
+  return line + " " + setup.after;
+}
+
+ProgramRun run_tool_case(const ToolCase& c, const ScratchDir& dir) {
+  return run_bounded(setup_of(c.tool).exe, dir.path(), {}, "", command_line(c));
+}
+
+// The results of a run: its console and every result file.
+std::string results_of(const ScratchDir& dir, const ProgramRun& run, Tool tool) {
+  std::string all = run.out;
+  for (const std::string& result : setup_of(tool).results) all += "\n--- " + result + " ---\n" + dir.read(result);
+  return all;
+}
+
+// What a usage error writes: "PROGRAM: usage error: ..." and the pointer to
+// --help, after any warnings.
+std::string usage_message(const std::string& err, const std::string& program) {
+  const std::string first = err.substr(0, err.find('\n'));
+  if (first.rfind(program + ": usage error: ", 0) != 0) return "(no usage error)";
+  return first + "\nRun '" + program + " --help' for the options.\n";
+}
+
+void check_tool(const ToolCase& c) {
+  const ToolSetup setup = setup_of(c.tool);
+  ScratchDir dir;
+  lay_out_tool(dir, c.tool);
+  if (c.input != nullptr) put_input(dir, c.input, c.spoil(clean_text(c.clean)));
+  const std::set<std::string> before = entries(dir.path());
+  const ProgramRun run = run_tool_case(c, dir);
+
+  expect_exit_status(run, c.outcome);
+  EXPECT_EQ(entries(dir.path()), before) << "nothing new beside the results";
+  if (run.status == 0) {
+    expect_clean_warnings(run.err, setup.program);
+    EXPECT_EQ(without_warnings(run.err), "");
+    if (c.outcome == Outcome::works) {
+      ScratchDir clean_dir;
+      lay_out_tool(clean_dir, c.tool);
+      const ProgramRun clean_run = run_tool_case(c, clean_dir);
+      ASSERT_EQ(clean_run.status, 0) << clean_run.err;
+      EXPECT_EQ(results_of(dir, run, c.tool), results_of(clean_dir, clean_run, c.tool));
+    }
+    return;
+  }
+  if (c.outcome == Outcome::fails) {
+    EXPECT_EQ(run.status, c.status) << run.err.substr(0, longest_message);
+  }
+  if (run.status == 2) {
+    // A usage error names the option and the value in its first line, and
+    // points to --help in a second.
+    EXPECT_EQ(run.err, usage_message(run.err, setup.program)) << run.err.substr(0, longest_message);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_NE(first.find(c.names), std::string::npos) << c.names << " not in: " << first;
+    EXPECT_NE(first.find(c.shown), std::string::npos) << c.shown << " not in: " << first;
+    EXPECT_LT(first.size(), longest_message);
+    for (const char ch : first) EXPECT_TRUE(ch >= ' ' && ch <= '~') << "byte " << int(ch) << " in: " << first;
+  } else {
+    expect_clean_message(run.err, setup.program, c.names, c.shown);
+  }
+  for (const std::string& result : setup.results) {
+    if (c.rows_written && result == "outputfile2") {
+      EXPECT_EQ(dir.read(result).rfind(leading_rows(0), 0), 0u) << "the table's header and rows";
+    } else {
+      EXPECT_TRUE(dir.read(result) == sentinel) << result << " must stay as it was";
+    }
+  }
+}
+
+// Lines `first` to `last` (1-based) taken out.
+Spoil without_lines(int first, int last) {
+  return [=](const std::string& text) {
+    std::string kept;
+    int n = 0;
+    for (const auto& l : lines_of(text)) {
+      ++n;
+      if (n < first || n > last) kept += l + "\n";
+    }
+    return Content{Kind::text, kept};
+  };
+}
+
+// A spoil that leaves the input as it is (for the option cases).
+Spoil as_is() {
+  return [](const std::string& text) { return Content{Kind::text, text}; };
+}
+// Only the first line of the file (a CSV header without rows).
+Spoil header_only() {
+  return [](const std::string& text) { return Content{Kind::text, text.substr(0, text.find('\n') + 1)}; };
+}
+
+using T = Tool;
+using C = Clean;
+
+// An equilibrium table for morvane --equilibrium eq.csv and morvane-cht
+// --equilibrium eq.csv; line 3 is the row at 725 degC.
+const ToolCase equilibrium_cases[] = {
+    {"directory", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, directory(), O::fails, 1, "eq.csv"},
+    {"header_only_for_the_diagram", T::cht, "--equilibrium eq.csv", "eq.csv", C::equilibrium, header_only(),
+     O::fails, 1, "eq.csv"},
+    {"empty", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, empty(), O::fails, 1, "eq.csv"},
+    {"row_cut_short", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(3, "725"), O::fails, 1,
+     "eq.csv: line 3"},
+    {"row_cut_at_the_end", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, cut(6, 4), O::fails, 1,
+     "eq.csv: line 6"},
+    {"nan", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(3, "725,nan"), O::fails, 1,
+     "eq.csv: line 3", "nan"},
+    {"inf", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(2, "-inf,0"), O::fails, 1,
+     "eq.csv: line 2", "-inf"},
+    {"crlf", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, crlf(), O::works},
+    {"megabyte_cell", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(4, "750," + huge_token),
+     O::fails, 1, "eq.csv: line 4", "7777777777"},
+    {"binary", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, garbage(), O::fails, 1, "eq.csv"},
+    {"repeated_temperature", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(4, "725,0.8"),
+     O::fails, 1, "eq.csv: line 4", "725"},
+    {"extra_value", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(3, "725,0.45,0.7"),
+     O::fails, 1, "eq.csv: line 3"},
+    {"carbon_beyond_austenite", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium,
+     line(1, "temperature_C,austenite_fraction,c_gamma_alpha"), O::fails, 1, "eq.csv: line 2"},
+    {"starts_above_ac1", T::morvane, "--equilibrium eq.csv", "eq.csv", C::equilibrium, without_lines(2, 3),
+     O::fails, 1, "eq.csv", "750", true},
+    {"missing_for_the_diagram", T::cht, "--equilibrium eq.csv", "eq.csv", C::equilibrium, missing(), O::fails, 1,
+     "eq.csv"},
+    {"binary_for_the_diagram", T::cht, "--equilibrium eq.csv", "eq.csv", C::equilibrium, garbage(), O::fails, 1,
+     "eq.csv"},
+    {"falling_for_the_diagram", T::cht, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(4, "720,0.8"),
+     O::fails, 1, "eq.csv: line 4", "720"},
+    {"short_for_the_diagram", T::cht, "--equilibrium eq.csv", "eq.csv", C::equilibrium, line(6, "740,1"),
+     O::fails, 1, "eq.csv"},
+};
+
+// The steel file that morvane-cht and morvane-eqtable are given by name: the
+// reader of morvane's own, named as the user gave it.
+const ToolCase steel_cases[] = {
+    {"missing", T::cht, "", "steel", C::steel, missing(), O::fails, 1, "steel"},
+    {"directory", T::cht, "", "steel", C::steel, directory(), O::fails, 1, "steel"},
+    {"empty", T::cht, "", "steel", C::steel, empty(), O::fails, 1, "steel"},
+    {"cut_in_lengths", T::cht, "", "steel", C::steel, cut(2, 26), O::fails, 1, "steel"},
+    {"not_a_number", T::cht, "", "steel", C::steel, line(3, "72S.0"), O::fails, 1, "steel", "72S.0"},
+    {"nan", T::cht, "", "steel", C::steel, line(1, "nan  0.250  0.800  0.100  0.050  0.020  0.000"), O::fails, 1,
+     "steel", "nan"},
+    {"inf", T::cht, "", "steel", C::steel, line(4, ".1300E-01  inf"), O::fails, 1, "steel", "inf"},
+    {"crlf", T::cht, "", "steel", C::steel, crlf(), O::works},
+    {"megabyte_tail", T::cht, "", "steel", C::steel, long_tail(), O::works},
+    {"megabyte_token", T::cht, "", "steel", C::steel, line(3, huge_token), O::fails, 1, "steel", "7777777777"},
+    {"binary", T::cht, "", "steel", C::steel, garbage(), O::fails, 1, "steel", binary_shown},
+    {"spacing_beyond_the_colony", T::cht, "", "steel", C::steel,
+     line(2, ".5000E-05  .1000E-04  .2000E-04  .5000E-05  .1000E-04"), O::either, 1, "steel"},
+    {"missing_for_the_table", T::eqtable, "", "steel", C::steel, missing(), O::fails, 1, "steel"},
+    {"directory_for_the_table", T::eqtable, "", "steel", C::steel, directory(), O::fails, 1, "steel"},
+    {"empty_for_the_table", T::eqtable, "", "steel", C::steel, empty(), O::fails, 1, "steel"},
+    {"nan_for_the_table", T::eqtable, "", "steel", C::steel, line(1, "nan  0.250  0.800  0.100  0.050  0.020  0.000"),
+     O::fails, 1, "steel", "nan"},
+    {"crlf_for_the_table", T::eqtable, "", "steel", C::steel, crlf(), O::works},
+    {"binary_for_the_table", T::eqtable, "", "steel", C::steel, garbage(), O::fails, 1, "steel", binary_shown},
+    {"negative_carbon_for_the_table", T::eqtable, "", "steel", C::steel,
+     line(1, "-0.385  0.250  0.800  0.100  0.050  0.020  0.000"), O::fails, 1, "steel", "-0.385"},
+};
+
+// Option values that do not parse or that the tools cannot use: usage errors
+// naming the option (status 2), or a folder or file that is not there (status 1).
+const ToolCase option_cases[] = {
+    {"dir_missing", T::morvane, "--dir nosuch", nullptr, C::none, as_is(), O::fails, 2, "--dir", "nosuch"},
+    {"dir_a_file", T::morvane, "--dir eq.csv", nullptr, C::none, as_is(), O::fails, 2, "--dir", "eq.csv"},
+    {"dir_empty", T::morvane, "--dir ''", nullptr, C::none, as_is(), O::fails, 2, "--dir"},
+    {"network_missing", T::morvane, "--network nosuch", nullptr, C::none, as_is(), O::fails, 2, "--network",
+     "nosuch"},
+    {"network_a_file", T::morvane, "--network eq.csv", nullptr, C::none, as_is(), O::fails, 2, "--network",
+     "eq.csv"},
+    // The folder's files are read when the schedule first rises above Ac1,
+    // after the rows before it, as those of the run directory are.
+    {"network_without_files", T::morvane, "--network folder", nullptr, C::none, as_is(), O::fails, 1,
+     "weightfile", "folder", true},
+    {"resolve_dT_negative", T::morvane, "--resolve --resolve-dT -1", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve-dT", "-1"},
+    {"resolve_dT_zero", T::morvane, "--resolve --resolve-dT 0", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve-dT", "0"},
+    {"resolve_dt_nan", T::morvane, "--resolve --resolve-dt nan", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve-dt", "nan"},
+    {"resolve_dt_inf", T::morvane, "--resolve --resolve-dt inf", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve-dt", "inf"},
+    {"resolve_dt_overflow", T::morvane, "--resolve --resolve-dt 1e400", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve-dt", "1e400"},
+    {"resolve_dt_not_a_number", T::morvane, "--resolve --resolve-dt 1s", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve-dt", "1s"},
+    {"resolve_dt_without_resolve", T::morvane, "--resolve-dt 1", nullptr, C::none, as_is(), O::fails, 2,
+     "--resolve"},
+    {"equilibrium_empty", T::morvane, "--equilibrium ''", nullptr, C::none, as_is(), O::fails, 2, "--equilibrium"},
+    {"equilibrium_missing", T::morvane, "--equilibrium nosuch.csv", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch.csv"},
+    {"csv_into_a_directory", T::morvane, "--csv folder", nullptr, C::none, as_is(), O::fails, 1, "folder"},
+    {"csv_in_a_missing_folder", T::morvane, "--csv nosuch/r.csv", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/r.csv"},
+    {"rates_comma", T::cht, "--rates ,", nullptr, C::none, as_is(), O::fails, 2, "--rates"},
+    {"rates_nan", T::cht, "--rates 1,nan", nullptr, C::none, as_is(), O::fails, 2, "--rates", "nan"},
+    {"rates_inf", T::cht, "--rates inf", nullptr, C::none, as_is(), O::fails, 2, "--rates", "inf"},
+    {"rates_overflow", T::cht, "--rates 1e400", nullptr, C::none, as_is(), O::fails, 2, "--rates", "1e400"},
+    {"rates_decimal_comma", T::cht, "--rates '0,5;10'", nullptr, C::none, as_is(), O::fails, 2, "--rates", "5;10"},
+    {"peak_nan", T::cht, "--peak nan", nullptr, C::none, as_is(), O::fails, 2, "peak"},
+    {"peak_inf", T::cht, "--peak inf", nullptr, C::none, as_is(), O::fails, 2, "peak"},
+    {"hold_nan", T::cht, "--hold nan", nullptr, C::none, as_is(), O::fails, 2, "hold"},
+    {"hold_inf", T::cht, "--hold inf", nullptr, C::none, as_is(), O::fails, 2, "hold"},
+    {"threads_negative", T::cht, "--threads -1", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"threads_not_a_number", T::cht, "--threads all", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"threads_huge", T::cht, "--threads 99999999999", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"network_missing_for_the_diagram", T::cht, "--network nosuch", nullptr, C::none, as_is(), O::fails, 2,
+     "--network", "nosuch"},
+    {"network_without_files_for_the_diagram", T::cht, "--network folder", nullptr, C::none, as_is(), O::fails, 1,
+     "weightfile", "folder"},
+    {"csv_into_a_directory_for_the_diagram", T::cht, "--csv folder", nullptr, C::none, as_is(), O::fails, 1,
+     "folder"},
+    {"png_in_a_missing_folder", T::cht, "--png nosuch/d.png", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/d.png"},
+    {"ac1_nan", T::eqtable, "--ac1 nan", nullptr, C::none, as_is(), O::fails, 2, "--ac1"},
+    {"ac3_inf", T::eqtable, "--ac3 inf", nullptr, C::none, as_is(), O::fails, 2, "--ac3"},
+    {"ac1_not_a_number", T::eqtable, "--ac1 72O", nullptr, C::none, as_is(), O::fails, 2, "--ac1", "72O"},
+    {"step_negative", T::eqtable, "--step -1", nullptr, C::none, as_is(), O::fails, 2, "--step"},
+    {"step_nan", T::eqtable, "--step nan", nullptr, C::none, as_is(), O::fails, 2, "--step"},
+    {"step_tiny", T::eqtable, "--step 1e-300", nullptr, C::none, as_is(), O::fails, 2, "--step"},
+    {"top_inf", T::eqtable, "--top inf", nullptr, C::none, as_is(), O::fails, 2, "--top"},
+    {"output_a_directory", T::eqtable, "-o folder", nullptr, C::none, as_is(), O::fails, 1, "folder"},
+    {"output_in_a_missing_folder", T::eqtable, "-o nosuch/t.csv", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/t.csv"},
+};
+
+// The measurements of morvane-fit: a fraction curve (line 5 is the point at
+// 72 s, 728 degC) and characteristic temperatures (line 3 is the rate of 10 K/s).
+const ToolCase measurement_cases[] = {
+    {"curve_missing", T::fit, "", "curve.csv", C::curve, missing(), O::fails, 1, "curve.csv"},
+    {"curve_directory", T::fit, "", "curve.csv", C::curve, directory(), O::fails, 1, "curve.csv"},
+    {"curve_empty", T::fit, "", "curve.csv", C::curve, empty(), O::fails, 1, "curve.csv"},
+    {"curve_header_only", T::fit, "", "curve.csv", C::curve, header_only(), O::fails, 1, "curve.csv"},
+    {"curve_wrong_column", T::fit, "", "curve.csv", C::curve, line(1, "time_s,temperature_C,austenite_fraction"),
+     O::fails, 1, "curve.csv: line 1", "austenite"},
+    {"curve_missing_column", T::fit, "", "curve.csv", C::curve, line(1, "time_s,austenite,x"), O::fails, 1,
+     "curve.csv: line 1", "temperature_C"},
+    {"curve_not_a_number", T::fit, "", "curve.csv", C::curve, line(5, "72,728,0.4l0"), O::fails, 1,
+     "curve.csv: line 5", "0.4l0"},
+    {"curve_nan", T::fit, "", "curve.csv", C::curve, line(5, "72,nan,0.410"), O::fails, 1, "curve.csv: line 5",
+     "nan"},
+    {"curve_inf", T::fit, "", "curve.csv", C::curve, line(5, "inf,728,0.410"), O::fails, 1, "curve.csv: line 5",
+     "inf"},
+    {"curve_row_cut_short", T::fit, "", "curve.csv", C::curve, line(5, "72,728"), O::fails, 1,
+     "curve.csv: line 5"},
+    {"curve_row_too_long", T::fit, "", "curve.csv", C::curve, line(5, "72,728,0.410,1"), O::fails, 1,
+     "curve.csv: line 5"},
+    {"curve_crlf", T::fit, "", "curve.csv", C::curve, crlf(), O::works},
+    {"curve_megabyte_cell", T::fit, "", "curve.csv", C::curve, line(5, "72,728," + huge_token), O::fails, 1,
+     "curve.csv: line 5", "7777777777"},
+    {"curve_binary", T::fit, "", "curve.csv", C::curve, garbage(), O::fails, 1, "curve.csv"},
+    {"curve_times_out_of_order", T::fit, "", "curve.csv", C::curve, line(5, "60,728,0.410"), O::fails, 1,
+     "curve.csv: line 5", "60"},
+    // Two points at one time (a step in temperature) and a rate with neither
+    // temperature are legal: either outcome, as long as it is clean.
+    {"curve_repeated_time", T::fit, "", "curve.csv", C::curve, line(5, "71,728,0.410"), O::either, 1,
+     "curve.csv: line 5", "71"},
+    {"curve_fraction_above_1", T::fit, "", "curve.csv", C::curve, line(5, "72,728,1.5"), O::fails, 1,
+     "curve.csv: line 5", "1.5"},
+    {"curve_negative_fraction", T::fit, "", "curve.csv", C::curve, line(5, "72,728,-0.1"), O::fails, 1,
+     "curve.csv: line 5", "-0.1"},
+    {"curve_negative_time", T::fit, "", "curve.csv", C::curve, line(2, "-5,20,0"), O::fails, 1,
+     "curve.csv: line 2", "-5"},
+    {"temperatures_missing", T::fit, "", "temps.csv", C::temperatures, missing(), O::fails, 1, "temps.csv"},
+    {"temperatures_directory", T::fit, "", "temps.csv", C::temperatures, directory(), O::fails, 1, "temps.csv"},
+    {"temperatures_empty", T::fit, "", "temps.csv", C::temperatures, empty(), O::fails, 1, "temps.csv"},
+    {"temperatures_header_only", T::fit, "", "temps.csv", C::temperatures, header_only(), O::fails, 1,
+     "temps.csv"},
+    {"temperatures_wrong_column", T::fit, "", "temps.csv", C::temperatures,
+     line(1, "rate_K_per_s,T_start_C,T_end_C"), O::fails, 1, "temps.csv: line 1", "T_finish_C"},
+    {"temperatures_not_a_number", T::fit, "", "temps.csv", C::temperatures, line(3, "10,727.5,8O5"), O::fails, 1,
+     "temps.csv: line 3", "8O5"},
+    {"temperatures_nan", T::fit, "", "temps.csv", C::temperatures, line(3, "nan,727.5,805"), O::fails, 1,
+     "temps.csv: line 3", "nan"},
+    {"temperatures_inf", T::fit, "", "temps.csv", C::temperatures, line(3, "10,727.5,inf"), O::fails, 1,
+     "temps.csv: line 3", "inf"},
+    {"temperatures_row_cut_short", T::fit, "", "temps.csv", C::temperatures, line(3, "10"), O::fails, 1,
+     "temps.csv: line 3"},
+    {"temperatures_crlf", T::fit, "", "temps.csv", C::temperatures, crlf(), O::works},
+    {"temperatures_megabyte_cell", T::fit, "", "temps.csv", C::temperatures, line(3, "10,727.5," + huge_token),
+     O::fails, 1, "temps.csv: line 3", "7777777777"},
+    {"temperatures_binary", T::fit, "", "temps.csv", C::temperatures, garbage(), O::fails, 1, "temps.csv"},
+    {"temperatures_zero_rate", T::fit, "", "temps.csv", C::temperatures, line(3, "0,727.5,805"), O::fails, 1,
+     "temps.csv: line 3", "0"},
+    {"temperatures_negative_rate", T::fit, "", "temps.csv", C::temperatures, line(3, "-10,727.5,805"), O::fails,
+     1, "temps.csv: line 3", "-10"},
+    {"temperatures_finish_below_start", T::fit, "", "temps.csv", C::temperatures, line(3, "10,805,727.5"),
+     O::fails, 1, "temps.csv: line 3"},
+    {"temperatures_none_given", T::fit, "", "temps.csv", C::temperatures, line(3, "10,,"), O::either, 1,
+     "temps.csv: line 3"},
+    {"steel_missing_for_the_fit", T::fit, "", "steel", C::steel, missing(), O::fails, 1, "steel"},
+    {"steel_nan_for_the_fit", T::fit, "", "steel", C::steel, line(1, "nan  0.250  0.800  0.100  0.050  0.020  0.000"),
+     O::fails, 1, "steel", "nan"},
+    {"equilibrium_falling_for_the_fit", T::fit, "--equilibrium eq.csv", "eq.csv", C::equilibrium,
+     line(4, "720,0.8"), O::fails, 1, "eq.csv: line 4", "720"},
+};
+
+// The options of morvane-fit that its own tests leave out. Values that parse
+// but that the fit cannot use are failures (status 1) whose message names the
+// quantity of the option.
+const ToolCase fit_option_cases[] = {
+    {"curve_empty_name", T::fit, "--curve ''", nullptr, C::none, as_is(), O::fails, 2, "--curve"},
+    {"temperatures_empty_name", T::fit, "--temperatures ''", nullptr, C::none, as_is(), O::fails, 2,
+     "--temperatures"},
+    {"izero_bounds_nan", T::fit, "--izero-bounds nan,1", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
+    {"izero_bounds_reversed", T::fit, "--izero-bounds 1,0.01", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
+    {"izero_bounds_comma", T::fit, "--izero-bounds ,", nullptr, C::none, as_is(), O::fails, 2, "--izero-bounds"},
+    {"ac1_bounds_inf", T::fit, "--fit izero,ac1 --ac1-bounds 700,inf", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of ac1"},
+    {"q_bounds_three", T::fit, "--fit q --q-bounds 1,2,3", nullptr, C::none, as_is(), O::fails, 2, "--q-bounds"},
+    {"tolerance_nan", T::fit, "--tolerance nan", nullptr, C::none, as_is(), O::fails, 1, "", "tolerance"},
+    {"tolerance_negative", T::fit, "--tolerance -0.1", nullptr, C::none, as_is(), O::fails, 1, "", "tolerance"},
+    {"start_fraction_above_1", T::fit, "--start-fraction 1.5", nullptr, C::none, as_is(), O::fails, 1, "", "start and finish fractions"},
+    {"finish_below_start", T::fit, "--start-fraction 0.5 --finish-fraction 0.2", nullptr, C::none, as_is(),
+     O::fails, 1, "", "start and finish fractions"},
+    {"peak_nan", T::fit, "--peak nan", nullptr, C::none, as_is(), O::fails, 1, "", "peak"},
+    {"kelvin_per_fraction_zero", T::fit, "--kelvin-per-fraction 0", nullptr, C::none, as_is(), O::fails, 1, "", "weighting of temperatures"},
+    {"max_evaluations_zero", T::fit, "--max-evaluations 0", nullptr, C::none, as_is(), O::fails, 1, "", "evaluation"},
+    {"threads_zero", T::fit, "--threads 0", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"threads_negative", T::fit, "--threads -1", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"threads_not_a_number", T::fit, "--threads all", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
+    {"network_missing", T::fit, "--network nosuch", nullptr, C::none, as_is(), O::fails, 2, "--network",
+     "nosuch"},
+    {"network_empty", T::fit, "--network ''", nullptr, C::none, as_is(), O::fails, 2, "--network"},
+    {"output_a_directory", T::fit, "-o folder", nullptr, C::none, as_is(), O::fails, 1, "folder"},
+    {"output_in_a_missing_folder", T::fit, "-o nosuch/fitted", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/fitted"},
+    {"report_in_a_missing_folder", T::fit, "--report nosuch/r.json", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/r.json"},
+    {"png_in_a_missing_folder", T::fit, "--png nosuch/f.png", nullptr, C::none, as_is(), O::fails, 1,
+     "nosuch/f.png"},
+};
+
+class ToolBadInput : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(ToolBadInput, EndsCleanlyAndKeepsWhatMustStay) { check_tool(GetParam()); }
+
+std::string tool_case_name(const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EquilibriumTable, ToolBadInput, ::testing::ValuesIn(equilibrium_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(SteelFile, ToolBadInput, ::testing::ValuesIn(steel_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(Options, ToolBadInput, ::testing::ValuesIn(option_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(Measurements, ToolBadInput, ::testing::ValuesIn(measurement_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(FitOptions, ToolBadInput, ::testing::ValuesIn(fit_option_cases), tool_case_name);
+
+// --- Interrupted results -----------------------------------------------------
+
+// A long diagram (3000 rates on one thread, about 5 s) interrupted while its
+// runs go on: SIGINT as from the terminal, SIGTERM as from a job scheduler.
+// The diagram takes the place of its CSV before the runs, so the temporary is
+// there when the signal comes; the old CSV and picture must be left as they
+// were, and the temporary removed.
+class InterruptedDiagram : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
+  const int signal_number = GetParam();
+  ScratchDir dir;
+  dir.write("steel", clean(Input::inputfile3));
+  dir.write("cht.csv", sentinel);
+  dir.write("cht.png", sentinel);
+  const std::set<std::string> before = entries(dir.path());
+  std::string rates = "1000";  // the fastest rates take the most resolved steps
+  for (int k = 1; k < 3000; ++k) {
+    rates += ',';
+    rates += std::to_string(1000.0 + 0.01 * k);
+  }
+  const Interrupted run = interrupt_while_writing({MORVANE_CHT_EXE, "--rates", rates, "--threads", "1", "--network",
+                                                   "default", "--csv", dir.file("cht.csv").string(), "--png",
+                                                   dir.file("cht.png").string(), dir.file("steel").string()},
+                                                  dir.path(), 1, signal_number);
+  EXPECT_EQ(run.temporaries, 1) << "the diagram did not take the place of its CSV within 60 s";
+  ASSERT_TRUE(run.by_signal) << "the diagram ended before the signal, status " << run.status;
+  EXPECT_EQ(run.signal_number, signal_number);
+  EXPECT_EQ(entries(dir.path()), before);
+  EXPECT_EQ(dir.read("cht.csv"), sentinel);
+  EXPECT_EQ(dir.read("cht.png"), sentinel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedDiagram, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
 }  // namespace austenite::testing

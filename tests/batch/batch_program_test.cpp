@@ -6,21 +6,16 @@
 #include "steels.hpp"
 
 #include "batch/study.hpp"
+#include "support/interrupt.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace austenite::testing {
 namespace {
@@ -426,37 +421,14 @@ TEST_P(BatchInterrupt, LeavesTheOldResultsAndNoTemporary) {
   const auto before = entries(dir.path());
   const std::string study = dir.file("study.csv").string(), out = dir.file("out.csv").string(),
                     errors = dir.file("errors.csv").string(), steel = steel_c045.string();
-  std::vector<std::string> args{MORVANE_BATCH_EXE, study,    "-o",        out,         "--errors", errors,
-                                "--steel",         steel,    "--network", "default",   "--threads", "2"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, MORVANE_BATCH_EXE, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  // Wait until the results are being written (both temporaries are there),
-  // then a little more, and interrupt.
-  const auto temporaries = [&] {
-    int count = 0;
-    for (const auto& name : entries(dir.path())) count += name.find(".tmp.") != std::string::npos;
-    return count;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(temporaries(), 2) << "the batch did not start writing within 60 s";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(kill(pid, signal_number), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before the signal, status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), signal_number);
+  // Interrupted once the results are being written (both temporaries are
+  // there), a little later.
+  const Interrupted run = interrupt_while_writing({MORVANE_BATCH_EXE, study, "-o", out, "--errors", errors, "--steel",
+                                                   steel, "--network", "default", "--threads", "2"},
+                                                  dir.path(), 2, signal_number);
+  EXPECT_EQ(run.temporaries, 2) << "the batch did not start writing within 60 s";
+  ASSERT_TRUE(run.by_signal) << "the batch ended before the signal, status " << run.status;
+  EXPECT_EQ(run.signal_number, signal_number);
   EXPECT_EQ(entries(dir.path()), before);
   EXPECT_EQ(dir.read("out.csv"), "results of an earlier run\n");
   EXPECT_EQ(dir.read("errors.csv"), "errors of an earlier run\n");

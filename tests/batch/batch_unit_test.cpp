@@ -16,6 +16,8 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace austenite::testing {
 namespace {
@@ -366,6 +368,23 @@ TEST(Progress, DrawsOnlyWhenEnabledAndEndsItsLine) {
   EXPECT_EQ(text.back(), '\n');
   EXPECT_NE(text.find("\r3/3 histories [########################] 100%"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+// The tools advance the bar from their worker threads, while it draws.
+TEST(Progress, AdvancedFromManyThreadsCountsEveryStep) {
+  std::ostringstream shown;
+  {
+    Progress bar(8000, "histories", shown, true);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+      workers.emplace_back([&bar] {
+        for (int k = 0; k < 1000; ++k) bar.advance();
+      });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(bar.done(), 8000);
+  }
+  EXPECT_NE(shown.str().find("\r8000/8000 histories [########################] 100%"), std::string::npos);
 }
 
 }  // namespace

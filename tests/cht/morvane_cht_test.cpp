@@ -157,13 +157,15 @@ TEST(MorvaneCht, DrawsThePictureWhole) {
   EXPECT_EQ(dir.read("cht.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"cht.png", "run.stdout", "run.stderr"}));
 
-  // A picture that cannot be written fails; the CSV asked for is there all the same.
+  // A picture that cannot be written fails before the runs, and the CSV asked
+  // for is not written either.
   const ToolRun failed = cht("--rates 1 --network default --csv " + quoted(dir.file("kept.csv")) + " --png " +
                                  quoted(dir.file("nosuch/cht.png")) + " " + quoted(shipped / "inputfile3"),
                              dir);
   EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
   EXPECT_NE(failed.err.find("nosuch/cht.png"), std::string::npos) << failed.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.file("kept.csv")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kept.csv")));
 }
 
 struct UsageCase {
