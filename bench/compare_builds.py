@@ -29,6 +29,13 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "reference"))
 from compare_random import make_case  # noqa: E402  (the reference's case generator)
 
 INPUTS = ("inputfile3", "temperature", "weightfile", "minmaxfile")
+# What a given directory lacks is taken from here (the benchmark schedules come
+# without a steel and a network): the reference steel and the shipped network.
+FALLBACK = {
+    "inputfile3": os.path.join(HERE, "..", "tests", "reference", "cases", "heating-1Ks", "inputfile3"),
+    "weightfile": os.path.join(HERE, "..", "tools", "default_network", "weightfile"),
+    "minmaxfile": os.path.join(HERE, "..", "tools", "default_network", "minmaxfile"),
+}
 
 
 def run_one(exe, source, work, extra=()):
@@ -38,6 +45,8 @@ def run_one(exe, source, work, extra=()):
     for name in INPUTS:
         if os.path.exists(os.path.join(source, name)):
             shutil.copy(os.path.join(source, name), work)
+        elif name in FALLBACK:
+            shutil.copy(FALLBACK[name], work)
     done = subprocess.run([exe, "--csv", "results.csv", *extra], cwd=work, capture_output=True, timeout=3600)
     out = {"exit status": str(done.returncode).encode(), "stdout": done.stdout, "stderr": done.stderr}
     for name in ("outputfile2", "results.csv"):
@@ -67,6 +76,10 @@ def compare(args):
         b = run_one(new, source, os.path.join(scratch, "run"), extra)
         problems = ["%s %s" % (what, first_difference(a[what], b[what])) for what in a
                     if a[what] != b[what] and what not in ignored]
+        # A given directory that fails in the old build as well proves nothing.
+        if seed == 0 and a["exit status"] != b"0":
+            problems.append("the old build failed on it (exit status %s): %r" %
+                            (a["exit status"].decode(), a["stderr"][:200]))
         rows = a["outputfile2"].count(b"\n")
         return label, problems, rows
     finally:
