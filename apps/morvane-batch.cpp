@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   app.add_option("--steels", steels,
                  "A steel per history, keyed by id: a CSV with the columns id,C,Si,Mn,Cr,Ni,Mo,V (wt.%), "
                  "ferrite_half_thickness_m,repeat_half_thickness_m,pearlite_spacing_m,pearlite_half_thickness_m,"
-                 "colony_diameter_m (m), ac1_C (degC), izero,q and, optionally, equilibrium: 'spec' (the built-in "
+                 "colony_diameter_m (m), ac1_C (degC), izero,q and, optionally, equilibrium: 'builtin' (the built-in "
                  "fits) or the steel's own equilibrium table, a path relative to the folder of STEELS.csv (or "
                  "absolute); an empty field takes --equilibrium")
       ->type_name("STEELS.csv")

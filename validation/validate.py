@@ -7,7 +7,7 @@ For every steel of critical_temperatures.csv: writes its "inputfile3" with
 kestrovan (the composition, the measured Ac1, and the microstructure of the
 shipped medium-carbon example), heats it from 600 degC at --rate (0.1 K/s, a
 point every kelvin) to 950 degC with morvane and the built-in equilibrium
-(--equilibrium spec), and reads from the full-precision results the
+(--equilibrium builtin), and reads from the full-precision results the
 temperatures at which the austenite fraction first reaches 1 % and 99 %. The
 same run with the lever-rule table of the measured Ac1 and Ac3
 (morvane-eqtable) is shown beside it. Andrews' (1965) empirical formulas
@@ -98,13 +98,13 @@ def model(build, steel, rate, work):
                    text=True, check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(case, "temperature"), "w") as f:
         f.write(schedule(rate))
-    spec = run(build, case, steel, "spec")
+    builtin = run(build, case, steel, "builtin")
     table = os.path.join(case, "lever.csv")
     subprocess.run([os.path.join(build, "apps", "morvane-eqtable"), "--ac1", "%g" % steel["ac1_C"],
                     "--ac3", "%g" % steel["ac3_C"], os.path.join(case, "inputfile3"), "-o", table],
                    check=True, stdout=subprocess.DEVNULL)
     lever = run(build, case, steel, table)
-    return spec, lever
+    return builtin, lever
 
 
 def fmt(x):
@@ -125,12 +125,12 @@ def main():
     results = []
     with tempfile.TemporaryDirectory(prefix="aus-validation-") as work:
         for s in steels:
-            spec, lever = model(os.path.abspath(args.build), s, args.rate, work)
+            builtin, lever = model(os.path.abspath(args.build), s, args.rate, work)
             a1, a3 = andrews(s)
             results.append({
                 "steel": s["steel"], "ac1": s["ac1_C"], "ac3": s["ac3_C"], "andrews_ac1": a1, "andrews_ac3": a3,
-                "start": crossing(spec, 0.01), "finish": crossing(spec, 0.99),
-                "lever_finish": crossing(lever, 0.99), "spec": spec, "lever": lever})
+                "start": crossing(builtin, 0.01), "finish": crossing(builtin, 0.99),
+                "lever_finish": crossing(lever, 0.99), "builtin": builtin, "lever": lever})
 
     header = ["steel", "Ac1 meas.", "Ac3 meas.", "Andrews Ac1", "Andrews Ac3", "model 1 %", "model 99 %",
               "Andrews Ac1 - meas.", "Andrews Ac3 - meas.", "model 99 % - Ac3", "lever table 99 %"]
@@ -140,7 +140,7 @@ def main():
                       fmt(r["start"]), fmt(r["finish"]), "%+.1f" % (r["andrews_ac1"] - r["ac1"]),
                       "%+.1f" % (r["andrews_ac3"] - r["ac3"]), "%+.1f" % (r["finish"] - r["ac3"]),
                       fmt(r["lever_finish"])])
-    print("Slow heating at %g K/s, degC; model: --equilibrium spec, Ac1 of the input = Ac1 measured" % args.rate)
+    print("Slow heating at %g K/s, degC; model: --equilibrium builtin, Ac1 of the input = Ac1 measured" % args.rate)
     widths = [max(len(row[k]) for row in [header] + table) for k in range(len(header))]
     for row in [header] + table:
         print("  ".join(cell.rjust(w) if k else cell.ljust(w) for k, (cell, w) in enumerate(zip(row, widths))))
@@ -156,7 +156,7 @@ def main():
         import matplotlib.pyplot as plt
         fig, axes = plt.subplots(1, len(results), figsize=(4.5 * len(results), 4), sharey=True)
         for ax, r in zip(axes if len(results) > 1 else [axes], results):
-            ax.plot(*zip(*r["spec"]), label="model, built-in equilibrium")
+            ax.plot(*zip(*r["builtin"]), label="model, built-in equilibrium")
             ax.plot(*zip(*r["lever"]), "--", label="model, lever-rule table")
             for x, style, label in ((r["ac1"], "k-", "measured"), (r["ac3"], "k-", None),
                                     (r["andrews_ac1"], "k:", "Andrews (1965)"), (r["andrews_ac3"], "k:", None)):

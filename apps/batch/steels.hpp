@@ -14,7 +14,7 @@
 // that reads well but that the model refuses (check_steel) fails only the
 // histories that use it: its message is kept with its id.
 //
-// An optional column `equilibrium` gives a steel its own equilibrium: `spec`
+// An optional column `equilibrium` gives a steel its own equilibrium: `builtin`
 // (the built-in fits) or the path of an equilibrium table, relative to the
 // folder of the steels file (absolute paths as they are). An empty field (or
 // no such column) leaves the steel to the equilibrium the program is given for

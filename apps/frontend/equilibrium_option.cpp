@@ -9,20 +9,20 @@
 namespace austenite {
 
 EquilibriumChoice parse_equilibrium_option(const std::string& value) {
-  if (value == "spec") return {};
-  if (value.empty()) throw std::invalid_argument("--equilibrium needs 'spec' or a table file");
+  if (value == "builtin") return {};
+  if (value.empty()) throw std::invalid_argument("--equilibrium needs 'builtin' or a table file");
   return {std::filesystem::path(value)};
 }
 
 CLI::Option* add_equilibrium_option(CLI::App& app, std::string& value) {
   return app
       .add_option("--equilibrium", value,
-                  "The steel's equilibrium: 'spec' (the built-in fits of carbon alone, the default) or a table "
+                  "The steel's equilibrium: 'builtin' (the built-in fits of carbon alone, the default) or a table "
                   "FILE.csv with the columns temperature_C,austenite_fraction and, optionally, c_gamma_alpha, "
                   "c_gamma_theta, c_alpha_gamma (carbon in wt.% of austenite at the ferrite and at the cementite "
                   "interface and of ferrite at the austenite interface), interpolated linearly in temperature; "
                   "it must cover every temperature the run reaches from Ac1 up")
-      ->type_name("spec|FILE");
+      ->type_name("builtin|FILE");
 }
 
 std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice) {

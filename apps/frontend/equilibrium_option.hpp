@@ -1,14 +1,14 @@
 #pragma once
 // Where a program takes the steel's equilibrium from: the option
-// `--equilibrium spec|FILE.csv`. `spec` (the default) is the model's built-in
+// `--equilibrium builtin|FILE.csv`. `builtin` (the default) is the model's built-in
 // fits of carbon alone; a file is an equilibrium table (CSV with the columns
 // temperature_C,austenite_fraction and, optionally, c_gamma_alpha,
 // c_gamma_theta, c_alpha_gamma in wt.%), read and checked before the run.
 //
 // Every tool that runs the model offers the same option through these helpers:
 //   add_equilibrium_option(app, value)       the option and its help text
-//   parse_equilibrium_option(value)          "spec" or a file
-//   load_equilibrium(choice)                 the table (null for spec), set as
+//   parse_equilibrium_option(value)          "builtin" or a file
+//   load_equilibrium(choice)                 the table (null for builtin), set as
 //                                            Steel::equilibrium
 //   uncovered_equilibrium(choice, error)     a table's EquilibriumRangeError
 //                                            from a run, as an IoError naming
@@ -30,14 +30,14 @@ struct EquilibriumChoice {
   std::optional<std::filesystem::path> table;  // none: the built-in fits
 };
 
-// "spec" is the built-in fits; anything else the path of a table (a file
-// named spec: ./spec). An empty value is std::invalid_argument.
+// "builtin" is the built-in fits; anything else the path of a table (a file
+// named builtin: ./builtin). An empty value is std::invalid_argument.
 EquilibriumChoice parse_equilibrium_option(const std::string& value);
 
 // Adds --equilibrium to `app`, its text kept in `value` (empty when not given).
 CLI::Option* add_equilibrium_option(CLI::App& app, std::string& value);
 
-// The table of a choice, read and checked now; null for spec. Reading failures
+// The table of a choice, read and checked now; null for builtin. Reading failures
 // are IoErrors of the file; a table the model refuses is an IoError naming the
 // file, the line and the value.
 std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice);

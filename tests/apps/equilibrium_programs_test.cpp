@@ -1,4 +1,4 @@
-// morvane --equilibrium and morvane-eqtable as a user runs them: `spec` leaves
+// morvane --equilibrium and morvane-eqtable as a user runs them: `builtin` leaves
 // every byte of the shipped examples as it is; a lever-rule table of the 1045
 // steel's measured Ac1 and Ac3 moves the end of slow heating to Ac3 and the
 // intercritical austenite to the lever rule; bad tables and bad options are
@@ -50,7 +50,7 @@ std::vector<Row> csv_rows(const std::string& text) {
   return rows;
 }
 
-// --------------------------------------------------------------- spec
+// ------------------------------------------------------------ builtin
 
 class SpecSource : public ::testing::TestWithParam<const char*> {};
 
@@ -60,7 +60,7 @@ TEST_P(SpecSource, IsTheShippedExampleByteForByte) {
   for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"}) {
     dir.write(name, read_file(example + name));
   }
-  const ToolRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium spec", dir);
+  const ToolRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium builtin", dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, read_file(example + "console.txt"));
   EXPECT_EQ(without_warnings(run.err), "");  // the dip warns of its cooling, as it does without the option

@@ -166,7 +166,7 @@ TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
       } else {
         expected += spec_rows;
         own += row + ",\n";
-        beside += row + ",spec\n";
+        beside += row + ",builtin\n";
       }
     }
   }
@@ -184,7 +184,7 @@ TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
   ran = batch(dir, "histories.csv -o own.csv --steels steels/own.csv --network default --no-resolve");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("own.csv"), expected);
-  // The column wins where it is given: 'spec' over --equilibrium; an empty field takes --equilibrium.
+  // The column wins where it is given: 'builtin' over --equilibrium; an empty field takes --equilibrium.
   ran = batch(dir, "histories.csv -o beside.csv --steels steels/beside.csv --network default --no-resolve "
                    "--equilibrium eq/c045.csv --threads 3");
   ASSERT_EQ(ran.status, 0) << ran.err;

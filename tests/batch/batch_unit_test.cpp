@@ -138,7 +138,7 @@ TEST(SteelTable, ReadsSteelsByIdAndKeepsRefusals) {
 }
 
 // The column of a steel's own equilibrium: empty is no choice of its own,
-// 'spec' the fits, a path relative to the steels file's folder or absolute;
+// 'builtin' the fits, a path relative to the steels file's folder or absolute;
 // however a table file is spelt, it is read once and shared.
 TEST(SteelTable, EquilibriumColumnGivesEachSteelItsTableReadOnce) {
   ScratchDir dir;
@@ -150,15 +150,15 @@ TEST(SteelTable, EquilibriumColumnGivesEachSteelItsTableReadOnce) {
   for (const auto& column : steel_columns()) text += column + ",";
   text += "equilibrium\n";
   for (const auto& [id, field] : std::vector<std::pair<std::string, std::string>>{
-           {"empty", ""}, {"spec", " spec "}, {"relative", "../tables/t.csv"}, {"absolute", absolute},
+           {"empty", ""}, {"builtin", " builtin "}, {"relative", "../tables/t.csv"}, {"absolute", absolute},
            {"spelt-otherwise", "../tables/./t.csv"}}) {
     text += steel_csv_row(id, example_steel()) + "," + field + "\n";
   }
   std::istringstream in(text);
   SteelTable table(in, "steels/s.csv", dir.file("steels"));
   EXPECT_FALSE(table.find("empty")->equilibrium);
-  ASSERT_TRUE(table.find("spec")->equilibrium);
-  EXPECT_FALSE(table.find("spec")->equilibrium->table);
+  ASSERT_TRUE(table.find("builtin")->equilibrium);
+  EXPECT_FALSE(table.find("builtin")->equilibrium->table);
   ASSERT_TRUE(table.find("relative")->equilibrium);
   EXPECT_EQ(table.find("relative")->equilibrium->table, dir.file("steels") / "../tables/t.csv");
   EXPECT_EQ(table.find("absolute")->equilibrium->table, absolute);
@@ -171,7 +171,7 @@ TEST(SteelTable, EquilibriumColumnGivesEachSteelItsTableReadOnce) {
   EXPECT_EQ(table.find("absolute")->steel.equilibrium, shared);
   EXPECT_EQ(table.find("spelt-otherwise")->steel.equilibrium, shared);
   EXPECT_EQ(table.find("empty")->steel.equilibrium, nullptr);
-  EXPECT_EQ(table.find("spec")->steel.equilibrium, nullptr);
+  EXPECT_EQ(table.find("builtin")->steel.equilibrium, nullptr);
 }
 
 TEST(SteelTable, FaultsOfTheFile) {

@@ -52,11 +52,11 @@ class FitsTable : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FitsTable, GivesTheResultsOfTheFitsWithin1e3) {
   const std::string dir = examples + GetParam();
-  const Steel spec = read_steel_file(dir + "/inputfile3", "inputfile3");
-  Steel tabled = spec;
-  tabled.equilibrium = fits_table(spec, 1000.0);
+  const Steel builtin = read_steel_file(dir + "/inputfile3", "inputfile3");
+  Steel tabled = builtin;
+  tabled.equilibrium = fits_table(builtin, 1000.0);
   const auto points = testing::read_schedule(dir + "/temperature");
-  const auto want = run(spec, points);
+  const auto want = run(builtin, points);
   const auto got = run(tabled, points);
   ASSERT_EQ(got.size(), want.size());
   double worst = 0.0;
