@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       "the file one run of the whole study writes.",
       "morvane-batch"};
   BatchFiles files;
-  std::string histories, out, steel, steels, network, shard, errors;
+  std::string histories, out, steel, steels, shard, errors;
   bool no_resolve = false;
   app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C")->type_name("HISTORIES.csv");
   app.add_option("-o,--output", out, "The results file (required)")->type_name("OUT.csv");
@@ -65,13 +65,11 @@ int main(int argc, char** argv) {
                  "absolute); an empty field takes --equilibrium")
       ->type_name("STEELS.csv")
       ->excludes(steel_option);
-  app.add_option("--network", network,
-                 "The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                 "\"weightfile\" and \"minmaxfile\" (default: those of the working directory), read before any "
-                 "history runs")
-      ->type_name("default|DIR");
-  std::string equilibrium;
-  CLI::Option* equilibrium_option = add_equilibrium_option(app, equilibrium);
+  add_network_option(app, files.network)
+      ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                    "\"weightfile\" and \"minmaxfile\" (default: those of the working directory), read before "
+                    "any history runs");
+  CLI::Option* equilibrium_option = add_equilibrium_option(app, files.equilibrium);
   equilibrium_option->description(
       equilibrium_option->get_description() +
       ". It is the equilibrium of every history whose steel does not name its own: a steel of --steels with a "
@@ -112,7 +110,7 @@ int main(int argc, char** argv) {
     }
     // An option given with an empty value is a mistake, not the option left out.
     for (const auto& [name, value] : {std::pair{"--steel", &steel}, std::pair{"--steels", &steels},
-                                      std::pair{"--network", &network}, std::pair{"--shard", &shard},
+                                      std::pair{"--shard", &shard},
                                       std::pair{"--errors", &errors}}) {
       if (app.count(name) != 0 && value->empty()) throw UsageError(std::string(name) + " needs a value");
     }
@@ -122,20 +120,6 @@ int main(int argc, char** argv) {
     files.out = out;
     if (!steel.empty()) files.steel = steel;
     if (!steels.empty()) files.steels = steels;
-    if (!network.empty()) {
-      try {
-        files.network = parse_network_option(network);
-      } catch (const std::invalid_argument& e) {
-        throw UsageError(e.what());
-      }
-    }
-    if (app.count("--equilibrium") != 0) {
-      try {
-        files.equilibrium = parse_equilibrium_option(equilibrium);
-      } catch (const std::invalid_argument& e) {
-        throw UsageError(e.what());
-      }
-    }
     if (!shard.empty()) {
       try {
         files.shard = parse_shard(shard);

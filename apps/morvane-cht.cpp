@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
       program};
   ChtOptions options;
   std::string rates_text;
-  std::string network;
+  NetworkChoice choice;  // without --network: the files beside the steel file
+  EquilibriumChoice equilibrium_choice;
   std::string csv;
   std::string png;
   std::string steel_file;
@@ -98,12 +99,10 @@ int main(int argc, char** argv) {
       ->type_name("R,R,...");
   app.add_option("--peak", options.peak_C, "Peak temperature in degC, above 20 (default 1000)")->type_name("C");
   app.add_option("--hold", options.hold_s, "Hold at the peak in s, 0 for none (default 60)")->type_name("S");
-  app.add_option("--network", network,
-                 "The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                 "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)")
-      ->type_name("default|DIR");
-  std::string equilibrium;
-  add_equilibrium_option(app, equilibrium);
+  add_network_option(app, choice)
+      ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                    "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)");
+  add_equilibrium_option(app, equilibrium_choice);
   app.add_option("--csv", csv,
                  "Write the diagram to FILE: rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,"
                  "final_austenite, one row per rate, at full precision")
@@ -133,11 +132,6 @@ int main(int argc, char** argv) {
     };
     if (app.count("--rates") != 0) options.rates = usage([&] { return parse_rates(rates_text); });
     usage([&] { check_cht_options(options); });
-    const NetworkChoice choice =
-        app.count("--network") != 0 ? usage([&] { return parse_network_option(network); }) : NetworkChoice{};
-    const EquilibriumChoice equilibrium_choice =
-        app.count("--equilibrium") != 0 ? usage([&] { return parse_equilibrium_option(equilibrium); })
-                                        : EquilibriumChoice{};
     // More threads than rates would have nothing to do.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));

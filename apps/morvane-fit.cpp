@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> curve_files;
   std::string temperatures_file;
   std::vector<std::string> fit_names{"izero"};
-  std::string network = "default";
+  NetworkChoice network_choice{NetworkChoice::Kind::built_in, {}};
   std::string output;
   std::string report_file;
   std::string png;
@@ -86,10 +86,9 @@ int main(int argc, char** argv) {
   app.add_option("--fit", fit_names, "The parameters to fit: izero, ac1, q, separated by commas (default: izero)")
       ->delimiter(',')
       ->type_name("izero[,ac1][,q]");
-  app.add_option("--network", network,
-                 "The driving-force network: 'default' (the project's own, built in; the default) or a directory "
-                 "holding \"weightfile\" and \"minmaxfile\"")
-      ->type_name("default|DIR");
+  add_network_option(app, network_choice)
+      ->description("The driving-force network: 'default' (the project's own, built in; the default) or a directory "
+                    "holding \"weightfile\" and \"minmaxfile\"");
   app.add_option("-o,--output", output,
                  "Write the fitted steel to FILE in the layout of \"inputfile3\" (which keeps 4 significant digits "
                  "of izero and q and one decimal of Ac1)")
@@ -133,8 +132,8 @@ int main(int argc, char** argv) {
                  "result does not depend on it")
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
-  std::string equilibrium;
-  add_equilibrium_option(app, equilibrium);
+  EquilibriumChoice equilibrium_choice;
+  add_equilibrium_option(app, equilibrium_choice);
   describe_program(app,
                    "Example: morvane-fit inputfile3 --curve heat-1Ks.csv --curve heat-10Ks.csv --fit izero,ac1 "
                    "-o fitted/inputfile3 --report fit.json --png fit.png");
@@ -162,21 +161,6 @@ int main(int argc, char** argv) {
     for (const std::string& file : curve_files) {
       if (file.empty()) throw UsageError("--curve needs a file name");
     }
-    const NetworkChoice choice = [&] {
-      try {
-        return parse_network_option(network);
-      } catch (const std::invalid_argument& e) {
-        throw UsageError(e.what());
-      }
-    }();
-    EquilibriumChoice equilibrium_choice;
-    if (app.count("--equilibrium") != 0) {
-      try {
-        equilibrium_choice = parse_equilibrium_option(equilibrium);
-      } catch (const std::invalid_argument& e) {
-        throw UsageError(e.what());
-      }
-    }
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel start = read_steel_file(steel_file, steel_file);
     start.equilibrium = std::move(table);
@@ -192,7 +176,7 @@ int main(int argc, char** argv) {
                                   : static_cast<int>(std::clamp<std::size_t>(
                                         schedules, 1, std::max(1U, std::thread::hardware_concurrency())));
     check_fit_input(start, measurements, options);
-    const std::shared_ptr<const Network> net = load_network(choice, ".");
+    const std::shared_ptr<const Network> net = load_network(network_choice, ".");
     // The results' places are taken before the fit, so that one that cannot be
     // written fails at once, not after the fit and the files written before it.
     std::optional<AtomicFile> report_out, steel_out;

@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
       "morvane"};
   ModelOptions options;
   std::string csv;
-  std::string equilibrium;
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory);
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
       ->type_name("KELVIN")
       ->check(positive_finite)
       ->needs(resolve_flag);
-  add_equilibrium_option(app, equilibrium);
+  add_equilibrium_option(app, options.equilibrium);
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,
                "Say nothing of input that runs but is probably a mistake (lengths not in metres, a schedule in "
@@ -88,13 +87,6 @@ int main(int argc, char** argv) {
     if (app.count("--csv") != 0) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
       options.csv = csv;
-    }
-    if (app.count("--equilibrium") != 0) {
-      try {
-        options.equilibrium = parse_equilibrium_option(equilibrium);
-      } catch (const std::invalid_argument& e) {
-        throw UsageError(e.what());
-      }
     }
     if (resolve) options.resolution = resolution;
     if (!no_warnings) options.warnings = &std::cerr;

@@ -6,7 +6,9 @@
 // c_gamma_theta, c_alpha_gamma in wt.%), read and checked before the run.
 //
 // Every tool that runs the model offers the same option through these helpers:
-//   add_equilibrium_option(app, value)       the option and its help text
+//   add_equilibrium_option(app, choice)      the option and its help text,
+//                                            parsed into `choice` (an empty
+//                                            value is a usage error)
 //   parse_equilibrium_option(value)          "builtin" or a file
 //   load_equilibrium(choice)                 the table (null for builtin), set as
 //                                            Steel::equilibrium
@@ -34,8 +36,9 @@ struct EquilibriumChoice {
 // named builtin: ./builtin). An empty value is std::invalid_argument.
 EquilibriumChoice parse_equilibrium_option(const std::string& value);
 
-// Adds --equilibrium to `app`, its text kept in `value` (empty when not given).
-CLI::Option* add_equilibrium_option(CLI::App& app, std::string& value);
+// Adds --equilibrium to `app`; a given value is parsed into `choice`, which
+// keeps what it held when the option is not given.
+CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice);
 
 // The table of a choice, read and checked now; null for builtin. Reading failures
 // are IoErrors of the file; a table the model refuses is an IoError naming the
