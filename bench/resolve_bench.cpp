@@ -11,10 +11,10 @@
 // BM_hold         10 K/s to 760 degC, then a hold of 10 s to 10000 s given as
 //                 one interval, resolved
 
-#include "freeform.hpp"
 #include "networks.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
+#include "support/schedule.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -28,21 +28,8 @@ namespace {
 
 const std::string examples = std::string(AUS_SOURCE_DIR) + "/examples";
 
-struct Point {
-  double time, temp;
-};
-
-std::vector<Point> read_schedule(const std::string& file) {
-  std::ifstream in(file);
-  FreeFormReader reader(in, file);
-  std::vector<Point> points;
-  for (;;) {
-    Point p{};
-    reader.read(p.time, p.temp);
-    if (p.time < 0.0) return points;
-    points.push_back(p);
-  }
-}
+using testing::Point;
+using testing::read_schedule;
 
 const Steel& steel_c045() {
   static const Steel steel = read_steel_file(examples + "/c045-medium/heat-1Ks/inputfile3", "inputfile3");

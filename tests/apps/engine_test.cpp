@@ -12,6 +12,7 @@
 #include "steel_files.hpp"
 #include "support/schedule.hpp"
 #include "support/scratch.hpp"
+#include "support/states.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ using testing::read_file;
 using testing::run_program;
 using testing::Point;
 using testing::read_schedule;
+using testing::same_bits;
 using testing::ScratchDir;
 
 // Records the engine's events as the model's console lines.
@@ -143,16 +145,6 @@ std::vector<State> run_case(const Study& study, int k, const std::shared_ptr<con
   for (const Point& p : study.schedules[k]) states.push_back(run.feed(p.time, p.temp));
   states.push_back(run.finish());
   return states;
-}
-
-bool same_bits(const std::vector<State>& a, const std::vector<State>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double x[] = {a[i].time, a[i].temperature, a[i].austenite, a[i].pearlite, a[i].ferrite};
-    const double y[] = {b[i].time, b[i].temperature, b[i].austenite, b[i].pearlite, b[i].ferrite};
-    if (std::memcmp(x, y, sizeof x) != 0 || a[i].stage != b[i].stage) return false;
-  }
-  return true;
 }
 
 TEST(EngineThreads, ManyRunsOnSixteenThreadsGiveTheResultsOfOneAtATime) {

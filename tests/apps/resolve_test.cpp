@@ -8,6 +8,7 @@
 #include "resolve.hpp"
 #include "steel_files.hpp"
 #include "support/scratch.hpp"
+#include "support/states.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace {
 using testing::ProgramRun;
 using testing::read_file;
 using testing::run_program;
+using testing::same_bits;
 using testing::ScratchDir;
 
 const std::string examples = std::string(AUS_SOURCE_DIR) + "/examples";
@@ -239,16 +241,6 @@ TEST(ResolvedRun, RefusesStepsThatAreNotPositiveAndFinite) {
     EXPECT_THROW(ResolvedRun(steel, default_network(), bad), std::invalid_argument)
         << bad.max_step_K << " K " << bad.max_step_s << " s " << bad.substeps;
   }
-}
-
-bool same_bits(const std::vector<State>& a, const std::vector<State>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double x[] = {a[i].time, a[i].temperature, a[i].austenite, a[i].pearlite, a[i].ferrite};
-    const double y[] = {b[i].time, b[i].temperature, b[i].austenite, b[i].pearlite, b[i].ferrite};
-    if (std::memcmp(x, y, sizeof x) != 0 || a[i].stage != b[i].stage) return false;
-  }
-  return true;
 }
 
 TEST(ResolvedRun, SameBitsOnAnyNumberOfThreadsAndFromRunToRun) {

@@ -1,0 +1,22 @@
+#pragma once
+// Runs compared to the bit: two lists of engine states are the same when every
+// time, temperature and fraction has the same bits and every stage is the same.
+
+#include "engine.hpp"
+
+#include <cstring>
+#include <vector>
+
+namespace austenite::testing {
+
+inline bool same_bits(const std::vector<State>& a, const std::vector<State>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double x[] = {a[i].time, a[i].temperature, a[i].austenite, a[i].pearlite, a[i].ferrite};
+    const double y[] = {b[i].time, b[i].temperature, b[i].austenite, b[i].pearlite, b[i].ferrite};
+    if (std::memcmp(x, y, sizeof x) != 0 || a[i].stage != b[i].stage) return false;
+  }
+  return true;
+}
+
+}  // namespace austenite::testing
