@@ -149,7 +149,10 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   }
 
   ConsolePrinter printer(console);
-  NetworkSource network = network_source(options.network, options.dir, &console);
+  // A network the warnings have read already serves the run as it is; without
+  // one the run reads it at its own time, with its own messages and errors.
+  NetworkSource network = network_preview.network ? NetworkSource(network_preview.network)
+                                                  : network_source(options.network, options.dir, &console);
   std::optional<Run> plain;
   std::optional<ResolvedRun> resolved;
   if (options.resolution) {
