@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cases=${1:-200}
 "$root/scripts/build.sh" "$root/build" >/dev/null
 cmake -S "$root" -B "$root/build-debug" -DCMAKE_BUILD_TYPE=Debug -DAUS_TESTS=OFF >/dev/null
-cmake --build "$root/build-debug" -j"$(nproc)" --target morvane >/dev/null
+cmake --build "$root/build-debug" -j"${AUS_JOBS:-$(nproc)}" --target morvane >/dev/null
 for build in build build-debug; do
   echo "== $build"
   python3 "$root/tests/reference/compare_random.py" "$root/$build/apps/morvane" --cases "$cases" --seed 4242

@@ -8,9 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_TSAN=ON -DAUS_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${AUS_JOBS:-$(nproc)}"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # The multi-threaded tests carry "Thread" in their names, or belong to the
 # parallel tools: the batches, the diagrams and the fit (whose runs go on
 # several threads), the progress bar they share included.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -R 'Thread|Batch|Cht|Parallel|Fit'
+ctest --test-dir "$build" --output-on-failure -j"${AUS_JOBS:-$(nproc)}" -R 'Thread|Batch|Cht|Parallel|Fit'
