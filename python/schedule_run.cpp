@@ -1,6 +1,6 @@
 #include "schedule_run.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "plausibility.hpp"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "fit.hpp"
 
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -13,9 +13,9 @@
 
 #include "fit.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -30,17 +30,9 @@ bool parse_count(std::string_view text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string percent(double fraction) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4f %%", 100.0 * fraction);
-  return buffer;
-}
+std::string percent(double fraction) { return austenite::fixed_number(100.0 * fraction, 4) + " %"; }
 
-std::string joules(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f J/kg", value);
-  return buffer;
-}
+std::string joules(double value) { return austenite::fixed_number(value, 1) + " J/kg"; }
 
 }  // namespace
 

@@ -31,10 +31,9 @@
 
 #include "atomic_file.hpp"
 #include "cli.hpp"
-#include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
 
@@ -196,11 +195,7 @@ std::vector<Point> read_schedule(const fs::path& file) {
 
 constexpr std::array<double, 5> heating_rates{0.1, 1.0, 10.0, 100.0, 1000.0};  // K/s
 
-std::string rate_text(double rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%gKs", rate);
-  return text;
-}
+std::string rate_text(double rate) { return significant(rate, 6) + "Ks"; }
 
 std::vector<Case> study_cases(const fs::path& examples, const std::map<std::string, Steel>& steels) {
   std::vector<Case> cases;
@@ -290,12 +285,7 @@ struct Setting {
   std::string worst_case;  // the case with the largest move relative to the tolerances
 };
 
-std::string fixed(double value, int decimals) {
-  if (std::isinf(value)) return "inf";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixed(double value, int decimals) { return std::isinf(value) ? "inf" : fixed_number(value, decimals); }
 
 // ---- the spacing table ----
 
@@ -408,8 +398,8 @@ int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out
   std::cout << "  dT K      dt s    sub-steps halvings       work   time s  halving: dT_x K  fraction  worst case\n";
   const auto print = [&](const Setting& s) {
     const Resolution r = at_level(s.level_K, s.level_s, s.substeps, s.halvings).resolution;
-    std::printf("  %-8s  %-7s %9d %8d %10ld %8.2f  %15s %9s  %s\n", free_number(r.max_step_K).c_str(),
-                free_number(r.max_step_s).c_str(), s.substeps, s.halvings, s.work, s.seconds,
+    std::printf("  %-8s  %-7s %9d %8d %10ld %8s  %15s %9s  %s\n", free_number(r.max_step_K).c_str(),
+                free_number(r.max_step_s).c_str(), s.substeps, s.halvings, s.work, fixed_number(s.seconds, 2).c_str(),
                 fixed(s.halving.temperature, 3).c_str(), fixed(s.halving.fraction, 4).c_str(), s.worst_case.c_str());
   };
   int shown = 0;

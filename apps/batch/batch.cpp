@@ -1,7 +1,7 @@
 #include "batch.hpp"
 
-#include "csv.hpp"
 #include "model_run.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <atomic>
