@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{9.9996, 5, 3, "*****"}, FixedCase{1000.0, 5, 1, "*****"}, FixedCase{999.96, 5, 1, "*****"},
         FixedCase{999.9, 5, 1, "999.9"}, FixedCase{-1.5, 6, 4, "******"}, FixedCase{1e300, 6, 2, "******"},
         FixedCase{-1e300, 6, 4, "******"},
+        // Negative zero keeps its sign, as printf writes it.
+        FixedCase{-0.0, 6, 2, " -0.00"}, FixedCase{-0.0, 5, 3, "-.000"}, FixedCase{-0.00001, 6, 4, "-.0000"},
         // A field without decimals keeps its point.
         FixedCase{2.0, 3, 0, " 2."}, FixedCase{2.5, 3, 0, " 2."}, FixedCase{0.4, 1, 0, "*"},
         // Non-finite values: the word when it fits, asterisks when not.
