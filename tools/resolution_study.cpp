@@ -32,6 +32,7 @@
 #include "atomic_file.hpp"
 #include "cli.hpp"
 #include "freeform.hpp"
+#include "io_error.hpp"
 #include "networks.hpp"
 #include "numtext.hpp"
 #include "resolve.hpp"
@@ -308,6 +309,12 @@ std::vector<SpacingRow> spacing_table(const Steel& steel, const std::shared_ptr<
 }
 
 int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out_dir) {
+  // The folder of the tables is there before minutes of runs, not found missing after them.
+  if (out_dir) {
+    std::error_code ec;
+    fs::create_directories(*out_dir, ec);
+    if (ec) throw IoError(out_dir->string(), "cannot create the directory: " + ec.message());
+  }
   std::map<std::string, Steel> steels;
   for (const char* name : {"c020-lowalloy", "c045-medium"}) {
     steels[name] = read_steel_file(examples / name / "heat-1Ks" / "inputfile3", std::string(name) + "/inputfile3");
