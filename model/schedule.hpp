@@ -118,7 +118,8 @@ using PointSource = std::function<bool(SchedulePoint& point)>;
 
 ScheduleOutcome walk_schedule(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
                               const PointSource& next);
-// A schedule at hand: time[k] with temperature[k] (spans of one length).
+// A schedule at hand: time[k] with temperature[k] (spans of one length, else
+// std::invalid_argument; check_schedule says more).
 ScheduleOutcome walk_schedule(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
                               std::span<const double> time, std::span<const double> temperature);
 ScheduleOutcome walk_schedule(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
