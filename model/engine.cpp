@@ -58,6 +58,31 @@ void check_steel(const Steel& steel) {
   require_positive(steel.leut, "leut", "pearlite interlamellar spacing");
   require_positive(steel.lpearl, "lpearl", "pearlite half-thickness");
   require_positive(steel.lcol, "lcol", "pearlite colony diameter");
+  // The fronts of the first two stages start at 10 nm; a spacing at or below
+  // that leaves the colony front no room (its speed goes with
+  // log(spacing / seed)): no austenite would ever form.
+  if (!(steel.leut > starting_front)) {
+    throw SteelError("leut (pearlite interlamellar spacing) = " + free_number(steel.leut) +
+                     " m is not above the " + free_number(starting_front) +
+                     " m at which the austenite fronts start: the pearlite would never transform");
+  }
+  // Starting fractions the model divides out of the lengths must be numbers:
+  // a repeat-unit half-thickness of 1e-320 m makes them infinite.
+  const double pearlite = steel.lpearl / steel.lhypo;
+  const double ferrite = steel.lalpha / steel.lhypo;
+  if (!std::isfinite(pearlite) || !std::isfinite(ferrite)) {
+    throw SteelError("lhypo (ferrite-plus-pearlite half-thickness) = " + free_number(steel.lhypo) +
+                     " m makes the starting fractions pearlite " + free_number(pearlite) + " and ferrite " +
+                     free_number(ferrite) + ": not finite numbers");
+  }
+  if (!(steel.izero >= 0.0) || !std::isfinite(steel.izero)) {
+    throw SteelError("izero (nucleation site term) = " + free_number(steel.izero) +
+                     ": it must be a finite number of 0 or more");
+  }
+  if (!(steel.q >= 0.0) || !std::isfinite(steel.q)) {
+    throw SteelError("q (nucleation barrier term) = " + free_number(steel.q) +
+                     ": it must be a finite number of 0 or more");
+  }
   const double lamellae = (steel.lcol / 2.0) / steel.leut;
   if (!(lamellae < most_lamellae_quotient)) {
     throw SteelError("colony diameter lcol = " + free_number(steel.lcol) + " m and spacing leut = " +

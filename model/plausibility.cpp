@@ -145,6 +145,64 @@ std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& compos
   return steel_finding(FindingCode::ac1_far_from_andrews, SteelField::ac1, ac1, std::move(message));
 }
 
+std::optional<Finding> check_start_sum(const Steel& s) {
+  const double ferrite = s.lalpha / s.lhypo;
+  const double pearlite = s.lpearl / s.lhypo;
+  const double sum = ferrite + pearlite;
+  if (std::abs(sum - 1.0) <= start_sum_tolerance) return std::nullopt;
+  return steel_finding(FindingCode::lengths_not_adding_up, SteelField::lhypo, s.lhypo,
+                       "the repeat-unit half-thickness " + metres(s.lhypo) +
+                           " is not the ferrite half-thickness plus the pearlite half-thickness (" +
+                           metres(s.lalpha + s.lpearl) + "): the starting fractions, ferrite " +
+                           shown_number(ferrite) + " and pearlite " + shown_number(pearlite) + ", sum to " +
+                           shown_number(sum) + " where they must sum to 1");
+}
+
+std::optional<Finding> check_start_range(const Steel& s) {
+  const double ferrite = s.lalpha / s.lhypo;
+  const double pearlite = s.lpearl / s.lhypo;
+  const bool ferrite_ok = ferrite >= 0.0 && ferrite <= 1.0;
+  const bool pearlite_ok = pearlite >= 0.0 && pearlite <= 1.0;
+  if (ferrite_ok && pearlite_ok) return std::nullopt;
+  const bool bad_ferrite = !ferrite_ok;
+  return steel_finding(FindingCode::start_fraction_impossible, bad_ferrite ? SteelField::lalpha : SteelField::lpearl,
+                       bad_ferrite ? ferrite : pearlite,
+                       std::string("the starting ") + (bad_ferrite ? "ferrite" : "pearlite") + " fraction " +
+                           (bad_ferrite ? "(ferrite half-thickness " + metres(s.lalpha)
+                                        : "(pearlite half-thickness " + metres(s.lpearl)) +
+                           " over the repeat-unit half-thickness " + metres(s.lhypo) + ") is " +
+                           shown_number(bad_ferrite ? ferrite : pearlite) +
+                           ", outside 0 to 1: a layer cannot be thicker than the repeat unit it is part of");
+}
+
+void refuse_impossible_start(const Steel& steel) {
+  if (const auto f = check_start_range(steel)) throw SteelError(f->message);
+}
+
+double start_sum(const Steel& s) { return s.lpearl / s.lhypo + s.lalpha / s.lhypo; }
+
+std::optional<Finding> check_result(const State& state, double expected_sum) {
+  const double low = -result_fraction_slack;
+  const double high = 1.0 + result_fraction_slack;
+  const std::array<std::pair<const char*, double>, 3> fractions{
+      {{"austenite", state.austenite}, {"pearlite", state.pearlite}, {"ferrite", state.ferrite}}};
+  for (const auto& [name, value] : fractions) {
+    if (!(value >= low && value <= high)) {
+      return Finding{FindingCode::result_fraction_off, value,
+                     std::string("the ") + name + " fraction " + shown_number(value) + " at " +
+                         shown_number(state.time) + " s lies outside 0 to 1: the result cannot be right"};
+    }
+  }
+  const double sum = state.austenite + state.pearlite + state.ferrite;
+  if (!(std::abs(sum - expected_sum) <= result_sum_tolerance)) {
+    return Finding{FindingCode::result_fraction_off, sum,
+                   "the fractions at " + shown_number(state.time) + " s sum to " + shown_number(sum) +
+                       ", off the starting state's " + shown_number(expected_sum) + " by more than " +
+                       shown_number(result_sum_tolerance) + ": the result cannot be right"};
+  }
+  return std::nullopt;
+}
+
 std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* network) {
   std::vector<Finding> found;
   const auto add = [&](std::optional<Finding> f) {
@@ -158,6 +216,10 @@ std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* net
   }
   add(check_spacing_vs_colony(s.leut, s.lcol));
   add(check_ferrite_vs_spacing(s.lalpha, s.leut));
+  if (s.lhypo > 0.0) {
+    add(check_start_sum(s));
+    add(check_start_range(s));
+  }
   add(check_ac1(s.ac1, s.composition));
   return found;
 }
@@ -212,6 +274,8 @@ std::optional<Finding> RunCheck::interval(Stage before, const State& from, const
     hottest_with_austenite_ = std::max(from.temperature, to.temperature);
   }
 
+  result(to, to_tag);
+
   // The part above Ac1 of an interval the stages process.
   if (before != Stage::complete) {
     const ProcessedPart part = clip_interval(from.time, from.temperature, to.time, to.temperature, ac1_, true);
@@ -248,6 +312,24 @@ std::optional<Finding> RunCheck::coarse_intervals() const {
                 " s above Ac1; the model changes stage only at schedule points, so its result depends on how "
                 "finely the schedule is written: see \"Schedule resolution\" in the README"};
   f.tag = widest_to_tag_;
+  return f;
+}
+
+void RunCheck::result(const State& state, long tag) {
+  if (auto bad = check_result(state, expected_sum_)) {
+    if (bad_results_++ == 0) {
+      bad->tag = tag;
+      first_bad_result_ = std::move(bad);
+    }
+  }
+}
+
+std::optional<Finding> RunCheck::bad_results() const {
+  if (!first_bad_result_) return std::nullopt;
+  Finding f = *first_bad_result_;
+  if (bad_results_ > 1) {
+    f.message += " (and " + std::to_string(bad_results_ - 1) + " later states like it)";
+  }
   return f;
 }
 

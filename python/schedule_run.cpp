@@ -90,7 +90,7 @@ ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Netw
   check_schedule(time, temperature);
   ScheduleResult result;
   MessageList messages(result.messages);
-  RunCheck watch(steel.ac1);
+  RunCheck watch(steel.ac1, start_sum(steel));
   if (resolution) {
     // A resolved run steps finely whatever the schedule's spacing: no check of coarse intervals.
     ResolvedRun run(steel, NetworkSource(network), *resolution, &messages);

@@ -18,15 +18,43 @@ namespace {
 // Feeds the points to a run of either kind and keeps what the settings ask for.
 // An equilibrium table that does not cover what the run needs is reported
 // against its file, with the point the run was heading for.
+Stage stage_of(const Run& run) { return run.stage(); }
+Stage stage_of(const ResolvedRun& run) { return run.run().stage(); }
+
+// A kind of finding is kept once per history: its first.
+void keep(std::vector<Finding>& found, Finding finding) {
+  for (const Finding& f : found) {
+    if (f.code == finding.code) return;
+  }
+  found.push_back(std::move(finding));
+}
+
+// Feeds the points to a run of either kind and keeps what the settings ask for,
+// checking the points and the states as morvane's warnings do (tags are the
+// points' numbers, from 1).
+// An equilibrium table that does not cover what the run needs is reported
+// against its file, with the point the run was heading for.
 template <class AnyRun>
-void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, HistoryResult& result) {
+void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, const Network* network,
+          HistoryResult& result) {
   const History& h = job.history;
   if (settings.points) result.points.reserve(h.time_s.size());
+  ScheduleCheck points(job.steel.ac1, network);
+  RunCheck watch(job.steel.ac1, start_sum(job.steel));
+  State now{0.0, -273.0, 0.0, job.steel.lpearl / job.steel.lhypo, job.steel.lalpha / job.steel.lhypo, Stage::heating};
   std::size_t k = 0;
   try {
     for (; k < h.time_s.size(); ++k) {
-      const State state = run.feed(h.time_s[k], h.temperature_C[k]);
-      if (settings.points) result.points.push_back(state);
+      const long tag = static_cast<long>(k) + 1;
+      for (Finding& f : points.point(h.time_s[k], h.temperature_C[k])) {
+        f.tag = tag;
+        keep(result.warnings, std::move(f));
+      }
+      const Stage before = stage_of(run);
+      const State from = now;
+      now = run.feed(h.time_s[k], h.temperature_C[k]);
+      if (auto f = watch.interval(before, from, now, tag - 1, tag)) keep(result.warnings, std::move(*f));
+      if (settings.points) result.points.push_back(now);
     }
     result.final = run.finish();
   } catch (const EquilibriumRangeError& e) {
@@ -34,6 +62,14 @@ void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, Histo
     throw uncovered_equilibrium(job.equilibrium, e,
                                 "on the way to point " + std::to_string(at + 1) + " of the history (" +
                                     csv_number(h.time_s[at]) + " s, " + csv_number(h.temperature_C[at]) + " degC)");
+  }
+  watch.result(result.final, static_cast<long>(h.time_s.size()));
+  if (auto f = watch.bad_results()) keep(result.warnings, std::move(*f));
+  if (!settings.resolve) {
+    if (auto f = watch.coarse_intervals()) {
+      f->message += ", or run without --no-resolve";
+      keep(result.warnings, std::move(*f));
+    }
   }
   if (settings.points) result.points.back() = result.final;
 }
@@ -63,13 +99,15 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   result.error = !job.steel_error.empty() ? job.steel_error : !h.error.empty() ? h.error : history_value_error(h);
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
+  for (Finding& f : check_steel_plausibility(job.steel, network.get())) keep(result.warnings, std::move(f));
   try {
+    refuse_impossible_start(job.steel);
     if (settings.resolve) {
       ResolvedRun run(job.steel, NetworkSource(network), settings.resolution);
-      walk(run, job, settings, result);
+      walk(run, job, settings, network.get(), result);
     } else {
       Run run(job.steel, NetworkSource(network));
-      walk(run, job, settings, result);
+      walk(run, job, settings, network.get(), result);
     }
   } catch (const std::exception& e) {
     result.points.clear();
@@ -204,13 +242,21 @@ std::string final_row(const HistoryResult& r) {
          ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' + std::string(stage_name(f.stage));
 }
 
-std::string error_row(const HistoryResult& r) {
+namespace {
+std::string quoted_field(const std::string& text) {
   std::string quoted = "\"";
-  for (const char ch : r.error) {
+  for (const char ch : text) {
     if (ch == '"') quoted += '"';
     quoted += (ch == '\n' || ch == '\r') ? ' ' : ch;
   }
-  return r.id + ',' + quoted + '"';
+  return quoted + '"';
+}
+}  // namespace
+
+std::string error_row(const HistoryResult& r) { return r.id + ',' + quoted_field(r.error); }
+
+std::string warning_row(const std::string& id, const std::string& message) {
+  return id + ',' + quoted_field("warning: " + message);
 }
 
 }  // namespace austenite

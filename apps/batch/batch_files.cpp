@@ -77,6 +77,49 @@ long count_histories(const std::filesystem::path& file) {
   return reader.histories();
 }
 
+// The warnings of a batch, by kind: how many histories had it, the first
+// ids and the message of the first.
+class WarningsByKind {
+ public:
+  void add(const HistoryResult& result) {
+    for (const Finding& f : result.warnings) {
+      Kind* kind = nullptr;
+      for (Kind& k : kinds_) {
+        if (k.code == f.code) kind = &k;
+      }
+      if (kind == nullptr) {
+        kinds_.push_back({f.code, 0, {}, result.id, (f.tag > 0 ? "point " + std::to_string(f.tag) + ": " : "") + f.message});
+        kind = &kinds_.back();
+      }
+      if (kind->ids.size() < shown_ids) kind->ids.push_back(result.id);
+      ++kind->histories;
+    }
+  }
+  // One line per kind: "N histories (a, b, c, ...): history a: the message".
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const Kind& k : kinds_) {
+      std::string ids;
+      for (const std::string& id : k.ids) ids += (ids.empty() ? "" : ", ") + shown_token(id);
+      if (k.histories > static_cast<long>(k.ids.size())) ids += ", ...";
+      out.push_back(std::to_string(k.histories) + (k.histories == 1 ? " history (" : " histories (") + ids +
+                    "); in history " + shown_token(k.first_id) + ": " + k.message);
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t shown_ids = 3;
+  struct Kind {
+    FindingCode code;
+    long histories;
+    std::vector<std::string> ids;
+    std::string first_id;
+    std::string message;
+  };
+  std::vector<Kind> kinds_;
+};
+
 }  // namespace
 
 BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
@@ -122,9 +165,21 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   BatchSummary summary;
   summary.histories = range.end - range.first;
   Progress progress(summary.histories, "histories", std::cerr, files.progress);
-  std::vector<std::string> failures;  // shown on `messages` when there is no error file
+  WarningsByKind warned;
   const auto done = [&](HistoryResult& result) {
+    if (!result.warnings.empty()) {
+      ++summary.warned;
+      warned.add(result);
+      if (errors) {
+        for (const Finding& f : result.warnings) {
+          errors->stream() << warning_row(result.id, (f.tag > 0 ? "point " + std::to_string(f.tag) + ": " : "") +
+                                                         f.message)
+                           << '\n';
+        }
+      }
+    }
     if (result.ok()) {
+      ++summary.done;
       if (files.final_only) out.stream() << final_row(result) << '\n';
       else write_points_rows(out.stream(), result);
     } else {
@@ -143,10 +198,17 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
 
   if (errors) errors->commit();
   out.commit();
-  if (summary.failed > 0) {
-    messages << files.program << ": " << summary.failed << " of " << summary.histories << " histories failed"
-             << (files.errors ? "; their ids and messages are in " + files.errors->string() : std::string()) << '\n';
+  for (const std::string& line : warned.lines()) messages << files.program << ": warning: " << line << '\n';
+  messages << files.program << ": " << total << (total == 1 ? " history read, " : " histories read, ");
+  if (files.shard.n > 1) {
+    messages << summary.histories << " in shard " << files.shard.k << "/" << files.shard.n << ", ";
   }
+  messages << summary.done << " done, " << summary.failed << " failed, " << summary.warned << " warned";
+  if (summary.failed > 0 || summary.warned > 0) {
+    messages << (files.errors ? "; the ids and messages are in " + files.errors->string()
+                              : std::string("; the messages are above"));
+  }
+  messages << '\n';
   return summary;
 }
 

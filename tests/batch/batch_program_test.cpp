@@ -113,7 +113,14 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   dir.write("steels.csv", steels);
   Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve");
   ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(ran.err, "");
+  // morvane's one warning on these examples, the cooling of the dips, said once
+  // for both, then the summary.
+  EXPECT_EQ(ran.err,
+            "morvane-batch: warning: 2 histories ('c020-lowalloy/dip-below-ac1', 'c045-medium/dip-below-ac1'); in "
+            "history 'c020-lowalloy/dip-below-ac1': point 50: 742 degC is below 745 degC, reached after austenite "
+            "formed: the model has no reverse transformation and keeps the fractions on cooling (austenite 0.342365 "
+            "here); later coolings are not reported\n"
+            "morvane-batch: 8 histories read, 8 done, 0 failed, 2 warned; the messages are above\n");
   EXPECT_EQ(dir.read("out.csv"), expected);
 
   // One steel for all, from its "inputfile3".
@@ -188,7 +195,7 @@ TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
   ran = batch(dir, "histories.csv -o beside.csv --steels steels/beside.csv --network default --no-resolve "
                    "--equilibrium eq/c045.csv --threads 3");
   ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(ran.err, "");
+  EXPECT_NE(ran.err.find("morvane-batch: 6 histories read, 6 done, 0 failed, 2 warned"), std::string::npos) << ran.err;
   EXPECT_EQ(dir.read("beside.csv"), expected);
 }
 
@@ -214,7 +221,8 @@ TEST(BatchProgram, UncoveredEquilibriumFailsOnlyItsHistory) {
 
   Ran ran = batch(dir, "histories.csv -o out.csv --steels steels/steels.csv --network default --errors errors.csv");
   EXPECT_EQ(ran.status, 3) << ran.err;
-  EXPECT_EQ(ran.err, "morvane-batch: 1 of 3 histories failed; their ids and messages are in errors.csv\n");
+  EXPECT_EQ(ran.err, "morvane-batch: 3 histories read, 2 done, 1 failed, 0 warned; the ids and messages are in "
+                     "errors.csv\n");
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[1], "hot,\"steels/../tables/short.csv: the run needs the equilibrium at 780.25 degC, outside the "
@@ -362,7 +370,8 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   ASSERT_EQ(ran.status, 0) << ran.err;
   ran = batch(dir, "bad.csv -o bad-out.csv --steels steels.csv --network default --errors errors.csv");
   EXPECT_EQ(ran.status, 3) << ran.err;
-  EXPECT_EQ(ran.err, "morvane-batch: 4 of 7 histories failed; their ids and messages are in errors.csv\n");
+  EXPECT_EQ(ran.err, "morvane-batch: 7 histories read, 3 done, 4 failed, 0 warned; the ids and messages are in "
+                     "errors.csv\n");
   EXPECT_EQ(dir.read("bad-out.csv"), dir.read("good-out.csv"));
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 5u);
@@ -380,7 +389,7 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   ASSERT_EQ(messages.size(), 5u) << ran.err;
   EXPECT_EQ(messages[0], "morvane-batch: history 'early': bad.csv line 2: time_s -1 is negative: a history starts "
                          "at 0 s or later");
-  EXPECT_EQ(messages[4], "morvane-batch: 4 of 7 histories failed");
+  EXPECT_EQ(messages[4], "morvane-batch: 7 histories read, 3 done, 4 failed, 0 warned; the messages are above");
 
   // The error files of shards merge into the error file of the whole.
   for (int k = 0; k < 3; ++k) {
@@ -393,6 +402,48 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   EXPECT_EQ(dir.read("merged-errors.csv"), dir.read("errors.csv"));
   ASSERT_EQ(batch(dir, "merge merged.csv p0.csv p1.csv p2.csv").status, 0);
   EXPECT_EQ(dir.read("merged.csv"), dir.read("good-out.csv"));
+}
+
+// A fault of a value fails its history alone, with its file, line and value in
+// the error file, and the histories around it are computed as without it (exit
+// status 3); the summary line is said without a terminal too.
+TEST(BatchProgram, AValueFaultFailsOnlyItsHistory) {
+  const std::string megabyte(1 << 20, 'x');
+  struct ValueCase {
+    const char* name;
+    std::string rows;  // the history 'bad', between node-00000 and node-00001
+    std::vector<std::string> says;
+  };
+  const ValueCase cases[] = {
+      {"not a number", "bad,0,20\nbad,1,abc\n", {"line ", "'abc'"}},
+      {"nan", "bad,nan,20\n", {"'nan'"}},
+      {"inf", "bad,0,20\nbad,1,inf\n", {"'inf'"}},
+      {"time going back", "bad,0,20\nbad,2,30\nbad,1,40\n", {"time_s 1", "comes before"}},
+      {"below absolute zero", "bad,0,-300\n", {"-300", "absolute zero"}},
+      {"a megabyte of a value", "bad,0," + megabyte + "\n", {"'xxx"}},
+  };
+  ScratchDir dir;
+  const std::string good = study_csv(2);
+  const auto lines = lines_of(good);
+  std::string first, second;  // the rows of node-00000 and node-00001
+  for (std::size_t k = 1; k < lines.size(); ++k) (lines[k].rfind("node-00000,", 0) == 0 ? first : second) += lines[k] + "\n";
+  dir.write("good.csv", good);
+  dir.write("inputfile3", read_file(steel_c045));
+  ASSERT_EQ(batch(dir, "good.csv -o good-out.csv --network default").status, 0);
+  for (const auto& c : cases) {
+    dir.write("bad.csv", "id,time_s,temperature_C\n" + first + c.rows + second);
+    const Ran ran = batch(dir, "bad.csv -o out.csv --network default --errors errors.csv");
+    EXPECT_EQ(ran.status, 3) << c.name << ": " << ran.err;
+    EXPECT_EQ(dir.read("out.csv"), dir.read("good-out.csv")) << c.name;
+    const auto errors = lines_of(dir.read("errors.csv"));
+    ASSERT_EQ(errors.size(), 2u) << c.name;
+    EXPECT_EQ(errors[1].rfind("bad,\"bad.csv line ", 0), 0u) << c.name << ": " << errors[1];
+    EXPECT_LT(errors[1].size(), 1000u) << c.name;
+    for (const auto& part : c.says) EXPECT_NE(errors[1].find(part), std::string::npos) << c.name << ": " << errors[1];
+    EXPECT_EQ(ran.err, "morvane-batch: 3 histories read, 2 done, 1 failed, 0 warned; the ids and messages are in "
+                       "errors.csv\n")
+        << c.name;
+  }
 }
 
 TEST(BatchProgram, CrlfLineEndsReadAsLf) {
