@@ -31,10 +31,44 @@ std::string at_point(const Finding& f) {
 Stage stage_of(const Run& run) { return run.stage(); }
 Stage stage_of(const ResolvedRun& run) { return run.run().stage(); }
 
+// The findings of a run, each kind said once: its first, with the number of
+// the others.
+class FindingsByKind {
+ public:
+  void add(Finding f) {
+    for (Entry& e : entries_) {
+      if (e.first.code == f.code) {
+        ++e.more;
+        return;
+      }
+    }
+    entries_.push_back({std::move(f), 0});
+  }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (const Entry& e : entries_) {
+      std::string m = at_point(e.first);
+      if (e.more > 0) m += " (and " + std::to_string(e.more) + (e.more == 1 ? " more point" : " more points") + ")";
+      out.push_back(std::move(m));
+    }
+    return out;
+  }
+
+ private:
+  struct Entry {
+    Finding first;
+    long more;
+  };
+  std::vector<Entry> entries_;
+};
+
 template <class Walk>
 void walk(Walk& run, const Steel& steel, const Network& network, std::span<const double> time,
-          std::span<const double> temperature, RunCheck& watch, ScheduleResult& result) {
-  for (const Finding& f : check_steel_plausibility(steel, &network)) result.warnings.push_back(f.message);
+          std::span<const double> temperature, RunCheck& watch, FindingsByKind& found, ScheduleResult& result) {
+  for (Finding& f : check_steel_plausibility(steel, &network)) {
+    f.tag = -1;
+    found.add(std::move(f));
+  }
   ScheduleCheck points(steel.ac1, &network);
   const std::size_t n = time.size();
   result.states.reserve(n);
@@ -42,18 +76,20 @@ void walk(Walk& run, const Steel& steel, const Network& network, std::span<const
   for (std::size_t k = 0; k < n; ++k) {
     for (Finding& f : points.point(time[k], temperature[k])) {
       f.tag = static_cast<long>(k);
-      result.warnings.push_back(at_point(f));
+      found.add(std::move(f));
     }
     const Stage before = stage_of(run);
     const State from = now;
     now = run.feed(time[k], temperature[k]);
-    if (const auto f = watch.interval(before, from, now, static_cast<long>(k) - 1, static_cast<long>(k))) {
-      result.warnings.push_back(at_point(*f));
+    if (auto f = watch.interval(before, from, now, static_cast<long>(k) - 1, static_cast<long>(k))) {
+      found.add(std::move(*f));
     }
     result.states.push_back(now);
   }
   const State final_state = run.finish();
   result.states.back() = final_state;
+  watch.result(final_state, static_cast<long>(n) - 1);
+  if (auto f = watch.bad_results()) found.add(std::move(*f));
   result.messages.push_back(final_message(final_state.austenite));
 }
 
@@ -88,18 +124,24 @@ ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Netw
                             const std::optional<Resolution>& resolution, std::span<const double> time,
                             std::span<const double> temperature) {
   check_schedule(time, temperature);
+  refuse_impossible_start(steel);
   ScheduleResult result;
   MessageList messages(result.messages);
   RunCheck watch(steel.ac1, start_sum(steel));
+  FindingsByKind found;
   if (resolution) {
     // A resolved run steps finely whatever the schedule's spacing: no check of coarse intervals.
     ResolvedRun run(steel, NetworkSource(network), *resolution, &messages);
-    walk(run, steel, *network, time, temperature, watch, result);
+    walk(run, steel, *network, time, temperature, watch, found, result);
   } else {
     Run run(steel, NetworkSource(network), &messages);
-    walk(run, steel, *network, time, temperature, watch, result);
-    if (const auto f = watch.coarse_intervals()) result.warnings.push_back(at_point(*f) + ", or run with resolve=True");
+    walk(run, steel, *network, time, temperature, watch, found, result);
+    if (auto f = watch.coarse_intervals()) {
+      f->message += ", or run with resolve=True";
+      found.add(std::move(*f));
+    }
   }
+  result.warnings = found.messages();
   return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include "bindings.hpp"
 
+#include "plausibility.hpp"
+
 #include "atomic_file.hpp"
 #include "fields.hpp"
 #include "freeform.hpp"
@@ -84,6 +86,7 @@ void check_values(const Steel& steel) {
     }
   }
   check_steel(steel);
+  refuse_impossible_start(steel);
 }
 
 using Given = std::optional<double>;
@@ -148,6 +151,7 @@ Steel read_steel(const std::filesystem::path& path) {
   }
   try {
     check_steel(steel);
+    refuse_impossible_start(steel);
   } catch (const SteelError& e) {
     throw std::invalid_argument(shown + ": " + e.what());
   }
