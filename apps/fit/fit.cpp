@@ -1,5 +1,7 @@
 #include "fit.hpp"
 
+#include "plausibility.hpp"
+
 #include "cht.hpp"
 #include "fields.hpp"
 
@@ -217,6 +219,7 @@ bool FitReport::both_kinds() const { return !before.curve_rms.empty() && !before
 void check_fit_input(const Steel& start, const Measurements& measurements, const FitOptions& options) {
   try {
     check_steel(start);
+    refuse_impossible_start(start);
   } catch (const SteelError& e) {
     throw FitError(std::string("the starting steel: ") + e.what());
   }
