@@ -99,7 +99,10 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   result.error = !job.steel_error.empty() ? job.steel_error : !h.error.empty() ? h.error : history_value_error(h);
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
-  for (Finding& f : check_steel_plausibility(job.steel, network.get())) keep(result.warnings, std::move(f));
+  for (Finding& f : check_steel_plausibility(job.steel, network.get())) {
+    // An impossible starting fraction is the history's refusal, not a warning.
+    if (f.code != FindingCode::start_fraction_impossible) keep(result.warnings, std::move(f));
+  }
   try {
     refuse_impossible_start(job.steel);
     if (settings.resolve) {

@@ -383,6 +383,13 @@ const Case inputfile3_cases[] = {
     {"largest_double", I::inputfile3, line(3, "1e308"), O::either, "1e308"},
     {"overflow", I::inputfile3, line(3, "1e309"), O::fails, "1e309"},
     {"underflow", I::inputfile3, line(2, ".5000E-05  .1000E-04  1e-400  .5000E-05  .1000E-04"), O::fails, "1e-400"},
+    // Steels the model would run to a wrong answer: no austenite ever, or fractions that are not numbers.
+    {"spacing_at_the_seed", I::inputfile3, line(2, ".5000E-05  .1000E-04  1e-8  .5000E-05  .1000E-04"), O::fails,
+     "1e-08"},
+    {"negative_izero", I::inputfile3, line(4, "-.1300E-01  .5334E+01"), O::fails, "-0.013"},
+    {"negative_q", I::inputfile3, line(4, ".1300E-01  -.5334E+01"), O::fails, "-5.334"},
+    {"repeat_of_1e_320", I::inputfile3, line(2, ".5000E-05  1e-320  .2000E-06  .5000E-05  .1000E-04"), O::fails,
+     "1e-320"},
 };
 
 // The schedule, read after the header: a bad point p leaves the rows of the

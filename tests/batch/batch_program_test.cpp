@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -444,6 +445,58 @@ TEST(BatchProgram, AValueFaultFailsOnlyItsHistory) {
                        "errors.csv\n")
         << c.name;
   }
+}
+
+// morvane's checks per history and per steel: a steel whose ferrite layer is
+// thicker than its repeat unit (4 m in a CSV of metres) fails its histories; one
+// whose lengths do not add up runs, and the warning is said once for all its
+// histories with their count and the first ids, and per history in the error
+// file.
+TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
+  ScratchDir dir;
+  const std::string study = study_csv(5);
+  dir.write("h.csv", study);
+  Steel steel = read_steel_file(steel_c045, "inputfile3");
+  Steel metres = steel;
+  metres.lalpha = 4.0;
+  Steel apart = steel;  // 4 + 5.625 um in a repeat half-thickness of 20 um: the fractions start at 0.48
+  apart.lalpha = 4e-6;
+  apart.lhypo = 20e-6;
+  apart.leut = 1.8e-7;
+  apart.lpearl = 5.625e-6;
+  apart.lcol = 1.5e-5;
+  std::string steels = steels_header() + steel_csv_row("node-00000", steel) + "\n" +
+                       steel_csv_row("node-00001", metres) + "\n";
+  for (const char* id : {"node-00002", "node-00003", "node-00004"}) steels += steel_csv_row(id, apart) + "\n";
+  dir.write("steels.csv", steels);
+  const Ran ran = batch(dir, "h.csv -o out.csv --steels steels.csv --network default --errors errors.csv");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  const auto errors = lines_of(dir.read("errors.csv"));
+  const auto has = [](const std::vector<std::string>& lines, const std::string& start, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(start, 0) == 0 && line.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has(errors, "node-00001,\"", "starting ferrite fraction")) << dir.read("errors.csv");
+  EXPECT_FALSE(has(errors, "node-00001,\"warning: ", "starting ferrite fraction")) << dir.read("errors.csv");
+  EXPECT_TRUE(has(errors, "node-00001,\"warning: ", "lengths are in metres")) << dir.read("errors.csv");
+  for (const char* id : {"node-00002", "node-00003", "node-00004"}) {
+    EXPECT_TRUE(has(errors, std::string(id) + ",\"warning: ", "is not the ferrite half-thickness plus the pearlite"))
+        << id;
+  }
+  const auto messages = lines_of(ran.err);
+  // (The refused steel's lengths do not add up either.)
+  EXPECT_TRUE(has(messages, "morvane-batch: warning: 4 histories ('node-00001', 'node-00002', 'node-00003', ...); in "
+                            "history 'node-00001': the repeat-unit half-thickness 9.625e-06 m",
+                  "sum to 415585"))
+      << ran.err;
+  EXPECT_EQ(messages.back(),
+            "morvane-batch: 5 histories read, 4 done, 1 failed, 4 warned; the ids and messages are in errors.csv");
+  // The results of the others are there; the refused one is not.
+  const std::string out = dir.read("out.csv");
+  EXPECT_NE(out.find("\nnode-00000,"), std::string::npos);
+  EXPECT_EQ(out.find("\nnode-00001,"), std::string::npos);
+  EXPECT_NE(out.find("\nnode-00004,"), std::string::npos);
 }
 
 TEST(BatchProgram, CrlfLineEndsReadAsLf) {
