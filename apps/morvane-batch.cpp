@@ -44,8 +44,11 @@ int main(int argc, char** argv) {
       "below -273 degC, a steel it refuses or has not got, an equilibrium table that does not cover a temperature "
       "it needs) fails alone: it is left out of OUT.csv and reported with its id (in the --errors file, or on "
       "standard error), and the others run.\n\n"
-      "  morvane-batch merge OUT.csv SHARD.csv...   joins the shards of a study (in the order K = 0, 1, ...) into "
-      "the file one run of the whole study writes.",
+      "  morvane-batch merge OUT.csv SHARD.csv...   joins the shards of a study, in the order of their numbers K "
+      "whatever the order given, into the file one run of the whole study writes. Each shard K/N has a record "
+      "beside it, SHARD.csv.shard (which shard of how many, a fingerprint of the histories and the options that "
+      "change results, and of the shard's own bytes); merge refuses a missing shard, a shard of another study "
+      "or other options, a shard given twice or cut short, and a file without its record.",
       "morvane-batch"};
   BatchFiles files;
   std::string histories, out, steel, steels, shard, errors;
@@ -87,11 +90,11 @@ int main(int argc, char** argv) {
   app.add_option("--errors", errors, "Write the failed histories to FILE: id,error (default: standard error)")
       ->type_name("FILE");
 
-  CLI::App* merge = app.add_subcommand("merge", "Join the shards of a study, in the order K = 0, 1, ..., N - 1");
+  CLI::App* merge = app.add_subcommand("merge", "Join the shards of a study, in the order K = 0, 1, ..., N - 1 of their records");
   std::string merged;
   std::vector<std::string> shards;
   merge->add_option("out", merged, "The joined file")->type_name("OUT.csv")->required();
-  merge->add_option("shards", shards, "The shard files, in order")->type_name("SHARD.csv...")->required();
+  merge->add_option("shards", shards, "The shard files, in any order, each with its record SHARD.csv.shard")->type_name("SHARD.csv...")->required();
 
   describe_program(app,
                    "Examples:\n"

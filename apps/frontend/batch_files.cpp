@@ -1,6 +1,7 @@
 #include "batch_files.hpp"
 
 #include "atomic_file.hpp"
+#include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
@@ -27,10 +28,29 @@ class SteelChoice {
       const std::filesystem::path file = files.steel ? *files.steel : std::filesystem::path(inputfile_name);
       try {
         one_ = read_steel_file(file, file.string());
+        steel_text_ = steel_file_text(one_, file.string());
       } catch (const MissingFile& e) {
         if (files.steel) throw;
         throw MissingFile(e.file(), e.detail() + " (give the steel with --steel INPUTFILE3 or --steels STEELS.csv)");
       }
+    }
+  }
+
+  // What of the steels changes results: the files they come from.
+  void fingerprint(Fingerprint& f, const BatchFiles& files) const {
+    if (table_) {
+      f.add("steels");
+      f.add_file(*files.steels, files.steels->string());
+      for (const auto& file : table_->table_files()) f.add_file(file, file.string());
+    } else {
+      f.add("steel");
+      f.add(steel_text_);
+    }
+    f.add("equilibrium");
+    if (files.equilibrium.table) {
+      f.add_file(*files.equilibrium.table, files.equilibrium.table->string());
+    } else {
+      f.add("builtin");
     }
   }
 
@@ -61,6 +81,7 @@ class SteelChoice {
   std::shared_ptr<const EquilibriumTable> common_table_;
   std::optional<SteelTable> table_;
   Steel one_;
+  std::string steel_text_;  // the values of `one_`, as a file of them holds them
 };
 
 void refuse_directory(const std::filesystem::path& target) {
@@ -130,11 +151,30 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
   const long total = count_histories(files.histories);
-  const ShardRange range = shard_range(files.shard, total);
+  const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
 
   BatchSettings settings;
   settings.resolve = files.resolve;
   settings.points = !files.final_only;
+
+  // The study a shard belongs to: its histories, steels, network and options.
+  std::string study;
+  if (files.shard) {
+    Fingerprint f;
+    f.add("histories");
+    f.add_file(files.histories, files.histories.string());
+    steels.fingerprint(f, files);
+    f.add("network");
+    f.add(std::string_view(reinterpret_cast<const char*>(network.get()), sizeof(Network)));
+    f.add(files.final_only ? "final" : "points");
+    f.add(files.resolve ? "resolve" : "no-resolve");
+    if (files.resolve) {
+      const Resolution& r = settings.resolution;
+      f.add(csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " + std::to_string(r.substeps));
+    }
+    f.add("shards " + std::to_string(files.shard->n));
+    study = f.hex();
+  }
 
   AtomicFile out(files.out, files.out.string());
   out.stream() << (files.final_only ? batch_final_header() : batch_points_header()) << '\n';
@@ -198,10 +238,14 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
 
   if (errors) errors->commit();
   out.commit();
+  if (files.shard) {
+    write_shard_record(files.out, *files.shard, study);
+    if (files.errors) write_shard_record(*files.errors, *files.shard, study);
+  }
   for (const std::string& line : warned.lines()) messages << files.program << ": warning: " << line << '\n';
   messages << files.program << ": " << total << (total == 1 ? " history read, " : " histories read, ");
-  if (files.shard.n > 1) {
-    messages << summary.histories << " in shard " << files.shard.k << "/" << files.shard.n << ", ";
+  if (files.shard) {
+    messages << summary.histories << " in shard " << files.shard->k << "/" << files.shard->n << ", ";
   }
   messages << summary.done << " done, " << summary.failed << " failed, " << summary.warned << " warned";
   if (summary.failed > 0 || summary.warned > 0) {

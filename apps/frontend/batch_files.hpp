@@ -32,7 +32,9 @@ struct BatchFiles {
   EquilibriumChoice equilibrium;
   NetworkChoice network;  // without a choice: the files of the working directory
   int threads = 0;        // 0: every core
-  Shard shard;
+  // --shard K/N: this block of the histories, with a shard record beside each
+  // file written (shards.hpp); none: the whole study, and no record.
+  std::optional<Shard> shard;
   bool final_only = false;
   bool resolve = true;
   // Failed histories, "id,error"; without it they are listed on `messages`.

@@ -336,6 +336,53 @@ TEST_F(BatchStudy, ShardsMergedEqualTheWhole) {
   }
 }
 
+// Each shard has a record beside it (which shard of how many, and of which
+// study): merge orders shards by their number, and refuses a missing shard, a
+// shard of another study or of other options, one given twice, one cut short,
+// and a file without its record, naming the file; the shards stay plain CSV.
+TEST_F(BatchStudy, ShardsKnowWhatTheyAre) {
+  run("-o whole.csv --threads 4");
+  for (int k = 0; k < 3; ++k) run("-o p" + std::to_string(k) + ".csv --shard " + std::to_string(k) + "/3");
+  EXPECT_TRUE(fs::exists(dir.file("p0.csv.shard")));
+  EXPECT_EQ(dir.read("p0.csv").rfind("id,time_s,temperature_C,", 0), 0u);  // the CSV as ever
+  EXPECT_EQ(dir.read("p1.csv.shard").rfind("morvane-batch shard\nshard 1/3\nstudy ", 0), 0u);
+
+  Ran merged = batch(dir, "merge reordered.csv p2.csv p0.csv p1.csv");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(dir.read("reordered.csv"), dir.read("whole.csv"));
+
+  // Shards of another study: other histories, or the same with other options.
+  dir.write("other.csv", study_csv(histories - 1));
+  const Ran other = batch(dir, "other.csv --network default -o q1.csv --shard 1/3");
+  ASSERT_EQ(other.status, 0) << other.err;
+  run("-o r1.csv --shard 1/3 --no-resolve");
+  run("-o s1.csv --shard 1/4");
+  // A shard cut short: its last line lost.
+  fs::copy_file(dir.file("p1.csv"), dir.file("cut1.csv"));
+  fs::copy_file(dir.file("p1.csv.shard"), dir.file("cut1.csv.shard"));
+  const std::string whole_shard = dir.read("p1.csv");
+  dir.write("cut1.csv", whole_shard.substr(0, whole_shard.rfind('\n', whole_shard.size() - 2) + 1));
+  fs::copy_file(dir.file("p1.csv"), dir.file("bare1.csv"));  // no record beside it
+  const struct {
+    const char* shards;
+    std::vector<std::string> says;
+  } refused[] = {
+      {"p0.csv p2.csv", {"p0.csv", "shard 1/3 of its study is missing"}},
+      {"p0.csv q1.csv p2.csv", {"q1.csv", "of study", "other options"}},
+      {"p0.csv r1.csv p2.csv", {"r1.csv", "other options"}},
+      {"p0.csv s1.csv p2.csv", {"s1.csv", "is shard 1/4"}},
+      {"p0.csv p1.csv p1.csv p2.csv", {"p1.csv", "given twice"}},
+      {"p0.csv cut1.csv p2.csv", {"cut1.csv", "cut short"}},
+      {"p0.csv bare1.csv p2.csv", {"bare1.csv", "no shard record", "bare1.csv.shard"}},
+  };
+  for (const auto& c : refused) {
+    const Ran ran = batch(dir, std::string("merge bad.csv ") + c.shards);
+    EXPECT_EQ(ran.status, 1) << c.shards << ": " << ran.err;
+    for (const auto& part : c.says) EXPECT_NE(ran.err.find(part), std::string::npos) << c.shards << ": " << ran.err;
+    EXPECT_FALSE(fs::exists(dir.file("bad.csv"))) << c.shards;
+  }
+}
+
 // Histories the model cannot run fail alone, into the error file; the others
 // give what they give without them. Shards of the error file merge too.
 TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
