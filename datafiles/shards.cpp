@@ -248,7 +248,6 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
   };
   std::unordered_map<std::string, Seen> seen;
   std::string current_id;
-  bool errors_file = false;
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const std::string name = shards[s].string();
     std::ifstream in = open_input(shards[s], name);
@@ -270,7 +269,6 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
         if (header.empty()) {
           header = line;
           header_from = name;
-          errors_file = header == batch_errors_header();
           merged.stream() << header << '\n';
         } else if (line != header) {
           throw IoError(name, "line " + std::to_string(line_no) + ": the header " + shown_token(line) +
@@ -279,13 +277,18 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
         }
         continue;
       }
-      // A message of the error file may hold commas; the results rows have
-      // exactly the header's fields.
-      if (!errors_file && commas(line) != commas(header)) {
-        throw IoError(name, "line " + std::to_string(line_no) + ": has " + std::to_string(commas(line) + 1) +
+      // Ids and messages may be quoted, with commas in them.
+      std::vector<std::string> fields;
+      try {
+        fields = split_csv_line(line);
+      } catch (const std::invalid_argument& e) {
+        throw IoError(name, "line " + std::to_string(line_no) + ": " + e.what());
+      }
+      if (static_cast<long>(fields.size()) != commas(header) + 1) {
+        throw IoError(name, "line " + std::to_string(line_no) + ": has " + std::to_string(fields.size()) +
                                 " fields where the header has " + std::to_string(commas(header) + 1));
       }
-      const std::string id = line.substr(0, line.find(','));
+      const std::string& id = fields.front();
       if (id != current_id) {
         if (const auto before = seen.find(id); before != seen.end()) {
           const std::string there = shards[before->second.shard].string();

@@ -231,12 +231,13 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 }
 
 void write_points_rows(std::ostream& out, const HistoryResult& r) {
-  for (const State& state : r.points) out << r.id << ',' << results_csv_row(state) << '\n';
+  const std::string id = csv_field(r.id);  // quoted where it must be, as RFC 4180 says
+  for (const State& state : r.points) out << id << ',' << results_csv_row(state) << '\n';
 }
 
 std::string final_row(const HistoryResult& r) {
   const State& f = r.final;
-  return r.id + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' + csv_number(f.austenite) +
+  return csv_field(r.id) + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' + csv_number(f.austenite) +
          ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' + std::string(stage_name(f.stage));
 }
 
@@ -251,10 +252,10 @@ std::string quoted_field(const std::string& text) {
 }
 }  // namespace
 
-std::string error_row(const HistoryResult& r) { return r.id + ',' + quoted_field(r.error); }
+std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ',' + quoted_field(r.error); }
 
 std::string warning_row(const std::string& id, const std::string& message) {
-  return id + ',' + quoted_field("warning: " + message);
+  return csv_field(id) + ',' + quoted_field("warning: " + message);
 }
 
 }  // namespace austenite

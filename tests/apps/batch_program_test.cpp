@@ -546,6 +546,41 @@ TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
   EXPECT_NE(out.find("\nnode-00004,"), std::string::npos);
 }
 
+// Ids that need quoting (a comma, a quote) are read quoted and written back
+// quoted, as RFC 4180 says, in the results, the final rows, the error file and
+// through a merge of shards.
+TEST(BatchProgram, IdsThatNeedQuotesAreWrittenQuoted) {
+  ScratchDir dir;
+  const auto lines = lines_of(study_csv(2));
+  std::string histories = "id,time_s,temperature_C\n";
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const bool first = lines[k].rfind("node-00000,", 0) == 0;
+    histories += (first ? "\"node,0\"" : "\"say \"\"1\"\"\"") + lines[k].substr(lines[k].find(',')) + "\n";
+  }
+  histories += "\"bad,id\",0,abc\n";
+  dir.write("h.csv", histories);
+  dir.write("inputfile3", read_file(steel_c045));
+  EXPECT_EQ(batch(dir, "h.csv -o out.csv --network default --errors errors.csv").status, 3);
+  EXPECT_EQ(batch(dir, "h.csv -o final.csv --final --network default --errors errors2.csv").status, 3);
+  const auto out = lines_of(dir.read("out.csv"));
+  ASSERT_GT(out.size(), 2u);
+  EXPECT_EQ(out[1].rfind("\"node,0\",0,20,", 0), 0u) << out[1];
+  EXPECT_EQ(out.back().rfind("\"say \"\"1\"\"\",", 0), 0u) << out.back();
+  const auto final_rows = lines_of(dir.read("final.csv"));
+  ASSERT_EQ(final_rows.size(), 3u);
+  EXPECT_EQ(final_rows[1].rfind("\"node,0\",", 0), 0u);
+  EXPECT_EQ(lines_of(dir.read("errors.csv")).at(1).rfind("\"bad,id\",\"h.csv line ", 0), 0u) << dir.read("errors.csv");
+  for (int k = 0; k < 3; ++k) {
+    const std::string s = std::to_string(k);
+    EXPECT_EQ(batch(dir, "h.csv -o p" + s + ".csv --network default --errors e" + s + ".csv --shard " + s + "/3").status,
+              k == 2 ? 3 : 0);
+  }
+  ASSERT_EQ(batch(dir, "merge merged.csv p0.csv p1.csv p2.csv").status, 0);
+  EXPECT_EQ(dir.read("merged.csv"), dir.read("out.csv"));
+  ASSERT_EQ(batch(dir, "merge merged-errors.csv e1.csv e0.csv e2.csv").status, 0);
+  EXPECT_EQ(dir.read("merged-errors.csv"), dir.read("errors.csv"));
+}
+
 TEST(BatchProgram, CrlfLineEndsReadAsLf) {
   ScratchDir dir;
   const std::string study = study_csv(2);
