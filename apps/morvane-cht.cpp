@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
     Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
     warn_steel_file(warnings, steel, steel_file, net.get());
-    warn_peak(warnings, "--peak " + free_number(options.peak_C), options.peak_C, steel.ac1, net.get());
+    warn_peak(warnings, "--peak " + shown_number(options.peak_C), options.peak_C, steel.ac1, net.get());
 
     // The results' places are taken before the runs, so that one that cannot
     // be written fails at once rather than after the whole diagram.
