@@ -224,6 +224,18 @@ std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* net
   return found;
 }
 
+std::vector<Finding> check_peak(double peak_C, double ac1, const Network* network) {
+  std::vector<Finding> found;
+  if (!(peak_C > ac1)) {
+    found.push_back({FindingCode::peak_not_above_ac1, peak_C,
+                     "the peak " + celsius(peak_C) + " is not above Ac1 " + celsius(ac1) +
+                         " of the steel: no austenite forms"});
+  }
+  ScheduleCheck check(ac1, network);
+  for (Finding& f : check.point(0.0, peak_C)) found.push_back(std::move(f));
+  return found;
+}
+
 ScheduleCheck::ScheduleCheck(double ac1, const Network* network) : ac1_(ac1) {
   if (network != nullptr) kelvin_range_ = trained_range(*network, 7);
 }

@@ -61,6 +61,7 @@ enum class FindingCode {
   lengths_not_adding_up,     // starting fractions (ferrite + pearlite) not summing to 1 within 1e-3
   start_fraction_impossible,  // a starting fraction outside 0 to 1
   result_fraction_off,       // a fraction of a result outside 0 to 1, or their sum off 1
+  peak_not_above_ac1,        // a diagram's peak at or below Ac1: no austenite forms
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which
@@ -126,6 +127,11 @@ inline constexpr double result_sum_tolerance = 1e-6;
 std::optional<Finding> check_result(const State& state, double expected_sum = 1.0);
 // (lalpha + lpearl) / lhypo as the model forms its starting fractions.
 double start_sum(const Steel& steel);
+
+// The temperature a diagram heats to: at or below Ac1, and the checks of a
+// schedule point at that temperature (above the melting point, outside the
+// network's range).
+std::vector<Finding> check_peak(double peak_C, double ac1, const Network* network);
 
 // All of the above for a whole steel, in the order of "inputfile3".
 std::vector<Finding> check_steel_plausibility(const Steel& steel, const Network* network);

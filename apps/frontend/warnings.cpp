@@ -127,12 +127,7 @@ void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& 
 
 void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network) {
   if (!warnings.on()) return;
-  if (!(peak_C > ac1)) {
-    warnings.warn(what, "the peak " + shown_number(peak_C) + " degC is not above Ac1 " + shown_number(ac1) +
-                            " degC of the steel: no austenite forms");
-  }
-  ScheduleCheck check(ac1, network);
-  for (const Finding& f : check.point(0.0, peak_C)) warnings.warn(what, f.message);
+  for (const Finding& f : check_peak(peak_C, ac1, network)) warnings.warn(what, f.message);
 }
 
 SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,

@@ -313,6 +313,8 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
     rate_list = default_rates() if rates is None else _schedule_array(rates, "rates")
     arrays = _morvane._cht(steel, [float(r) for r in rate_list], float(peak), float(hold), _network_of(network),
                            resolution, _threads_of(threads))
+    for message in arrays.pop("warnings"):
+        warnings.warn(message, InputWarning, stacklevel=2)
     return Diagram(arrays, steel, float(peak), float(hold), resolution)
 
 
