@@ -1,6 +1,7 @@
 #include "batch.hpp"
 
 #include "csv.hpp"
+#include "schedule.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +15,6 @@
 namespace austenite {
 namespace {
 
-// Feeds the points to a run of either kind and keeps what the settings ask for.
-// An equilibrium table that does not cover what the run needs is reported
-// against its file, with the point the run was heading for.
-Stage stage_of(const Run& run) { return run.stage(); }
-Stage stage_of(const ResolvedRun& run) { return run.run().stage(); }
-
 // A kind of finding is kept once per history: its first.
 void keep(std::vector<Finding>& found, Finding finding) {
   for (const Finding& f : found) {
@@ -28,36 +23,34 @@ void keep(std::vector<Finding>& found, Finding finding) {
   found.push_back(std::move(finding));
 }
 
-// Feeds the points to a run of either kind and keeps what the settings ask for,
-// checking the points and the states as morvane's warnings do (tags are the
-// points' numbers, from 1).
+// Runs the history and keeps what the settings ask for, checking its points
+// and states as morvane's warnings do (tags are the points' numbers, from 1).
 // An equilibrium table that does not cover what the run needs is reported
 // against its file, with the point the run was heading for.
-template <class AnyRun>
-void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, const Network* network,
+void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, const BatchSettings& settings,
           HistoryResult& result) {
   const History& h = job.history;
-  if (settings.points) result.points.reserve(h.time_s.size());
-  ScheduleCheck points(job.steel.ac1, network);
+  ScheduleOptions options;
+  if (settings.resolve) options.resolution = settings.resolution;
+  options.keep_points = settings.points;
+  ScheduleCheck points(job.steel.ac1, network.get());
   RunCheck watch(job.steel.ac1, start_sum(job.steel));
-  State now{0.0, -273.0, 0.0, job.steel.lpearl / job.steel.lhypo, job.steel.lalpha / job.steel.lhypo, Stage::heating};
-  std::size_t k = 0;
-  try {
-    for (; k < h.time_s.size(); ++k) {
-      const long tag = static_cast<long>(k) + 1;
-      for (Finding& f : points.point(h.time_s[k], h.temperature_C[k])) {
-        f.tag = tag;
-        keep(result.warnings, std::move(f));
-      }
-      const Stage before = stage_of(run);
-      const State from = now;
-      now = run.feed(h.time_s[k], h.temperature_C[k]);
-      if (auto f = watch.interval(before, from, now, tag - 1, tag)) keep(result.warnings, std::move(*f));
-      if (settings.points) result.points.push_back(now);
+  std::size_t passed = 0;  // points the run has passed
+  options.on_point = [&](std::size_t k, const State& from, const State& reached) {
+    ++passed;
+    const long tag = static_cast<long>(k) + 1;
+    for (Finding& f : points.point(h.time_s[k], h.temperature_C[k])) {
+      f.tag = tag;
+      keep(result.warnings, std::move(f));
     }
-    result.final = run.finish();
+    if (auto f = watch.interval(from.stage, from, reached, tag - 1, tag)) keep(result.warnings, std::move(*f));
+  };
+  try {
+    ScheduleOutcome run = walk_schedule(job.steel, NetworkSource(network), options, h.time_s, h.temperature_C);
+    result.points = std::move(run.points);
+    result.final = run.final;
   } catch (const EquilibriumRangeError& e) {
-    const std::size_t at = std::min(k, h.time_s.size() - 1);
+    const std::size_t at = std::min(passed, h.time_s.size() - 1);
     throw uncovered_equilibrium(job.equilibrium, e,
                                 "on the way to point " + std::to_string(at + 1) + " of the history (" +
                                     csv_number(h.time_s[at]) + " s, " + csv_number(h.temperature_C[at]) + " degC)");
@@ -70,7 +63,6 @@ void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, const
       keep(result.warnings, std::move(*f));
     }
   }
-  if (settings.points) result.points.back() = result.final;
 }
 
 // Joins the workers however the batch ends.
@@ -104,13 +96,7 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   }
   try {
     refuse_impossible_start(job.steel);
-    if (settings.resolve) {
-      ResolvedRun run(job.steel, NetworkSource(network), settings.resolution);
-      walk(run, job, settings, network.get(), result);
-    } else {
-      Run run(job.steel, NetworkSource(network));
-      walk(run, job, settings, network.get(), result);
-    }
+    walk(job, network, settings, result);
   } catch (const std::exception& e) {
     result.points.clear();
     result.error = e.what();
