@@ -69,6 +69,10 @@ void check_bounds(Parameter p, const Bounds& b) {
   if (p == Parameter::izero && !(b.low > 0.0)) {
     throw FitError("the bounds of izero must be positive (it is fitted on a log scale), not " + number(b.low));
   }
+  // The model refuses a negative q (check_steel): a search there would fail midway.
+  if (p == Parameter::q && !(b.low >= 0.0)) {
+    throw FitError("the bounds of q must be 0 or more (the model refuses a negative q), not " + number(b.low));
+  }
 }
 
 // The lowest Ac1 the fit may try: no austenite forms at or below it.

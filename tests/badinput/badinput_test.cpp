@@ -970,6 +970,7 @@ const ToolCase fit_option_cases[] = {
     {"izero_bounds_nan", T::fit, "--izero-bounds nan,1", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
     {"izero_bounds_reversed", T::fit, "--izero-bounds 1,0.01", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
     {"izero_bounds_comma", T::fit, "--izero-bounds ,", nullptr, C::none, as_is(), O::fails, 2, "--izero-bounds"},
+    {"q_bounds_negative", T::fit, "--fit q --q-bounds -1,5", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of q"},
     {"ac1_bounds_inf", T::fit, "--fit izero,ac1 --ac1-bounds 700,inf", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of ac1"},
     {"q_bounds_three", T::fit, "--fit q --q-bounds 1,2,3", nullptr, C::none, as_is(), O::fails, 2, "--q-bounds"},
     {"tolerance_nan", T::fit, "--tolerance nan", nullptr, C::none, as_is(), O::fails, 1, "", "tolerance"},
