@@ -248,12 +248,15 @@ std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
                          " s of the point before: times must increase; the model takes the interval as it stands"});
   }
   last_time_ = time;
-  const std::string in_kelvin = "temperatures are in degC (" + shown_number(temperature) + " K would be " +
-                                celsius(temperature - zerokelvin) + ")";
+  // Formed only for a finding: the batch checks every point of every history.
+  const auto in_kelvin = [temperature] {
+    return "temperatures are in degC (" + shown_number(temperature) + " K would be " +
+           celsius(temperature - zerokelvin) + ")";
+  };
   if (temperature > iron_melting_point_C) {
     found.push_back({FindingCode::temperature_above_melting, temperature,
                      celsius(temperature) + " lies above " + celsius(iron_melting_point_C) +
-                         ", the melting point of iron; " + in_kelvin});
+                         ", the melting point of iron; " + in_kelvin()});
   } else if (temperature > ac1_ && kelvin_range_ && !kelvin_range_->contains(temperature + zerokelvin)) {
     const TrainedRange& r = *kelvin_range_;
     std::string message = celsius(temperature) + " lies above Ac1 and outside " + shown_number(r.low - zerokelvin) +
@@ -261,7 +264,7 @@ std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
                           shown_number(r.high) +
                           " K), the temperatures the driving-force network was fitted on: its driving force is "
                           "extrapolated";
-    if (temperature + zerokelvin > r.high) message += "; " + in_kelvin;
+    if (temperature + zerokelvin > r.high) message += "; " + in_kelvin();
     found.push_back({FindingCode::temperature_off_network, temperature, std::move(message)});
   }
   return found;
