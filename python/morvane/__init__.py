@@ -607,6 +607,8 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
     out = _morvane._fit(steel, curve_list, set_list, list(parameters), dict(bounds or {}), float(tolerance),
                         float(start_fraction), float(finish_fraction), float(peak), float(kelvin_per_fraction),
                         int(max_evaluations), resolution, threads, _network_of(network))
+    for message in out["warnings"]:
+        warnings.warn(f"the starting steel: {message}", InputWarning, stacklevel=2)
     if out["not_identifiable"]:
         raise ValueError(out["not_identifiable"])
     return out["steel"], FitReport(out)
