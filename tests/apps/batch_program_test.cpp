@@ -546,6 +546,30 @@ TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
   EXPECT_NE(out.find("\nnode-00004,"), std::string::npos);
 }
 
+// Histories in kelvin run as they are, and are said once for all, with the
+// count and the first ids; the results are those without the warning.
+TEST(BatchProgram, HistoriesInKelvinAreWarnedOfByKind) {
+  ScratchDir dir;
+  std::string histories = "id,time_s,temperature_C\n";
+  for (const char* id : {"k1", "k2", "k3", "k4"}) {
+    histories += std::string(id) + ",0,293\n" + id + ",100,1100\n" + id + ",130,1539\n";
+  }
+  dir.write("h.csv", histories);
+  dir.write("inputfile3", read_file(steel_c045));
+  const Ran ran = batch(dir, "h.csv -o out.csv --network default --errors errors.csv");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("morvane-batch: warning: 4 histories ('k1', 'k2', 'k3', ...); in history 'k1': point 3: "
+                         "1539 degC lies above 1538 degC, the melting point of iron; temperatures are in degC"),
+            std::string::npos)
+      << ran.err;
+  EXPECT_NE(ran.err.find("morvane-batch: 4 histories read, 4 done, 0 failed, 4 warned; the ids and messages are in "
+                         "errors.csv"),
+            std::string::npos)
+      << ran.err;
+  const Ran quiet = batch(dir, "h.csv -o quiet.csv --network default");
+  EXPECT_EQ(dir.read("out.csv"), dir.read("quiet.csv"));
+}
+
 // Ids that need quoting (a comma, a quote) are read quoted and written back
 // quoted, as RFC 4180 says, in the results, the final rows, the error file and
 // through a merge of shards.
