@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory);
+  std::string steel_file;
+  app.add_option("--steel", steel_file,
+                 "The steel from FILE, in the layout of \"inputfile3\" (default: \"inputfile3\" of the run "
+                 "directory)")
+      ->type_name("FILE");
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
                     "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
     if (app.count("--csv") != 0) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
       options.csv = csv;
+    }
+    if (app.count("--steel") != 0) {
+      if (steel_file.empty()) throw UsageError("--steel needs a file name");
+      options.steel = steel_file;
     }
     if (resolve) options.resolution = resolution;
     if (!no_warnings) options.warnings = &std::cerr;

@@ -1,6 +1,7 @@
 #include "cli.hpp"
 
 #include "atomic_file.hpp"
+#include "help_formatter.hpp"
 #include "networks.hpp"
 
 #include <exception>
@@ -14,10 +15,25 @@ namespace austenite {
 
 const char* project_version() { return AUS_VERSION; }
 
-void describe_program(CLI::App& app, const std::string& footer) {
+void describe_program(CLI::App& app, const std::string& footer, const std::string& summary) {
+  app.formatter(std::make_shared<HelpFormatter>(summary));
+  for (CLI::App* sub : app.get_subcommands({})) sub->formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", std::string(app.get_name()) + " " + project_version());
   app.footer(footer + "\n\nExit status: 0 done; 1 an input or output failure or a value the model cannot use "
                       "(the message names the file and the value); 2 a usage error.");
+}
+
+void add_steel_file_options(CLI::App& app, std::string& file, const std::string& description) {
+  CLI::Option* positional = app.add_option("INPUTFILE3", file, description);
+  app.add_option("--steel", file, description + ", in place of INPUTFILE3")
+      ->type_name("FILE")
+      ->excludes(positional);
+}
+
+const std::string& steel_file_given(const CLI::App& app, const std::string& file) {
+  if (app.count("--steel") + app.count("INPUTFILE3") == 0) throw UsageError("missing the steel: give INPUTFILE3 or --steel FILE");
+  if (file.empty()) throw UsageError("the steel needs a file name");
+  return file;
 }
 
 CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
@@ -32,6 +48,68 @@ CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
       });
 }
 
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string or_list(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+  return text;
+}
+
+}  // namespace
+
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
+  std::string text = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    std::vector<std::string> parts;
+    bool after_unknown_option = false;
+    for (const std::string& arg : app.remaining(true)) {
+      // The word after an unknown option is most likely its value.
+      if (after_unknown_option && (arg.empty() || arg[0] != '-')) {
+        after_unknown_option = false;
+        continue;
+      }
+      after_unknown_option = arg.size() > 1 && arg[0] == '-' && arg.find('=') == std::string::npos;
+      if (arg.size() > 1 && arg[0] == '-') {
+        const std::vector<std::string> near = nearest_option_names(app, arg);
+        parts.push_back("unknown option " + arg.substr(0, arg.find('=')) +
+                        (near.empty() ? std::string() : "; did you mean " + or_list(near) + "?"));
+      } else {
+        parts.push_back("an argument not expected: " + arg);
+      }
+    }
+    if (!parts.empty()) {
+      text.clear();
+      for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+  }
+  // CLI11's wordings, in the order a person says them.
+  if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) return replaced(text, " requires ", " needs ");
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    return replaced(text, " excludes ", " and ") + " cannot be given together";
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+    const std::size_t value = text.find(": Value ");
+    const std::size_t range = text.find(" not in range ");
+    if (value != std::string::npos && range != std::string::npos && range > value) {
+      return text.substr(0, value) + ": " + text.substr(value + 8, range - value - 8) + " is not in the range " +
+             text.substr(range + 14);
+    }
+  }
+  if (text.starts_with("Could not convert: ")) {
+    const std::string rest = text.substr(std::string("Could not convert: ").size());
+    const std::size_t eq = rest.find(" = ");
+    if (eq != std::string::npos) return rest.substr(0, eq) + ": cannot read the value " + rest.substr(eq + 3);
+  }
+  return text;
+}
+
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {
   const std::string program = app.get_name();
   try {
@@ -43,7 +121,7 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << program << ": usage error: " << e.what() << "\n"
+    std::cerr << program << ": usage error: " << usage_message(app, e) << "\n"
               << "Run '" << program << " --help' for the options.\n";
     return exit_usage;
   }

@@ -30,9 +30,9 @@ PAGES = {
 
 
 def options_in_help(text):
-    """The option names of a help text: the first column of CLI11's option
-    lines ("  -o,--output FILE  ..."), the names of its subcommands, and every
-    option of a one-line "usage:" text."""
+    """The option names of a help text: the first column of the option lines
+    ("  -o,--output FILE  ...") of every group (Inputs:, Outputs:, ...), the
+    names of its subcommands, and every option of a one-line "usage:" text."""
     names = set()
     section = ""
     for line in text.splitlines():
@@ -41,7 +41,7 @@ def options_in_help(text):
             continue
         if line.lower().startswith("usage:"):
             names.update(re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", line))
-        elif section == "Options:" and re.match(r"^  -", line):
+        elif section not in ("", "Subcommands:") and re.match(r"^  -", line):
             names.update(line.split()[0].split(","))
         elif section == "Subcommands:" and re.match(r"^  \w", line):
             names.add(line.split()[0])
@@ -66,6 +66,9 @@ def test_options_in_help_reads_both_layouts():
              "  --resolve-dt SECONDS Needs: --resolve\n                Longest step, see --peak\n"
              "\nSubcommands:\n  merge   Join\n")
     assert options_in_help(cli11) == {"-h", "--help", "--resolve-dt", "merge"}
+    grouped = ("Usage: p [OPTIONS] FILE\n   or: p merge OUT.csv\n\nInputs:\n  FILE   The steel\n  --steel FILE  Same\n"
+               "\nRun:\n  -h,--help   Print this\n  --threads N   Threads, see --peak\n")
+    assert options_in_help(grouped) == {"-h", "--help", "--steel", "--threads"}
     assert options_in_help("usage: t OUT.csv [--points N] [--dh J]\n") == {"--points", "--dh"}
 
 
