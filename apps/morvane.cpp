@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  bool csv_carbon = false;
+  app.add_flag("--csv-carbon", csv_carbon,
+               "Add the column austenite_carbon_wt to the --csv file: the mean carbon of the austenite in wt.%, by "
+               "the mass balance of carbon-free ferrite and pearlite at 0.77 wt.% (0.77 while there is no austenite)");
   const Resolution defaults = default_resolution();
   bool resolve = false;
   Resolution resolution = defaults;
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
       options.csv = csv;
     }
+    if (csv_carbon && !options.csv) throw UsageError("--csv-carbon adds a column to the --csv file: give --csv FILE");
+    options.csv_carbon = csv_carbon;
     if (resolve) options.resolution = resolution;
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);

@@ -83,6 +83,13 @@ struct SchedulePoint {
 };
 std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s);
 
+// body(index) for every index of `order`, in that order of starting, on
+// `threads` threads (0: one per core); `on_done(index)` (may be empty) after
+// each, one call at a time. A body that throws stops nothing else; the failure
+// of the lowest index is rethrown at the end.
+void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const std::function<void(std::size_t)>& body,
+                 const std::function<void(std::size_t)>& on_done);
+
 // The checks of cht_diagram on the numbers of the options: std::invalid_argument.
 void check_cht_options(const ChtOptions& options);
 

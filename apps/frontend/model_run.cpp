@@ -32,20 +32,22 @@ class ConsolePrinter final : public EventSink {
 // so each row is held until the next point shows it is not the last.
 class ResultsCsv {
  public:
-  ResultsCsv(const std::filesystem::path& path) : file_(path, path.string()) {
-    file_.stream() << results_csv_header() << '\n';
+  ResultsCsv(const std::filesystem::path& path, bool carbon) : file_(path, path.string()), carbon_(carbon) {
+    file_.stream() << (carbon_ ? results_carbon_csv_header() : results_csv_header()) << '\n';
   }
   void point(const State& state) {
-    if (held_) file_.stream() << results_csv_row(*held_) << '\n';
+    if (held_) file_.stream() << row(*held_) << '\n';
     held_ = state;
   }
   void finish(const State& final_state) {
-    if (held_) file_.stream() << results_csv_row(final_state) << '\n';
+    if (held_) file_.stream() << row(final_state) << '\n';
     file_.commit();
   }
 
  private:
+  std::string row(const State& s) const { return carbon_ ? results_carbon_csv_row(s) : results_csv_row(s); }
   AtomicFile file_;
+  bool carbon_;
   std::optional<State> held_;
 };
 
@@ -79,6 +81,10 @@ std::string results_csv_row(const State& s) {
   return csv_number(s.time) + ',' + csv_number(s.temperature) + ',' + csv_number(s.austenite) + ',' +
          csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
 }
+
+std::string results_carbon_csv_header() { return results_csv_header() + ",austenite_carbon_wt"; }
+
+std::string results_carbon_csv_row(const State& s) { return results_csv_row(s) + ',' + csv_number(s.austenite_carbon); }
 
 namespace {
 
@@ -118,7 +124,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
   steel.equilibrium = std::move(equilibrium);
   std::optional<ResultsCsv> csv;
-  if (options.csv) csv.emplace(*options.csv);
+  if (options.csv) csv.emplace(*options.csv, options.csv_carbon);
 
   console_line(console, "...Opening files ...");
   Outdat2Memory table;

@@ -27,6 +27,9 @@ struct ModelOptions {
   // Also the results at full precision, one row per schedule point, written
   // whole or not at all.
   std::optional<std::filesystem::path> csv;
+  // The CSV with one more column, austenite_carbon_wt: the mean carbon of the
+  // austenite (model/austenite_carbon.hpp).
+  bool csv_carbon = false;
   // A resolved run: points inserted between the schedule's within these steps
   // above Ac1; the table and the CSV still have one row per schedule point.
   std::optional<Resolution> resolution;
@@ -44,5 +47,8 @@ void run_model(const std::filesystem::path& dir, std::ostream& console);
 // The header of the full-precision results and one row of them.
 std::string results_csv_header();
 std::string results_csv_row(const State& state);
+// The same with the austenite's carbon appended.
+std::string results_carbon_csv_header();
+std::string results_carbon_csv_row(const State& state);
 
 }  // namespace austenite

@@ -93,6 +93,9 @@ class Result:
         stage        the stage the walk was in on its way to the point, one of
                      STAGES ("heating", "pearlite-lamellae",
                      "pearlite-colonies", "ferrite", "complete")
+        austenite_carbon  wt.%, the mean carbon of the austenite by the mass
+                     balance (carbon-free ferrite, pearlite at 0.77 wt.%);
+                     0.77 where there is no austenite yet
     and
         messages     the model's console lines, in order, the final fraction
                      (".......Final Vaus=  ...") last
@@ -103,7 +106,8 @@ class Result:
     same rows as `morvane --csv` writes.
     """
 
-    __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution")
+    __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution",
+                 "austenite_carbon", "steel")
     time: np.ndarray
     temperature: np.ndarray
     austenite: np.ndarray
@@ -112,8 +116,11 @@ class Result:
     stage: np.ndarray
     messages: Optional[List[str]]
     resolution: Optional[Resolution]
+    austenite_carbon: np.ndarray
+    steel: Optional[Steel]
 
-    def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution):
+    def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution,
+                 austenite_carbon=None, steel=None):
         self.time = time
         self.temperature = temperature
         self.austenite = austenite
@@ -122,6 +129,8 @@ class Result:
         self.stage = stage
         self.messages = messages
         self.resolution = resolution
+        self.austenite_carbon = austenite_carbon
+        self.steel = steel
 
     def __len__(self) -> int:
         return len(self.time)
@@ -210,7 +219,7 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
         warnings.warn(message, InputWarning, stacklevel=2)
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
-                  resolution)
+                  resolution, out["austenite_carbon"], steel)
 
 
 # The columns of morvane-batch's histories.
@@ -253,6 +262,8 @@ class Diagram:
         self.peak = peak
         self.hold = hold
         self.resolution = resolution
+        self.austenite_carbon = austenite_carbon
+        self.steel = steel
 
     def __len__(self) -> int:
         return len(self.rate)
@@ -431,7 +442,7 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
             results.append(None)
         else:
             results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
-                                  None, resolution))
+                                  None, resolution, item["austenite_carbon"]))
     shaped = dict(zip(keys, results)) if keyed else results
     if errors:
         key, message = next(iter(errors.items()))
