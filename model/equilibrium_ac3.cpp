@@ -9,12 +9,9 @@ namespace austenite {
 std::optional<double> equilibrium_ac3(const Steel& steel) {
   if (steel.equilibrium) {
     const auto& c = steel.equilibrium->columns();
+    // Fractions are at most 1, so the interpolation first reaches 1 at a row.
     for (std::size_t k = 0; k < c.temperature_C.size(); ++k) {
-      if (!(c.austenite_fraction[k] >= 1.0)) continue;
-      if (k == 0) return c.temperature_C[0];
-      const double below = c.austenite_fraction[k - 1];
-      return c.temperature_C[k - 1] +
-             (c.temperature_C[k] - c.temperature_C[k - 1]) * ((1.0 - below) / (c.austenite_fraction[k] - below));
+      if (c.austenite_fraction[k] >= 1.0) return c.temperature_C[k];
     }
     return std::nullopt;
   }

@@ -5,8 +5,8 @@
 //
 //   built-in fits (no table): the root of evaleqvaus's A3 carbon fit at the
 //     steel's carbon, found by bisection above Ac1 to 1e-9 K;
-//   a table: the temperature at which its austenite_fraction column, as
-//     interpolated linearly between rows, first reaches 1.
+//   a table: the temperature of its first row whose austenite fraction is 1
+//     (fractions are at most 1, so the interpolation reaches 1 only at a row).
 //
 // deg C; nullopt where the equilibrium never reaches 1 (a table that stops
 // short of it).
