@@ -12,6 +12,7 @@
 #include "networks.hpp"
 #include "quench.hpp"
 #include "resolve.hpp"
+#include "results_csv.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -51,12 +52,5 @@ void run_model(const ModelOptions& options, std::ostream& console);
 
 // The program as it runs without arguments: run directory `dir`.
 void run_model(const std::filesystem::path& dir, std::ostream& console);
-
-// The header of the full-precision results and one row of them.
-std::string results_csv_header();
-std::string results_csv_row(const State& state);
-// The same with the austenite's carbon appended.
-std::string results_carbon_csv_header();
-std::string results_carbon_csv_row(const State& state);
 
 }  // namespace austenite

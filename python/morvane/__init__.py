@@ -262,8 +262,6 @@ class Diagram:
         self.peak = peak
         self.hold = hold
         self.resolution = resolution
-        self.austenite_carbon = austenite_carbon
-        self.steel = steel
 
     def __len__(self) -> int:
         return len(self.rate)

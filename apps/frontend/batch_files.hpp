@@ -10,7 +10,6 @@
 // end or not at all.
 
 #include "batch.hpp"
-#include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "shards.hpp"
 
