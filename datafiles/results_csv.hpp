@@ -22,6 +22,9 @@ std::string results_carbon_csv_row(const State& state);
 // The headers of a batch's files: points, final (--final) and errors.
 std::string batch_points_header();
 std::string batch_final_header();
+// The final header with the columns of the detail (--detail) and of the quench
+// (--quench) appended, in that order: studies/batch.hpp.
+std::string batch_final_header(bool detail, bool quench);
 std::string batch_errors_header();
 
 }  // namespace austenite

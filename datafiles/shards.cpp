@@ -63,7 +63,12 @@ ShardRange shard_range(const Shard& shard, long histories) {
 }
 
 void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards) {
-  const std::vector<std::string> known{batch_points_header(), batch_final_header(), batch_errors_header()};
+  const std::vector<std::string> known{batch_points_header(),
+                                       batch_final_header(),
+                                       batch_final_header(true, false),
+                                       batch_final_header(false, true),
+                                       batch_final_header(true, true),
+                                       batch_errors_header()};
   std::error_code ec;
   if (std::filesystem::is_directory(out, ec)) throw IoError(out.string(), "is a directory, not a file");
   AtomicFile merged(out, out.string());

@@ -1,5 +1,6 @@
 #include "batch.hpp"
 
+#include "cht.hpp"
 #include "csv.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace austenite {
 namespace {
@@ -21,13 +23,32 @@ template <class AnyRun>
 void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, HistoryResult& result) {
   const History& h = job.history;
   if (settings.points) result.points.reserve(h.time_s.size());
+  std::optional<LevelTemperatures> levels;
+  std::optional<ThermalSummary> thermal;
+  if (settings.detail) {
+    levels.emplace(std::vector<double>{cht_start_level, cht_half_level, cht_finish_level});
+    thermal.emplace(job.steel.ac1);
+    if constexpr (std::is_same_v<AnyRun, ResolvedRun>) run.observe([&](const State& s) { levels->see(s); });
+  }
   std::size_t k = 0;
   try {
     for (; k < h.time_s.size(); ++k) {
       const State state = run.feed(h.time_s[k], h.temperature_C[k]);
       if (settings.points) result.points.push_back(state);
+      if (thermal) {
+        thermal->see(h.time_s[k], h.temperature_C[k]);
+        if constexpr (!std::is_same_v<AnyRun, ResolvedRun>) levels->see(state);
+      }
     }
     result.final = run.finish();
+    if (levels) {
+      // The final fractions are recomputed at the last point; a level they
+      // reach is reached there.
+      levels->see(result.final);
+      const auto& found = levels->found();
+      result.detail = FinalDetail{found[0], found[1], found[2], thermal->time_above_ac1_s()};
+    }
+    if (settings.quench) result.quenched = quench(job.steel, result.final, *settings.quench);
   } catch (const EquilibriumRangeError& e) {
     const std::size_t at = std::min(k, h.time_s.size() - 1);
     throw uncovered_equilibrium(job.equilibrium, e,
@@ -195,8 +216,19 @@ void write_points_rows(std::ostream& out, const HistoryResult& r) {
 
 std::string final_row(const HistoryResult& r) {
   const State& f = r.final;
-  return r.id + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' + csv_number(f.austenite) +
-         ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' + std::string(stage_name(f.stage));
+  std::string row = r.id + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' +
+                    csv_number(f.austenite) + ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' +
+                    std::string(stage_name(f.stage));
+  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
+  if (r.detail) {
+    row += ',' + csv_number(f.austenite_carbon) + ',' + field(r.detail->start_C) + ',' + field(r.detail->half_C) +
+           ',' + field(r.detail->finish_C) + ',' + csv_number(r.detail->time_above_ac1_s);
+  }
+  if (r.quenched) {
+    row += ',' + csv_number(r.quenched->martensite) + ',' + csv_number(r.quenched->retained_austenite) + ',' +
+           csv_number(r.quenched->hardness_HV);
+  }
+  return row;
 }
 
 std::string error_row(const HistoryResult& r) {

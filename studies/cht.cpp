@@ -113,16 +113,19 @@ std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, st
                                                           const std::vector<double>& levels,
                                                           const Resolution& resolution) {
   ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
-  std::vector<std::optional<double>> found(levels.size());
-  std::optional<State> previous;
-  const auto see = [&](const State& s) {
-    for (std::size_t k = 0; k < levels.size(); ++k) rising(previous, s, levels[k], found[k]);
-    previous = s;
-  };
-  run.observe(see);
+  LevelTemperatures crossings(levels);
+  run.observe([&](const State& s) { crossings.see(s); });
   for (const SchedulePoint& p : cht_schedule(rate_K_per_s, peak_C, hold_s)) run.feed(p.time_s, p.temperature_C);
-  see(run.finish());
-  return found;
+  crossings.see(run.finish());
+  return crossings.found();
+}
+
+LevelTemperatures::LevelTemperatures(std::vector<double> levels)
+    : levels_(std::move(levels)), found_(levels_.size()) {}
+
+void LevelTemperatures::see(const State& s) {
+  for (std::size_t k = 0; k < levels_.size(); ++k) rising(previous_, s, levels_[k], found_[k]);
+  previous_ = s;
 }
 
 std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Network> network,

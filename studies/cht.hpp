@@ -76,6 +76,22 @@ std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, st
                                                           const std::vector<double>& levels,
                                                           const Resolution& resolution);
 
+// The temperatures (deg C) at which the austenite fraction first reaches each
+// of `levels`, followed along the states of a run (those a ResolvedRun's
+// observer sees, or a plain run's points), interpolated linearly as the
+// diagram's: nullopt for a level not yet reached.
+class LevelTemperatures {
+ public:
+  explicit LevelTemperatures(std::vector<double> levels);
+  void see(const State& s);
+  const std::vector<std::optional<double>>& found() const { return found_; }
+
+ private:
+  std::vector<double> levels_;
+  std::vector<std::optional<double>> found_;
+  std::optional<State> previous_;
+};
+
 // The schedule of one rate, as (time s, temperature deg C) points.
 struct SchedulePoint {
   double time_s;
