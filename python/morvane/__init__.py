@@ -54,6 +54,8 @@ __all__ = [
     "InputWarning",
     "Network",
     "Diagram",
+    "Quench",
+    "TtaDiagram",
     "Resolution",
     "Result",
     "Steel",
@@ -62,6 +64,7 @@ __all__ = [
     "default_rates",
     "fit",
     "run",
+    "tta",
     "__version__",
 ]
 
@@ -141,6 +144,23 @@ class Result:
                 f"final austenite {self.austenite[-1]!r}, "
                 f"{'resolved' if self.resolution is not None else 'unresolved'}>")
 
+    def quench(self, temperature: float = 20.0, rate: float = 300.0, retained_hardness: float = 250.0) -> "Quench":
+        """The final state quenched to `temperature` (degrees Celsius): the
+        austenite turns into martensite by Koistinen-Marburger below Andrews'
+        Ms at the austenite's own carbon, the rest is retained, ferrite and
+        pearlite stay; the hardness (HV) by the rule of mixtures of Maynier,
+        Jungmann and Dollet's formulas at the cooling rate `rate` (K/s at
+        700 degrees Celsius; default 300, a water quench), the retained
+        austenite counted at `retained_hardness` HV. Assumes the cooling forms
+        no ferrite, pearlite or bainite (see docs/quench.md). Returns a Quench.
+        """
+        if self.steel is None:
+            raise ValueError("a quench needs the result's steel: use the Result of morvane.run")
+        d = _morvane._quench(self.steel, float(self.austenite[-1]), float(self.pearlite[-1]),
+                             float(self.ferrite[-1]), float(self.austenite_carbon[-1]), float(temperature),
+                             float(rate), float(retained_hardness))
+        return Quench(**d)
+
     def to_pandas(self):
         """The result as a pandas DataFrame with the columns of `morvane --csv`
         (time_s, temperature_C, austenite, pearlite, ferrite, stage).
@@ -150,6 +170,28 @@ class Result:
         pd = _pandas("Result.to_pandas()")
         return pd.DataFrame(dict(zip(RESULT_COLUMNS, (self.time, self.temperature, self.austenite, self.pearlite,
                                                       self.ferrite, self.stage))))
+
+
+class Quench:
+    """The final state of a run after a quench (Result.quench): the
+    austenite's carbon before it (wt.%), Andrews' Ms (degrees Celsius), the
+    volume fractions of martensite, retained austenite, ferrite and pearlite,
+    and the hardness in HV; the same numbers as `morvane --quench-csv`."""
+
+    __slots__ = ("austenite_carbon", "ms", "martensite", "retained_austenite", "ferrite", "pearlite", "hardness_HV")
+
+    def __init__(self, austenite_carbon, ms, martensite, retained_austenite, ferrite, pearlite, hardness_HV):
+        self.austenite_carbon = austenite_carbon
+        self.ms = ms
+        self.martensite = martensite
+        self.retained_austenite = retained_austenite
+        self.ferrite = ferrite
+        self.pearlite = pearlite
+        self.hardness_HV = hardness_HV
+
+    def __repr__(self) -> str:
+        return (f"<morvane.Quench: martensite {self.martensite!r}, retained austenite {self.retained_austenite!r}, "
+                f"{self.hardness_HV!r} HV, Ms {self.ms!r} degC>")
 
 
 def _pandas(what):
@@ -323,6 +365,80 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
     arrays = _morvane._cht(steel, [float(r) for r in rate_list], float(peak), float(hold), _network_of(network),
                            resolution, _threads_of(threads))
     return Diagram(arrays, steel, float(peak), float(hold), resolution)
+
+
+# The columns of an isothermal diagram, as morvane-tta writes them.
+TTA_COLUMNS = ("hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite")
+
+
+class TtaDiagram:
+    """An isothermal austenitisation diagram: per hold temperature, the times
+    from the start of the hold to 1 % (Ac1b), 50 % and 99 % (Ac3) austenite and
+    to the pearlite gone (Ac1e), and the fraction at the end of the longest
+    hold.
+
+    Attributes (numpy float64 arrays, one entry per hold, in the order given):
+        hold                    degrees Celsius
+        t_start, t_50, t_pearlite_gone, t_finish
+                                s from the start of the hold; 0 for a level
+                                already passed during the heating, NaN for one
+                                not reached within the longest hold
+        final_austenite         the fraction at the end of the longest hold
+        final_austenite_carbon  wt.%, the austenite's mean carbon then
+    and steel, rate, longest_hold, resolution as the diagram was made.
+    """
+
+    __slots__ = ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
+                 "final_austenite_carbon", "steel", "rate", "longest_hold", "resolution")
+
+    def __init__(self, arrays, steel, rate, longest_hold, resolution):
+        for name in ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
+                     "final_austenite_carbon"):
+            setattr(self, name, arrays[name])
+        self.steel = steel
+        self.rate = rate
+        self.longest_hold = longest_hold
+        self.resolution = resolution
+
+    def __len__(self) -> int:
+        return len(self.hold)
+
+    def __repr__(self) -> str:
+        return (f"<morvane.TtaDiagram: {len(self.hold)} holds from {self.hold.min()!r} to {self.hold.max()!r} degC, "
+                f"heated at {self.rate!r} K/s, held up to {self.longest_hold!r} s>")
+
+    def to_pandas(self):
+        """The diagram as a pandas DataFrame with the columns of morvane-tta's CSV;
+        a level not reached is NaN."""
+        pd = _pandas("TtaDiagram.to_pandas()")
+        return pd.DataFrame(dict(zip(TTA_COLUMNS, (self.hold, self.t_start, self.t_50, self.t_pearlite_gone,
+                                                   self.t_finish, self.final_austenite))))
+
+
+def tta(steel: Steel, holds: ArrayLike, rate: float = 100.0, longest_hold: float = 1.0e5,
+        network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
+        threads: Optional[int] = None) -> TtaDiagram:
+    """The isothermal austenitisation diagram of a steel, as morvane-tta draws it.
+
+    steel         a morvane.Steel
+    holds         degrees Celsius, the hold temperatures (above 20)
+    rate          K/s, the heating from 20 degrees Celsius to each hold
+    longest_hold  s, how long each hold lasts at most
+    network       the driving-force network; None is the built-in default
+    resolve       True (Resolution.default()) or a Resolution
+    threads       runs at once (None: every core); the result is the same for any
+
+    Returns a TtaDiagram. Raises ValueError for a hold, rate or time it cannot use.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
+    hold_list = _schedule_array(holds, "holds")
+    arrays = _morvane._tta(steel, [float(h) for h in hold_list], float(rate), float(longest_hold),
+                           _network_of(network), resolution, _threads_of(threads))
+    return TtaDiagram(arrays, steel, float(rate), float(longest_hold), resolution)
 
 
 class BatchError(ValueError):
