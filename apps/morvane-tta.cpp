@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): hold temperature against "
                  "the time on a log axis")
       ->type_name("FILE");
+  app.add_option("--resolve-dt", options.resolution.max_step_s,
+                 "Longest time step of the resolved runs, in s (default " + free_number(tta_max_step_s) +
+                     ": the times of the hotter holds are fractions of a second)")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
   app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
@@ -139,6 +144,9 @@ int main(int argc, char** argv) {
               << " K/s to " << options.holds.size() << (options.holds.size() == 1 ? " hold" : " holds")
               << " of at most " << free_number(options.longest_hold_s) << " s, on " << options.threads
               << (options.threads == 1 ? " thread" : " threads") << "\n"
+              << "Resolved runs: every processed interval spans at most " << free_number(options.resolution.max_step_K)
+              << " K and " << free_number(options.resolution.max_step_s) << " s, in " << options.resolution.substeps
+              << " sub-steps\n"
               << std::flush;
 
     Progress progress(static_cast<long>(options.holds.size()), "holds");
@@ -163,8 +171,7 @@ int main(int argc, char** argv) {
       std::vector<std::string> args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
                                     "--rate", free_number(options.rate_K_per_s), "--longest-hold",
                                     free_number(options.longest_hold_s), "--equilibrium",
-                                    equilibrium_choice.table ? equilibrium_choice.table->filename().string()
-                                                             : std::string("built-in")};
+                                    equilibrium_source(equilibrium_choice)};
       if (const auto ac3 = equilibrium_ac3(steel)) {
         args.push_back("--ac3");
         args.push_back(free_number(*ac3));

@@ -67,6 +67,8 @@ void bind_cht(py::module_& m) {
       py::arg("steel"), py::arg("rates"), py::arg("peak"), py::arg("hold"), py::arg("network"),
       py::arg("resolution"), py::arg("threads"), "A continuous-heating diagram (see morvane.cht).");
 
+  m.def("_default_tta_resolution", &default_tta_resolution,
+        "The resolution of an isothermal diagram: time steps of at most 0.01 s.");
   m.def(
       "_tta",
       [](const Steel& steel, const std::vector<double>& holds, double rate, double longest_hold_s,

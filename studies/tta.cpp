@@ -53,6 +53,12 @@ class HoldCrossings {
 
 }  // namespace
 
+Resolution default_tta_resolution() {
+  Resolution r = default_resolution();
+  r.max_step_s = tta_max_step_s;
+  return r;
+}
+
 std::vector<SchedulePoint> tta_schedule(double hold_C, double rate_K_per_s, double hold_s) {
   const double at_hold = (hold_C - cht_start_C) / rate_K_per_s;
   return {{0.0, cht_start_C}, {at_hold, hold_C}, {at_hold + hold_s, hold_C}};

@@ -18,11 +18,20 @@
 
 namespace austenite {
 
+// The resolution of the diagram's runs: that of every tool, with time steps of
+// at most 0.01 s. Times of a hold are read off the processed intervals, and a
+// stage ends up to one interval late, so the default 1 s steps would quantise
+// the sub-second times of the hotter holds (the pearlite-gone times then zigzag
+// from one hold to the next by a few tenths of a second); with 0.01 s they fall
+// smoothly. A hold that has reached its equilibrium costs little however long.
+inline constexpr double tta_max_step_s = 0.01;
+Resolution default_tta_resolution();
+
 struct TtaOptions {
   std::vector<double> holds;       // deg C, each above cht_start_C and finite
   double rate_K_per_s = 100.0;     // heating rate to the hold, positive and finite
   double longest_hold_s = 1.0e5;   // s, positive and finite
-  Resolution resolution = default_resolution();
+  Resolution resolution = default_tta_resolution();
   unsigned threads = 0;  // 0: one per core
   // Called after each hold is done, with its index in `holds`, one call at a
   // time (for a progress bar).

@@ -25,7 +25,7 @@ import math
 import re
 import sys
 
-from plot_cht import composition_title, parse_composition
+from plot_cht import _mark_line, composition_title, parse_composition
 from plot_files import save_png_whole
 
 HEADER = ["hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite"]
@@ -93,12 +93,12 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
             continue
         drawn = [(max(t, left), T) for t, T in points]
         axes.plot([p[0] for p in drawn], [p[1] for p in drawn], color=colour, linestyle=style, marker="o",
-                  markersize=4, label=label)
+                  markersize=4, label=label, zorder=3)
         zero = [(left, T) for t, T in points if t == 0.0]
         if zero:
             at_zero = True
             axes.plot([p[0] for p in zero], [p[1] for p in zero], linestyle="none", marker="o", markersize=7,
-                      markerfacecolor="white", markeredgecolor=colour)
+                      markerfacecolor="white", markeredgecolor=colour, zorder=4)
     axes.set_xscale("log")
     axes.set_xlim(left / 1.5, right)
     axes.set_xlabel("Time from the start of the hold / s")
@@ -106,19 +106,15 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
     axes.grid(True, which="both", alpha=0.3)
     marks = list(temperatures)
     if ac1 is not None:
-        axes.axhline(ac1, color="black", linewidth=1.0, linestyle="--")
-        axes.annotate(f"Ac1 {ac1:g} °C", (1.0, ac1), xycoords=("axes fraction", "data"), xytext=(-4, -12),
-                      textcoords="offset points", ha="right", fontsize=9)
+        _mark_line(axes, ac1, f"Ac1\n{ac1:g} °C", "black", ":")
         marks.append(ac1)
     if ac3 is not None:
-        axes.axhline(ac3, color="tab:red", linewidth=0.8, linestyle="-.")
-        axes.annotate(f"equilibrium Ac3 {ac3:.1f} °C", (1.0, ac3), xycoords=("axes fraction", "data"),
-                      xytext=(-4, 4), textcoords="offset points", ha="right", fontsize=9, color="tab:red")
+        _mark_line(axes, ac3, f"Ac3 eq.\n{ac3:.1f} °C", "tab:red", "-.")
         marks.append(ac3)
     low, high = min(marks), max(marks)
     margin = max(5.0, 0.06 * (high - low))
     axes.set_ylim(low - margin, high + margin)
-    axes.legend(loc="upper right", fontsize=9, bbox_to_anchor=(1.0, 0.93))
+    axes.legend(loc="upper right", fontsize=9, framealpha=0.9)
 
     heading = title or (composition_title(composition) if composition else "Isothermal austenitisation")
     source = f"equilibrium: {equilibrium}" if equilibrium else ""
@@ -138,6 +134,7 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
                  "(time 0, reported as 0).")
     fig.text(0.01, 0.01, note, fontsize=8, ha="left", va="bottom", wrap=True)
     fig.tight_layout(rect=(0, 0.04, 1, 1))
+    fig.subplots_adjust(right=0.88)  # room for the labels of the lines
     try:
         save_png_whole(fig, out_path, 110, InputError)
     finally:

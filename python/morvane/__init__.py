@@ -425,14 +425,16 @@ def tta(steel: Steel, holds: ArrayLike, rate: float = 100.0, longest_hold: float
     rate          K/s, the heating from 20 degrees Celsius to each hold
     longest_hold  s, how long each hold lasts at most
     network       the driving-force network; None is the built-in default
-    resolve       True (Resolution.default()) or a Resolution
+    resolve       True (the diagram's own resolution: Resolution.default()
+                  with time steps of at most 0.01 s, as morvane-tta) or a
+                  Resolution
     threads       runs at once (None: every core); the result is the same for any
 
     Returns a TtaDiagram. Raises ValueError for a hold, rate or time it cannot use.
     """
     if not isinstance(steel, Steel):
         raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
-    resolution = _resolution_of(resolve)
+    resolution = _morvane._default_tta_resolution() if resolve is True else _resolution_of(resolve)
     if resolution is None:
         raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
     hold_list = _schedule_array(holds, "holds")

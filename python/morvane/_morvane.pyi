@@ -151,6 +151,7 @@ def _cht(
     resolution: Resolution,
     threads: int,
 ) -> dict[str, npt.NDArray[np.float64]]: ...
+def _default_tta_resolution() -> Resolution: ...
 def _tta(
     steel: Steel,
     holds: list[float],

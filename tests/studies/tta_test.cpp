@@ -29,7 +29,7 @@ constexpr double longest = 30.0;  // s
 
 // A single resolved run of the diagram's heating to `hold_C`, held `held_s`.
 State held(double hold_C, double held_s) {
-  ResolvedRun run(c045(), NetworkSource(default_network()), default_resolution());
+  ResolvedRun run(c045(), NetworkSource(default_network()), default_tta_resolution());
   const double at_hold = (hold_C - cht_start_C) / rate;
   run.feed(0.0, cht_start_C);
   run.feed(at_hold, hold_C);
@@ -46,7 +46,9 @@ std::vector<TtaRow> diagram(const std::vector<double>& holds, unsigned threads) 
   return tta_diagram(c045(), default_network(), options);
 }
 
-const std::vector<double> holds{730.0, 740.0, 750.0, 760.0, 800.0};
+// 4 K apart where the pearlite-gone times are fractions of a second: coarse
+// time steps made them zigzag from hold to hold.
+const std::vector<double> holds{730.0, 740.0, 748.0, 752.0, 756.0, 760.0, 764.0, 800.0};
 
 TEST(TtaDiagram, TimesAgreeWithSingleResolvedRunsAndFallWithTheHold) {
   const std::vector<TtaRow> rows = diagram(holds, 4);
@@ -59,9 +61,9 @@ TEST(TtaDiagram, TimesAgreeWithSingleResolvedRunsAndFallWithTheHold) {
     // A single run held a margin short of a time has not reached the level;
     // one held a margin longer has. Stopping a run elsewhere moves the points
     // it inserts, and a stage ends up to one interval late, so the margin is
-    // 20 % of the time or one of the resolution's longest steps, whichever is
+    // 20 % of the time or two of the resolution's longest steps, whichever is
     // more (a run held 0 s is the state at the start of the hold).
-    const auto margin = [](double t) { return std::max(0.2 * t, default_resolution().max_step_s); };
+    const auto margin = [](double t) { return std::max(0.2 * t, 2.0 * tta_max_step_s); };
     const auto before = [&](double t) { return std::max(0.0, t - margin(t)); };
     struct Level {
       std::optional<double> at;
@@ -96,7 +98,7 @@ TEST(TtaDiagram, TimesAgreeWithSingleResolvedRunsAndFallWithTheHold) {
   // The near-Ac1 holds reach their times; only the hotter ones finish.
   EXPECT_GT(*rows[0].start_s, 0.0);
   EXPECT_FALSE(rows[0].finish_s.has_value());
-  EXPECT_TRUE(rows[4].finish_s.has_value());
+  EXPECT_TRUE(rows.back().finish_s.has_value());
 }
 
 TEST(TtaDiagram, ALevelPassedDuringTheHeatingIsReachedAtTimeZero) {
