@@ -192,7 +192,8 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
                 axes.annotate(f"{rate:g} K/s", (t_label, bottom), xytext=(3, 4), textcoords="offset points",
                               fontsize=7, color="dimgray", rotation=90, va="bottom")
         axes.set_ylim(bottom, top)
-    axes.legend(loc="upper left", fontsize=9, framealpha=0.9)
+    # Where the curves are not: slow heating (long times) stays low.
+    axes.legend(loc="upper right" if time_form else "upper left", fontsize=9, framealpha=0.9)
 
     default = "Continuous heating" + (", time form" if time_form else "")
     axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default),
