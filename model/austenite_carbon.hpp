@@ -1,7 +1,7 @@
 #pragma once
 // The mean carbon content of the austenite, by the mass balance of the carbon
 // the model gives each phase: the ferrite is carbon-free and the pearlite holds
-// the eutectoid carbon (carbon/eutectoid.hpp), so that whatever carbon the steel
+// the eutectoid carbon (carbon/carbon.hpp), so that whatever carbon the steel
 // has beyond its pearlite's is in the austenite:
 //
 //   C_austenite = (C_steel - 0.77 * pearlite - 0 * ferrite) / austenite   (wt.%)
@@ -24,7 +24,7 @@
 // austenite (the carbon-rich austenite from pearlite beside carbon-poor
 // austenite from ferrite) is not modelled.
 
-#include "eutectoid.hpp"
+#include "carbon.hpp"
 
 namespace austenite {
 

@@ -43,7 +43,7 @@ struct BatchSettings {
 // What a run went through on the way to its final state.
 struct FinalDetail {
   // deg C, where the austenite first reached 1 %, 50 % and 99 %, interpolated
-  // between the states of the processed intervals (cht.hpp); nullopt: never.
+  // between the processed states (the level crossings of schedule.hpp); nullopt: never.
   std::optional<double> start_C, half_C, finish_C;
   double time_above_ac1_s = 0.0;  // s, linear between the history's points
 };

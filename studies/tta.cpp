@@ -15,41 +15,12 @@ void require(bool ok, const std::string& what) {
   if (!ok) throw std::invalid_argument(what);
 }
 
-// The time, from the start of the hold at `hold_start`, at which a quantity
-// that grows with the run first reaches its level: interpolated linearly in
-// time between the state before (below the level) and the first at or past
-// it, 0 when that lies in the heating.
-class HoldCrossings {
- public:
-  explicit HoldCrossings(double hold_start) : hold_start_(hold_start) {}
-
-  void see(const State& s) {
-    rising(s, s.austenite, [](const State& x) { return x.austenite; }, cht_start_level, row_.start_s);
-    rising(s, s.austenite, [](const State& x) { return x.austenite; }, cht_half_level, row_.half_s);
-    rising(s, s.austenite, [](const State& x) { return x.austenite; }, cht_finish_level, row_.finish_s);
-    // The pearlite falls; its fall below the level is the rise of its negative.
-    rising(s, -s.pearlite, [](const State& x) { return -x.pearlite; }, -cht_pearlite_gone, row_.pearlite_gone_s);
-    previous_ = s;
-  }
-
-  TtaRow& row() { return row_; }
-
- private:
-  template <class Value>
-  void rising(const State& s, double now, Value value, double level, std::optional<double>& found) {
-    if (found || !(now >= level)) return;
-    double at = s.time;
-    if (previous_) {
-      const double before = value(*previous_);
-      at = previous_->time + (s.time - previous_->time) * ((level - before) / (now - before));
-    }
-    found = at <= hold_start_ ? 0.0 : at - hold_start_;
-  }
-
-  double hold_start_;
-  TtaRow row_;
-  std::optional<State> previous_;
-};
+// s from the start of the hold at `hold_start` of a crossing: 0 where it lies
+// in the heating.
+std::optional<double> hold_time(const std::optional<Crossing>& crossing, double hold_start) {
+  if (!crossing) return std::nullopt;
+  return crossing->time_s <= hold_start ? 0.0 : crossing->time_s - hold_start;
+}
 
 }  // namespace
 
@@ -67,18 +38,19 @@ std::vector<SchedulePoint> tta_schedule(double hold_C, double rate_K_per_s, doub
 TtaRow tta_row(const Steel& steel, std::shared_ptr<const Network> network, double hold_C, double rate_K_per_s,
                double hold_s, const Resolution& resolution) {
   const std::vector<SchedulePoint> schedule = tta_schedule(hold_C, rate_K_per_s, hold_s);
-  ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
-  HoldCrossings crossings(schedule[1].time_s);
-  run.observe([&](const State& s) { crossings.see(s); });
-  for (const SchedulePoint& p : schedule) run.feed(p.time_s, p.temperature_C);
-  // The final fractions are recomputed at the last point; a level they reach
-  // is reached there.
-  const State last = run.finish();
-  crossings.see(last);
-  TtaRow& row = crossings.row();
+  ScheduleOptions options;
+  options.resolution = resolution;
+  options.keep_points = false;
+  const ScheduleOutcome run = walk_schedule(steel, NetworkSource(std::move(network)), options, schedule);
+  const double hold_start = schedule[1].time_s;
+  TtaRow row;
   row.hold_C = hold_C;
-  row.final_austenite = last.austenite;
-  row.final_austenite_carbon = last.austenite_carbon;
+  row.start_s = hold_time(run.austenite_crossings[0], hold_start);
+  row.half_s = hold_time(run.austenite_crossings[1], hold_start);
+  row.finish_s = hold_time(run.austenite_crossings[2], hold_start);
+  row.pearlite_gone_s = hold_time(run.pearlite_gone, hold_start);
+  row.final_austenite = run.final.austenite;
+  row.final_austenite_carbon = run.final.austenite_carbon;
   return row;
 }
 

@@ -5,9 +5,10 @@
 // hold to 1 %, 50 % and 99 % austenite and to the pearlite gone, and the
 // fraction at the end of the longest hold.
 //
-// Every run is a resolved run (model/resolve.hpp); the times are interpolated
-// linearly between the states of consecutive processed intervals, inserted ones
-// included, as the continuous-heating diagram interpolates its temperatures. A
+// Every run is a resolved run (model/resolve.hpp); the times are the level
+// crossings of model/schedule.hpp, interpolated linearly between the processed
+// states, inserted ones included, as the continuous-heating diagram's
+// temperatures. A
 // level already reached during the heating is reached at time 0 of the hold; a
 // level not reached by the end of the longest hold is an empty value.
 //

@@ -69,16 +69,16 @@ TEST(TtaDiagram, TimesAgreeWithSingleResolvedRunsAndFallWithTheHold) {
       std::optional<double> at;
       double level;
     };
-    for (const Level& l : {Level{row.start_s, cht_start_level}, Level{row.half_s, cht_half_level},
-                           Level{row.finish_s, cht_finish_level}}) {
+    for (const Level& l : {Level{row.start_s, austenite_start_level}, Level{row.half_s, austenite_half_level},
+                           Level{row.finish_s, austenite_finish_level}}) {
       if (!l.at || *l.at == 0.0) continue;
       EXPECT_LT(held(row.hold_C, before(*l.at)).austenite, l.level) << l.level << " at " << *l.at;
       EXPECT_GE(held(row.hold_C, *l.at + margin(*l.at)).austenite, l.level) << l.level << " at " << *l.at;
     }
     if (row.pearlite_gone_s && *row.pearlite_gone_s > 0.0) {
       const double t = *row.pearlite_gone_s;
-      EXPECT_GE(held(row.hold_C, before(t)).pearlite, cht_pearlite_gone) << t;
-      EXPECT_LT(held(row.hold_C, t + margin(t)).pearlite, cht_pearlite_gone) << t;
+      EXPECT_GE(held(row.hold_C, before(t)).pearlite, pearlite_consumed) << t;
+      EXPECT_LT(held(row.hold_C, t + margin(t)).pearlite, pearlite_consumed) << t;
     }
     if (k == 0) continue;
     // Hotter holds transform sooner: each time at most that of the hold below,
@@ -104,7 +104,7 @@ TEST(TtaDiagram, TimesAgreeWithSingleResolvedRunsAndFallWithTheHold) {
 TEST(TtaDiagram, ALevelPassedDuringTheHeatingIsReachedAtTimeZero) {
   const TtaRow row = diagram({800.0}, 1)[0];
   // At 100 K/s the pearlite is gone before 800 degC is reached.
-  ASSERT_LT(held(800.0, 0.0).pearlite, cht_pearlite_gone);
+  ASSERT_LT(held(800.0, 0.0).pearlite, pearlite_consumed);
   EXPECT_EQ(row.start_s, 0.0);
   EXPECT_EQ(row.half_s, 0.0);
   EXPECT_EQ(row.pearlite_gone_s, 0.0);
