@@ -11,6 +11,7 @@
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "quench.hpp"
 #include "tta.hpp"
 
 #include "atomic_file.hpp"
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
                      ": the times of the hotter holds are fractions of a second)")
       ->type_name("SECONDS")
       ->check(CLI::PositiveNumber);
+  bool hardness = false;
+  app.add_flag("--hardness", hardness,
+               "Draw beside the diagram the hardness after a water quench to 20 degC of the state at the end of each "
+               "hold (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
@@ -168,6 +173,14 @@ int main(int argc, char** argv) {
       std::cout << "Diagram written to " << csv << '\n';
     }
     if (!png.empty()) {
+      std::string plotted = text;
+      if (hardness) {
+        // The plot's own copy of the table, with the hardness after the quench appended.
+        plotted = tta_csv_header() + ",hardness_HV\n";
+        for (const TtaRow& row : rows) {
+          plotted += tta_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+        }
+      }
       std::vector<std::string> args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
                                     "--rate", free_number(options.rate_K_per_s), "--longest-hold",
                                     free_number(options.longest_hold_s), "--equilibrium",
@@ -178,7 +191,7 @@ int main(int argc, char** argv) {
       }
       args.insert(args.end(), {"--", "-", png});
       std::cout << std::flush;
-      run_plot_script("plot_tta.py", args, text, png);
+      run_plot_script("plot_tta.py", args, plotted, png);
       std::cout << "Picture drawn in " << png << '\n';
     }
     return exit_ok;

@@ -92,7 +92,7 @@ def diagrams(build):
     for steel in STEELS:
         source = os.path.join(HERE, steel, "heat-1Ks", "inputfile3")
         for kind, args in (("cht", ["--csv", "cht.csv", "--png", "cht.png", "--png-time", "cht-time.png"]),
-                           ("tta", ["--holds", "730:870:5", "-o", "tta.csv", "--png", "tta.png"])):
+                           ("tta", ["--holds", "730:870:5", "-o", "tta.csv", "--png", "tta.png", "--hardness"])):
             folder = os.path.join(HERE, steel, kind)
             os.makedirs(folder, exist_ok=True)
             shutil.copyfile(source, os.path.join(folder, "inputfile3"))

@@ -51,6 +51,7 @@ TtaRow tta_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
   row.pearlite_gone_s = hold_time(run.pearlite_gone, hold_start);
   row.final_austenite = run.final.austenite;
   row.final_austenite_carbon = run.final.austenite_carbon;
+  row.final_state = run.final;
   return row;
 }
 

@@ -48,6 +48,7 @@ struct TtaRow {
   double final_austenite = 0.0;           // at the end of the longest hold
   // wt.%, the austenite's mean carbon at the end of the hold.
   double final_austenite_carbon = 0.0;
+  State final_state;  // the whole final state (for a quench of it)
 };
 
 // Throws std::invalid_argument for options it cannot use (naming the value),

@@ -48,18 +48,18 @@ def read_diagram(text, name):
     if not lines:
         raise InputError(f"{name}: is empty; expected the header {','.join(HEADER)}")
     header = [field.strip() for field in lines[0].split(",")]
-    if header != HEADER:
-        raise InputError(f"{name}: line 1: the header must be {','.join(HEADER)}")
+    if header not in (HEADER, HEADER + ["hardness_HV"]):
+        raise InputError(f"{name}: line 1: the header must be {','.join(HEADER)} (and ,hardness_HV)")
     rows = []
     for line_no, line in enumerate(text.splitlines()[1:], start=2):
         if not line.strip():
             continue
         fields = [field.strip() for field in line.split(",")]
-        if len(fields) != len(HEADER):
-            raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(HEADER)}")
+        if len(fields) != len(header):
+            raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(header)}")
         row = {}
-        for column, field in zip(HEADER, fields):
-            if field == "" and column not in ("hold_C", "final_austenite"):
+        for column, field in zip(header, fields):
+            if field == "" and column not in ("hold_C", "final_austenite", "hardness_HV"):
                 row[column] = None
                 continue
             if not NUMBER.match(field) or not math.isfinite(float(field)):
@@ -83,7 +83,12 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
     positive = [row[c] for row in rows for c, *_ in CURVES if row[c] is not None and row[c] > 0.0]
     right = max(positive + [longest or 1.0]) * 3.0
     left = min(positive + [right / 1e6]) / 3.0
-    fig, axes = plt.subplots(figsize=(8, 6))
+    hardness = all("hardness_HV" in row for row in rows)
+    if hardness:
+        fig, (axes, hv_axes) = plt.subplots(1, 2, figsize=(10.5, 6), sharey=True,
+                                            gridspec_kw={"width_ratios": [3, 1]})
+    else:
+        fig, axes = plt.subplots(figsize=(8, 6))
     at_zero = False
     temperatures = [row["hold_C"] for row in rows]
     for column, label, colour, style in CURVES:
@@ -105,12 +110,15 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
     axes.set_ylabel("Hold temperature / °C")
     axes.grid(True, which="both", alpha=0.3)
     marks = list(temperatures)
-    if ac1 is not None:
-        _mark_line(axes, ac1, f"Ac1\n{ac1:g} °C", "black", ":")
-        marks.append(ac1)
-    if ac3 is not None:
-        _mark_line(axes, ac3, f"Ac3 eq.\n{ac3:.1f} °C", "tab:red", "-.")
-        marks.append(ac3)
+    labelled = hv_axes if hardness else axes  # the labels go beside the rightmost axes
+    for value, text, colour, style in ((ac1, f"Ac1\n{ac1:g} °C" if ac1 is not None else "", "black", ":"),
+                                       (ac3, f"Ac3 eq.\n{ac3:.1f} °C" if ac3 is not None else "", "tab:red", "-.")):
+        if value is None:
+            continue
+        if hardness:
+            axes.axhline(value, color=colour, linewidth=0.9, linestyle=style, zorder=1)
+        _mark_line(labelled, value, text, colour, style)
+        marks.append(value)
     low, high = min(marks), max(marks)
     margin = max(5.0, 0.06 * (high - low))
     axes.set_ylim(low - margin, high + margin)
@@ -128,13 +136,18 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
     if source:
         schedule.append(source)
     axes.set_title(heading + ("\n" + ", ".join(schedule) if schedule else ""), fontsize=11)
+    if hardness:
+        hv_axes.plot([row["hardness_HV"] for row in rows], temperatures, color="black", marker="s", markersize=3)
+        hv_axes.set_xlabel("HV after a water quench")
+        hv_axes.set_title("at the end of the hold", fontsize=10)
+        hv_axes.grid(True, alpha=0.3)
     note = "Times from the start of the hold."
     if at_zero:
         note += (" Open markers at the left edge: the level was already passed during the heating "
                  "(time 0, reported as 0).")
     fig.text(0.01, 0.01, note, fontsize=8, ha="left", va="bottom", wrap=True)
     fig.tight_layout(rect=(0, 0.04, 1, 1))
-    fig.subplots_adjust(right=0.88)  # room for the labels of the lines
+    fig.subplots_adjust(right=0.91 if hardness else 0.88)  # room for the labels of the lines
     try:
         save_png_whole(fig, out_path, 110, InputError)
     finally:

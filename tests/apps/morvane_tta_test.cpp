@@ -1,6 +1,6 @@
 // morvane-tta end to end: the shipped diagrams are what the program gives, a
 // level passed during the heating is written as 0 and one never reached as an
-// empty field, the picture is drawn, and usage errors write nothing.
+// empty field, the picture is drawn (with the hardness after a quench), and usage errors write nothing.
 
 #include "tools/run_tool.hpp"
 
@@ -35,7 +35,7 @@ TEST(MorvaneTta, LevelsPassedInTheHeatingAreZeroAndUnreachedOnesEmpty) {
   ScratchDir dir;
   std::filesystem::copy_file(source / "examples" / "c045-medium" / "tta" / "inputfile3", dir.file("inputfile3"));
   const ToolRun run = tta("--network default --holds 730,800 --longest-hold 50 -o " + quoted(dir.file("t.csv")) +
-                              " --png " + quoted(dir.file("t.png")) + " " + quoted(dir.file("inputfile3")),
+                              " --png " + quoted(dir.file("t.png")) + " --hardness " + quoted(dir.file("inputfile3")),
                           dir);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream in(dir.read("t.csv"));
