@@ -552,13 +552,13 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
     out = _morvane._batch(steels, times, temps, net, resolution, count)
     results, errors = [], {}
     names = np.array(STAGES)
-    for key, t, T, item in zip(keys, times, temps, out):
+    for key, t, T, item, history_steel in zip(keys, times, temps, out, steels):
         if isinstance(item, str):
             errors[key] = item
             results.append(None)
         else:
             results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
-                                  None, resolution, item["austenite_carbon"]))
+                                  None, resolution, item["austenite_carbon"], history_steel))
     shaped = dict(zip(keys, results)) if keyed else results
     if errors:
         key, message = next(iter(errors.items()))
