@@ -4,6 +4,7 @@
 // 50 % and 99 % austenite and of the pearlite gone, and the final fraction.
 
 #include "cht.hpp"
+#include "quench.hpp"
 #include "cli.hpp"
 #include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
                  "Draw the diagram into FILE in its second form: temperature against the time from 20 degC on a log "
                  "axis, with lines of constant heating rate through it")
       ->type_name("FILE");
+  bool hardness = false;
+  app.add_flag("--hardness", hardness,
+               "Draw under the pictures the hardness after a water quench to 20 degC of the state at the end of "
+               "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
@@ -194,13 +199,21 @@ int main(int argc, char** argv) {
       plot_args.push_back("--ac3");
       plot_args.push_back(free_number(*ac3));
     }
+    std::string plotted = text;
+    if (hardness) {
+      // The plots' own copy of the table, with the hardness after the quench appended.
+      plotted = cht_csv_header() + ",hardness_HV\n";
+      for (const ChtRow& row : rows) {
+        plotted += cht_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+      }
+    }
     for (const auto& [picture, form] : {std::pair{&png, ""}, std::pair{&png_time, "--time-form"}}) {
       if (picture->empty()) continue;
       std::vector<std::string> args = plot_args;
       if (*form != '\0') args.push_back(form);
       args.insert(args.end(), {"--", "-", *picture});
       std::cout << std::flush;
-      run_plot_script("plot_cht.py", args, text, *picture);
+      run_plot_script("plot_cht.py", args, plotted, *picture);
       std::cout << "Picture drawn in " << *picture << '\n';
     }
     return exit_ok;

@@ -84,6 +84,7 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
   row.finish_C = temperature_of(run.austenite_crossings[2]);
   row.pearlite_gone_C = temperature_of(run.pearlite_gone);
   row.final_austenite = run.final.austenite;
+  row.final_state = run.final;
   return row;
 }
 

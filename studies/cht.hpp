@@ -52,6 +52,7 @@ struct ChtRow {
   std::optional<double> pearlite_gone_C;  // deg C, pearlite below 1e-4
   std::optional<double> finish_C;         // deg C, 99 % austenite
   double final_austenite = 0.0;           // at the end of the hold
+  State final_state;                      // the whole state then (for a quench of it)
 };
 
 // Throws std::invalid_argument for a rate, a peak or a hold it cannot use

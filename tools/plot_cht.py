@@ -52,18 +52,18 @@ def read_diagram(text, name):
     if not lines:
         raise InputError(f"{name}: is empty; expected the header {','.join(HEADER)}")
     header = [field.strip() for field in lines[0].split(",")]
-    if header != HEADER:
+    if header not in (HEADER, HEADER + ["hardness_HV"]):
         raise InputError(f"{name}: line 1: the header must be {','.join(HEADER)}")
     rows = []
     for line_no, line in enumerate(text.splitlines()[1:], start=2):
         if not line.strip():
             continue
         fields = [field.strip() for field in line.split(",")]
-        if len(fields) != len(HEADER):
-            raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(HEADER)}")
+        if len(fields) != len(header):
+            raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(header)}")
         row = {"line": line_no}
-        for column, field in zip(HEADER, fields):
-            if field == "" and column not in ("rate_K_per_s", "final_austenite"):
+        for column, field in zip(header, fields):
+            if field == "" and column not in ("rate_K_per_s", "final_austenite", "hardness_HV"):
                 row[column] = None
                 continue
             if not NUMBER.match(field) or not math.isfinite(float(field)):
@@ -124,7 +124,12 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     import matplotlib.pyplot as plt
 
     rates = [row["rate_K_per_s"] for row in rows]
-    fig, axes = plt.subplots(figsize=(8, 5.8))
+    hardness = all("hardness_HV" in row for row in rows)
+    if hardness:
+        fig, (axes, hv_axes) = plt.subplots(2, 1, figsize=(8, 8), sharex=not time_form,
+                                            gridspec_kw={"height_ratios": [3, 1]})
+    else:
+        fig, axes = plt.subplots(figsize=(8, 5.8))
     shown = []
     during_hold = False
 
@@ -195,6 +200,12 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     # Where the curves are not: slow heating (long times) stays low.
     axes.legend(loc="upper right" if time_form else "upper left", fontsize=9, framealpha=0.9)
 
+    if hardness:
+        hv_axes.plot(rates, [row["hardness_HV"] for row in rows], color="black", marker="s", markersize=3)
+        hv_axes.set_xscale("log")
+        hv_axes.set_xlabel("Heating rate / K s$^{-1}$")
+        hv_axes.set_ylabel("HV after a\nwater quench")
+        hv_axes.grid(True, which="both", alpha=0.3)
     default = "Continuous heating" + (", time form" if time_form else "")
     axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default),
                    fontsize=11)
