@@ -4,7 +4,10 @@
 #include "help_formatter.hpp"
 #include "networks.hpp"
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <map>
 #include <iostream>
 
 #ifndef AUS_VERSION
@@ -15,8 +18,37 @@ namespace austenite {
 
 const char* project_version() { return AUS_VERSION; }
 
+std::string program_summary(const std::string& program) {
+  // The rows of the table "What every program reads, writes and defaults to"
+  // of docs/programs/README.md, without its Markdown (the docs test holds the
+  // two together).
+  static const std::map<std::string, std::array<const char*, 8>> rows{
+      {"morvane", {"inputfile3 of the run directory (--dir), or --steel FILE", "temperature of the run directory", "outputfile2, and --csv FILE", "console text on standard output", "weightfile, minmaxfile of the run directory, read when the schedule first rises above Ac1", "off; on with --resolve", "the built-in fits", "one"}},
+      {"kestrovan", {"—", "the answers on standard input", "inputfile3 of the working directory", "the questions on standard output", "— (the warnings compare with the default network)", "—", "—", "one"}},
+      {"morvane-cht", {"INPUTFILE3 (positional) or --steel FILE", "—", "the table on standard output, -o/--output FILE (also --csv FILE)", "--png FILE, --png-time FILE", "the built-in network", "always on", "the built-in fits", "one per core, at most one per rate (--threads)"}},
+      {"morvane-tta", {"INPUTFILE3 (positional) or --steel FILE", "--holds", "the table on standard output, -o/--output FILE (also --csv FILE)", "--png FILE", "the built-in network", "always on, 0.01 s time steps", "the built-in fits", "one per core, at most one per hold (--threads)"}},
+      {"morvane-batch", {"--steel INPUTFILE3 (default inputfile3 of the working directory) or --steels STEELS.csv", "HISTORIES.csv (positional)", "-o/--output OUT.csv (required)", "--errors FILE (default: standard error)", "the built-in network", "on; off with --no-resolve", "the built-in fits, unless a steel of --steels names its own", "every core (--threads)"}},
+      {"morvane-fit", {"INPUTFILE3 (positional) or --steel FILE", "--curve FILE.csv…, --temperatures FILE.csv", "the report on standard output, -o/--output FILE (the fitted steel)", "--report FILE.json, --png FILE", "the built-in network", "always on", "the built-in fits", "one per measured schedule, at most one per core (--threads)"}},
+      {"morvane-eqtable", {"INPUTFILE3 (positional: its carbon and Ac1) or --steel FILE", "--ac1, --ac3", "-o/--output FILE.csv (required)", "a summary on standard output", "—", "—", "—", "one"}},
+  };
+  static const std::array<const char*, 8> headings{"The steel", "Other inputs", "Main results", "Other outputs",
+                                                   "Network without --network", "Resolution",
+                                                   "Equilibrium without --equilibrium", "Threads"};
+  const auto row = rows.find(program);
+  if (row == rows.end()) return {};
+  const std::string none = "\u2014";
+  std::string text;
+  for (std::size_t k = 0; k < headings.size(); ++k) {
+    std::string cell = row->second[k];
+    if (cell == none) continue;
+    if (cell.starts_with(none + " ")) cell = "none" + cell.substr(none.size());
+    text += std::string(text.empty() ? "" : "\n") + headings[k] + ": " + cell;
+  }
+  return text;
+}
+
 void describe_program(CLI::App& app, const std::string& footer, const std::string& summary) {
-  app.formatter(std::make_shared<HelpFormatter>(summary));
+  app.formatter(std::make_shared<HelpFormatter>(summary.empty() ? program_summary(app.get_name()) : summary));
   for (CLI::App* sub : app.get_subcommands({})) sub->formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", std::string(app.get_name()) + " " + project_version());
   app.footer(footer + "\n\nExit status: 0 done; 1 an input or output failure or a value the model cannot use "
@@ -65,10 +97,16 @@ std::string or_list(const std::vector<std::string>& names) {
 
 std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
   std::string text = error.what();
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+  // An unknown option is named first, whatever else the parser found missing
+  // (a required option is often missing because it was mistyped).
+  const std::vector<std::string> extras = app.remaining(true);
+  const bool unknown_option = std::any_of(extras.begin(), extras.end(), [](const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+  });
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || unknown_option) {
     std::vector<std::string> parts;
     bool after_unknown_option = false;
-    for (const std::string& arg : app.remaining(true)) {
+    for (const std::string& arg : extras) {
       // The word after an unknown option is most likely its value.
       if (after_unknown_option && (arg.empty() || arg[0] != '-')) {
         after_unknown_option = false;

@@ -28,8 +28,12 @@ const char* project_version();
 // Sets the program's version flag, the help's layout (help_formatter.hpp) and
 // the footer naming the exit statuses. `summary`, when given, says what the
 // program reads, writes and defaults to (its line of the table in
-// docs/programs/README.md).
+// docs/programs/README.md; without it, program_summary's).
 void describe_program(CLI::App& app, const std::string& footer, const std::string& summary = {});
+
+// The program's line of the table of what every program reads, writes and
+// defaults to, as lines "The steel: ...", or "" for a program not in it.
+std::string program_summary(const std::string& program);
 
 // The message of a usage error as a person says it: an unknown option with the
 // nearest option names ("unknown option --netwrok; did you mean --network?").

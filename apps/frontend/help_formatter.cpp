@@ -90,10 +90,12 @@ std::string option_group_of(const std::string& long_name) {
       for (const char* name : names) table[name] = group;
     };
     put(help_group::inputs, {"--dir", "--steel", "--steels", "--curve", "--temperatures", "--rates", "--peak", "--hold",
-                             "--ac1", "--ac3", "--grade", "--composition", "--schedule"});
+                             "--ac1", "--ac3", "--grade", "--composition", "--schedule", "--holds", "--rate",
+                             "--longest-hold"});
     put(help_group::outputs, {"--output", "--csv", "--png", "--report", "--errors", "--final", "--step", "--top",
-                              "--csv-carbon", "--quench-csv", "--equilibrium-table", "--wide", "--hdf5"});
-    put(help_group::model, {"--network", "--equilibrium"});
+                              "--csv-carbon", "--quench-csv", "--equilibrium-table", "--wide", "--hdf5",
+                              "--png-time", "--hardness", "--detail", "--quench"});
+    put(help_group::model, {"--network", "--equilibrium", "--quench-temperature", "--quench-rate"});
     put(fit_group.c_str(), {"--fit", "--izero-bounds", "--ac1-bounds", "--q-bounds", "--tolerance", "--start-fraction",
                             "--finish-fraction", "--kelvin-per-fraction", "--max-evaluations"});
     put(help_group::resolution, {"--resolve", "--no-resolve", "--resolve-dt", "--resolve-dT", "--resolve-tol"});
@@ -158,7 +160,7 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI:
   if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
   std::ostringstream out;
   out << make_description(app);
-  if (!summary_.empty()) out << summary_ << "\n";
+  if (!summary_.empty()) out << "\n" << summary_ << "\n";
   out << "\n" << make_usage(app, name);
 
   // The groups in the order a person looks for them; a program's own groups

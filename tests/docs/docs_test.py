@@ -20,6 +20,7 @@ PAGES = {
     "morvane": "docs/programs/morvane.md",
     "kestrovan": "docs/programs/kestrovan.md",
     "morvane-cht": "docs/programs/morvane-cht.md",
+    "morvane-tta": "docs/programs/morvane-tta.md",
     "morvane-batch": "docs/programs/morvane-batch.md",
     "morvane-fit": "docs/programs/morvane-fit.md",
     "morvane-eqtable": "docs/programs/morvane-eqtable.md",
@@ -96,3 +97,30 @@ def test_every_link_leads_somewhere(page):
             if anchor[1:] not in {slug(h) for h in headings}:
                 broken.append(target + anchor)
     assert not broken, f"{page.relative_to(SOURCE)}: links to nothing: {broken}"
+
+
+def table_rows():
+    """The rows of "What every program reads, writes and defaults to" in
+    docs/programs/README.md: program name -> its cells, without Markdown."""
+    text = (SOURCE / "docs/programs/README.md").read_text(encoding="utf-8")
+    table = text.split("## What every program reads, writes and defaults to", 1)[1]
+    rows = {}
+    for line in table.splitlines():
+        cells = [c.strip() for c in re.split(r"(?<!\\)\|", line)[1:-1]]
+        if len(cells) == 9 and cells[0].startswith("`"):
+            rows[cells[0].strip("`")] = [c.replace("`", "").replace("\\|", "|") for c in cells[1:]]
+    return rows
+
+
+@pytest.mark.parametrize("program", sorted(p for p in PAGES if p.startswith(("morvane", "kestrovan"))))
+def test_the_help_shows_the_programs_line_of_the_table(program):
+    if program not in PROGRAMS:
+        pytest.skip(f"{program} was not given in AUS_PROGRAMS")
+    rows = table_rows()
+    assert program in rows, f"docs/programs/README.md has no row for {program}"
+    shown = subprocess.run([PROGRAMS[program], "--help"], capture_output=True, text=True, timeout=30).stdout
+    for cell in rows[program]:
+        if cell == "\u2014":
+            continue
+        cell = re.sub("^\u2014 ", "none ", cell)
+        assert cell in shown, f"the --help of {program} does not say '{cell}' of its line in the table"
