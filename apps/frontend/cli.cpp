@@ -42,9 +42,11 @@ std::string program_summary(const std::string& program) {
     std::string cell = row->second[k];
     if (cell == none) continue;
     if (cell.starts_with(none + " ")) cell = "none" + cell.substr(none.size());
-    text += std::string(text.empty() ? "" : "\n") + headings[k] + ": " + cell;
+    // Aligned, so that a manual page made from the help keeps them a table.
+    const std::string heading = std::string(headings[k]) + ":";
+    text += "\n  " + heading + std::string(36 - heading.size(), ' ') + cell;
   }
-  return text;
+  return "What it reads, writes and defaults to:" + text;
 }
 
 void describe_program(CLI::App& app, const std::string& footer, const std::string& summary) {

@@ -122,5 +122,5 @@ def test_the_help_shows_the_programs_line_of_the_table(program):
     for cell in rows[program]:
         if cell == "\u2014":
             continue
-        cell = re.sub("^\u2014 ", "none ", cell)
-        assert cell in shown, f"the --help of {program} does not say '{cell}' of its line in the table"
+        cell = " ".join(re.sub("^\u2014 ", "none ", cell).split())
+        assert cell in " ".join(shown.split()), f"the --help of {program} does not say '{cell}' of its line in the table"
