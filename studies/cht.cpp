@@ -3,16 +3,15 @@
 #include "csv.hpp"
 #include "fields.hpp"
 #include "freeform.hpp"
+#include "parallel.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 
 namespace austenite {
 namespace {
@@ -131,7 +130,6 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   check_steel(steel);
   const std::size_t count = options.rates.size();
   std::vector<ChtRow> rows(count);
-  std::vector<std::exception_ptr> failures(count);
 
   // The slowest heatings take longest: start them first.
   std::vector<std::size_t> order(count);
@@ -139,36 +137,25 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return options.rates[a] < options.rates[b]; });
 
-  std::atomic<std::size_t> next{0};
   std::mutex report;
-  const auto work = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-      const std::size_t index = order[k];
-      try {
-        rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
-                              options.resolution);
-      } catch (...) {
-        failures[index] = std::current_exception();
-      }
-      if (options.on_rate_done) {
-        std::lock_guard lock(report);
-        options.on_rate_done(index);
-      }
-    }
-  };
-
-  unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::jthread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  parallel_for(
+      count, options.threads,
+      [&](std::size_t index) {
+        // A rate is done whether its run succeeded or failed.
+        std::exception_ptr failure;
+        try {
+          rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
+                                options.resolution);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (options.on_rate_done) {
+          const std::lock_guard lock(report);
+          options.on_rate_done(index);
+        }
+        if (failure) std::rethrow_exception(failure);
+      },
+      order);
   return rows;
 }
 

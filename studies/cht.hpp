@@ -42,7 +42,7 @@ struct ChtOptions {
   double peak_C = 1000.0;                           // deg C, above cht_start_C
   double hold_s = 60.0;                             // s, at the peak; 0 for none
   Resolution resolution = default_resolution();
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // 0: default_threads() (parallel.hpp)
   // Called after each rate is done, with its index in `rates`, one call at a
   // time from whichever thread ran it (for a progress bar).
   std::function<void(std::size_t index)> on_rate_done;
