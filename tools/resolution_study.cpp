@@ -35,12 +35,12 @@
 #include "fields.hpp"
 #include "freeform.hpp"
 #include "networks.hpp"
+#include "parallel.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,10 +48,8 @@
 #include <iostream>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -259,17 +257,10 @@ class RunTable {
       if (!done_.count(key) && std::find(todo.begin(), todo.end(), key) == todo.end()) todo.push_back(key);
     }
     std::vector<Outcome> results(todo.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs_; ++j) {
-      threads.emplace_back([&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
-          const auto& [lk, ls, n, h, c] = todo[k];
-          results[k] = run_case(cases_[c], network_, at_level(lk, ls, n, h));
-        }
-      });
-    }
-    for (std::thread& t : threads) t.join();
+    parallel_for(todo.size(), static_cast<unsigned>(jobs_), [&](std::size_t k) {
+      const auto& [lk, ls, n, h, c] = todo[k];
+      results[k] = run_case(cases_[c], network_, at_level(lk, ls, n, h));
+    });
     for (std::size_t k = 0; k < todo.size(); ++k) done_.emplace(todo[k], std::move(results[k]));
   }
 
