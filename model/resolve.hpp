@@ -28,7 +28,7 @@
 // fraction lags by up to one temperature step.
 //
 // The defaults come from the convergence study of tools/resolution_study.cpp
-// (its figures in the README, section "Schedule resolution").
+// (its figures in docs/resolution.md).
 
 #include "engine.hpp"
 
