@@ -5,6 +5,7 @@
 #include "csv.hpp"
 #include "fields.hpp"
 #include "freeform.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
