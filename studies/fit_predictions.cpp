@@ -4,6 +4,7 @@
 #include "cht.hpp"
 #include "fit_parts.hpp"
 #include "parallel.hpp"
+#include "schedule.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +33,15 @@ std::vector<Task> tasks_of(const Measurements& m) {
 
 std::vector<double> curve_fractions(const Steel& steel, const std::shared_ptr<const Network>& network,
                                     const Curve& curve, const FitOptions& options) {
-  ResolvedRun run(steel, NetworkSource(network), options.resolution);
+  std::vector<SchedulePoint> schedule;
+  schedule.reserve(curve.points.size());
+  for (const CurvePoint& p : curve.points) schedule.push_back({p.time, p.temperature});
+  ScheduleOptions walk;
+  walk.resolution = options.resolution;
+  const ScheduleOutcome run = walk_schedule(steel, NetworkSource(network), walk, schedule);
   std::vector<double> fractions;
-  fractions.reserve(curve.points.size());
-  for (const CurvePoint& p : curve.points) fractions.push_back(run.feed(p.time, p.temperature).austenite);
+  fractions.reserve(run.points.size());
+  for (const State& s : run.points) fractions.push_back(s.austenite);
   return fractions;
 }
 
