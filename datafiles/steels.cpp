@@ -2,6 +2,7 @@
 
 #include "csv.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <map>
@@ -111,6 +112,20 @@ void SteelTable::load_equilibrium_tables() {
     }
     entry->steel.equilibrium = table;
   }
+}
+
+std::vector<std::filesystem::path> SteelTable::table_files() const {
+  std::vector<const Entry*> rows;
+  for (const auto& [id, entry] : entries_) {
+    if (entry.equilibrium && entry.equilibrium->table) rows.push_back(&entry);
+  }
+  std::sort(rows.begin(), rows.end(), [](const Entry* a, const Entry* b) { return a->line < b->line; });
+  std::vector<std::filesystem::path> files;
+  for (const Entry* entry : rows) {
+    const std::filesystem::path& file = *entry->equilibrium->table;
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  return files;
 }
 
 const SteelTable::Entry* SteelTable::find(const std::string& id) const {

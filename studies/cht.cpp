@@ -1,8 +1,10 @@
 #include "cht.hpp"
 
+#include "plausibility.hpp"
+
 #include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 #include "parallel.hpp"
 
 #include <algorithm>
@@ -100,6 +102,7 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
                                 const ChtOptions& options) {
   check_cht_options(options);
   check_steel(steel);
+  refuse_impossible_start(steel);
   const std::size_t count = options.rates.size();
   std::vector<ChtRow> rows(count);
 

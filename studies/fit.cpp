@@ -1,11 +1,10 @@
 #include "fit.hpp"
 
-#include "fields.hpp"
 #include "fit_parts.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace austenite {
 namespace fit_parts {
@@ -48,11 +47,7 @@ Bounds bounds_of(Parameter p, const Steel& start, const FitOptions& options) {
 namespace {
 
 // A figure for a reader: four significant digits.
-std::string figure(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
-  return text;
-}
+std::string figure(double value) { return significant(value, 4); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "cht.hpp"
 #include "fit_parts.hpp"
+#include "plausibility.hpp"
 #include "schedule.hpp"
 
 #include <algorithm>
@@ -20,6 +21,10 @@ void check_bounds(Parameter p, const Bounds& b) {
   }
   if (p == Parameter::izero && !(b.low > 0.0)) {
     throw FitError("the bounds of izero must be positive (it is fitted on a log scale), not " + number(b.low));
+  }
+  // The model refuses a negative q (check_steel): a search there would fail midway.
+  if (p == Parameter::q && !(b.low >= 0.0)) {
+    throw FitError("the bounds of q must be 0 or more (the model refuses a negative q), not " + number(b.low));
   }
 }
 
@@ -106,6 +111,7 @@ void check_temperatures(const TemperatureSet& set, double ac1, const FitOptions&
 void check_fit_input(const Steel& start, const Measurements& measurements, const FitOptions& options) {
   try {
     check_steel(start);
+    refuse_impossible_start(start);
   } catch (const SteelError& e) {
     throw FitError(std::string("the starting steel: ") + e.what());
   }
