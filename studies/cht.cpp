@@ -85,6 +85,7 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
   row.finish_C = temperature_of(run.austenite_crossings[2]);
   row.pearlite_gone_C = temperature_of(run.pearlite_gone);
   row.final_austenite = run.final.austenite;
+  row.final_state = run.final;
   return row;
 }
 
@@ -112,26 +113,36 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return options.rates[a] < options.rates[b]; });
 
+  run_indexed(
+      order, options.threads,
+      [&](std::size_t index) {
+        rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
+                              options.resolution);
+      },
+      options.on_rate_done);
+  return rows;
+}
+
+void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const std::function<void(std::size_t)>& body,
+                 const std::function<void(std::size_t)>& on_done) {
   std::mutex report;
   parallel_for(
-      count, options.threads,
+      order.size(), threads,
       [&](std::size_t index) {
-        // A rate is done whether its run succeeded or failed.
+        // An index is done whether its body succeeded or failed.
         std::exception_ptr failure;
         try {
-          rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
-                                options.resolution);
+          body(index);
         } catch (...) {
           failure = std::current_exception();
         }
-        if (options.on_rate_done) {
+        if (on_done) {
           const std::lock_guard lock(report);
-          options.on_rate_done(index);
+          on_done(index);
         }
         if (failure) std::rethrow_exception(failure);
       },
       order);
-  return rows;
 }
 
 std::string cht_csv_header() {
