@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
                  "file order; the merged shards equal one run of the whole")
       ->type_name("K/N");
   app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
-  app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  CLI::Option* no_resolve_flag = app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  add_resolve_tol_option(app, files.resolution)->excludes(no_resolve_flag);
   app.add_option("--errors", errors, "Write the failed histories to FILE: id,error (default: standard error)")
       ->type_name("FILE");
 

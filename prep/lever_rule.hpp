@@ -1,14 +1,18 @@
 #pragma once
 // The two lengths of the ferrite-pearlite cell that follow from the others: the
 // pearlite half-thickness from the lever rule, so that the pearlite share of the
-// repeat unit is C / 0.77, and the repeat-unit half-thickness as ferrite plus
+// repeat unit is C / 0.77 (lever_rule_pearlite_fraction), and the repeat-unit half-thickness as ferrite plus
 // pearlite. The dialogue derives them this way, and so may any other front end.
+
+#include "equilibrium.hpp"
 
 #include <string>
 
 namespace austenite {
 
-inline constexpr double eutectoid_carbon = 0.77;  // wt.%, carbon content of pearlite
+// The lever rule's eutectoid (carbon/equilibrium.hpp), which equilibrium
+// tables made for a steel start from as well.
+inline constexpr double eutectoid_carbon = eutectoid_carbon_wt;  // wt.%, carbon content of pearlite
 
 struct CellHalfThicknesses {
   double lpearl = 0.0;  // m, pearlite half-thickness

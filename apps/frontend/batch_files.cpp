@@ -91,6 +91,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
 
   BatchSettings settings;
   settings.resolve = files.resolve;
+  settings.resolution = files.resolution;
   settings.points = !files.final_only;
 
   AtomicFile out(files.out, files.out.string());

@@ -35,6 +35,7 @@ struct BatchFiles {
   Shard shard;
   bool final_only = false;
   bool resolve = true;
+  Resolution resolution = default_resolution();  // of the resolved runs
   // Failed histories, "id,error"; without it they are listed on `messages`.
   std::optional<std::filesystem::path> errors;
   bool progress = false;  // a progress bar on standard error
