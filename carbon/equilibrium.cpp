@@ -130,12 +130,12 @@ void EquilibriumTable::interface_carbon(double tc, double& causcem, double& caus
   if (!columns_.c_alpha_gamma.empty()) cferinf = carbon_mole_fraction(interpolate(columns_.c_alpha_gamma, tc));
 }
 
-double lever_rule_pearlite_fraction(double carbon) { return carbon / eutectoid_carbon_wt; }
+double lever_rule_pearlite_fraction(double carbon) { return carbon / eutectoid_carbon; }
 
 void check_lever_rule(double carbon, double pearlite_fraction, const CriticalTemperatures& critical) {
-  if (!(carbon > 0.0 && carbon < eutectoid_carbon_wt)) {
+  if (!(carbon > 0.0 && carbon < eutectoid_carbon)) {
     throw std::invalid_argument("carbon " + shown(carbon) + " wt.%: the lever rule on the A3 line needs a "
-                                "hypoeutectoid steel, above 0 and below " + shown(eutectoid_carbon_wt) +
+                                "hypoeutectoid steel, above 0 and below " + shown(eutectoid_carbon) +
                                 " wt.% carbon");
   }
   if (!(pearlite_fraction > 0.0 && pearlite_fraction < 1.0)) {

@@ -19,6 +19,8 @@
 // A table is an immutable value, shared by any number of runs on any number
 // of threads.
 
+#include "carbon.hpp"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -111,7 +113,6 @@ class EquilibriumTable {
 // the austenite has the eutectoid carbon and its share is the steel's pearlite
 // fraction, carbon / 0.77: the dialogue derives the pearlite half-thickness of
 // a steel from it, and an equilibrium table made for a steel starts from it.
-inline constexpr double eutectoid_carbon_wt = 0.77;  // wt.%, carbon content of pearlite
 double lever_rule_pearlite_fraction(double carbon);
 
 // The equilibrium of a steel known only by its carbon content, its pearlite

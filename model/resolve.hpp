@@ -130,7 +130,7 @@ class ResolvedRun {
   Resolution resolution_;
   double ac1_;
   double time_ = 0.0;
-  double temp_ = -273.0;
+  double temp_ = start_temperature_C;
   int heading_ = 0;        // sign of the last temperature change between the caller's points
   double step_s_ = 0.0;    // s, the length the next judged interval is planned with
   double stage_began_ = 0.0;  // s, start of the kept interval in which the current stage began

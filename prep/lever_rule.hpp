@@ -4,15 +4,11 @@
 // repeat unit is C / 0.77 (lever_rule_pearlite_fraction), and the repeat-unit half-thickness as ferrite plus
 // pearlite. The dialogue derives them this way, and so may any other front end.
 
-#include "equilibrium.hpp"
+#include "carbon.hpp"
 
 #include <string>
 
 namespace austenite {
-
-// The lever rule's eutectoid (carbon/equilibrium.hpp), which equilibrium
-// tables made for a steel start from as well.
-inline constexpr double eutectoid_carbon = eutectoid_carbon_wt;  // wt.%, carbon content of pearlite
 
 struct CellHalfThicknesses {
   double lpearl = 0.0;  // m, pearlite half-thickness

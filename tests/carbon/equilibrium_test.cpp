@@ -190,7 +190,7 @@ TEST(LeverRule, FractionOnTheA3Line) {
 TEST(LeverRule, TableStartsAtTheDialoguesPearliteFraction) {
   for (const double carbon : {0.1, 0.2, 0.45, 0.6}) {
     const double lalpha = 4e-6;
-    const double lpearl = lalpha / ((eutectoid_carbon_wt / carbon) + (-1.0));  // the dialogue's formula
+    const double lpearl = lalpha / ((eutectoid_carbon / carbon) + (-1.0));  // the dialogue's formula
     const double pearlite = lpearl / (lalpha + lpearl);
     EXPECT_NEAR(pearlite, lever_rule_pearlite_fraction(carbon), 1e-12) << carbon;
     const EquilibriumTable table = lever_rule_table(carbon, pearlite, {725.0, 800.0}, 1.0, 1500.0);
