@@ -52,10 +52,10 @@ namespace austenite {
 struct Resolution {
   double max_step_K = 0.25;  // K, widest temperature span of a processed interval above Ac1
   double max_step_s = 1.0;   // s, longest time span of a processed interval above Ac1
-  int substeps = 5;          // sub-steps of every processed interval
+  int substeps = 3;          // sub-steps of every processed interval
   // Largest share of its own position a front moves in one interval, and the
   // largest change of a phase fraction (and of the cap) in one interval.
-  double tolerance = 0.02;
+  double tolerance = 0.005;
 };
 
 // The defaults of every tool that resolves (the values above).

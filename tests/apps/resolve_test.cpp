@@ -194,9 +194,9 @@ TEST(ResolvedRun, EveryIntervalAboveAc1KeepsWithinTheSteps) {
   // rest of the interval in which it comes, and the last hold).
   EXPECT_EQ(seen.back().stage, Stage::complete);
   EXPECT_EQ(run.intervals() - above, 7);
-  // The error control's intervals (936 when written; 400 or fewer before the
-  // intervals answered to the state).
-  EXPECT_LT(above, 1200);
+  // The error control's intervals at the default tolerance (2991 when
+  // written; 400 or fewer before the intervals answered to the state).
+  EXPECT_LT(above, 3600);
 }
 
 TEST(ResolvedRun, NothingIsInsertedBelowAc1) {
