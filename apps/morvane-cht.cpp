@@ -10,6 +10,7 @@
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include "atomic_file.hpp"
 #include "csv.hpp"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);
     steel.equilibrium = std::move(table);
+    warn_table_at_ac1(program, steel, steel_file, std::cerr);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
 

@@ -15,6 +15,7 @@
 #include "networks.hpp"
 #include "plot_script.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel start = read_steel_file(steel_file, steel_file);
     start.equilibrium = std::move(table);
+    warn_table_at_ac1("morvane-fit", start, steel_file, std::cerr);
     Measurements measurements;
     for (const std::string& file : curve_files) measurements.curves.push_back(read_curve_file(file, file));
     if (!temperatures_file.empty()) {

@@ -6,6 +6,7 @@
 #include "io_error.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 #include "steels.hpp"
 
 #include <fstream>
@@ -27,6 +28,9 @@ class SteelChoice {
       const std::filesystem::path file = files.steel ? *files.steel : std::filesystem::path(inputfile_name);
       try {
         one_ = read_steel_file(file, file.string());
+        Steel with_table = one_;
+        with_table.equilibrium = common_table_;
+        warn_table_at_ac1("morvane-batch", with_table, file.string(), std::cerr);
       } catch (const MissingFile& e) {
         if (files.steel) throw;
         throw MissingFile(e.file(), e.detail() + " (give the steel with --steel INPUTFILE3 or --steels STEELS.csv)");

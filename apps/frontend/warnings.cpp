@@ -120,6 +120,11 @@ void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& 
   }
 }
 
+void warn_table_at_ac1(const std::string& program, const Steel& steel, const std::string& steel_name,
+                       std::ostream& err) {
+  if (const auto f = check_table_at_ac1(steel)) err << program << ": warning: " << steel_name << ": " << f->message << "\n";
+}
+
 SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
                                  double ac1, const Network* network) {
   SchedulePreview preview;

@@ -53,6 +53,12 @@ std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, s
 // and the values its lines left unread. `network` may be null.
 void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& extents, const Network* network);
 
+// For the programs that take a steel and a table without morvane's other
+// warnings: "PROGRAM: warning: STEEL: ..." on `err` when the steel's table
+// gives at its Ac1 a fraction more than 0.01 from its pearlite fraction.
+void warn_table_at_ac1(const std::string& program, const Steel& steel, const std::string& steel_name,
+                       std::ostream& err);
+
 // The plausibility of a schedule file, read through quietly before the run (a
 // value that does not read ends the preview; the run reports it when it gets
 // there). A kind of finding that recurs is said once, at its first line, with
