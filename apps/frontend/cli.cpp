@@ -1,7 +1,7 @@
 #include "cli.hpp"
 
 #include "atomic_file.hpp"
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "networks.hpp"
 #include "resolve.hpp"
 
