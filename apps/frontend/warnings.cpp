@@ -120,9 +120,14 @@ void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& 
   }
 }
 
-void warn_table_at_ac1(const std::string& program, const Steel& steel, const std::string& steel_name,
-                       std::ostream& err) {
-  if (const auto f = check_table_at_ac1(steel)) err << program << ": warning: " << steel_name << ": " << f->message << "\n";
+void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& shown, const Network* network) {
+  if (!warnings.on()) return;
+  for (const Finding& f : check_steel_plausibility(steel, network)) warnings.warn(shown, f.message);
+}
+
+void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network) {
+  if (!warnings.on()) return;
+  for (const Finding& f : check_peak(peak_C, ac1, network)) warnings.warn(what, f.message);
 }
 
 SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
