@@ -9,6 +9,7 @@
 #include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "parallel.hpp"
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
@@ -22,7 +23,6 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace austenite {
 namespace {
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
                  "heating rate on a log axis")
       ->type_name("FILE");
+  add_resolve_tol_option(app, options.resolution);
   app.add_option("--png-time", png_time,
                  "Draw the diagram into FILE in its second form: temperature against the time from 20 degC on a log "
                  "axis, with lines of constant heating rate through it")
@@ -143,8 +144,8 @@ int main(int argc, char** argv) {
     if (app.count("--rates") != 0) options.rates = usage([&] { return parse_rates(rates_text); });
     usage([&] { check_cht_options(options); });
     // More threads than rates would have nothing to do.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));
+    options.threads =
+        static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.rates.size()));
 
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
               << " degC, holding " << free_number(options.hold_s) << " s, on " << options.threads
               << (options.threads == 1 ? " thread" : " threads") << "\n"
               << "Resolved runs: every processed interval spans at most " << free_number(r.max_step_K) << " K and "
-              << free_number(r.max_step_s) << " s, in " << r.substeps << " sub-steps\n"
+              << free_number(r.max_step_s) << " s, in " << r.substeps << " sub-steps, tolerance "
+              << free_number(r.tolerance) << "\n"
               << std::flush;
 
     Progress progress(static_cast<long>(options.rates.size()), "rates");

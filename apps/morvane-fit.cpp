@@ -13,6 +13,7 @@
 #include "measurement_files.hpp"
 #include "networks.hpp"
 #include "numtext.hpp"
+#include "parallel.hpp"
 #include "plot_script.hpp"
 #include "steel_files.hpp"
 #include "warnings.hpp"
@@ -23,7 +24,6 @@
 #include <stdexcept>
 #include <utility>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
                  "With curves and temperatures both given: the temperature misfit in K that counts as 1 in "
                  "fraction (default 200: 2 K count as 0.01)")
       ->type_name("K");
+  add_resolve_tol_option(app, options.resolution);
   app.add_option("--max-evaluations", options.max_evaluations, "Most misfit evaluations of the optimiser (default 200)")
       ->type_name("N");
   app.add_option("--threads", threads,
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not a number of threads");
     options.threads = threads > 0 ? threads
                                   : static_cast<int>(std::clamp<std::size_t>(
-                                        schedules, 1, std::max(1U, std::thread::hardware_concurrency())));
+                                        schedules, 1, default_threads()));
     check_fit_input(start, measurements, options);
     const std::shared_ptr<const Network> net = load_network(network_choice, ".");
     Warnings warnings("morvane-fit", no_warnings ? nullptr : &std::cerr, &std::cout);

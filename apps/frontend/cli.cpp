@@ -2,7 +2,9 @@
 
 #include "atomic_file.hpp"
 #include "help_formatter.hpp"
+#include "numtext.hpp"
 #include "networks.hpp"
+#include "resolve.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,13 +12,7 @@
 #include <map>
 #include <iostream>
 
-#ifndef AUS_VERSION
-#define AUS_VERSION "unknown"
-#endif
-
 namespace austenite {
-
-const char* project_version() { return AUS_VERSION; }
 
 std::string program_summary(const std::string& program) {
   // The rows of the table "What every program reads, writes and defaults to"
@@ -148,6 +144,23 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
     if (eq != std::string::npos) return rest.substr(0, eq) + ": cannot read the value " + rest.substr(eq + 3);
   }
   return text;
+
+}
+
+CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution) {
+  return app
+      .add_option("--resolve-tol", resolution.tolerance,
+                  "Accuracy of the resolved runs: an interval above Ac1 is tried again shorter when in it a front "
+                  "moves by more than FRACTION of its own position, or a phase fraction changes (or passes the "
+                  "equilibrium cap) by more than FRACTION (default " +
+                      free_number(default_resolution().tolerance) + ")")
+      ->type_name("FRACTION")
+      ->check([](const std::string& text) -> std::string {
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value)) return "'" + text + "' is not a number";
+        if (!(value > 0.0 && value < 1.0)) return "the tolerance must lie between 0 and 1, not " + text;
+        return {};
+      });
 }
 
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {

@@ -10,6 +10,8 @@
 //      touched.
 // Tools that run many cases and finish with some of them failed use 3.
 
+#include "version.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -21,9 +23,6 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_some_failed = 3;
-
-// The project's version, as --version prints it.
-const char* project_version();
 
 // Sets the program's version flag, the help's layout (help_formatter.hpp) and
 // the footer naming the exit statuses. `summary`, when given, says what the
@@ -56,6 +55,13 @@ struct NetworkChoice;
 // `--network default|DIR` into `choice`, as every program offers it; an empty
 // value is a usage error.
 CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice);
+
+struct Resolution;
+
+// `--resolve-tol FRACTION` into `resolution.tolerance`, as every program that
+// resolves offers it: the largest move of a front (share of its position) and
+// change of a fraction in one processed interval, a number between 0 and 1.
+CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution);
 
 // A usage error found after parsing (a value that parses but makes no sense
 // together with another): thrown by `body`, reported like CLI11's own.

@@ -5,7 +5,7 @@
 // refused with the file, the line and the value, and touch nothing.
 
 #include "support/scratch.hpp"
-#include "tools/run_tool.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ const std::string steel_1045 =
     "725.0\n"
     ".1300E-01  .5334E+01\n";
 
-ToolRun run_morvane(const ScratchDir& dir, const std::string& args) {
-  return run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --network default " + args, dir);
+ProgramRun run_morvane(const ScratchDir& dir, const std::string& args) {
+  return run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --network default " + args);
 }
 
 // Rows of a --csv file: time, temperature, austenite.
@@ -60,7 +60,7 @@ TEST_P(SpecSource, IsTheShippedExampleByteForByte) {
   for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"}) {
     dir.write(name, read_file(example + name));
   }
-  const ToolRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium builtin", dir);
+  const ProgramRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium builtin");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, read_file(example + "console.txt"));
   EXPECT_EQ(without_warnings(run.err), "");  // the dip warns of its cooling, as it does without the option
@@ -77,15 +77,14 @@ struct Steel1045 : ::testing::Test {
   ScratchDir dir;
   void SetUp() override {
     dir.write("inputfile3", steel_1045);
-    const ToolRun table = run_tool(EQTABLE_EXE, "--ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
-                                                    quoted(dir.file("c45.csv")),
-                                   dir);
+    const ProgramRun table = run_tool(EQTABLE_EXE, "--ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
+                                                    quoted(dir.file("c45.csv")));
     ASSERT_EQ(table.status, 0) << table.err;
     ASSERT_NE(table.out.find("c45.csv: 75 rows, 725 to 1500 degC"), std::string::npos) << table.out;
   }
   std::vector<Row> run(const std::string& schedule) {
     dir.write("temperature", schedule);
-    const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("c45.csv")) + " --csv " +
+    const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("c45.csv")) + " --csv " +
                                              quoted(dir.file("results.csv")));
     EXPECT_EQ(run.status, 0) << run.err;
     return csv_rows(dir.read("results.csv"));
@@ -95,7 +94,10 @@ struct Steel1045 : ::testing::Test {
 TEST_F(Steel1045, TableIsTheLeverRuleOnTheA3Line) {
   const std::string text = dir.read("c45.csv");
   EXPECT_EQ(text.substr(0, text.find('\n')), "temperature_C,austenite_fraction");
-  EXPECT_NE(text.find("\n725,0.5733333333333334\n"), std::string::npos);  // 0.43 / 0.75
+  // At Ac1 the steel's own pearlite fraction, 5.625 / 9.625 (the lever rule
+  // with carbon-free ferrite, 0.45 / 0.77, that the dialogue derives the
+  // lengths from).
+  EXPECT_NE(text.find("\n725,0.5844155844155844\n"), std::string::npos);
   EXPECT_NE(text.find("\n798,1\n1500,1\n"), std::string::npos);
 }
 
@@ -117,22 +119,24 @@ TEST_F(Steel1045, SlowHeatingReaches99PercentAtAc3) {
   // Below Ac3 it stays at most a step's growth above the lever rule.
   for (const auto& r : rows) {
     if (r.temp >= 740.0 && r.temp <= 790.0) {
-      const double c_gamma = 0.77 + (0.45 - 0.77) * (r.temp - 725.0) / 73.0;
-      EXPECT_NEAR(r.austenite, 0.43 / (c_gamma - 0.02), 0.02) << r.temp;
+      const double c1 = 0.45 / (5.625 / 9.625);  // the austenite carbon at Ac1, wt.%
+      const double c_gamma = c1 + (0.45 - c1) * (r.temp - 725.0) / 73.0;
+      EXPECT_NEAR(r.austenite, 0.45 / c_gamma, 0.02) << r.temp;
     }
   }
 }
 
 // Heated at 1 K/s to 760 degC and held an hour, a point every 10 s: the lever
-// rule's 0.7207 (the cap is checked at every sub-step, so the fraction ends at
-// most one sub-step's growth above it: 0.7210 here).
+// rule's 0.7298 (the cap is checked at every sub-step, so the fraction ends at
+// most one sub-step's growth above it).
 TEST_F(Steel1045, IntercriticalHoldReachesTheLeverRule) {
   std::string schedule = "0 20\n";
   for (int k = 0; k <= 60; ++k) schedule += std::to_string(680 + k) + " " + std::to_string(700 + k) + "\n";
   for (int k = 1; k <= 360; ++k) schedule += std::to_string(740 + 10 * k) + " 760\n";
   schedule += "-1 0\n";
   const auto rows = run(schedule);
-  const double lever = 0.43 / (0.75 - 0.32 * 35.0 / 73.0);
+  const double c1 = 0.45 / (5.625 / 9.625);
+  const double lever = 0.45 / (c1 - (c1 - 0.45) * 35.0 / 73.0);
   EXPECT_NEAR(rows.back().austenite, lever, 1e-3);
 }
 
@@ -170,10 +174,7 @@ TEST(BadEquilibriumTable, RefusedBeforeAnythingIsWritten) {
     dir.write("temperature", "0 20\n100 800\n-1 0\n");
     dir.write("outputfile2", "kept\n");
     dir.write("eq.csv", bad.table);
-    const ToolRun run = run_tool("/bin/sh",
-                                 "-c \"cd " + quoted(dir.path()) + " && '" + MORVANE_EXE +
-                                     "' --network default --equilibrium eq.csv\"",
-                                 dir);
+    const ProgramRun run = run_tool_in(dir.path(), MORVANE_EXE, "--network default --equilibrium eq.csv");
     EXPECT_EQ(run.status, 1) << bad.name;
     EXPECT_EQ(run.err, bad.message) << bad.name;
     EXPECT_EQ(run.out, "") << bad.name;
@@ -184,7 +185,7 @@ TEST(BadEquilibriumTable, RefusedBeforeAnythingIsWritten) {
 TEST(BadEquilibriumTable, MissingFileIsNamed) {
   ScratchDir dir;
   dir.write("inputfile3", steel_1045);
-  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("none.csv")));
+  const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("none.csv")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("none.csv"), std::string::npos) << run.err;
 }
@@ -199,10 +200,16 @@ TEST(BadEquilibriumTable, TableThatDoesNotCoverTheRunNamesTheTemperature) {
   for (int t = 700; t <= 800; ++t) schedule += std::to_string(t) + " " + std::to_string(t) + "\n";
   dir.write("temperature", schedule + "-1 0\n");
   dir.write("eq.csv", "temperature_C,austenite_fraction\n725,0.57\n780,0.9\n");
-  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
+  const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
                                            quoted(dir.file("r.csv")));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "morvane: error: " + dir.file("eq.csv").string() +
+  // The table's 0.57 at Ac1 is not the steel's pearlite fraction: a warning
+  // before the error.
+  EXPECT_EQ(run.err, "morvane: warning: inputfile3: line 3: the equilibrium table gives an austenite fraction of "
+                     "0.57 at Ac1 725 degC, but the steel's pearlite fraction (lpearl / lhypo) is 0.584416 (more "
+                     "than 0.01 apart): the table was made for another steel or by another lever rule; "
+                     "morvane-eqtable makes one from the steel's own\n"
+                     "morvane: error: " + dir.file("eq.csv").string() +
                          ": the run needs the equilibrium at 781 degC, outside the table (725 to 780 degC), on the "
                          "way to the schedule point 782 s, 782 degC (line 84 of \"temperature\")\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.csv")));
@@ -216,7 +223,7 @@ TEST(BadEquilibriumTable, CarbonColumnsAreNeededFromTheFirstSubStep) {
   dir.write("temperature", "0 20\n100 725\n200 800\n-1 0\n");
   dir.write("eq.csv", "temperature_C,austenite_fraction,c_gamma_alpha,c_alpha_gamma\n725.1,0.6,0.7,0.02\n"
                       "900,1,0.05,0.01\n");
-  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
+  const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(": the run needs the equilibrium at 725.075 degC, outside the table (725.1 to 900 degC), "
                          "on the way to the schedule point 200 s, 800 degC (line 3 of \"temperature\")"),
@@ -250,10 +257,7 @@ TEST(Eqtable, RefusesAndWritesNothing) {
   for (const auto& row : rows) {
     ScratchDir dir;
     dir.write("steel", row.steel);
-    const ToolRun run = run_tool("/bin/sh",
-                                 "-c \"cd " + quoted(dir.path()) + " && '" + EQTABLE_EXE + "' " + row.args +
-                                     " steel -o t.csv\"",
-                                 dir);
+    const ProgramRun run = run_tool_in(dir.path(), EQTABLE_EXE, std::string(row.args) + " steel -o t.csv");
     EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
     EXPECT_NE(run.err.find(row.phrase), std::string::npos) << row.name << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.csv"))) << row.name;

@@ -3,6 +3,7 @@
 
 #include "cli.hpp"
 #include "help_formatter.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "support/synthetic.hpp"
 #include "equilibrium_option.hpp"
-#include "tools/run_tool.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,8 @@ double json_value(const std::string& json, const std::string& entry, const std::
 
 // Runs the program in `dir` (relative file names, so that two runs in two
 // directories print the same text).
-testing::ToolRun run_in(const std::filesystem::path& dir, const std::string& args) {
-  const std::string command = "cd " + quoted(dir) + " && '" + exe + "' " + args + " > run.stdout 2> run.stderr";
-  const int raw = std::system(command.c_str());
-  testing::ToolRun run;
-  run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-  run.out = testing::read_file(dir / "run.stdout");
-  run.err = testing::read_file(dir / "run.stderr");
-  return run;
+testing::ProgramRun run_in(const std::filesystem::path& dir, const std::string& args) {
+  return testing::run_tool_in(dir, exe, args);
 }
 
 TEST(MorvaneFit, RepeatsToTheLastByteWithAnyNumberOfThreads) {
@@ -80,8 +74,7 @@ TEST(MorvaneFit, RepeatsToTheLastByteWithAnyNumberOfThreads) {
   EXPECT_NEAR(fitted.izero / json_value(json, "izero", "value"), 1.0, 5e-4);
   EXPECT_EQ(fitted.ac1, 730.0);
   EXPECT_EQ(testing::entries(dir.file("run0")),
-            (std::set<std::string>{"a.csv", "b.csv", "fitted", "inputfile3", "report.json", "run.stderr",
-                                   "run.stdout", "starts.csv"}));
+            (std::set<std::string>{"a.csv", "b.csv", "fitted", "inputfile3", "report.json", "starts.csv"}));
 }
 
 // q barely moves the nucleation rate: on the noisy curves its misfit stays
@@ -96,8 +89,7 @@ TEST(MorvaneFit, QAloneIsNotIdentifiableAndNothingIsWritten) {
   const auto run = run_tool(exe,
                             quoted(dir.file("inputfile3")) + " --curve " + quoted(dir.file("a.csv")) + " --curve " +
                                 quoted(dir.file("b.csv")) + " --fit q -o " + quoted(dir.file("fitted")) +
-                                " --report " + quoted(dir.file("report.json")) + " --threads 2",
-                            dir);
+                                " --report " + quoted(dir.file("report.json")) + " --threads 2");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("morvane-fit: error: q is not identifiable from these data: the RMS misfit stays within "
                          "10 % of its minimum ("),
@@ -110,7 +102,7 @@ TEST(MorvaneFit, QAloneIsNotIdentifiableAndNothingIsWritten) {
 }
 
 TEST(MorvaneFit, PlotsMeasuredAgainstModelled) {
-  if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) {
+  if (run_tool("/usr/bin/python3", "-c 'import matplotlib'").status != 0) {
     GTEST_SKIP() << "/usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)";
   }
   ScratchDir dir;
@@ -127,8 +119,7 @@ TEST(MorvaneFit, PlotsMeasuredAgainstModelled) {
   const auto run = run_tool(exe,
                             quoted(dir.file("inputfile3")) + " --curve " + quoted(dir.file("a.csv")) +
                                 " --temperatures " + quoted(dir.file("t.csv")) + " --png " +
-                                quoted(dir.file("fit.png")) + " --max-evaluations 20",
-                            dir);
+                                quoted(dir.file("fit.png")) + " --max-evaluations 20");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("a temperature misfit of 200 K counting as 1 (2 K as 0.01)"), std::string::npos) << run.out;
   const std::string png = dir.read("fit.png");
@@ -165,36 +156,37 @@ TEST(MorvaneFit, FailuresTouchNothing) {
        "the bounds of izero must be positive"},
   };
   for (const auto& c : cases) {
-    const auto run = run_tool(exe, c.args + outputs, dir);
+    const auto run = run_tool(exe, c.args + outputs);
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
     EXPECT_EQ(dir.read("fitted"), "old\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("report.json")));
   }
-  const auto help = run_tool(exe, "--help", dir);
+  const auto help = run_tool(exe, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--temperatures"), std::string::npos);
 }
 
-// Measurements made with the steel's own equilibrium (a lever-rule table) are
+// Measurements made with the steel's own equilibrium (a lever-rule table whose
+// Ac3 of 760 degC sets it apart from the built-in fits) are
 // fitted with that table, and a table that stops short of the heating is an
 // error naming it, with nothing written.
 TEST(MorvaneFit, TakesTheSteelsEquilibriumTable) {
   ScratchDir dir;
   Steel truth = testing::true_steel();
   const auto table = std::make_shared<const EquilibriumTable>(
-      lever_rule_table(truth.composition[0], {truth.ac1, 790.0}, 1.0, 1500.0));
+      lever_rule_table(truth.composition[0], truth.lpearl / truth.lhypo, {truth.ac1, 760.0}, 1.0, 1500.0));
   truth.equilibrium = table;
   write_equilibrium_table(dir.file("equilibrium.csv"), *table, "equilibrium.csv");
   write_equilibrium_table(dir.file("short.csv"),
                           *std::make_shared<const EquilibriumTable>(
-                              lever_rule_table(truth.composition[0], {truth.ac1, 745.0}, 1.0, 750.0)),
+                              lever_rule_table(truth.composition[0], truth.lpearl / truth.lhypo, {truth.ac1, 745.0}, 1.0, 750.0)),
                           "short.csv");
   Steel start = testing::true_steel();
   start.izero = 0.013;
   write_steel_file(dir.file("inputfile3"), start, "inputfile3");
   const Measurements m =
-      testing::synthetic(testing::measured_points({10.0, 100.0}, true, false, 4.0), truth, 0.0, 0.0);
+      testing::synthetic(testing::measured_points({0.3, 3.0}, true, false, 4.0), truth, 0.0, 0.0);
   dir.write("a.csv", testing::curve_csv(m.curves[0]));
   dir.write("b.csv", testing::curve_csv(m.curves[1]));
   const std::string common = "inputfile3 --curve a.csv --curve b.csv --max-evaluations 40 --threads 2 --report ";
