@@ -81,7 +81,61 @@ void collect_names(const CLI::App& app, std::vector<std::string>& names) {
   }
 }
 
+// The width of the help: what a terminal shows, and what help2man reads.
+constexpr std::size_t help_width = 100;
+
+// One line broken into lines of at most `width`, continuations indented by
+// `indent` blanks.
+std::string wrapped_line(const std::string& line, std::size_t width, std::size_t first_indent, std::size_t indent) {
+  std::string out;
+  std::string current(first_indent, ' ');
+  bool empty = true;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    if (!empty && current.size() + 1 + word.size() > width) {
+      out += current + "\n";
+      current = std::string(indent, ' ');
+      empty = true;
+    }
+    current += (empty ? "" : " ") + word;
+    empty = false;
+  }
+  return out + current;
+}
+
 }  // namespace
+
+std::string wrapped(const std::string& text, std::size_t width) {
+  std::string out;
+  std::istringstream lines(text);
+  std::string line;
+  bool first = true;
+  while (std::getline(lines, line)) {
+    const std::size_t lead = line.find_first_not_of(' ');
+    out += first ? "" : "\n";
+    first = false;
+    if (lead == std::string::npos || line.size() <= width) {
+      out += line;
+      continue;
+    }
+    // The line as written up to its first break (its own spacing kept), the
+    // rest in words.
+    const std::size_t indent = lead == 0 ? 0 : lead + 4;
+    std::size_t cut = line.rfind(' ', width);
+    if (cut == std::string::npos || cut <= lead) cut = line.find(' ', lead);
+    if (cut == std::string::npos) {
+      out += line;
+      continue;
+    }
+    const std::size_t end = line.find_last_not_of(' ', cut);
+    out += line.substr(0, end + 1);
+    const std::string rest = line.substr(cut + 1);
+    if (rest.find_first_not_of(' ') != std::string::npos) out += "\n" + wrapped_line(rest, width, indent, indent);
+  }
+  if (!text.empty() && text.back() == '\n') out += "\n";
+  return out;
+}
 
 std::string option_group_of(const std::string& long_name) {
   static const std::map<std::string, std::string> groups = [] {
@@ -156,11 +210,44 @@ std::string HelpFormatter::make_option_desc(const CLI::Option* opt) const {
   return text;
 }
 
+std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
+  return beside("  " + sub->get_name(), sub->get_description());
+}
+
+std::string HelpFormatter::make_option(const CLI::Option* opt, bool is_positional) const {
+  return beside("  " + make_option_name(opt, is_positional) + make_option_opts(opt), make_option_desc(opt));
+}
+
+std::string HelpFormatter::beside(std::string name, const std::string& description) const {
+  if (description.empty()) return name + "\n";
+  // The description beside the name, or on the next line under a long name.
+  std::string out;
+  if (name.size() >= column_width_) {
+    out = name + "\n";
+    name.clear();
+  }
+  const std::string text = wrapped_line(description, help_width, column_width_, column_width_);
+  return out + (name.empty() ? text : name + text.substr(name.size())) + "\n";
+}
+
 std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const {
   if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
   std::ostringstream out;
-  out << make_description(app);
-  if (!summary_.empty()) out << "\n" << summary_ << "\n";
+  out << wrapped(make_description(app), help_width);
+  if (!summary_.empty()) {
+    // "  Heading:   value" lines, a long value continued under itself.
+    out << "\n";
+    std::istringstream lines(summary_);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const std::size_t value = line.find_first_not_of(' ', line.find(":  ") == std::string::npos ? 0 : line.find(":  ") + 1);
+      if (line.size() <= help_width || line.find(":  ") == std::string::npos) {
+        out << line << "\n";
+        continue;
+      }
+      out << line.substr(0, value) << wrapped_line(line.substr(value), help_width, value, value).substr(value) << "\n";
+    }
+  }
   out << "\n" << make_usage(app, name);
 
   // The groups in the order a person looks for them; a program's own groups
@@ -188,7 +275,7 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI:
     for (const CLI::Option* opt : members) out << make_option(opt, opt->get_positional() && !opt->nonpositional());
   }
   out << make_subcommands(app, mode);
-  out << '\n' << make_footer(app);
+  out << '\n' << wrapped(make_footer(app), help_width);
   return out.str();
 }
 

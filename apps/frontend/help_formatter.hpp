@@ -33,14 +33,24 @@ class HelpFormatter : public CLI::Formatter {
   explicit HelpFormatter(std::string summary = {});
 
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override;
+  std::string make_option(const CLI::Option* opt, bool is_positional) const override;
+  std::string make_subcommand(const CLI::App* sub) const override;
   std::string make_usage(const CLI::App* app, std::string name) const override;
   std::string make_option_name(const CLI::Option* opt, bool is_positional) const override;
   std::string make_option_opts(const CLI::Option* opt) const override;
   std::string make_option_desc(const CLI::Option* opt) const override;
 
  private:
+  // A name and its description beside it, wrapped under itself.
+  std::string beside(std::string name, const std::string& description) const;
+
   std::string summary_;
 };
+
+// `text` broken at blanks into lines of at most `width` characters where the
+// words allow; each line of `text` on its own, its continuation lines indented
+// as it is (and by four more where it is itself indented).
+std::string wrapped(const std::string& text, std::size_t width);
 
 // The option names of `app` (and its subcommands' names) nearest to `typed`,
 // best first: those a small edit away, or that begin with what was typed.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,17 @@ TEST(Help, NoParserNotationAndOptionsInGroups) {
   const auto morvane = run_program(MORVANE_EXE, dir.path(), "", {"--help"}).out;
   EXPECT_NE(morvane.find("Usage: morvane [OPTIONS]\n"), std::string::npos);
   EXPECT_NE(morvane.find("\nResolution:\n  --resolve "), std::string::npos);
-  EXPECT_NE(morvane.find("(default 1.0). Only with --resolve\n"), std::string::npos) << morvane;
+  EXPECT_NE(morvane.find("(default 1.0).\n                              Only with --resolve\n"), std::string::npos)
+      << morvane;
+  // Every line within the width of a terminal where the words allow.
+  for (const Program& p : programs) {
+    ScratchDir dir;
+    std::istringstream lines(run_program(p.exe, dir.path(), "", {"--help"}).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(line.size() <= 100 || line.find(' ', 31) == std::string::npos) << p.name << ": " << line;
+    }
+  }
   const auto batch = run_program(MORVANE_BATCH_EXE, dir.path(), "", {"--help"}).out;
   EXPECT_NE(batch.find("Usage: morvane-batch [OPTIONS] [HISTORIES.csv]\n   or: morvane-batch merge OUT.csv SHARD.csv...\n"),
             std::string::npos)
