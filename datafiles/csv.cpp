@@ -3,6 +3,7 @@
 #include "freeform.hpp"
 #include "io_error.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,7 +18,35 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// Two neighbouring fields that read as one number written with a decimal comma
+// (0,45 split into 0 and 45).
+bool has_decimal_comma(const std::vector<std::string>& fields) {
+  for (std::size_t k = 0; k + 1 < fields.size(); ++k) {
+    const std::string_view whole = fields[k];
+    if (!whole.empty() && whole.back() >= '0' && whole.back() <= '9' && all_digits(fields[k + 1].substr(0, 1)) &&
+        parse_decimal(std::string(whole) + "." + fields[k + 1])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool same_column_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    if (lower(a[k]) != lower(b[k])) return false;
+  }
+  return true;
+}
 
 std::string csv_number(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
@@ -29,11 +58,18 @@ std::string csv_number(double value) {
 CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
   if (!read_line()) throw IoError(name_, "is empty: a CSV file starts with a header line naming its columns");
   split();
-  for (const auto field : fields_) header_.emplace_back(field);
+  if (semicolons_ >= fields_.size()) {
+    fail("the header " + shown_token(trimmed(line_)) + " has its columns apart by semicolons, not commas: " +
+         csv_save_hint);
+  }
+  header_ = fields_;
   for (std::size_t k = 0; k < header_.size(); ++k) {
     if (header_[k].empty()) fail("the header has an empty column name (column " + std::to_string(k + 1) + ")");
     for (std::size_t m = 0; m < k; ++m) {
-      if (header_[m] == header_[k]) fail("the header names the column " + shown_token(header_[k]) + " twice");
+      if (same_column_name(header_[m], header_[k])) {
+        fail("the header names the column " + shown_token(header_[k]) +
+             (header_[m] == header_[k] ? std::string() : " (as " + shown_token(header_[m]) + ")") + " twice");
+      }
     }
   }
 }
@@ -45,18 +81,53 @@ bool CsvReader::read_line() {
       return false;
     }
     ++line_no_;
+    // The byte-order mark a spreadsheet may put in front of a UTF-8 file.
+    if (line_no_ == 1 && line_.starts_with(utf8_bom)) line_.erase(0, utf8_bom.size());
     if (!trimmed(line_).empty()) return true;
   }
 }
 
 void CsvReader::split() {
   fields_.clear();
-  std::string_view rest = line_;
+  semicolons_ = 0;
+  const std::string_view line = line_;
+  std::size_t at = 0;
   for (;;) {
-    const auto comma = rest.find(',');
-    fields_.push_back(trimmed(rest.substr(0, comma)));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+    while (at < line.size() && is_blank(line[at])) ++at;
+    std::string field;
+    if (at < line.size() && line[at] == '"') {
+      const std::size_t open = at++;
+      for (;;) {
+        if (at >= line.size()) {
+          fail("the quote that opens a field in column " + std::to_string(open + 1) +
+               " is not closed on this line (a quoted field ends on its own line; \"\" is a quote inside it)");
+        }
+        if (line[at] == '"') {
+          if (at + 1 < line.size() && line[at + 1] == '"') {
+            field += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        field += line[at++];
+      }
+      while (at < line.size() && is_blank(line[at])) ++at;
+      if (at < line.size() && line[at] != ',') {
+        fail("text after the closing quote of a field, in column " + std::to_string(at + 1) +
+             " (a quoted field ends at its quote, then a comma)");
+      }
+    } else {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      const std::string_view raw = line.substr(at, comma - at);
+      semicolons_ += static_cast<std::size_t>(std::count(raw.begin(), raw.end(), ';'));
+      field = trimmed(raw);
+      at = comma;
+    }
+    fields_.push_back(std::move(field));
+    if (at >= line.size()) break;
+    ++at;  // the comma
   }
 }
 
@@ -64,28 +135,49 @@ void CsvReader::fail(const std::string& what) const {
   throw IoError(name_, "line " + std::to_string(line_no_) + ": " + what);
 }
 
-int CsvReader::optional_column(std::string_view name) const {
-  for (std::size_t k = 0; k < header_.size(); ++k) {
-    if (header_[k] == name) return static_cast<int>(k);
+int CsvReader::optional_column(std::string_view name) const { return optional_column_any({name}); }
+
+int CsvReader::optional_column_any(std::initializer_list<std::string_view> names) const {
+  int found = -1;
+  for (const std::string_view name : names) {
+    for (std::size_t k = 0; k < header_.size(); ++k) {
+      if (!same_column_name(header_[k], name)) continue;
+      if (found >= 0 && found != static_cast<int>(k)) {
+        throw IoError(name_, "line 1: the columns " + shown_token(header_[static_cast<std::size_t>(found)]) + " and " +
+                                 shown_token(header_[k]) + " are two names of one quantity; give one of them");
+      }
+      found = static_cast<int>(k);
+    }
   }
-  return -1;
+  return found;
 }
 
-int CsvReader::column(std::string_view name) const {
-  const int k = optional_column(name);
+int CsvReader::column(std::string_view name) const { return column_any({name}); }
+
+int CsvReader::column_any(std::initializer_list<std::string_view> names) const {
+  const int k = optional_column_any(names);
   if (k >= 0) return k;
+  std::string wanted;
+  for (const std::string_view name : names) {
+    wanted += (wanted.empty() ? "'" : " or '") + std::string(name) + "'";
+  }
   std::string there;
   for (const auto& h : header_) there += (there.empty() ? "" : ",") + h;
-  throw IoError(name_, "line 1: no column '" + std::string(name) + "' in the header (it has " +
-                           shown_token(there) + ")");
+  throw IoError(name_, "line 1: no column " + wanted + " in the header (it has " + shown_token(there) + ")");
 }
 
 bool CsvReader::next() {
   if (!read_line()) return false;
   split();
   if (fields_.size() != header_.size()) {
+    std::string hint;
+    if (semicolons_ > 0) {
+      hint = " (its fields are apart by semicolons: " + std::string(csv_save_hint) + ")";
+    } else if (fields_.size() > header_.size() && has_decimal_comma(fields_)) {
+      hint = " (it looks as if it had decimal commas: " + std::string(csv_save_hint) + ")";
+    }
     fail("has " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " field" : " fields") + " where the header has " +
-         std::to_string(header_.size()));
+         std::to_string(header_.size()) + hint);
   }
   return true;
 }
@@ -103,8 +195,12 @@ std::optional<double> CsvReader::optional_number(int col) const {
   if (field.empty()) return std::nullopt;
   const auto value = parse_decimal(field);
   if (!value) {
+    std::string comma_point(field);
+    std::replace(comma_point.begin(), comma_point.end(), ',', '.');
+    const bool decimal_comma = comma_point != field && parse_decimal(comma_point);
     fail("column '" + header_[static_cast<std::size_t>(col)] + "': " + shown_token(field) +
-         " is not a number (a decimal number with a point, not nan or inf)");
+         (decimal_comma ? " has a decimal comma: " + std::string(csv_save_hint)
+                        : std::string(" is not a number (a decimal number with a point, not nan or inf)")));
   }
   return value;
 }

@@ -2,7 +2,12 @@
 // CSV tables of the tools: a header line naming the columns, then one record
 // per line. Fields are separated by commas; blanks around a field are not part
 // of it; CRLF line ends and a last line without a line feed are accepted; blank
-// lines are passed over. There is no quoting: no field of ours holds a comma.
+// lines are passed over. As spreadsheets save them: a UTF-8 byte-order mark in
+// front of the header is skipped, a field may be quoted ("a, b" with "" for a
+// quote inside; RFC 4180, though a quoted field ends on its own line), and
+// column names match without regard to case (ID is id). A file saved with
+// semicolons between the fields or with decimal commas is refused with the
+// hint to save it comma-separated with a decimal point.
 //
 // Numbers in fields are the decimal numbers of the free-form reader (no nan,
 // no inf, nothing beyond the range of a double). Every failure is an IoError
@@ -11,6 +16,7 @@
 // csv_number() is how every CSV of ours writes a double: the shortest text
 // that reads back to the same double ("0.013", "1e-10", "1", "1250.5").
 
+#include <initializer_list>
 #include <istream>
 #include <optional>
 #include <string>
@@ -26,10 +32,14 @@ class CsvReader {
   // Reads the header line; a file without one is an IoError.
   CsvReader(std::istream& in, std::string name);
 
-  // Index of the column of that name: IoError naming the columns there are when
-  // it is missing (column), -1 (optional_column).
+  // Index of the column of that name (in any case): IoError naming the columns
+  // there are when it is missing (column), -1 (optional_column). The names of
+  // the _any forms are spellings of one column: the first found is used, and a
+  // header that has two of them is an IoError.
   int column(std::string_view name) const;
   int optional_column(std::string_view name) const;
+  int column_any(std::initializer_list<std::string_view> names) const;
+  int optional_column_any(std::initializer_list<std::string_view> names) const;
   const std::vector<std::string>& header() const { return header_; }
 
   // The next record; false at the end of the file. A record with another number
@@ -56,8 +66,15 @@ class CsvReader {
   std::string line_;
   long line_no_ = 0;
   std::vector<std::string> header_;
-  std::vector<std::string_view> fields_;
+  std::vector<std::string> fields_;
+  std::size_t semicolons_ = 0;  // outside quotes, in the last line split
 };
+
+// Whether two column names are the same name, regardless of case (ASCII).
+bool same_column_name(std::string_view a, std::string_view b);
+
+// The hint for a file a spreadsheet saved the continental way.
+inline constexpr const char* csv_save_hint = "save it comma-separated with a decimal point";
 
 // A token as it may be shown in a message: printable, quoted, at most 40
 // characters.

@@ -55,6 +55,9 @@ bool HistoryReader::read_row() {
   if (!csv_.next()) return false;
   row_id_ = std::string(csv_.text(id_col_));
   if (row_id_.empty()) csv_.fail("the id is empty");
+  if (row_id_.find_first_of(",\"") != std::string::npos) {
+    csv_.fail("id " + shown_token(row_id_) + " holds a comma or a quote, which the results files do not quote");
+  }
   row_time_ = csv_.number(time_col_);
   row_temp_ = csv_.number(temp_col_);
   return true;
