@@ -135,4 +135,10 @@ double lever_rule_fraction(double carbon, const CriticalTemperatures& critical, 
 // std::invalid_argument for a step that is not positive or a top not above ac3.
 EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& critical, double step, double top);
 
+// The lever-rule table the tools write unless told otherwise: a row every
+// kelvin from Ac1, up to above any temperature a heat treatment of steel
+// reaches in the solid state.
+inline constexpr double lever_table_step = 1.0;     // K
+inline constexpr double lever_table_top = 1500.0;   // deg C
+
 }  // namespace austenite
