@@ -232,7 +232,11 @@ int main(int argc, char** argv) {
       throw UsageError("--ac3 is used only by --equilibrium-table");
     }
 
-    std::cerr << program << ": Ac1 = " << free_number(steel.ac1) << " degC " << made.ac1_source << '\n';
+    std::cerr << program << ": Ac1 = " << free_number(steel.ac1) << " degC " << made.ac1_source
+              << (made.ac1_estimated ? "; the formula is good to a few tens of K: give --ac1 with a measured value "
+                                       "where there is one"
+                                     : "")
+              << '\n';
     const std::string text = inputfile3_full_text(steel.composition,
                                                   {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
                                                   steel.ac1, steel.izero, steel.q, output);

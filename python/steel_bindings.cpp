@@ -10,6 +10,7 @@
 #include "io_error.hpp"
 #include "lever_rule.hpp"
 #include "steel_files.hpp"
+#include "steel_words.hpp"
 #include "steels.hpp"
 
 #include <pybind11/stl.h>
@@ -136,11 +137,14 @@ Steel read_steel(const std::filesystem::path& path) {
   return steel;
 }
 
-void write_steel(const Steel& steel, const std::filesystem::path& path) {
+void write_steel(const Steel& steel, const std::filesystem::path& path, bool full_precision) {
   const std::string shown = path.string();
   std::string text;
   try {
-    text = steel_file_text(steel, shown);
+    text = full_precision ? inputfile3_full_text(steel.composition,
+                                                 {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
+                                                 steel.ac1, steel.izero, steel.q, shown)
+                          : steel_file_text(steel, shown);
   } catch (const IoError& e) {
     throw std::invalid_argument(e.what());  // a value the layout cannot hold
   }
@@ -186,6 +190,58 @@ GivenSteel given_of(const py::args& args, const py::kwargs& kwargs, const char* 
   }
   return given;
 }
+
+// A length of Steel.from_grade(): in metres by its keyword (or column name),
+// or in micrometres by the keyword with _um, the decimal text of the number
+// moved by six places (0.2 um is the double of 2e-7 m, as the program's
+// --spacing-um gives it).
+double length_of(const py::kwargs& kwargs, int k, const char* um_name, std::array<std::string, 15>& used) {
+  const SteelNumber& number = fields[static_cast<std::size_t>(k)];
+  std::optional<double> value;
+  std::string given;
+  for (const char* name : {number.keyword, number.column, um_name}) {
+    if (!kwargs.contains(name) || kwargs[name].is_none()) continue;
+    if (!given.empty()) {
+      throw py::type_error(std::string("Steel.from_grade() got ") + given + " and " + name + ", two names of one length");
+    }
+    given = name;
+    const py::handle item = kwargs[name];
+    double v = 0.0;
+    try {
+      v = item.cast<double>();
+    } catch (const py::cast_error&) {
+      throw py::type_error(std::string("Steel.from_grade(): ") + name + " must be a number, not " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))));
+    }
+    if (name == std::string(um_name)) {
+      if (!std::isfinite(v)) throw std::invalid_argument(std::string(name) + " = " + free_number(v) + " um is not a finite number");
+      value = micrometres_to_metres(py::repr(py::float_(v)).cast<std::string>());
+    } else {
+      value = v;
+    }
+  }
+  used[k] = given;
+  if (!value) {
+    throw py::type_error(std::string("Steel.from_grade() needs ") + number.keyword + " (m) or " + um_name + " (um)");
+  }
+  return *value;
+}
+
+constexpr const char* grade_doc = R"(A steel of a grade of the project's table (morvane.grades()): its nominal
+composition, the pearlite and repeat-unit half-thicknesses by the lever rule
+as from_lever_rule() derives them, and Ac1 from `ac1` (a measured value, degC)
+where given, else from the grade's datasheet, else from Andrews' formula (with
+a UserWarning saying so, since it is good to a few tens of K).
+
+Steel.from_grade(grade, *, ferrite_half_thickness | ferrite_half_thickness_um,
+                 spacing | spacing_um, colony_diameter | colony_diameter_um,
+                 ac1=None, izero=0.013, q=5.334, equilibrium=None)
+
+grade is a name or material number (C45E, 1.1191), in any case. The lengths
+are in metres, or in micrometres with the keywords ending in _um.
+
+Raises ValueError for a grade not in the table (naming those there are) and for
+whatever Steel() refuses.)";
 
 constexpr const char* steel_doc = R"(A hypoeutectoid ferrite-pearlite steel, as the model sees it.
 
@@ -244,17 +300,74 @@ void bind_steel(py::module_& m) {
       },
       lever_doc);
 
+  steel.def_static(
+      "from_grade",
+      [](const std::string& grade_name, const py::kwargs& kwargs) {
+        const Grade& grade = builtin_grade(grade_name);  // ValueError naming the grades there are
+        static const std::vector<std::string> allowed{
+            "ferrite_half_thickness", "ferrite_half_thickness_m", "ferrite_half_thickness_um", "spacing",
+            "pearlite_spacing_m", "spacing_um", "colony_diameter", "colony_diameter_m", "colony_diameter_um",
+            "ac1", "ac1_C", "izero", "q", "equilibrium"};
+        for (const auto& [key, value] : kwargs) {
+          const std::string name = py::str(key);
+          if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+            throw py::type_error("Steel.from_grade() got an unexpected keyword argument '" + name + "'");
+          }
+        }
+        std::array<std::string, 15> used;
+        SteelInWords words;
+        words.grade = &grade;
+        words.composition = grade.composition;
+        words.lalpha = length_of(kwargs, first_length, "ferrite_half_thickness_um", used);
+        words.leut = length_of(kwargs, 9, "spacing_um", used);
+        words.lcol = length_of(kwargs, 11, "colony_diameter_um", used);
+        const auto number = [&](const char* a, const char* b) -> std::optional<double> {
+          if (kwargs.contains(a) && kwargs.contains(b)) {
+            throw py::type_error(std::string("Steel.from_grade() got ") + a + " and " + b + ", two names of one number");
+          }
+          for (const char* name : {a, b}) {
+            if (kwargs.contains(name) && !kwargs[name].is_none()) return kwargs[name].cast<double>();
+          }
+          return std::nullopt;
+        };
+        words.ac1 = number("ac1", "ac1_C");
+        if (const auto v = number("izero", "izero")) words.izero = *v;
+        if (const auto v = number("q", "q")) words.q = *v;
+        const py::object equilibrium = kwargs.contains("equilibrium")
+                                           ? py::reinterpret_borrow<py::object>(kwargs["equilibrium"])
+                                           : py::none();
+        for (const double v : {words.lalpha, words.leut, words.lcol, words.ac1.value_or(0.0), words.izero, words.q}) {
+          if (!std::isfinite(v)) throw std::invalid_argument("Steel.from_grade(): " + free_number(v) + " is not a finite number");
+        }
+        const SteelFromWords made = steel_from_words(words);
+        Steel steel = made.steel;
+        steel.equilibrium = equilibrium_of(equilibrium, "Steel.from_grade()");
+        if (made.ac1_estimated) {
+          const std::string message = "Steel.from_grade(): Ac1 = " + free_number(steel.ac1) + " degC " +
+                                      made.ac1_source +
+                                      "; the formula is good to a few tens of K: give ac1= with a measured value "
+                                      "where there is one";
+          if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        }
+        check_values(steel);
+        return steel;
+      },
+      grade_doc, py::arg("grade"));
+
   steel.def_static("from_file", &read_steel, py::arg("path"),
                    R"(The steel of an "inputfile3" (as kestrovan writes it and morvane reads it).
 
 Raises OSError (FileNotFoundError) when the file cannot be opened or read,
 ValueError naming the file, the line and the value when its content is not
 a steel the model can run.)");
-  steel.def("to_file", &write_steel, py::arg("path"),
+  steel.def("to_file", &write_steel, py::arg("path"), py::kw_only(), py::arg("full_precision") = false,
             R"(Writes the steel as an "inputfile3" in kestrovan's layout, replacing the
 file in one step (an existing file is never half-written). The layout keeps
 four significant digits of the lengths and fitting parameters, three decimals
-of the composition and one of Ac1.
+of the composition and one of Ac1. With full_precision=True every value is
+written as the shortest text that reads back to the same number (as
+morvane-steel writes it): the repeat unit then stays ferrite plus pearlite
+to the last bit, which four digits do not keep.
 
 Raises ValueError for a value its field cannot hold, OSError when the file
 cannot be written.)");
@@ -329,6 +442,27 @@ cannot be written.)");
                          check_values(s);
                          return s;
                        }));
+
+  m.def(
+      "grades",
+      [] {
+        py::list rows;
+        for (const Grade& grade : builtin_grades()) {
+          py::dict row;
+          row["grade"] = grade.name;
+          row["number"] = grade.number;
+          for (int k = 0; k < first_length; ++k) row[keyword(k)] = grade.composition[static_cast<std::size_t>(k)];
+          row["ac1"] = grade.ac1 ? py::object(py::float_(*grade.ac1)) : py::object(py::none());
+          row["ac3"] = grade.ac3 ? py::object(py::float_(*grade.ac3)) : py::object(py::none());
+          row["composition_source"] = grade.composition_source;
+          row["critical_temperatures_source"] = grade.critical_source;
+          rows.append(row);
+        }
+        return rows;
+      },
+      R"(The project's table of steel grades (data/grades.csv), one dict per grade:
+grade, number, C, Si, Mn, Cr, Ni, Mo, V (wt.%), ac1 and ac3 (degC on slow
+heating, None where no source gives them) and the two sources.)");
 }
 
 }  // namespace austenite::python

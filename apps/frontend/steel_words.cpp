@@ -129,8 +129,7 @@ SteelFromWords steel_from_words(const SteelInWords& words) {
     made.ac1_estimated = true;
     made.ac1_source = std::string("by Andrews' formula (723 - 10.7 Mn - 16.9 Ni + 29.1 Si + 16.9 Cr, wt.%), ") +
                       (words.grade != nullptr ? "as no source at hand gives the Ac1 of " + words.grade->name
-                                              : std::string("as no Ac1 was given")) +
-                      ": it is good to a few tens of K; give --ac1 with a measured value where there is one";
+                                              : std::string("as no Ac1 was given"));
   }
   check_steel(steel);
   return made;

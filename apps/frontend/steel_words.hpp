@@ -46,8 +46,8 @@ struct SteelInWords {
 
 struct SteelFromWords {
   Steel steel;
-  std::string ac1_source;  // where Ac1 came from, as a sentence's end: "measured (--ac1)", ...
-  bool ac1_estimated = false;  // Andrews' formula
+  std::string ac1_source;  // where Ac1 came from, as a sentence's end: "as given", "from the datasheet of ..."
+  bool ac1_estimated = false;  // by Andrews' formula, good to a few tens of K: a caller says so
 };
 
 // The lever rule's steel: std::invalid_argument for a carbon content at or above
