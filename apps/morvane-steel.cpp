@@ -60,10 +60,10 @@ struct LengthOption {
 void add_length(CLI::App& app, LengthOption& length, const std::string& stem, const std::string& help) {
   length.um = app.add_option("--" + stem + "-um", length.micrometres, help + ", in micrometres")
                   ->type_name("UM")
-                  ->group("Steel");
+                  ->group("Inputs");
   length.m = app.add_option("--" + stem + "-m", length.metres, help + ", in metres (as \"inputfile3\" holds it)")
                  ->type_name("M")
-                 ->group("Steel");
+                 ->group("Inputs");
 }
 
 std::string optional_text(const std::optional<double>& value) { return value ? free_number(*value) : "-"; }
@@ -127,28 +127,28 @@ int main(int argc, char** argv) {
                                     "its nominal composition and, where its datasheet gives it, its Ac1; --list "
                                     "shows them")
                         ->type_name("NAME")
-                        ->group("Steel");
+                        ->group("Inputs");
   auto* composition_opt =
       app.add_option("--composition", composition_text_given,
                      "The composition in wt.%, as C=0.45,Mn=0.7,Si=0.25 (elements C, Si, Mn, Cr, Ni, Mo, V; those "
                      "not given are 0)")
           ->type_name("EL=WT,...")
-          ->group("Steel");
+          ->group("Inputs");
   grade_opt->excludes(composition_opt);
   add_length(app, ferrite, "ferrite-half-thickness", "Average half-thickness of the ferrite layers or grains");
   add_length(app, spacing, "spacing", "Average pearlite (interlamellar) spacing");
   add_length(app, colony, "colony", "Pearlite colony diameter");
   app.add_option("--ac1", ac1, "Ac1 measured on slow heating, degC (default: the grade's, else Andrews' formula)")
       ->type_name("DEGC")
-      ->group("Steel");
+      ->group("Inputs");
   app.add_option("--izero", izero, "The first fitting parameter of the nucleation rate (izero)")
       ->capture_default_str()
       ->type_name("VALUE")
-      ->group("Steel");
+      ->group("Model");
   app.add_option("--q", q, "The second fitting parameter of the nucleation rate (q)")
       ->capture_default_str()
       ->type_name("VALUE")
-      ->group("Steel");
+      ->group("Model");
   app.add_option("-o,--output", output, "The steel data file to write, replaced whole or not at all")
       ->capture_default_str()
       ->type_name("FILE")
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       ->group("Outputs");
   app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC, for --equilibrium-table (default: the grade's)")
       ->type_name("DEGC")
-      ->group("Steel");
+      ->group("Inputs");
   app.add_flag("--list", list, "List the grades with their compositions, critical temperatures and sources, and "
                                "write nothing")
       ->group("Outputs");
