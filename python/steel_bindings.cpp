@@ -195,7 +195,7 @@ GivenSteel given_of(const py::args& args, const py::kwargs& kwargs, const char* 
 // or in micrometres by the keyword with _um, the decimal text of the number
 // moved by six places (0.2 um is the double of 2e-7 m, as the program's
 // --spacing-um gives it).
-double length_of(const py::kwargs& kwargs, int k, const char* um_name, std::array<std::string, 15>& used) {
+double length_of(const py::kwargs& kwargs, int k, const char* um_name) {
   const SteelNumber& number = fields[static_cast<std::size_t>(k)];
   std::optional<double> value;
   std::string given;
@@ -220,7 +220,6 @@ double length_of(const py::kwargs& kwargs, int k, const char* um_name, std::arra
       value = v;
     }
   }
-  used[k] = given;
   if (!value) {
     throw py::type_error(std::string("Steel.from_grade() needs ") + number.keyword + " (m) or " + um_name + " (um)");
   }
@@ -314,19 +313,24 @@ void bind_steel(py::module_& m) {
             throw py::type_error("Steel.from_grade() got an unexpected keyword argument '" + name + "'");
           }
         }
-        std::array<std::string, 15> used;
         SteelInWords words;
         words.grade = &grade;
         words.composition = grade.composition;
-        words.lalpha = length_of(kwargs, first_length, "ferrite_half_thickness_um", used);
-        words.leut = length_of(kwargs, 9, "spacing_um", used);
-        words.lcol = length_of(kwargs, 11, "colony_diameter_um", used);
+        words.lalpha = length_of(kwargs, first_length, "ferrite_half_thickness_um");
+        words.leut = length_of(kwargs, 9, "spacing_um");
+        words.lcol = length_of(kwargs, 11, "colony_diameter_um");
         const auto number = [&](const char* a, const char* b) -> std::optional<double> {
           if (kwargs.contains(a) && kwargs.contains(b)) {
             throw py::type_error(std::string("Steel.from_grade() got ") + a + " and " + b + ", two names of one number");
           }
           for (const char* name : {a, b}) {
-            if (kwargs.contains(name) && !kwargs[name].is_none()) return kwargs[name].cast<double>();
+            if (!kwargs.contains(name) || kwargs[name].is_none()) continue;
+            try {
+              return kwargs[name].cast<double>();
+            } catch (const py::cast_error&) {
+              throw py::type_error(std::string("Steel.from_grade(): ") + name + " must be a number, not " +
+                                   std::string(py::str(py::type::of(kwargs[name]).attr("__name__"))));
+            }
           }
           return std::nullopt;
         };
