@@ -114,6 +114,10 @@ void CsvReader::split() {
         field += line[at++];
       }
       while (at < line.size() && is_blank(line[at])) ++at;
+      if (at < line.size() && line[at] == ';') {
+        fail("a semicolon after the quoted field in column " + std::to_string(open + 1) +
+             ": the fields are apart by semicolons, not commas: " + csv_save_hint);
+      }
       if (at < line.size() && line[at] != ',') {
         fail("text after the closing quote of a field, in column " + std::to_string(at + 1) +
              " (a quoted field ends at its quote, then a comma)");

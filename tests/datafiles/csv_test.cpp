@@ -189,6 +189,9 @@ TEST(CsvReader, FieldsAsWritten) {
                               "save it comma-separated with a decimal point"},
            Case{"a,b\n1,2,5\n", "f.csv: line 2: has 3 fields where the header has 2 (it looks as if it had decimal "
                                 "commas: save it comma-separated with a decimal point)"},
+           Case{"\"a\";\"b\"\n\"1\";\"2\"\n", "f.csv: line 1: a semicolon after the quoted field in column 1: the "
+                                          "fields are apart by semicolons, not commas: save it comma-separated "
+                                          "with a decimal point"},
            Case{"a,b\n1,2;5\n", "[2;5]"},  // text fields may hold semicolons
        }) {
     SCOPED_TRACE(c.text);
