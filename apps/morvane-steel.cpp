@@ -28,8 +28,7 @@ constexpr const char* program = "morvane-steel";
 
 // One of the three lengths, given in micrometres or in metres (not both).
 struct LengthOption {
-  const char* name;   // as the messages say it
-  const char* words;  // what it is
+  const char* words;  // what it is, as the messages say it
   std::string micrometres;
   std::string metres;
   CLI::Option* um = nullptr;
@@ -118,9 +117,9 @@ int main(int argc, char** argv) {
   std::optional<double> ac1, ac3;
   double izero = 0.013, q = 5.334;
   bool list = false;
-  LengthOption ferrite{"ferrite half-thickness", "average half-thickness of the ferrite layers or grains", {}, {}};
-  LengthOption spacing{"pearlite spacing", "average pearlite (interlamellar) spacing", {}, {}};
-  LengthOption colony{"colony diameter", "pearlite colony diameter", {}, {}};
+  LengthOption ferrite{"average half-thickness of the ferrite layers or grains", {}, {}};
+  LengthOption spacing{"average pearlite (interlamellar) spacing", {}, {}};
+  LengthOption colony{"pearlite colony diameter", {}, {}};
 
   auto* grade_opt = app.add_option("--grade", grade_name,
                                     "The steel grade by name or material number (C45E, 1.1191, 42CrMo4, ...): "
