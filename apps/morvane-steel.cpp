@@ -16,6 +16,7 @@
 #include "io_error.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -213,6 +214,12 @@ int main(int argc, char** argv) {
     std::optional<EquilibriumTable> table;
     CriticalTemperatures critical;
     if (!table_file.empty()) {
+      std::error_code ec;
+      if (std::filesystem::path(table_file).lexically_normal() == std::filesystem::path(output).lexically_normal() ||
+          std::filesystem::equivalent(table_file, output, ec)) {
+        throw UsageError("--equilibrium-table " + table_file + " is the steel file -o " + output +
+                         ": give the table a name of its own");
+      }
       const std::optional<double> table_ac3 = ac3 ? ac3 : (words.grade ? words.grade->ac3 : std::nullopt);
       if (!table_ac3) {
         throw UsageError("--equilibrium-table needs Ac3: " +

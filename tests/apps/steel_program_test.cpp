@@ -143,11 +143,15 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C22E " + lengths_um + table, "no source at hand gives the Ac3 of C22E"},
            Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3"},
            Case{"--grade C45E --ac3 800 " + lengths_um, "--ac3 is used only by --equilibrium-table"},
+           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
        }) {
     SCOPED_TRACE(c.args);
     ScratchDir dir;
     std::string args = c.args;
     if (const auto at = args.find("TABLE"); at != std::string::npos) args.replace(at, 5, quoted(dir.file("t.csv")));
+    if (const auto at = args.find("STEEL"); at != std::string::npos) {
+      args.replace(at, 5, quoted(dir.file("inputfile3")));
+    }
     const ToolRun run = run_steel(dir, args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
