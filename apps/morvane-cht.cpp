@@ -10,14 +10,13 @@
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include "atomic_file.hpp"
-#include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -28,13 +27,7 @@ namespace {
 
 constexpr const char* program = "morvane-cht";
 
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string temperature_cell(const std::optional<double>& value) { return value ? fixed(*value, 1) : "-"; }
+std::string temperature_cell(const std::optional<double>& value) { return value ? fixed_number(*value, 1) : "-"; }
 
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -47,7 +40,7 @@ void print_table(const std::vector<ChtRow>& rows, std::ostream& out) {
   for (const ChtRow& row : rows) {
     out << padded(csv_number(row.rate_K_per_s), 10) << padded(temperature_cell(row.start_C), 11)
         << padded(temperature_cell(row.half_C), 11) << padded(temperature_cell(row.pearlite_gone_C), 13)
-        << padded(temperature_cell(row.finish_C), 11) << padded(fixed(row.final_austenite, 4), 8) << '\n';
+        << padded(temperature_cell(row.finish_C), 11) << padded(fixed_number(row.final_austenite, 4), 8) << '\n';
   }
 }
 
@@ -115,6 +108,10 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
   app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
+               "lengths do not add up, ...)");
   describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
@@ -141,6 +138,9 @@ int main(int argc, char** argv) {
     steel.equilibrium = std::move(table);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+    Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, steel, steel_file, net.get());
+    warn_peak(warnings, "--peak " + significant(options.peak_C, 6), options.peak_C, steel.ac1, net.get());
 
     // The results' places are taken before the runs, so that one that cannot
     // be written fails at once rather than after the whole diagram.

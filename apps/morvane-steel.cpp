@@ -10,7 +10,7 @@
 #include "atomic_file.hpp"
 #include "csv.hpp"
 #include "equilibrium_choice.hpp"
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"

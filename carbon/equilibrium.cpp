@@ -3,9 +3,10 @@
 
 #include "equilibrium.hpp"
 
+#include "numtext.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace austenite {
@@ -13,11 +14,7 @@ namespace {
 
 // A temperature or a content as messages show it: ten significant digits, so
 // that a sub-step temperature such as 725.075 does not show its last bits.
-std::string shown(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value);
-  return buffer;
-}
+std::string shown(double value) { return significant(value, 10); }
 
 // Rows closer than this share of a step to Ac3 are left out of a lever-rule
 // table in favour of the row at Ac3 itself.
@@ -168,7 +165,9 @@ EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& cri
   EquilibriumTable::Columns columns;
   for (long k = 0;; ++k) {
     const double temp = critical.ac1 + static_cast<double>(k) * step;
-    if (!(temp < critical.ac3 - shortest_segment * step)) break;
+    // The Ac1 row always stands, however close Ac3 is: the model needs the
+    // fraction from Ac1 up.
+    if (k > 0 && !(temp < critical.ac3 - shortest_segment * step)) break;
     columns.temperature_C.push_back(temp);
     columns.austenite_fraction.push_back(lever_rule_fraction(carbon, critical, temp));
   }

@@ -4,8 +4,7 @@
 #include "io_error.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <stdexcept>
 
 namespace austenite {
 namespace {
@@ -37,6 +36,64 @@ bool has_decimal_comma(const std::vector<std::string>& fields) {
   return false;
 }
 
+
+bool needs_quotes(std::string_view text) {
+  if (text.empty()) return false;
+  return text.find_first_of(",\"\n\r") != std::string_view::npos || is_blank(text.front()) || is_blank(text.back());
+}
+
+// Splits `line` into its fields, unquoted, blanks around them dropped, and
+// counts the semicolons outside quotes. A fault of the quoting is
+// std::invalid_argument.
+void split_fields(std::string_view line, std::vector<std::string>& fields, std::size_t& semicolons) {
+  fields.clear();
+  semicolons = 0;
+  std::size_t at = 0;
+  for (;;) {
+    while (at < line.size() && is_blank(line[at])) ++at;
+    std::string field;
+    if (at < line.size() && line[at] == '"') {
+      ++at;  // the opening quote
+      for (;;) {
+        if (at >= line.size()) {
+          throw std::invalid_argument("field " + std::to_string(fields.size() + 1) +
+                                      ": a quoted field is not closed on its line (a record does not span lines; "
+                                      "\"\" is a quote inside it)");
+        }
+        if (line[at] == '"') {
+          if (at + 1 < line.size() && line[at + 1] == '"') {
+            field += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        field += line[at++];
+      }
+      while (at < line.size() && is_blank(line[at])) ++at;
+      if (at < line.size() && line[at] == ';') {
+        throw std::invalid_argument("field " + std::to_string(fields.size() + 1) +
+                                    ": a semicolon after a quoted field: the fields are apart by semicolons, not "
+                                    "commas: " + csv_save_hint);
+      }
+      if (at < line.size() && line[at] != ',') {
+        throw std::invalid_argument("field " + std::to_string(fields.size() + 1) +
+                                    ": text after the closing quote of a quoted field");
+      }
+    } else {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      const std::string_view raw = line.substr(at, comma - at);
+      semicolons += static_cast<std::size_t>(std::count(raw.begin(), raw.end(), ';'));
+      field = trimmed(raw);
+      at = comma;
+    }
+    fields.push_back(std::move(field));
+    if (at >= line.size()) break;
+    ++at;  // the comma
+  }
+}
+
 }  // namespace
 
 bool same_column_name(std::string_view a, std::string_view b) {
@@ -48,11 +105,21 @@ bool same_column_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string csv_number(double value) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+std::string csv_field(std::string_view text) {
+  if (!needs_quotes(text)) return std::string(text);
+  std::string quoted = "\"";
+  for (const char ch : text) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + '"';
+}
+
+std::vector<std::string> split_csv_line(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t semicolons = 0;
+  split_fields(line, fields, semicolons);
+  return fields;
 }
 
 CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
@@ -88,50 +155,10 @@ bool CsvReader::read_line() {
 }
 
 void CsvReader::split() {
-  fields_.clear();
-  semicolons_ = 0;
-  const std::string_view line = line_;
-  std::size_t at = 0;
-  for (;;) {
-    while (at < line.size() && is_blank(line[at])) ++at;
-    std::string field;
-    if (at < line.size() && line[at] == '"') {
-      const std::size_t open = at++;
-      for (;;) {
-        if (at >= line.size()) {
-          fail("the quote that opens a field in column " + std::to_string(open + 1) +
-               " is not closed on this line (a quoted field ends on its own line; \"\" is a quote inside it)");
-        }
-        if (line[at] == '"') {
-          if (at + 1 < line.size() && line[at + 1] == '"') {
-            field += '"';
-            at += 2;
-            continue;
-          }
-          ++at;
-          break;
-        }
-        field += line[at++];
-      }
-      while (at < line.size() && is_blank(line[at])) ++at;
-      if (at < line.size() && line[at] == ';') {
-        fail("a semicolon after the quoted field in column " + std::to_string(open + 1) +
-             ": the fields are apart by semicolons, not commas: " + csv_save_hint);
-      }
-      if (at < line.size() && line[at] != ',') {
-        fail("text after the closing quote of a field, in column " + std::to_string(at + 1) +
-             " (a quoted field ends at its quote, then a comma)");
-      }
-    } else {
-      const std::size_t comma = std::min(line.find(',', at), line.size());
-      const std::string_view raw = line.substr(at, comma - at);
-      semicolons_ += static_cast<std::size_t>(std::count(raw.begin(), raw.end(), ';'));
-      field = trimmed(raw);
-      at = comma;
-    }
-    fields_.push_back(std::move(field));
-    if (at >= line.size()) break;
-    ++at;  // the comma
+  try {
+    split_fields(line_, fields_, semicolons_);
+  } catch (const std::invalid_argument& e) {
+    fail(e.what());
   }
 }
 

@@ -2,9 +2,10 @@
 // CSV tables of the tools: a header line naming the columns, then one record
 // per line. Fields are separated by commas; blanks around a field are not part
 // of it; CRLF line ends and a last line without a line feed are accepted; blank
-// lines are passed over. As spreadsheets save them: a UTF-8 byte-order mark in
-// front of the header is skipped, a field may be quoted ("a, b" with "" for a
-// quote inside; RFC 4180, though a quoted field ends on its own line), and
+// lines are passed over. A field may be quoted as RFC 4180 says ("a,b" holds a
+// comma, "say ""x""" a quote), within its line: a record does not span lines.
+// csv_field() writes a text so that it reads back the same. As spreadsheets
+// save files: a UTF-8 byte-order mark in front of the header is skipped and
 // column names match without regard to case (ID is id). A file saved with
 // semicolons between the fields or with decimal commas is refused with the
 // hint to save it comma-separated with a decimal point.
@@ -13,8 +14,7 @@
 // no inf, nothing beyond the range of a double). Every failure is an IoError
 // naming the file, the line and, where there is one, the column and the value.
 //
-// csv_number() is how every CSV of ours writes a double: the shortest text
-// that reads back to the same double ("0.013", "1e-10", "1", "1250.5").
+// Every CSV of ours writes a double as csv_number() (numtext.hpp) does.
 
 #include <initializer_list>
 #include <istream>
@@ -25,7 +25,14 @@
 
 namespace austenite {
 
-std::string csv_number(double value);
+// A text as a field: as it is, or quoted (a quote doubled) when it holds a
+// comma, a quote or a line end, or starts or ends with a blank.
+std::string csv_field(std::string_view text);
+
+// The fields of one line, as CsvReader splits them (unquoted, blanks around
+// them dropped); std::invalid_argument for a quoted field not closed on the
+// line or followed by more than blanks before its comma.
+std::vector<std::string> split_csv_line(std::string_view line);
 
 class CsvReader {
  public:

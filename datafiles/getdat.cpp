@@ -1,9 +1,8 @@
 #include "getdat.hpp"
 
-#include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <cmath>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "csv.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <map>
@@ -70,9 +71,6 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
     if (const auto before = lines.find(id); before != lines.end()) {
       csv.fail("id " + shown_token(id) + " has a steel already, on line " + std::to_string(before->second));
     }
-    if (id.find_first_of(",\"") != std::string::npos) {
-      csv.fail("id " + shown_token(id) + " holds a comma or a quote, which the results files do not quote");
-    }
     Entry entry;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       if (cols[k] < 0) continue;  // the model's default
@@ -125,6 +123,20 @@ void SteelTable::load_equilibrium_tables() {
     }
     entry->steel.equilibrium = table;
   }
+}
+
+std::vector<std::filesystem::path> SteelTable::table_files() const {
+  std::vector<const Entry*> rows;
+  for (const auto& [id, entry] : entries_) {
+    if (entry.equilibrium && entry.equilibrium->table) rows.push_back(&entry);
+  }
+  std::sort(rows.begin(), rows.end(), [](const Entry* a, const Entry* b) { return a->line < b->line; });
+  std::vector<std::filesystem::path> files;
+  for (const Entry* entry : rows) {
+    const std::filesystem::path& file = *entry->equilibrium->table;
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  return files;
 }
 
 const SteelTable::Entry* SteelTable::find(const std::string& id) const {

@@ -3,12 +3,14 @@
 
 #include "bindings.hpp"
 
+#include "plausibility.hpp"
+
 #include "atomic_file.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "lever_rule.hpp"
+#include "numtext.hpp"
 #include "steel_files.hpp"
 #include "steel_words.hpp"
 #include "steels.hpp"
@@ -66,6 +68,7 @@ void check_values(const Steel& steel) {
     }
   }
   check_steel(steel);
+  refuse_impossible_start(steel);
 }
 
 using Given = std::optional<double>;
@@ -131,6 +134,7 @@ Steel read_steel(const std::filesystem::path& path) {
   }
   try {
     check_steel(steel);
+    refuse_impossible_start(steel);
   } catch (const SteelError& e) {
     throw std::invalid_argument(shown + ": " + e.what());
   }
@@ -149,6 +153,14 @@ void write_steel(const Steel& steel, const std::filesystem::path& path, bool ful
     throw std::invalid_argument(e.what());  // a value the layout cannot hold
   }
   replace_file_atomically(path, text, shown);
+  // An "inputfile3" holds no equilibrium: say so rather than drop it unseen.
+  if (steel.equilibrium) {
+    const std::string message = shown +
+                                ": the steel's equilibrium table is not part of an \"inputfile3\" and is not written "
+                                "with it; write it with EquilibriumTable.to_file() and give it to morvane as "
+                                "--equilibrium FILE.csv";
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+  }
 }
 
 // The keywords of Steel() and Steel.from_lever_rule(): each number by its
@@ -374,7 +386,9 @@ morvane-steel writes it): the repeat unit then stays ferrite plus pearlite
 to the last bit, which four digits do not keep.
 
 Raises ValueError for a value its field cannot hold, OSError when the file
-cannot be written.)");
+cannot be written. A steel with an equilibrium table is written all the same,
+with a UserWarning: the layout has no place for the table (write it with
+EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
 
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     const std::string unit = fields[static_cast<std::size_t>(k)].unit;

@@ -1,7 +1,9 @@
 #include "fit.hpp"
 
+#include "plausibility.hpp"
+
 #include "cht.hpp"
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "schedule.hpp"
 
 #include <nlopt.hpp>
@@ -10,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -21,11 +22,7 @@ namespace {
 std::string number(double value) { return free_number(value); }
 
 // A figure for a reader: four significant digits.
-std::string figure(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
-  return text;
-}
+std::string figure(double value) { return significant(value, 4); }
 
 std::string where(const std::string& name, long line) {
   return line > 0 ? name + ": line " + std::to_string(line) : name;
@@ -66,6 +63,10 @@ void check_bounds(Parameter p, const Bounds& b) {
   }
   if (p == Parameter::izero && !(b.low > 0.0)) {
     throw FitError("the bounds of izero must be positive (it is fitted on a log scale), not " + number(b.low));
+  }
+  // The model refuses a negative q (check_steel): a search there would fail midway.
+  if (p == Parameter::q && !(b.low >= 0.0)) {
+    throw FitError("the bounds of q must be 0 or more (the model refuses a negative q), not " + number(b.low));
   }
 }
 
@@ -230,6 +231,7 @@ bool FitReport::both_kinds() const { return !before.curve_rms.empty() && !before
 void check_fit_input(const Steel& start, const Measurements& measurements, const FitOptions& options) {
   try {
     check_steel(start);
+    refuse_impossible_start(start);
   } catch (const SteelError& e) {
     throw FitError(std::string("the starting steel: ") + e.what());
   }

@@ -1,7 +1,7 @@
 #include "steel_words.hpp"
 
 #include "csv.hpp"
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "freeform.hpp"
 #include "lever_rule.hpp"
 #include "plausibility.hpp"
