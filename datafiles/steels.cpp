@@ -40,13 +40,6 @@ double steel_number(const Steel& steel, const SteelNumber& number) {
   return number.element >= 0 ? steel.composition[static_cast<std::size_t>(number.element)] : steel.*(number.member);
 }
 
-const SteelNumber* find_steel_number(std::string_view name) {
-  for (const auto& number : numbers) {
-    if (same_column_name(name, number.column) || same_column_name(name, number.keyword)) return &number;
-  }
-  return nullptr;
-}
-
 const std::vector<std::string>& steel_columns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> names{"id"};

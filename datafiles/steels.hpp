@@ -33,7 +33,6 @@
 #include <istream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace austenite {
@@ -53,8 +52,6 @@ struct SteelNumber {
 const std::array<SteelNumber, 15>& steel_numbers();
 double& steel_number(Steel& steel, const SteelNumber& number);
 double steel_number(const Steel& steel, const SteelNumber& number);
-// The number named `name` (either name, in any case), or null.
-const SteelNumber* find_steel_number(std::string_view name);
 
 // The optional column of a steel's own equilibrium.
 inline constexpr const char* equilibrium_column = "equilibrium";
