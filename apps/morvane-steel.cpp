@@ -229,11 +229,13 @@ int main(int argc, char** argv) {
       }
       critical = CriticalTemperatures{steel.ac1, *table_ac3};
       try {
-        check_lever_rule(steel.composition[0], critical);
+        check_lever_rule(steel.composition[0], steel.lpearl / steel.lhypo, critical);
       } catch (const std::invalid_argument& e) {
         throw UsageError("--equilibrium-table: " + std::string(e.what()));
       }
-      table = lever_rule_table(steel.composition[0], critical, lever_table_step, lever_table_top);
+      // From the steel's own pearlite fraction at Ac1, as morvane-eqtable makes it.
+      table = lever_rule_table(steel.composition[0], steel.lpearl / steel.lhypo, critical, lever_table_step,
+                               lever_table_top);
     } else if (ac3) {
       throw UsageError("--ac3 is used only by --equilibrium-table");
     }
