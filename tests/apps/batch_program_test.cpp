@@ -698,6 +698,52 @@ TEST(BatchProgram, CrlfLineEndsReadAsLf) {
   EXPECT_EQ(dir.read("crlf-out.csv"), dir.read("lf-out.csv"));
 }
 
+// The histories and the steels as a spreadsheet saves them (a byte-order mark,
+// names in capitals, every field quoted, CRLF) give the results of the plain
+// files; saved with semicolons and decimal commas they are refused with the
+// hint, before anything is written.
+TEST(BatchProgram, SpreadsheetSavedFilesGiveThePlainResults) {
+  const auto as_saved = [](const std::string& plain) {
+    std::string saved = "\xEF\xBB\xBF";
+    bool header = true;
+    for (std::string line : lines_of(plain)) {
+      if (header) {
+        for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      }
+      std::string quoted = "\"";
+      for (const char ch : line) quoted += ch == ',' ? std::string("\",\"") : std::string(1, ch);
+      saved += quoted + "\"\r\n";
+      header = false;
+    }
+    return saved;
+  };
+  ScratchDir dir;
+  const std::string histories = study_csv(2);
+  std::string steels = steels_header();
+  for (const auto& line : lines_of(histories)) {
+    const std::string id = line.substr(0, line.find(','));
+    if (id == "id" || steels.find("\n" + id + ",") != std::string::npos) continue;
+    steels += steel_csv_row(id, read_steel_file(steel_c045, "inputfile3")) + "\n";
+  }
+  dir.write("plain.csv", histories);
+  dir.write("plain-steels.csv", steels);
+  dir.write("saved.csv", as_saved(histories));
+  dir.write("saved-steels.csv", as_saved(steels));
+  ASSERT_EQ(batch(dir, "plain.csv -o plain-out.csv --steels plain-steels.csv --network default").status, 0);
+  const Ran ran = batch(dir, "saved.csv -o saved-out.csv --steels saved-steels.csv --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("saved-out.csv"), dir.read("plain-out.csv"));
+
+  std::string semicolons = histories;
+  for (char& ch : semicolons) ch = ch == ',' ? ';' : ch == '.' ? ',' : ch;
+  dir.write("semicolons.csv", semicolons);
+  const Ran refused = batch(dir, "semicolons.csv -o semicolons-out.csv --steels plain-steels.csv --network default");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("semicolons.csv: line 1: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("save it comma-separated with a decimal point"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir.file("semicolons-out.csv")));
+}
+
 // An interrupt (SIGINT from the terminal, SIGTERM from a job scheduler) in the
 // middle of a long batch leaves the old results and no temporary.
 class BatchInterrupt : public ::testing::TestWithParam<int> {};
