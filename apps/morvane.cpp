@@ -86,7 +86,20 @@ int main(int argc, char** argv) {
   return run_program(app, argc, argv, [&] {
     if (app.count("--csv") != 0) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
+      if (csv == "-") throw UsageError("--csv -: standard output carries the run's messages; give a file name");
       options.csv = csv;
+      const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
+      const std::filesystem::path network_dir =
+          options.network.kind == NetworkChoice::Kind::folder ? options.network.folder : options.dir;
+      const bool own_network = options.network.kind != NetworkChoice::Kind::built_in;
+      refuse_outputs_naming_inputs(
+          {{"--csv " + csv, csv}},
+          {{"\"inputfile3\"", in_dir("inputfile3")},
+           {"\"temperature\"", in_dir("temperature")},
+           {"\"outputfile2\"", in_dir("outputfile2")},
+           {"\"weightfile\"", own_network ? (network_dir / "weightfile").string() : std::string()},
+           {"\"minmaxfile\"", own_network ? (network_dir / "minmaxfile").string() : std::string()},
+           {"--equilibrium", options.equilibrium.table ? options.equilibrium.table->string() : std::string()}});
     }
     if (resolve) options.resolution = resolution;
     if (!no_warnings) options.warnings = &std::cerr;

@@ -19,6 +19,8 @@
 #include "engine.hpp"
 #include "io_error.hpp"
 
+#include "atomic_file.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -48,7 +50,8 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
 // Writes `table` as an equilibrium table file, atomically (IoError naming
 // `shown` when it cannot be written).
 void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
-                             const std::string& shown);
+                             const std::string& shown,
+                             Dash dash = Dash::is_a_name);
 
 // A table's refusal at run time, reported against its file; `where` (if not
 // empty) is appended, e.g. the schedule point the run was heading for.

@@ -499,14 +499,31 @@ void expect_write_failure(const ProgramRun& run, const std::string& program, con
   expect_clean_message(run.err, program, file, "");
 }
 
+// The table written into a device node of its own name that is always full
+// (a node as /dev/full is: only root may make one).
 TEST(UnwritableResults, DiskFullStopsNamingTheTable) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ScratchDir dir;
   lay_out_model_files(dir, Input::answers, {});  // all four clean
-  fs::create_symlink("/dev/full", dir.file("outputfile2"));
+  ASSERT_EQ(std::system(("mknod '" + dir.file("outputfile2").string() + "' c 1 7").c_str()), 0);
   const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
   expect_write_failure(run, "morvane", "outputfile2");
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_character_file(dir.file("outputfile2")));
+}
+
+// A link planted in a shared run folder must not make the run write the file it
+// names: the table is refused, the link and its target are left as they were.
+TEST(UnwritableResults, PlantedTableLinkIsRefused) {
+  ScratchDir dir;
+  lay_out_model_files(dir, Input::answers, {});
+  write_file(dir.file("victim"), "precious\n");
+  fs::create_symlink("victim", dir.file("outputfile2"));
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
+  expect_write_failure(run, "morvane", "outputfile2");
+  EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_symlink(dir.file("outputfile2")));
+  EXPECT_EQ(dir.read("victim"), "precious\n");
 }
 
 TEST(UnwritableResults, DirectoryInPlaceOfTheTable) {
@@ -1004,9 +1021,9 @@ INSTANTIATE_TEST_SUITE_P(FitOptions, ToolBadInput, ::testing::ValuesIn(fit_optio
 
 // A long diagram (3000 rates on one thread, about 5 s) interrupted while its
 // runs go on: SIGINT as from the terminal, SIGTERM as from a job scheduler.
-// The diagram takes the place of its CSV before the runs, so the temporary is
-// there when the signal comes; the old CSV and picture must be left as they
-// were, and the temporary removed.
+// The diagram takes the places of its CSV and its picture before the runs, so
+// both temporaries are there when the signal comes; the old CSV and picture
+// must be left as they were, and the temporaries removed.
 class InterruptedDiagram : public ::testing::TestWithParam<int> {};
 
 TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
@@ -1024,8 +1041,8 @@ TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
   const Interrupted run = interrupt_while_writing({MORVANE_CHT_EXE, "--rates", rates, "--threads", "1", "--network",
                                                    "default", "--csv", dir.file("cht.csv").string(), "--png",
                                                    dir.file("cht.png").string(), dir.file("steel").string()},
-                                                  dir.path(), 1, signal_number);
-  EXPECT_EQ(run.temporaries, 1) << "the diagram did not take the place of its CSV within 60 s";
+                                                  dir.path(), 2, signal_number);
+  EXPECT_EQ(run.temporaries, 2) << "the diagram did not take the places of its CSV and picture within 60 s";
   ASSERT_TRUE(run.by_signal) << "the diagram ended before the signal, status " << run.status;
   EXPECT_EQ(run.signal_number, signal_number);
   EXPECT_EQ(entries(dir.path()), before);
