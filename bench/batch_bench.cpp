@@ -9,7 +9,7 @@
 #include "networks.hpp"
 #include "steel_files.hpp"
 
-#include "batch/study.hpp"
+#include "support/study.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,61 +1,18 @@
 #pragma once
-// Where a program takes the steel's equilibrium from: the option
-// `--equilibrium builtin|FILE.csv`. `builtin` (the default) is the model's built-in
-// fits of carbon alone; a file is an equilibrium table (CSV with the columns
-// temperature_C,austenite_fraction and, optionally, c_gamma_alpha,
-// c_gamma_theta, c_alpha_gamma in wt.%), read and checked before the run.
-//
-// Every tool that runs the model offers the same option through these helpers:
+// The option `--equilibrium builtin|FILE.csv` that every tool running the
+// model offers (the choice itself and its table: equilibrium_choice.hpp).
 //   add_equilibrium_option(app, choice)      the option and its help text,
 //                                            parsed into `choice` (an empty
 //                                            value is a usage error)
-//   parse_equilibrium_option(value)          "builtin" or a file
-//   load_equilibrium(choice)                 the table (null for builtin), set as
-//                                            Steel::equilibrium
-//   uncovered_equilibrium(choice, error)     a table's EquilibriumRangeError
-//                                            from a run, as an IoError naming
-//                                            the file
 
-#include "engine.hpp"
-#include "io_error.hpp"
-
-#include "atomic_file.hpp"
+#include "equilibrium_choice.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <string>
-
 namespace austenite {
-
-struct EquilibriumChoice {
-  std::optional<std::filesystem::path> table;  // none: the built-in fits
-};
-
-// "builtin" is the built-in fits; anything else the path of a table (a file
-// named builtin: ./builtin). An empty value is std::invalid_argument.
-EquilibriumChoice parse_equilibrium_option(const std::string& value);
 
 // Adds --equilibrium to `app`; a given value is parsed into `choice`, which
 // keeps what it held when the option is not given.
 CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice);
-
-// The table of a choice, read and checked now; null for builtin. Reading failures
-// are IoErrors of the file; a table the model refuses is an IoError naming the
-// file, the line and the value.
-std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice);
-
-// Writes `table` as an equilibrium table file, atomically (IoError naming
-// `shown` when it cannot be written).
-void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
-                             const std::string& shown,
-                             Dash dash = Dash::is_a_name);
-
-// A table's refusal at run time, reported against its file; `where` (if not
-// empty) is appended, e.g. the schedule point the run was heading for.
-IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,
-                              const std::string& where = "");
 
 }  // namespace austenite

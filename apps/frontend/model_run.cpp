@@ -71,17 +71,6 @@ bool read_point(FreeFormReader& schedule, double& time, double& temp) {
   return time >= 0.0;
 }
 
-}  // namespace
-
-std::string results_csv_header() { return "time_s,temperature_C,austenite,pearlite,ferrite,stage"; }
-
-std::string results_csv_row(const State& s) {
-  return csv_number(s.time) + ',' + csv_number(s.temperature) + ',' + csv_number(s.austenite) + ',' +
-         csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
-}
-
-namespace {
-
 // The network a run will use, read now and quietly for the warnings to compare
 // with; the run itself reads it at its own time, with its own messages.
 struct NetworkPreview {

@@ -11,6 +11,7 @@
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "resolve.hpp"
+#include "results_csv.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -40,9 +41,5 @@ void run_model(const ModelOptions& options, std::ostream& console);
 
 // The program as it runs without arguments: run directory `dir`.
 void run_model(const std::filesystem::path& dir, std::ostream& console);
-
-// The header of the full-precision results and one row of them.
-std::string results_csv_header();
-std::string results_csv_row(const State& state);
 
 }  // namespace austenite

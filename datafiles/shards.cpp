@@ -1,7 +1,7 @@
 #include "shards.hpp"
 
 #include "atomic_file.hpp"
-#include "batch.hpp"
+#include "results_csv.hpp"
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"

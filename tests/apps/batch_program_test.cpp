@@ -5,7 +5,7 @@
 #include "steel_files.hpp"
 #include "steels.hpp"
 
-#include "batch/study.hpp"
+#include "support/study.hpp"
 #include "support/interrupt.hpp"
 #include "support/scratch.hpp"
 

@@ -9,7 +9,7 @@
 #include "shards.hpp"
 #include "steels.hpp"
 
-#include "batch/study.hpp"
+#include "support/study.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>

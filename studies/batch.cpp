@@ -1,7 +1,6 @@
 #include "batch.hpp"
 
 #include "csv.hpp"
-#include "model_run.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -189,10 +188,6 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   }
   stop();
 }
-
-std::string batch_points_header() { return "id," + results_csv_header(); }
-std::string batch_final_header() { return "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage"; }
-std::string batch_errors_header() { return "id,error"; }
 
 void write_points_rows(std::ostream& out, const HistoryResult& r) {
   for (const State& state : r.points) out << r.id << ',' << results_csv_row(state) << '\n';

@@ -1,7 +1,7 @@
 // morvane-fit end to end: a fit repeated to the last byte, a parameter the data
 // cannot tell, and the failures that must leave every file as it was.
 
-#include "synthetic.hpp"
+#include "support/synthetic.hpp"
 #include "equilibrium_option.hpp"
 #include "tools/run_tool.hpp"
 

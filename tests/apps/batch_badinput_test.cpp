@@ -7,7 +7,7 @@
 #include "steel_files.hpp"
 #include "steels.hpp"
 
-#include "batch/study.hpp"
+#include "support/study.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 //                  unless set); the temperature at which its austenite fraction
 //                  first reaches the start (finish) fraction, interpolated
 //                  linearly between the points the resolved run processes (as
-//                  the continuous-heating diagrams of apps/cht/ find theirs),
+//                  the continuous-heating diagrams of cht.hpp find theirs),
 //                  is compared with the measured one. A fraction the model does not reach
 //                  by the peak counts as reached at the peak.
 //
@@ -46,6 +46,7 @@
 // not identifiable.
 
 #include "engine.hpp"
+#include "measurement_files.hpp"
 #include "resolve.hpp"
 
 #include <memory>
@@ -56,30 +57,6 @@
 #include <vector>
 
 namespace austenite {
-
-struct CurvePoint {
-  double time = 0.0;         // s
-  double temperature = 0.0;  // deg C
-  double austenite = 0.0;    // volume fraction, 0..1
-  long line = 0;             // line of its file, for messages (0: none)
-};
-
-struct Curve {
-  std::string name;  // how messages and reports call it (the file name)
-  std::vector<CurvePoint> points;
-};
-
-struct CharacteristicTemperature {
-  double rate = 0.0;                // K/s, continuous heating from 20 deg C
-  std::optional<double> start;      // deg C at the start fraction
-  std::optional<double> finish;     // deg C at the finish fraction
-  long line = 0;                    // line of its file, for messages (0: none)
-};
-
-struct TemperatureSet {
-  std::string name;
-  std::vector<CharacteristicTemperature> rows;
-};
 
 struct Measurements {
   std::vector<Curve> curves;
@@ -151,7 +128,7 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
 
 // The start and finish temperatures (deg C) of continuous heating at `rate`
 // K/s from 20 deg C to options.peak_C with no hold (the heating of the
-// continuous-heating diagrams, apps/cht/, at the fit's fractions): the peak
+// continuous-heating diagrams, cht.hpp, at the fit's fractions): the peak
 // where a fraction is not reached (reached = false).
 struct HeatingTemperatures {
   double start = 0.0;

@@ -12,7 +12,6 @@
 // complete, or not at all; "-" writes either to standard output.
 
 #include "batch.hpp"
-#include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "shards.hpp"
 

@@ -5,7 +5,7 @@
 #include "fit_report.hpp"
 #include "measurement_files.hpp"
 #include "io_error.hpp"
-#include "synthetic.hpp"
+#include "support/synthetic.hpp"
 
 #include <gtest/gtest.h>
 

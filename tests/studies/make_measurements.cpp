@@ -7,7 +7,7 @@
 //   fit_make_measurements DIR
 
 #include "atomic_file.hpp"
-#include "synthetic.hpp"
+#include "support/synthetic.hpp"
 
 #include <cmath>
 #include <iostream>

@@ -12,9 +12,10 @@
 // its message in its result and stops nothing else.
 
 #include "engine.hpp"
-#include "equilibrium_option.hpp"
+#include "equilibrium_choice.hpp"
 #include "histories.hpp"
 #include "resolve.hpp"
+#include "results_csv.hpp"
 
 #include <functional>
 #include <memory>
@@ -91,15 +92,12 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 // `morvane --csv` with the id in front. Final (--final):
 //   id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage
 // one row per history: the time of its last point, its highest temperature and
-// the final fractions and stage.
-std::string batch_points_header();
-std::string batch_final_header();
+// the final fractions and stage. (The headers: results_csv.hpp.)
 void write_points_rows(std::ostream& out, const HistoryResult& result);
 std::string final_row(const HistoryResult& result);
 
 // The error file: "id,error", one row per failed history, the message in
 // double quotes (a quote within it doubled), since it may hold commas.
-std::string batch_errors_header();
 std::string error_row(const HistoryResult& result);
 
 }  // namespace austenite

@@ -23,7 +23,7 @@
 // cannot be read or that the model refuses is a fault of the steels file too.
 
 #include "engine.hpp"
-#include "equilibrium_option.hpp"
+#include "equilibrium_choice.hpp"
 
 #include <filesystem>
 #include <istream>

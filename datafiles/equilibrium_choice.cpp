@@ -1,0 +1,54 @@
+#include "equilibrium_choice.hpp"
+
+#include "atomic_file.hpp"
+#include "equilibrium_csv.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+namespace austenite {
+
+EquilibriumChoice parse_equilibrium_option(const std::string& value) {
+  if (value == "builtin") return {};
+  if (value.empty()) throw std::invalid_argument("--equilibrium needs 'builtin' or a table file");
+  return {std::filesystem::path(value)};
+}
+
+std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice) {
+  if (!choice.table) return nullptr;
+  const std::string shown = choice.table->string();
+  EquilibriumCsv file = read_equilibrium_csv_file(*choice.table, shown);
+  EquilibriumTable::Columns columns;
+  columns.temperature_C = std::move(file.temperature_C);
+  columns.austenite_fraction = std::move(file.austenite_fraction);
+  columns.c_gamma_alpha = std::move(file.c_gamma_alpha);
+  columns.c_gamma_theta = std::move(file.c_gamma_theta);
+  columns.c_alpha_gamma = std::move(file.c_alpha_gamma);
+  try {
+    return std::make_shared<const EquilibriumTable>(std::move(columns));
+  } catch (const EquilibriumTableError& e) {
+    const std::size_t row = e.row();
+    if (row < file.lines.size()) throw IoError(shown, "line " + std::to_string(file.lines[row]) + ": " + e.what());
+    throw IoError(shown, e.what());
+  }
+}
+
+void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
+                             const std::string& shown, Dash dash) {
+  const EquilibriumTable::Columns& columns = table.columns();
+  EquilibriumCsv text;
+  text.temperature_C = columns.temperature_C;
+  text.austenite_fraction = columns.austenite_fraction;
+  text.c_gamma_alpha = columns.c_gamma_alpha;
+  text.c_gamma_theta = columns.c_gamma_theta;
+  text.c_alpha_gamma = columns.c_alpha_gamma;
+  replace_file_atomically(file, equilibrium_csv_text(text), shown, dash);
+}
+
+IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,
+                              const std::string& where) {
+  return IoError(choice.table ? choice.table->string() : std::string("equilibrium"),
+                 std::string(error.what()) + (where.empty() ? "" : ", " + where));
+}
+
+}  // namespace austenite

@@ -1,0 +1,52 @@
+#pragma once
+// Where a run takes the steel's equilibrium from: `builtin` (the default) is
+// the model's built-in fits of carbon alone; a file is an equilibrium table
+// (CSV with the columns temperature_C,austenite_fraction and, optionally,
+// c_gamma_alpha, c_gamma_theta, c_alpha_gamma in wt.%), read and checked
+// before the run. The programs' option `--equilibrium builtin|FILE.csv`
+// (apps/frontend/equilibrium_option.hpp) and the steels files' column
+// `equilibrium` give it.
+//
+//   parse_equilibrium_option(value)          "builtin" or a file
+//   load_equilibrium(choice)                 the table (null for builtin), set as
+//                                            Steel::equilibrium
+//   uncovered_equilibrium(choice, error)     a table's EquilibriumRangeError
+//                                            from a run, as an IoError naming
+//                                            the file
+
+#include "atomic_file.hpp"
+#include "equilibrium.hpp"
+#include "io_error.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace austenite {
+
+struct EquilibriumChoice {
+  std::optional<std::filesystem::path> table;  // none: the built-in fits
+};
+
+// "builtin" is the built-in fits; anything else the path of a table (a file
+// named builtin: ./builtin). An empty value is std::invalid_argument.
+EquilibriumChoice parse_equilibrium_option(const std::string& value);
+
+// The table of a choice, read and checked now; null for builtin. Reading failures
+// are IoErrors of the file; a table the model refuses is an IoError naming the
+// file, the line and the value.
+std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice);
+
+// Writes `table` as an equilibrium table file, atomically (IoError naming
+// `shown` when it cannot be written).
+// "-" is standard output where `dash` says so.
+void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
+                             const std::string& shown, Dash dash = Dash::is_a_name);
+
+// A table's refusal at run time, reported against its file; `where` (if not
+// empty) is appended, e.g. the schedule point the run was heading for.
+IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,
+                              const std::string& where = "");
+
+}  // namespace austenite

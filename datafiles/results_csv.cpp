@@ -1,0 +1,18 @@
+#include "results_csv.hpp"
+
+#include "csv.hpp"
+
+namespace austenite {
+
+std::string results_csv_header() { return "time_s,temperature_C,austenite,pearlite,ferrite,stage"; }
+
+std::string results_csv_row(const State& s) {
+  return csv_number(s.time) + ',' + csv_number(s.temperature) + ',' + csv_number(s.austenite) + ',' +
+         csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
+}
+
+std::string batch_points_header() { return "id," + results_csv_header(); }
+std::string batch_final_header() { return "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage"; }
+std::string batch_errors_header() { return "id,error"; }
+
+}  // namespace austenite
