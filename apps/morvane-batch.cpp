@@ -136,9 +136,6 @@ int main(int argc, char** argv) {
     if (files.errors && same_file(*files.errors, files.histories)) {
       throw UsageError("--errors " + errors + " would replace the histories file");
     }
-    if (files.errors && out == "-" && errors == "-") {
-      throw UsageError("-o - and --errors -: only one of them can go to standard output");
-    }
     const auto table = [](const EquilibriumChoice& choice) {
       return choice.table ? choice.table->string() : std::string();
     };

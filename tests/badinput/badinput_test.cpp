@@ -1005,17 +1005,73 @@ const ToolCase fit_option_cases[] = {
      "nosuch/f.png"},
 };
 
+// Outputs that would replace an input, or that cannot take the results: refused
+// (a usage error names both), and every other output of the run left as it was
+// (they are committed together, so a failing one replaces none).
+const ToolCase output_cases[] = {
+    {"csv_is_the_schedule", T::morvane, "--csv temperature", nullptr, C::none, as_is(), O::fails, 2,
+     "--csv temperature", "\"temperature\""},
+    {"csv_is_the_table", T::morvane, "--csv ./outputfile2", nullptr, C::none, as_is(), O::fails, 2, "--csv",
+     "\"outputfile2\""},
+    {"csv_to_stdout", T::morvane, "--csv -", nullptr, C::none, as_is(), O::fails, 2, "--csv -"},
+    {"cht_csv_is_the_steel", T::cht, "--csv steel", nullptr, C::none, as_is(), O::fails, 2, "--csv steel",
+     "INPUTFILE3 steel"},
+    {"cht_png_is_the_steel", T::cht, "--png ./steel", nullptr, C::none, as_is(), O::fails, 2, "--png ./steel",
+     "INPUTFILE3 steel"},
+    {"cht_csv_is_the_png", T::cht, "--csv cht.png", nullptr, C::none, as_is(), O::fails, 2, "--csv cht.png",
+     "--png cht.png"},
+    {"cht_csv_full", T::cht, "--csv /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
+     "No space left on device"},
+    {"eqtable_output_is_the_steel", T::eqtable, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
+     "INPUTFILE3 steel"},
+    {"fit_output_is_the_steel", T::fit, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
+     "INPUTFILE3 steel"},
+    {"fit_report_is_a_curve", T::fit, "--report curve.csv", nullptr, C::none, as_is(), O::fails, 2,
+     "--report curve.csv", "--curve curve.csv"},
+    {"fit_png_is_the_temperatures", T::fit, "--png temps.csv", nullptr, C::none, as_is(), O::fails, 2,
+     "--png temps.csv", "--temperatures temps.csv"},
+    {"fit_report_full", T::fit, "--report /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
+     "No space left on device"},
+};
+
 class ToolBadInput : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolBadInput, EndsCleanlyAndKeepsWhatMustStay) { check_tool(GetParam()); }
 
 std::string tool_case_name(const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; }
 
+// A picture that cannot be written (the plot script says why on a line of its
+// own) leaves the diagram's CSV as it was.
+TEST(Outputs, FailedPictureKeepsTheOldCsv) {
+  ScratchDir dir;
+  lay_out_tool(dir, T::cht);
+  const std::set<std::string> before = entries(dir.path());
+  const ToolCase c{"cht_png_full", T::cht, "--png /dev/full", nullptr, C::none, as_is(), O::fails};
+  const ProgramRun run = run_tool_case(c, dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("morvane-cht: error: /dev/full: was not drawn"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("cht.csv"), sentinel);
+  EXPECT_EQ(entries(dir.path()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(EquilibriumTable, ToolBadInput, ::testing::ValuesIn(equilibrium_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(SteelFile, ToolBadInput, ::testing::ValuesIn(steel_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(Options, ToolBadInput, ::testing::ValuesIn(option_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(Measurements, ToolBadInput, ::testing::ValuesIn(measurement_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(FitOptions, ToolBadInput, ::testing::ValuesIn(fit_option_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(Outputs, ToolBadInput, ::testing::ValuesIn(output_cases), tool_case_name);
+
+// --help and --version that cannot be written (a full device) are a failure.
+TEST(HelpAndVersion, IntoAFullDeviceFail) {
+  for (const char* exe :
+       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE}) {
+    for (const char* flag : {"--help", "--version"}) {
+      const std::string command = std::string("'") + exe + "' " + flag + " >/dev/full 2>/dev/null";
+      const int raw = std::system(command.c_str());
+      EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << exe << " " << flag;
+    }
+  }
+}
 
 // --- Interrupted results -----------------------------------------------------
 
