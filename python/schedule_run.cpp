@@ -33,13 +33,14 @@ Stage stage_of(const ResolvedRun& run) { return run.run().stage(); }
 
 template <class Walk>
 void walk(Walk& run, const Steel& steel, const Network& network, std::span<const double> time,
-          std::span<const double> temperature, RunCheck& watch, ScheduleResult& result) {
+          std::span<const double> temperature, RunCheck& watch, ScheduleResult& result, const StopFlag* stop) {
   for (const Finding& f : check_steel_plausibility(steel, &network)) result.warnings.push_back(f.message);
   ScheduleCheck points(steel.ac1, &network);
   const std::size_t n = time.size();
   result.states.reserve(n);
   State now{0.0, -273.0, 0.0, steel.lpearl / steel.lhypo, steel.lalpha / steel.lhypo, Stage::heating};
   for (std::size_t k = 0; k < n; ++k) {
+    stop_if_requested(stop);
     for (Finding& f : points.point(time[k], temperature[k])) {
       f.tag = static_cast<long>(k);
       result.warnings.push_back(at_point(f));
@@ -86,7 +87,7 @@ void check_schedule(std::span<const double> time, std::span<const double> temper
 
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature) {
+                            std::span<const double> temperature, const StopFlag* stop) {
   check_schedule(time, temperature);
   ScheduleResult result;
   MessageList messages(result.messages);
@@ -94,10 +95,10 @@ ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Netw
   if (resolution) {
     // A resolved run steps finely whatever the schedule's spacing: no check of coarse intervals.
     ResolvedRun run(steel, NetworkSource(network), *resolution, &messages);
-    walk(run, steel, *network, time, temperature, watch, result);
+    walk(run, steel, *network, time, temperature, watch, result, stop);
   } else {
     Run run(steel, NetworkSource(network), &messages);
-    walk(run, steel, *network, time, temperature, watch, result);
+    walk(run, steel, *network, time, temperature, watch, result, stop);
     if (const auto f = watch.coarse_intervals()) result.warnings.push_back(at_point(*f) + ", or run with resolve=True");
   }
   return result;

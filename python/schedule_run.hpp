@@ -8,6 +8,7 @@
 #include "engine.hpp"
 #include "network.hpp"
 #include "resolve.hpp"
+#include "stop.hpp"
 
 #include <memory>
 #include <optional>
@@ -33,9 +34,10 @@ struct ScheduleResult {
 // point ahead of it.
 void check_schedule(std::span<const double> time, std::span<const double> temperature);
 
-// Runs the schedule (checked first) unresolved when `resolution` is empty.
+// Runs the schedule (checked first) unresolved when `resolution` is empty;
+// Stopped at the next point once `stop` is raised.
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature);
+                            std::span<const double> temperature, const StopFlag* stop = nullptr);
 
 }  // namespace austenite

@@ -24,6 +24,7 @@ void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, Histo
   std::size_t k = 0;
   try {
     for (; k < h.time_s.size(); ++k) {
+      stop_if_requested(settings.stop);
       const State state = run.feed(h.time_s[k], h.temperature_C[k]);
       if (settings.points) result.points.push_back(state);
     }

@@ -16,6 +16,7 @@
 #include "histories.hpp"
 #include "resolve.hpp"
 #include "results_csv.hpp"
+#include "stop.hpp"
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,9 @@ struct BatchSettings {
   Resolution resolution = default_resolution();
   // Keep the state at every point (false: only the final state is kept).
   bool points = true;
+  // Raised from outside: the histories not yet run, and the rest of those
+  // under way, fail at once with "stopped by an interrupt".
+  const StopFlag* stop = nullptr;
 };
 
 // A history and the steel it runs on. A `steel_error` that is not empty fails

@@ -145,6 +145,7 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
     for (std::size_t k; (k = next.fetch_add(1)) < count;) {
       const std::size_t index = order[k];
       try {
+        stop_if_requested(options.stop);
         rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
                               options.resolution);
       } catch (...) {

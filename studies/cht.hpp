@@ -18,6 +18,7 @@
 // network; the rows are the same, to the last bit, for any number of threads.
 
 #include "resolve.hpp"
+#include "stop.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -43,6 +44,9 @@ struct ChtOptions {
   double hold_s = 60.0;                             // s, at the peak; 0 for none
   Resolution resolution = default_resolution();
   unsigned threads = 0;  // 0: one per core
+  // Raised from outside: the rates not yet run are not run, and the diagram
+  // throws Stopped.
+  const StopFlag* stop = nullptr;
   // Called after each rate is done, with its index in `rates`, one call at a
   // time from whichever thread ran it (for a progress bar).
   std::function<void(std::size_t index)> on_rate_done;

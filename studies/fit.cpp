@@ -280,6 +280,7 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
   std::vector<HeatingTemperatures> heating_results(tasks.size());
   run_all(static_cast<int>(tasks.size()), options.threads, [&](int k) {
     const Task& task = tasks[k];
+    stop_if_requested(options.stop);
     try {
       if (task.row < 0) {
         curve_results[task.set] = curve_fractions(steel, network, measurements.curves[task.set], options);
