@@ -10,6 +10,8 @@
 
 namespace austenite {
 
+inline constexpr double eutectoid_carbon = 0.77;  // wt.%, carbon content of pearlite
+
 // Carbon at the moving interfaces at tempk (K), mole fractions: austenite in
 // contact with cementite, austenite in contact with ferrite, ferrite in contact
 // with austenite.

@@ -131,10 +131,10 @@ void EquilibriumTable::interface_carbon(double tc, double& causcem, double& caus
 }
 
 void check_lever_rule(double carbon, const CriticalTemperatures& critical) {
-  if (!(carbon > ferrite_carbon_wt && carbon < eutectoid_carbon_wt)) {
+  if (!(carbon > ferrite_carbon_wt && carbon < eutectoid_carbon)) {
     throw std::invalid_argument("carbon " + shown(carbon) + " wt.%: the lever rule on the A3 line needs a "
                                 "hypoeutectoid steel, above " + shown(ferrite_carbon_wt) + " and below " +
-                                shown(eutectoid_carbon_wt) + " wt.% carbon");
+                                shown(eutectoid_carbon) + " wt.% carbon");
   }
   if (!std::isfinite(critical.ac1) || !std::isfinite(critical.ac3) || !(critical.ac1 < critical.ac3)) {
     throw std::invalid_argument("Ac1 = " + shown(critical.ac1) + " degC and Ac3 = " + shown(critical.ac3) +
@@ -145,7 +145,7 @@ void check_lever_rule(double carbon, const CriticalTemperatures& critical) {
 double lever_rule_fraction(double carbon, const CriticalTemperatures& critical, double temp) {
   if (temp < critical.ac1) return 0.0;
   if (temp >= critical.ac3) return 1.0;
-  const double a3_carbon = eutectoid_carbon_wt + (carbon - eutectoid_carbon_wt) * ((temp - critical.ac1) /
+  const double a3_carbon = eutectoid_carbon + (carbon - eutectoid_carbon) * ((temp - critical.ac1) /
                                                                                    (critical.ac3 - critical.ac1));
   const double fraction = (carbon - ferrite_carbon_wt) / (a3_carbon - ferrite_carbon_wt);
   return std::clamp(fraction, 0.0, 1.0);

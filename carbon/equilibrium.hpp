@@ -19,6 +19,8 @@
 // A table is an immutable value, shared by any number of runs on any number
 // of threads.
 
+#include "carbon.hpp"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -109,7 +111,7 @@ class EquilibriumTable {
 // The equilibrium of a steel known only by its carbon content and its Ac1 and
 // Ac3 measured on slow heating: the lever rule between ferrite of
 // ferrite_carbon_wt and austenite on a straight A3 line from the eutectoid
-// point (ac1, eutectoid_carbon_wt) to (ac3, carbon):
+// point (ac1, eutectoid_carbon) to (ac3, carbon):
 //   c_gamma(T) = 0.77 + (carbon - 0.77) (T - ac1) / (ac3 - ac1)     wt.%
 //   f(T)       = (carbon - 0.02) / (c_gamma(T) - 0.02), limited to 0..1,
 // 0 below ac1 and 1 from ac3 up. At ac1 it is the lever-rule pearlite fraction,
@@ -117,7 +119,6 @@ class EquilibriumTable {
 // elements open a three-phase field (ferrite, austenite and carbide) and move
 // the eutectoid point, and measured critical temperatures depend on the
 // heating rate.
-inline constexpr double eutectoid_carbon_wt = 0.77;
 inline constexpr double ferrite_carbon_wt = 0.02;
 
 struct CriticalTemperatures {

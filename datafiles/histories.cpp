@@ -1,21 +1,19 @@
 #include "histories.hpp"
 
 #include "io_error.hpp"
+#include "schedule.hpp"
 
 #include <cmath>
 
 namespace austenite {
 namespace {
 
-// deg C: the model's zero of the kelvin scale is 273.0 below 0 deg C.
-constexpr double absolute_zero_C = -273.0;
-
 // What is wrong with one point's values, or empty.
 std::string point_value_error(double time, double temperature) {
   if (time < 0.0) {
     return "time_s " + csv_number(time) + " is negative: a history starts at 0 s or later";
   }
-  if (temperature < absolute_zero_C) {
+  if (temperature < start_temperature_C) {
     return "temperature_C " + csv_number(temperature) + " is below absolute zero (-273 degC)";
   }
   return {};
@@ -24,25 +22,12 @@ std::string point_value_error(double time, double temperature) {
 }  // namespace
 
 std::string history_value_error(const History& h) {
-  if (h.time_s.size() != h.temperature_C.size()) {
-    return "has " + std::to_string(h.time_s.size()) + " times but " + std::to_string(h.temperature_C.size()) +
-           " temperatures";
-  }
-  if (h.time_s.empty()) return "has no points";
-  for (std::size_t k = 0; k < h.time_s.size(); ++k) {
-    const std::string where = "point " + std::to_string(k + 1) + ": ";
-    if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) {
-      return where + "time_s " + csv_number(h.time_s[k]) + ", temperature_C " + csv_number(h.temperature_C[k]) +
-             ": not a finite number";
-    }
-    if (k > 0 && h.time_s[k] < h.time_s[k - 1]) {
-      return where + "time_s " + csv_number(h.time_s[k]) + " comes before the time of the point before it (" +
-             csv_number(h.time_s[k - 1]) + "): times do not decrease";
-    }
-    const std::string bad = point_value_error(h.time_s[k], h.temperature_C[k]);
-    if (!bad.empty()) return where + bad;
-  }
-  return {};
+  // The values are named as the fields of the history hold them.
+  const auto name = [](std::string_view quantity, std::size_t k, std::size_t) {
+    return array_element(quantity == "time" ? "time_s" : "temperature_C", k);
+  };
+  const std::optional<ScheduleFault> fault = check_schedule(h.time_s, h.temperature_C, name);
+  return fault ? fault->message : std::string();
 }
 
 HistoryReader::HistoryReader(std::istream& in, std::string name)

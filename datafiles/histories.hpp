@@ -45,10 +45,10 @@ struct History {
   std::string error;                  // not empty: a value the model cannot use
 };
 
-// The checks of the values a history holds (negative time, a temperature below
-// absolute zero, times that decrease, no points, unequal lengths): an empty
-// string when the model can run it, else a message. `where(k)` is prefixed to
-// the message about point k.
+// The checks of the values a history holds, those of check_schedule
+// (model/schedule.hpp) with the values named as the history's fields
+// ("time_s[2] = ..."): an empty string when the model can run it, else the
+// message.
 std::string history_value_error(const History& history);
 
 class HistoryReader {

@@ -113,7 +113,7 @@ class Run::Walk final : private FractionSumListener {
     s.iniout = 0;
     s.ctrl = 0;
     s.time = 0.0;
-    s.temp = -s.zerokelvin;
+    s.temp = start_temperature_C;
     s.rint1 = s.rint2 = s.rint3 = 0.0;
     s.tfactor = substeps_per_interval;
     s.extratime = 0.0;

@@ -96,8 +96,13 @@ class NetworkSource {
 enum class Stage { heating, pearlite_lamellae, pearlite_colonies, ferrite, complete };
 
 // The pearlite fraction below which the colony stage ends: the next interval
-// that reaches above Ac1 is the first of the ferrite stage.
+// that reaches above Ac1 is the first of the ferrite stage. Below it the
+// pearlite is gone (the diagrams' "pearlite gone" temperature).
 inline constexpr double pearlite_consumed = 1.0e-04;
+
+// deg C, the temperature of the state every run starts from at 0 s: absolute
+// zero as the model converts, -zerokelvin (273.0, not 273.15).
+inline constexpr double start_temperature_C = -273.0;
 
 // "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete".
 std::string_view stage_name(Stage stage);

@@ -246,7 +246,7 @@ std::optional<Finding> RunCheck::coarse_intervals() const {
                 shown_number(widest_to_.time) + " s, " + shown_number(widest_dT_) + " K and " +
                 shown_number(widest_dt_) +
                 " s above Ac1; the model changes stage only at schedule points, so its result depends on how "
-                "finely the schedule is written: see \"Schedule resolution\" in the README"};
+                "finely the schedule is written: see docs/resolution.md"};
   f.tag = widest_to_tag_;
   return f;
 }

@@ -41,7 +41,7 @@ inline constexpr double cooling_tolerance_K = 2.0;  // K
 // The model enters and leaves a stage only at schedule points and takes the
 // equilibrium austenite fraction of a whole interval at its start: above Ac1,
 // points 5 K apart already move the temperature of 99 % austenite by 8 K at
-// 1 K/s, 10 K apart by 13 K (the README's section "Schedule resolution" has the
+// 1 K/s, 10 K apart by 13 K (docs/resolution.md has the
 // figures); wider intervals than that are a schedule written too coarsely.
 inline constexpr double coarse_interval_K = 5.0;   // K
 inline constexpr double coarse_interval_s = 10.0;  // s

@@ -28,7 +28,7 @@
 // fraction lags by up to one temperature step.
 //
 // The defaults come from the convergence study of tools/resolution_study.cpp
-// (its figures in the README, section "Schedule resolution").
+// (its figures in docs/resolution.md).
 
 #include "engine.hpp"
 
@@ -95,7 +95,7 @@ class ResolvedRun {
   Resolution resolution_;
   double ac1_;
   double time_ = 0.0;
-  double temp_ = -273.0;
+  double temp_ = start_temperature_C;
   long intervals_ = 0;
   long substepped_ = 0;
   int halvings_ = front_start_halvings;

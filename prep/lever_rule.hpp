@@ -4,11 +4,11 @@
 // repeat unit is C / 0.77, and the repeat-unit half-thickness as ferrite plus
 // pearlite. The dialogue derives them this way, and so may any other front end.
 
+#include "carbon.hpp"
+
 #include <string>
 
 namespace austenite {
-
-inline constexpr double eutectoid_carbon = 0.77;  // wt.%, carbon content of pearlite
 
 struct CellHalfThicknesses {
   double lpearl = 0.0;  // m, pearlite half-thickness

@@ -42,10 +42,8 @@ void bind_batch(py::module_& m) {
           job.history.temperature_C.assign(temp.data(), temp.data() + temp.size());
           // The checks of morvane.run, so that a history fails here as it
           // would there, with the same message.
-          try {
-            check_schedule(job.history.time_s, job.history.temperature_C);
-          } catch (const std::invalid_argument& e) {
-            job.history.error = e.what();
+          if (const auto fault = check_schedule(job.history.time_s, job.history.temperature_C)) {
+            job.history.error = fault->message;
           }
         }
         BatchSettings settings;

@@ -8,6 +8,7 @@
 #include "engine.hpp"
 #include "network.hpp"
 #include "resolve.hpp"
+#include "schedule.hpp"
 #include "stop.hpp"
 
 #include <memory>
@@ -27,15 +28,9 @@ struct ScheduleResult {
   std::vector<std::string> warnings;
 };
 
-// Refuses, with std::invalid_argument naming the point and the value, a
-// schedule that no run can walk sensibly: arrays of different lengths, no
-// point, a time or temperature that is not finite, a temperature below
-// absolute zero (-273 degC), a negative time, a time before the one of the
-// point ahead of it.
-void check_schedule(std::span<const double> time, std::span<const double> temperature);
-
-// Runs the schedule (checked first) unresolved when `resolution` is empty;
-// Stopped at the next point once `stop` is raised.
+// Runs the schedule unresolved when `resolution` is empty. A schedule that
+// check_schedule (model/schedule.hpp) refuses is a std::invalid_argument with
+// its message. Stopped at the next point once `stop` is raised.
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
                             std::span<const double> temperature, const StopFlag* stop = nullptr);

@@ -1,6 +1,7 @@
 #include "batch.hpp"
 
 #include "csv.hpp"
+#include "schedule.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,28 +15,30 @@
 namespace austenite {
 namespace {
 
-// Feeds the points to a run of either kind and keeps what the settings ask for.
-// An equilibrium table that does not cover what the run needs is reported
-// against its file, with the point the run was heading for.
-template <class AnyRun>
-void walk(AnyRun& run, const BatchJob& job, const BatchSettings& settings, HistoryResult& result) {
+// Runs the history and keeps what the settings ask for. An equilibrium table
+// that does not cover what the run needs is reported against its file, with
+// the point the run was heading for.
+void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, const BatchSettings& settings,
+          HistoryResult& result) {
   const History& h = job.history;
-  if (settings.points) result.points.reserve(h.time_s.size());
-  std::size_t k = 0;
+  ScheduleOptions options;
+  if (settings.resolve) options.resolution = settings.resolution;
+  options.keep_points = settings.points;
+  std::size_t passed = 0;  // points the run has passed
+  options.on_point = [&](std::size_t, const State&, const State&) {
+    stop_if_requested(settings.stop);
+    ++passed;
+  };
   try {
-    for (; k < h.time_s.size(); ++k) {
-      stop_if_requested(settings.stop);
-      const State state = run.feed(h.time_s[k], h.temperature_C[k]);
-      if (settings.points) result.points.push_back(state);
-    }
-    result.final = run.finish();
+    ScheduleOutcome run = walk_schedule(job.steel, NetworkSource(network), options, h.time_s, h.temperature_C);
+    result.points = std::move(run.points);
+    result.final = run.final;
   } catch (const EquilibriumRangeError& e) {
-    const std::size_t at = std::min(k, h.time_s.size() - 1);
+    const std::size_t at = std::min(passed, h.time_s.size() - 1);
     throw uncovered_equilibrium(job.equilibrium, e,
                                 "on the way to point " + std::to_string(at + 1) + " of the history (" +
                                     csv_number(h.time_s[at]) + " s, " + csv_number(h.temperature_C[at]) + " degC)");
   }
-  if (settings.points) result.points.back() = result.final;
 }
 
 // Joins the workers however the batch ends.
@@ -64,13 +67,7 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
   try {
-    if (settings.resolve) {
-      ResolvedRun run(job.steel, NetworkSource(network), settings.resolution);
-      walk(run, job, settings, result);
-    } else {
-      Run run(job.steel, NetworkSource(network));
-      walk(run, job, settings, result);
-    }
+    walk(job, network, settings, result);
   } catch (const std::exception& e) {
     result.points.clear();
     result.error = e.what();

@@ -17,40 +17,20 @@
 namespace austenite {
 namespace {
 
-double between(double from, double to, double share) { return from + (to - from) * share; }
-
-// The temperature at which the austenite fraction reaches `level` between the
-// state before (below it, else the level was found there) and `s`.
-void rising(const std::optional<State>& previous, const State& s, double level, std::optional<double>& found) {
-  if (found || !(s.austenite >= level)) return;
-  found = previous ? between(previous->temperature, s.temperature,
-                             (level - previous->austenite) / (s.austenite - previous->austenite))
-                   : s.temperature;
+std::optional<double> temperature_of(const std::optional<Crossing>& crossing) {
+  return crossing ? std::optional<double>(crossing->temperature_C) : std::nullopt;
 }
 
-// The temperatures at which the fractions first reach their levels, followed
-// along the states of a run's processed intervals.
-class LevelCrossings {
- public:
-  void see(const State& s) {
-    rising(previous_, s, cht_start_level, row_.start_C);
-    rising(previous_, s, cht_half_level, row_.half_C);
-    rising(previous_, s, cht_finish_level, row_.finish_C);
-    if (!row_.pearlite_gone_C && s.pearlite < cht_pearlite_gone) {
-      row_.pearlite_gone_C = previous_ ? between(previous_->temperature, s.temperature,
-                                                 (previous_->pearlite - cht_pearlite_gone) /
-                                                     (previous_->pearlite - s.pearlite))
-                                       : s.temperature;
-    }
-    previous_ = s;
-  }
-
-  ChtRow& row() { return row_; }
-
- private:
-  ChtRow row_;
-  std::optional<State> previous_;
-};
+// The heating of one rate, resolved, with the crossings of `levels`.
+ScheduleOutcome heating(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s,
+                        double peak_C, double hold_s, const Resolution& resolution, std::vector<double> levels) {
+  ScheduleOptions options;
+  options.resolution = resolution;
+  options.keep_points = false;
+  options.austenite_levels = std::move(levels);
+  return walk_schedule(steel, NetworkSource(std::move(network)), options,
+                       cht_schedule(rate_K_per_s, peak_C, hold_s));
+}
 
 void require(bool ok, const std::string& what) {
   if (!ok) throw std::invalid_argument(what);
@@ -94,17 +74,16 @@ std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, doub
 
 ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s, double peak_C,
                double hold_s, const Resolution& resolution) {
-  ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
-  LevelCrossings crossings;
-  run.observe([&](const State& s) { crossings.see(s); });
-  for (const SchedulePoint& p : cht_schedule(rate_K_per_s, peak_C, hold_s)) run.feed(p.time_s, p.temperature_C);
-  const State last = run.finish();
-  // The final fractions are recomputed at the last point; a level they reach
-  // is reached there.
-  crossings.see(last);
-  ChtRow& row = crossings.row();
+  const ScheduleOutcome run =
+      heating(steel, std::move(network), rate_K_per_s, peak_C, hold_s, resolution,
+              {austenite_start_level, austenite_half_level, austenite_finish_level});
+  ChtRow row;
   row.rate_K_per_s = rate_K_per_s;
-  row.final_austenite = last.austenite;
+  row.start_C = temperature_of(run.austenite_crossings[0]);
+  row.half_C = temperature_of(run.austenite_crossings[1]);
+  row.finish_C = temperature_of(run.austenite_crossings[2]);
+  row.pearlite_gone_C = temperature_of(run.pearlite_gone);
+  row.final_austenite = run.final.austenite;
   return row;
 }
 
@@ -112,16 +91,9 @@ std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, st
                                                           double rate_K_per_s, double peak_C, double hold_s,
                                                           const std::vector<double>& levels,
                                                           const Resolution& resolution) {
-  ResolvedRun run(steel, NetworkSource(std::move(network)), resolution);
-  std::vector<std::optional<double>> found(levels.size());
-  std::optional<State> previous;
-  const auto see = [&](const State& s) {
-    for (std::size_t k = 0; k < levels.size(); ++k) rising(previous, s, levels[k], found[k]);
-    previous = s;
-  };
-  run.observe(see);
-  for (const SchedulePoint& p : cht_schedule(rate_K_per_s, peak_C, hold_s)) run.feed(p.time_s, p.temperature_C);
-  see(run.finish());
+  const ScheduleOutcome run = heating(steel, std::move(network), rate_K_per_s, peak_C, hold_s, resolution, levels);
+  std::vector<std::optional<double>> found;
+  for (const std::optional<Crossing>& crossing : run.austenite_crossings) found.push_back(temperature_of(crossing));
   return found;
 }
 

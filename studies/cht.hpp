@@ -6,18 +6,19 @@
 // fraction at the end of the hold.
 //
 // Every run is a resolved run (model/resolve.hpp), and the temperatures are
-// interpolated linearly between the states of consecutive processed intervals,
-// inserted ones included: the state before the level is reached and the first
-// at or past it. A level reached only during the hold is reached at the peak
-// temperature. A level a run never reaches is an empty value, never a number.
+// the level crossings of model/schedule.hpp: interpolated linearly between the
+// processed states, inserted ones included. A level reached only during the
+// hold is reached at the peak temperature. A level a run never reaches is an
+// empty value, never a number.
 //
-// The pearlite is gone when its fraction falls below 1e-4, the fraction at
-// which the model leaves the pearlite colonies for the ferrite.
+// The pearlite is gone when its fraction falls below 1e-4 (pearlite_consumed),
+// the fraction at which the model leaves the pearlite colonies for the ferrite.
 //
 // The rates run in parallel, each in a run of its own over the one shared
 // network; the rows are the same, to the last bit, for any number of threads.
 
 #include "resolve.hpp"
+#include "schedule.hpp"
 #include "stop.hpp"
 
 #include <cstddef>
@@ -29,11 +30,7 @@
 
 namespace austenite {
 
-inline constexpr double cht_start_C = 20.0;            // deg C, where every heating starts
-inline constexpr double cht_pearlite_gone = 1.0e-04;   // pearlite fraction below which it is gone
-inline constexpr double cht_start_level = 0.01;        // austenite fraction of "start"
-inline constexpr double cht_half_level = 0.5;
-inline constexpr double cht_finish_level = 0.99;       // austenite fraction of "finish"
+inline constexpr double cht_start_C = 20.0;  // deg C, where every heating starts
 
 // 0.01 to 1000 K/s, three per decade: 1, 2.15 and 4.64 times each power of ten.
 std::vector<double> default_cht_rates();
@@ -80,11 +77,7 @@ std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, st
                                                           const std::vector<double>& levels,
                                                           const Resolution& resolution);
 
-// The schedule of one rate, as (time s, temperature deg C) points.
-struct SchedulePoint {
-  double time_s;
-  double temperature_C;
-};
+// The schedule of one rate.
 std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s);
 
 // The checks of cht_diagram on the numbers of the options: std::invalid_argument.

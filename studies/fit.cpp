@@ -2,6 +2,7 @@
 
 #include "cht.hpp"
 #include "fields.hpp"
+#include "schedule.hpp"
 
 #include <nlopt.hpp>
 
@@ -81,24 +82,31 @@ void check_curve(const Curve& curve, double ac1) {
     throw FitError(curve.name + ": has " + std::to_string(curve.points.size()) +
                    " measured point(s); a curve needs at least 3");
   }
-  double previous = 0.0;
-  double hottest = -273.0;
+  std::vector<double> time;
+  std::vector<double> temperature;
+  for (const CurvePoint& p : curve.points) {
+    time.push_back(p.time);
+    temperature.push_back(p.temperature);
+  }
+  // A point is named by its line in the curve's file, or by its place.
+  const auto place = [&](std::size_t k) {
+    const long line = curve.points[k].line;
+    return line > 0 ? "line " + std::to_string(line) : "point " + std::to_string(k + 1);
+  };
+  const auto name = [&](std::string_view quantity, std::size_t k, std::size_t at_fault) {
+    if (k == at_fault) return "the " + std::string(quantity);
+    return "the " + std::string(quantity) + (curve.points[k].line > 0 ? " on " : " of ") + place(k);
+  };
+  if (const std::optional<ScheduleFault> fault = check_schedule(time, temperature, name)) {
+    throw FitError(curve.name + ": " + place(fault->point) + ": " + fault->message);
+  }
+  double hottest = start_temperature_C;
   for (std::size_t k = 0; k < curve.points.size(); ++k) {
     const CurvePoint& p = curve.points[k];
-    const std::string at =
-        p.line > 0 ? where(curve.name, p.line) : curve.name + ": point " + std::to_string(k + 1);
+    const std::string at = curve.name + ": " + place(k);
     if (!(p.austenite >= 0.0 && p.austenite <= 1.0)) {
       throw FitError(at + ": the austenite fraction " + number(p.austenite) + " is outside 0 to 1");
     }
-    if (!(p.time >= 0.0) || !std::isfinite(p.time)) {
-      throw FitError(at + ": the time " + number(p.time) + " s is negative");
-    }
-    if (p.time < previous) {
-      throw FitError(at + ": the time " + number(p.time) + " s is earlier than the point before (" +
-                     number(previous) + " s)");
-    }
-    if (!std::isfinite(p.temperature)) throw FitError(at + ": the temperature is not finite");
-    previous = p.time;
     hottest = std::max(hottest, p.temperature);
   }
   if (hottest <= ac1) {
@@ -109,7 +117,7 @@ void check_curve(const Curve& curve, double ac1) {
 
 void check_temperatures(const TemperatureSet& set, double ac1, const FitOptions& options) {
   long values = 0;
-  double hottest = -273.0;
+  double hottest = start_temperature_C;
   for (const CharacteristicTemperature& row : set.rows) {
     const std::string at = where(set.name, row.line);
     if (!(row.rate > 0.0) || !std::isfinite(row.rate)) {
@@ -185,10 +193,15 @@ void run_all(int count, int threads, const std::function<void(int)>& body) {
 
 std::vector<double> curve_fractions(const Steel& steel, const std::shared_ptr<const Network>& network,
                                     const Curve& curve, const FitOptions& options) {
-  ResolvedRun run(steel, NetworkSource(network), options.resolution);
+  std::vector<SchedulePoint> schedule;
+  schedule.reserve(curve.points.size());
+  for (const CurvePoint& p : curve.points) schedule.push_back({p.time, p.temperature});
+  ScheduleOptions walk;
+  walk.resolution = options.resolution;
+  const ScheduleOutcome run = walk_schedule(steel, NetworkSource(network), walk, schedule);
   std::vector<double> fractions;
-  fractions.reserve(curve.points.size());
-  for (const CurvePoint& p : curve.points) fractions.push_back(run.feed(p.time, p.temperature).austenite);
+  fractions.reserve(run.points.size());
+  for (const State& s : run.points) fractions.push_back(s.austenite);
   return fractions;
 }
 

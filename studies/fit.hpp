@@ -5,7 +5,9 @@
 //   Curve          austenite fraction against time and temperature along one
 //                  measured schedule (the lever rule on a dilatation curve). The
 //                  model runs resolved on the measured points, and its fraction
-//                  at each point is compared with the measured one.
+//                  at each point is compared with the measured one (the row
+//                  convention of model/schedule.hpp: the last point carries
+//                  the final state, as in `morvane --csv`).
 //   Temperatures   start and finish temperatures of austenite formation at
 //                  several heating rates. The model heats from 20 degC at the
 //                  rate, continuously, with no hold, up to a peak (1200 degC
@@ -103,7 +105,7 @@ class FitError : public std::runtime_error {
 
 // The checks fit_steel makes before any model run: bounds (low < high, finite,
 // izero's positive), fractions (0 < start < finish < 1), every curve at least
-// 3 points with times >= 0 and not decreasing and fractions in 0..1, every
+// 3 points that pass check_schedule (model/schedule.hpp) and fractions in 0..1, every
 // temperature set at least 3 temperatures with positive rates and start <=
 // finish, and no measurement whose temperatures stay at or below the lowest
 // Ac1 the fit may use (the model forms no austenite there). FitError.

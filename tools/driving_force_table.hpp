@@ -6,7 +6,7 @@
 //   dG = dH (T - Ae1) / Ae1        J/kg, positive above Ae1, negative below
 // with dH the enthalpy of the eutectoid reaction per unit mass and Ae1 in K from
 // the empirical Ac1 formula of Andrews (1965). Sources, values and limits are in
-// tools/README.md.
+// docs/network.md.
 //
 // Compositions and temperatures are drawn deterministically over a fixed box
 // (the 128 corners, then a Halton sequence) and rounded to short decimals, so
@@ -17,7 +17,7 @@
 
 namespace austenite::tools {
 
-// Enthalpy of pearlite -> austenite per unit mass, J/kg (see README for source
+// Enthalpy of pearlite -> austenite per unit mass, J/kg (see docs/network.md for source
 // and uncertainty, about +-30 %).
 inline constexpr double eutectoid_enthalpy = 77000.0;
 

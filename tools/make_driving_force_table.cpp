@@ -1,6 +1,6 @@
 // make_driving_force_table: writes the default table of driving forces for
 // austenite formation (first-order approximation, see driving_force_table.hpp
-// and tools/README.md) that fit_network turns into the shipped network.
+// and docs/network.md) that fit_network turns into the shipped network.
 //
 //   make_driving_force_table OUT.csv [--points N] [--dh J_PER_KG]
 //

@@ -36,6 +36,7 @@
 #include "freeform.hpp"
 #include "networks.hpp"
 #include "resolve.hpp"
+#include "schedule.hpp"
 #include "steel_files.hpp"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Point = std::pair<double, double>;  // s, deg C
+using Point = SchedulePoint;
 
 struct Case {
   std::string name;
@@ -68,32 +69,19 @@ struct Case {
   std::vector<Point> points;
 };
 
-constexpr std::array<double, 3> thresholds{0.01, 0.50, 0.99};  // austenite fractions whose temperatures are compared
+// The austenite fractions whose temperatures are compared.
+const std::vector<double> thresholds{austenite_start_level, austenite_half_level, austenite_finish_level};
 constexpr double temperature_tolerance = 0.5;                 // K
 constexpr double fraction_tolerance = 0.02;
 
 struct Outcome {
-  std::vector<State> reported;      // at the schedule's points, then the final state
+  std::vector<State> reported;      // at the schedule's points, the last one the final state
   std::array<double, 3> crossing{};  // deg C, NaN where never reached
   long intervals = 0;
   long substeps = 0;  // sub-steps of the model, all intervals together
   double seconds = 0.0;
   long work() const { return substeps + intervals; }
 };
-
-// The temperature at which `fraction` austenite is first reached along the
-// processed states, linear between the two states around it.
-double crossing_temperature(const std::vector<State>& states, double fraction) {
-  for (std::size_t k = 0; k < states.size(); ++k) {
-    if (states[k].austenite >= fraction) {
-      if (k == 0) return states[k].temperature;
-      const State& a = states[k - 1];
-      const State& b = states[k];
-      return a.temperature + (b.temperature - a.temperature) * ((fraction - a.austenite) / (b.austenite - a.austenite));
-    }
-  }
-  return std::numeric_limits<double>::quiet_NaN();
-}
 
 // A resolved run's setting: the steps and sub-steps, and the halvings of the
 // time step at a front's start.
@@ -103,34 +91,23 @@ struct Setup {
 };
 
 Outcome run_case(const Case& c, const std::shared_ptr<const Network>& network, const std::optional<Setup>& r) {
-  Outcome out;
-  std::vector<State> processed;
-  processed.push_back(State{0.0, -273.0, 0.0, c.steel->lpearl / c.steel->lhypo, c.steel->lalpha / c.steel->lhypo,
-                            Stage::heating});
-  const auto start = std::chrono::steady_clock::now();
+  ScheduleOptions options;
+  options.austenite_levels = thresholds;
   if (r) {
-    ResolvedRun run(*c.steel, NetworkSource(network), r->resolution);
-    run.set_front_start_halvings(r->halvings);
-    run.observe([&](const State& s) { processed.push_back(s); });
-    for (const auto& [t, temp] : c.points) out.reported.push_back(run.feed(t, temp));
-    out.reported.push_back(run.finish());
-    out.intervals = run.intervals();
-    out.substeps = run.substepped_intervals() * r->resolution.substeps;
-  } else {
-    Run run(*c.steel, NetworkSource(network));
-    double last = -273.0;
-    for (const auto& [t, temp] : c.points) {
-      const State s = run.feed(t, temp);
-      out.reported.push_back(s);
-      processed.push_back(s);
-      if (std::max(last, temp) > c.steel->ac1) out.substeps += 1000;
-      last = temp;
-    }
-    out.reported.push_back(run.finish());
-    out.intervals = static_cast<long>(c.points.size());
+    options.resolution = r->resolution;
+    options.front_start_halvings = r->halvings;
   }
+  const auto start = std::chrono::steady_clock::now();
+  ScheduleOutcome run = walk_schedule(*c.steel, NetworkSource(network), options, c.points);
+  Outcome out;
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (std::size_t k = 0; k < thresholds.size(); ++k) out.crossing[k] = crossing_temperature(processed, thresholds[k]);
+  out.reported = std::move(run.points);
+  out.intervals = run.intervals;
+  out.substeps = run.substeps;
+  for (std::size_t k = 0; k < thresholds.size(); ++k) {
+    const std::optional<Crossing>& crossing = run.austenite_crossings[k];
+    out.crossing[k] = crossing ? crossing->temperature_C : std::numeric_limits<double>::quiet_NaN();
+  }
   return out;
 }
 
@@ -222,7 +199,7 @@ std::vector<Case> study_cases(const fs::path& examples, const std::map<std::stri
       // the time step matters.
       std::vector<Point> intercritical{{0.0, 20.0}, {580.0 / rate, 600.0}};
       heat(intercritical, 760.0, rate, 10.0);
-      const double start = intercritical.back().first;
+      const double start = intercritical.back().time_s;
       for (const double t : {20.0, 100.0, 600.0}) intercritical.emplace_back(start + t, 760.0);
       cases.push_back(Case{name + "/hold-760C-" + rate_text(rate), &steel, intercritical});
     }

@@ -7,6 +7,7 @@
 #include "io_error.hpp"
 #include "outdat2.hpp"
 #include "run_context.hpp"
+#include "schedule.hpp"
 #include "steel_files.hpp"
 #include "warnings.hpp"
 
@@ -112,14 +113,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   console_line(console, "...Opening files ...");
   Outdat2Memory table;
   const double no_fraction = 0.0;  // the two further fraction columns
-  double time = 0.0;
-  double temp = -273.0;
-  State now{time, temp, 0.0, steel.lpearl / steel.lhypo, steel.lalpha / steel.lhypo, Stage::heating};
+  const State start = starting_state(steel);
+  double time = start.time;
+  double temp = start.temperature;
   const auto write_row = [&](const State& fractions, int mode) {
     outdat2(time, temp, fractions.austenite, fractions.pearlite, fractions.ferrite, no_fraction, no_fraction, mode,
             table, ctx);
   };
-  write_row(now, 0);
+  write_row(start, 0);
 
   console_line(console, "... Heating to reaction temperature  ...");
   std::ifstream schedule_file = open_input(ctx.file(schedule_name), schedule_name);
@@ -142,32 +143,24 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   // one the run reads it at its own time, with its own messages and errors.
   NetworkSource network = network_preview.network ? NetworkSource(network_preview.network)
                                                   : network_source(options.network, options.dir, &console);
-  std::optional<Run> plain;
-  std::optional<ResolvedRun> resolved;
-  if (options.resolution) {
-    resolved.emplace(steel, std::move(network), *options.resolution, &printer);
-  } else {
-    plain.emplace(steel, std::move(network), &printer);
-  }
-  const auto feed = [&](double t, double temperature) {
-    return resolved ? resolved->feed(t, temperature) : plain->feed(t, temperature);
-  };
+  ScheduleOptions walk;
+  walk.resolution = options.resolution;
+  walk.events = &printer;
+  walk.keep_points = false;
+  // The schedule is read point by point as the run goes, and each point's row
+  // is written as the run passes it.
   double nexttime = 0.0, nexttemp = 0.0;
+  bool schedule_ended = false;
+  const auto next = [&](SchedulePoint& point) {
+    schedule_ended = !read_point(schedule, nexttime, nexttemp);
+    point = SchedulePoint{nexttime, nexttemp};
+    return !schedule_ended;
+  };
   long line = 0;  // of the point before, 0 for the starting state
-  while (read_point(schedule, nexttime, nexttemp)) {
-    const Stage before = resolved ? resolved->run().stage() : plain->stage();
-    const State from = now;
-    try {
-      now = feed(nexttime, nexttemp);
-    } catch (const EquilibriumRangeError& e) {
-      throw uncovered_equilibrium(options.equilibrium, e,
-                                  "on the way to the schedule point " + csv_number(nexttime) + " s, " +
-                                      csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
-                                      " of \"" + schedule_name + "\")");
-    }
+  walk.on_point = [&](std::size_t, const State& from, const State& now) {
     if (watch) {
       const long next_line = schedule.last_read().last_line;
-      if (const auto f = watch->interval(before, from, now, line, next_line)) {
+      if (const auto f = watch->interval(from.stage, from, now, line, next_line)) {
         warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
       }
       line = next_line;
@@ -176,8 +169,17 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     if (csv) csv->point(now);
     time = nexttime;
     temp = nexttemp;
+  };
+  State last;
+  try {
+    last = walk_schedule(steel, std::move(network), walk, next).final;
+  } catch (const EquilibriumRangeError& e) {
+    if (schedule_ended) throw;
+    throw uncovered_equilibrium(options.equilibrium, e,
+                                "on the way to the schedule point " + csv_number(nexttime) + " s, " +
+                                    csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
+                                    " of \"" + schedule_name + "\")");
   }
-  const State last = resolved ? resolved->finish() : plain->finish();
   write_row(last, 1);
   console_line(console, final_message(last.austenite));
   write_row(last, 2);

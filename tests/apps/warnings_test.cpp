@@ -114,7 +114,7 @@ std::vector<Case> cases() {
       morvane("coarse_intervals", steel, coarse,
               {"temperature: line 5: the widest of 3 intervals above Ac1 wider than 5 K or 10 s ends here: 770 degC at "
                "750 s to 820 degC at 800 s, 50 K and 50 s above Ac1",
-               "see \"Schedule resolution\" in the README, or run with --resolve"}),
+               "see docs/resolution.md, or run with --resolve"}),
       // A resolved run steps finely between the same points: nothing to say.
       [] {
         Case c = morvane("coarse_intervals_resolved", steel, coarse, {});

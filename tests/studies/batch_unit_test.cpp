@@ -105,11 +105,13 @@ TEST(HistoryValues, InMemoryHistoriesAreCheckedAsFileOnes) {
     std::string message;
   } cases[] = {
       {{"a", {0, 1}, {20, 30}, 0, ""}, ""},
-      {{"a", {}, {}, 0, ""}, "has no points"},
-      {{"a", {0, 1}, {20}, 0, ""}, "has 2 times but 1 temperatures"},
-      {{"a", {0, 2, 1}, {20, 30, 40}, 0, ""}, "point 3: time_s 1 comes before the time of the point before it (2)"},
-      {{"a", {0, 1}, {20, std::nan("")}, 0, ""}, "point 2: time_s 1, temperature_C nan: not a finite number"},
-      {{"a", {-2}, {20}, 0, ""}, "point 1: time_s -2 is negative: a history starts at 0 s or later"},
+      {{"a", {}, {}, 0, ""}, "the schedule is empty: a run needs at least one point"},
+      {{"a", {0, 1}, {20}, 0, ""}, "time has 2 points and temperature 1: a schedule needs one temperature per time"},
+      {{"a", {0, 2, 1}, {20, 30, 40}, 0, ""},
+       "time_s[2] = 1.0 s comes before time_s[1] = 2.0 s: the times of a schedule must not decrease"},
+      {{"a", {0, 1}, {20, std::nan("")}, 0, ""}, "temperature_C[1] = NaN degC is not a finite number"},
+      {{"a", {-2}, {20}, 0, ""}, "time_s[0] = -2.0 s is negative: a schedule starts at 0 s"},
+      {{"a", {0}, {-300}, 0, ""}, "temperature_C[0] = -300.0 degC is below absolute zero (-273.0 degC)"},
   };
   for (const auto& c : cases) EXPECT_EQ(history_value_error(c.h).substr(0, c.message.size()), c.message);
   EXPECT_EQ(history_value_error(cases[0].h), "");

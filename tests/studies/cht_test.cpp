@@ -72,15 +72,15 @@ TEST(ChtDiagram, ShippedDiagramMatchesSingleResolvedRuns) {
       std::optional<double> at;
       double level;
     };
-    for (const Level& l : {Level{"1 %", row.start, cht_start_level}, Level{"50 %", row.half, cht_half_level},
-                           Level{"99 %", row.finish, cht_finish_level}}) {
+    for (const Level& l : {Level{"1 %", row.start, austenite_start_level}, Level{"50 %", row.half, austenite_half_level},
+                           Level{"99 %", row.finish, austenite_finish_level}}) {
       ASSERT_TRUE(l.at.has_value()) << l.name;
       EXPECT_LT(heated_to(row.rate, *l.at - margin).austenite, l.level) << l.name << " at " << *l.at;
       EXPECT_GE(heated_to(row.rate, *l.at + margin).austenite, l.level) << l.name << " at " << *l.at;
     }
     ASSERT_TRUE(row.gone.has_value());
-    EXPECT_GE(heated_to(row.rate, *row.gone - margin).pearlite, cht_pearlite_gone);
-    EXPECT_LT(heated_to(row.rate, *row.gone + margin).pearlite, cht_pearlite_gone);
+    EXPECT_GE(heated_to(row.rate, *row.gone - margin).pearlite, pearlite_consumed);
+    EXPECT_LT(heated_to(row.rate, *row.gone + margin).pearlite, pearlite_consumed);
 
     ResolvedRun run(c045(), NetworkSource(default_network()), default_resolution());
     run.feed(0.0, 20.0);
@@ -108,7 +108,7 @@ TEST(ChtDiagram, LevelsNeverReachedAreEmpty) {
   const ChtRow intercritical = cht_row(c045(), default_network(), 10.0, 735.0, 30.0, default_resolution());
   EXPECT_TRUE(intercritical.start_C.has_value());
   EXPECT_FALSE(intercritical.finish_C.has_value());
-  EXPECT_LT(intercritical.final_austenite, cht_finish_level);
+  EXPECT_LT(intercritical.final_austenite, austenite_finish_level);
   const std::string text = cht_csv_row(intercritical);
   EXPECT_NE(text.find(",," + csv_number(intercritical.final_austenite)), std::string::npos) << text;
 
@@ -124,7 +124,7 @@ TEST(ChtDiagram, LevelReachedInTheHoldIsAtThePeak) {
   ASSERT_TRUE(row.half_C.has_value());
   EXPECT_EQ(*row.half_C, 760.0);
   EXPECT_GT(heated_to(100.0, 760.0).austenite, 0.0);
-  EXPECT_LT(heated_to(100.0, 760.0).austenite, cht_half_level);
+  EXPECT_LT(heated_to(100.0, 760.0).austenite, austenite_half_level);
 }
 
 TEST(ChtDiagram, RowsAreTheSameForAnyThreadCountAndOrder) {

@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"fraction_below_0", [](Measurements& m, FitOptions&) { m.curves[0].points[0].austenite = -0.01; },
                  "the austenite fraction -0.01 is outside 0 to 1"},
         BadInput{"time_backwards", [](Measurements& m, FitOptions&) { m.curves[0].points[2].time = 1.0; },
-                 "point 3: the time 1.0 s is earlier than the point before (71.6 s)"},
+                 "heat-10Ks.csv: point 3: the time = 1.0 s comes before the time of point 2 = 71.6 s: the times of a "
+                 "schedule must not decrease"},
         BadInput{"curve_below_ac1",
                  [](Measurements& m, FitOptions&) {
                    for (CurvePoint& p : m.curves[0].points) p.temperature = 700.0;

@@ -1,4 +1,4 @@
-"""The figures of the README's section "Schedule resolution", as tools/point_spacing.py measures them.
+"""The figures of docs/resolution.md ("Schedule resolution"), as tools/point_spacing.py measures them.
 
 Usage: point_spacing_test.py POINT_SPACING_SCRIPT MORVANE SOURCE_DIR
 """
@@ -6,7 +6,7 @@ import os
 import subprocess
 import sys
 
-# spacing_K,T1_C,T50_C,T99_C of the README's table, both shipped steels.
+# spacing_K,T1_C,T50_C,T99_C of the table in docs/resolution.md, both shipped steels.
 EXPECTED = {
     "c045-medium": "spacing_K,T1_C,T50_C,T99_C\n1,726,728,767\n5,730,730,775\n10,730,740,780\n"
                    "25,750,750,800\n50,750,750,850\n",

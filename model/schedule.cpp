@@ -1,0 +1,158 @@
+#include "schedule.hpp"
+
+#include "fields.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace austenite {
+
+State starting_state(const Steel& steel) {
+  return State{0.0, start_temperature_C, 0.0, steel.lpearl / steel.lhypo, steel.lalpha / steel.lhypo, Stage::heating};
+}
+
+LevelCrossings::LevelCrossings(const State& start, std::vector<double> austenite_levels)
+    : levels_(std::move(austenite_levels)), austenite_(levels_.size()), previous_(start) {}
+
+namespace {
+
+// The crossing `share` of the way from `a` to `b`.
+Crossing between(const State& a, const State& b, double share) {
+  return Crossing{a.temperature + (b.temperature - a.temperature) * share, a.time + (b.time - a.time) * share};
+}
+
+Crossing at(const State& s) { return Crossing{s.temperature, s.time}; }
+
+}  // namespace
+
+void LevelCrossings::see(const State& s) {
+  const State& a = previous_;
+  for (std::size_t k = 0; k < levels_.size(); ++k) {
+    const double level = levels_[k];
+    if (austenite_[k] || !(s.austenite >= level)) continue;
+    austenite_[k] = a.austenite >= level ? at(s) : between(a, s, (level - a.austenite) / (s.austenite - a.austenite));
+  }
+  if (!pearlite_gone_ && s.pearlite < pearlite_consumed) {
+    pearlite_gone_ = a.pearlite < pearlite_consumed ? at(s)
+                                                    : between(a, s, (a.pearlite - pearlite_consumed) / (a.pearlite - s.pearlite));
+  }
+  previous_ = s;
+}
+
+namespace {
+
+// `points`: how many the schedule has, where known (0 otherwise).
+ScheduleOutcome walk(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
+                     const PointSource& next, std::size_t points) {
+  ScheduleOutcome out;
+  if (options.keep_points) out.points.reserve(points);
+  const State start = starting_state(steel);
+  LevelCrossings crossings(start, options.austenite_levels);
+  const auto processed = [&](const State& s) {
+    crossings.see(s);
+    if (options.on_state) options.on_state(s);
+  };
+  std::optional<Run> plain;
+  std::optional<ResolvedRun> resolved;
+  if (options.resolution) {
+    resolved.emplace(steel, std::move(network), *options.resolution, options.events);
+    if (options.front_start_halvings) resolved->set_front_start_halvings(*options.front_start_halvings);
+    resolved->observe(processed);
+  } else {
+    plain.emplace(steel, std::move(network), options.events);
+  }
+  State from = start;
+  SchedulePoint point;
+  std::size_t k = 0;
+  while (next(point)) {
+    State reached;
+    if (resolved) {
+      reached = resolved->feed(point.time_s, point.temperature_C);
+    } else {
+      reached = plain->feed(point.time_s, point.temperature_C);
+      processed(reached);
+    }
+    if (options.on_point) options.on_point(k, from, reached);
+    if (options.keep_points) out.points.push_back(reached);
+    from = reached;
+    ++k;
+  }
+  out.final = resolved ? resolved->finish() : plain->finish();
+  processed(out.final);
+  if (!out.points.empty()) out.points.back() = out.final;
+  out.austenite_crossings = crossings.austenite();
+  out.pearlite_gone = crossings.pearlite_gone();
+  out.intervals = resolved ? resolved->intervals() : static_cast<long>(k);
+  out.substeps = resolved ? resolved->run().substeps() : plain->substeps();
+  return out;
+}
+
+}  // namespace
+
+ScheduleOutcome walk_schedule(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
+                              const PointSource& next) {
+  return walk(steel, std::move(network), options, next, 0);
+}
+
+ScheduleOutcome walk_schedule(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
+                              std::span<const double> time, std::span<const double> temperature) {
+  if (time.size() != temperature.size()) {
+    throw std::invalid_argument("a schedule needs one temperature per time");
+  }
+  std::size_t k = 0;
+  const auto next = [&](SchedulePoint& p) {
+    if (k == time.size()) return false;
+    p = SchedulePoint{time[k], temperature[k]};
+    ++k;
+    return true;
+  };
+  return walk(steel, std::move(network), options, next, time.size());
+}
+
+ScheduleOutcome walk_schedule(const Steel& steel, NetworkSource network, const ScheduleOptions& options,
+                              std::span<const SchedulePoint> points) {
+  std::size_t k = 0;
+  const auto next = [&](SchedulePoint& p) {
+    if (k == points.size()) return false;
+    p = points[k++];
+    return true;
+  };
+  return walk(steel, std::move(network), options, next, points.size());
+}
+
+std::string array_element(std::string_view quantity, std::size_t k, std::size_t) {
+  return std::string(quantity) + "[" + std::to_string(k) + "]";
+}
+
+std::optional<ScheduleFault> check_schedule(std::span<const double> time, std::span<const double> temperature,
+                                            const ValueNamer& name) {
+  if (time.size() != temperature.size()) {
+    return ScheduleFault{0, "time has " + std::to_string(time.size()) + " points and temperature " +
+                                std::to_string(temperature.size()) + ": a schedule needs one temperature per time"};
+  }
+  if (time.empty()) return ScheduleFault{0, "the schedule is empty: a run needs at least one point"};
+  std::size_t at_fault = 0;
+  const auto value = [&](std::string_view quantity, std::size_t k, double v, const char* unit) {
+    return name(quantity, k, at_fault) + " = " + free_number(v) + unit;
+  };
+  for (std::size_t k = 0; k < time.size(); ++k) {
+    at_fault = k;
+    const auto fault = [&](std::string message) { return ScheduleFault{k, std::move(message)}; };
+    if (!std::isfinite(time[k])) return fault(value("time", k, time[k], " s is not a finite number"));
+    if (!std::isfinite(temperature[k])) {
+      return fault(value("temperature", k, temperature[k], " degC is not a finite number"));
+    }
+    if (temperature[k] < start_temperature_C) {
+      return fault(value("temperature", k, temperature[k], " degC is below absolute zero (") +
+                   free_number(start_temperature_C) + " degC)");
+    }
+    if (time[k] < 0.0) return fault(value("time", k, time[k], " s is negative: a schedule starts at 0 s"));
+    if (k > 0 && time[k] < time[k - 1]) {
+      return fault(value("time", k, time[k], " s comes before ") + value("time", k - 1, time[k - 1], " s") +
+                   ": the times of a schedule must not decrease");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace austenite
