@@ -101,7 +101,18 @@ int main(int argc, char** argv) {
            {"\"minmaxfile\"", own_network ? (network_dir / "minmaxfile").string() : std::string()},
            {"--equilibrium", options.equilibrium.table ? options.equilibrium.table->string() : std::string()}});
     }
-    if (resolve) options.resolution = resolution;
+    if (resolve) {
+      // Steps finer than the floor are work without a better answer.
+      if (resolution.max_step_K < finest_step_K) {
+        throw UsageError("--resolve-dT " + free_number(resolution.max_step_K) + ": the finest step is " +
+                         free_number(finest_step_K) + " K");
+      }
+      if (resolution.max_step_s < finest_step_s) {
+        throw UsageError("--resolve-dt " + free_number(resolution.max_step_s) + ": the finest step is " +
+                         free_number(finest_step_s) + " s");
+      }
+      options.resolution = resolution;
+    }
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
     return exit_ok;

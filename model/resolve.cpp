@@ -10,11 +10,21 @@
 namespace austenite {
 namespace {
 
-void require_step(double step, const char* what) {
+void require_step(double step, double finest, const char* what, const char* unit) {
   if (!(step > 0.0) || !std::isfinite(step)) {
     throw std::invalid_argument(std::string(what) + " of a resolved run must be positive and finite, not " +
                                 free_number(step));
   }
+  if (step < finest) {
+    throw std::invalid_argument(std::string(what) + " of a resolved run must be at least " + free_number(finest) +
+                                unit + ", not " + free_number(step));
+  }
+}
+
+[[noreturn]] void too_much_work(const std::string& what, double time0, double temp0, double time, double temp) {
+  throw std::invalid_argument("the interval from " + free_number(time0) + " s, " + free_number(temp0) + " degC to " +
+                              free_number(time) + " s, " + free_number(temp) + " degC " + what +
+                              ": a schedule point far from anything physical, or steps too fine");
 }
 
 // Pieces an interval of the given spans is cut into at the given steps.
@@ -32,8 +42,8 @@ long pieces(double span_K, double span_s, double step_K, double step_s) {
 Resolution default_resolution() { return Resolution{}; }
 
 void check_resolution(const Resolution& resolution) {
-  require_step(resolution.max_step_K, "the temperature step");
-  require_step(resolution.max_step_s, "the time step");
+  require_step(resolution.max_step_K, finest_step_K, "the temperature step", " K");
+  require_step(resolution.max_step_s, finest_step_s, "the time step", " s");
   if (resolution.substeps < 1) {
     throw std::invalid_argument("a resolved run needs at least 1 sub-step per interval, not " +
                                 std::to_string(resolution.substeps));
@@ -94,6 +104,7 @@ bool ResolvedRun::insert_between(double time, double temperature) {
   const double time0 = time_;
   const double temp0 = temp_;
   double share = 0.0;  // of the line from (time0, temp0), reached so far
+  long fed = 0;        // pieces processed so far
   // Equal pieces of what is left of the line, planned anew whenever the time
   // step changes (as a front grows from its seed).
   for (;;) {
@@ -104,6 +115,14 @@ bool ResolvedRun::insert_between(double time, double temperature) {
     bool replan = false;
     for (long k = 1; k < n && !replan; ++k) {
       share = from + rest * (static_cast<double>(k) / static_cast<double>(n));
+      if (++fed > most_pieces_per_interval) {
+        too_much_work("needs more than " + std::to_string(most_pieces_per_interval) + " resolved pieces", time0, temp0,
+                      time, temperature);
+      }
+      if (intervals_ >= most_intervals_per_run) {
+        too_much_work("takes the run beyond " + std::to_string(most_intervals_per_run) + " processed intervals", time0,
+                      temp0, time, temperature);
+      }
       feed_one(time0 + (time - time0) * share, temp0 + (temperature - temp0) * share);
       if (run_.stage() == Stage::complete) return false;
       replan = time_step_now() != step_s;

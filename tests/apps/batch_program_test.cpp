@@ -432,6 +432,20 @@ TEST(BatchProgram, HistoriesFromAPipeEqualThoseFromAFile) {
   EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
 }
 
+// A history with a point far above anything physical (a corrupt node of an
+// export) fails alone and at once; the others run.
+TEST(BatchProgram, HistoryFarAboveAnythingPhysicalFailsAlone) {
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(1) + "bad,0,20\nbad,10,1e200\n");
+  const Ran ran = batch(dir, "h.csv -o out.csv --errors errors.csv --steel '" + steel_c045.string() +
+                                 "' --network default");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  EXPECT_NE(dir.read("errors.csv").find("bad,\"temperature_C[1] = 1e+200 degC is above 5000"),
+            std::string::npos)
+      << dir.read("errors.csv");
+  EXPECT_NE(dir.read("out.csv").find("node-00000,"), std::string::npos);
+}
+
 // A device node as the results (a node of /dev/null's kind, made here: only
 // root may) is written into and stays a device.
 TEST(BatchProgram, DeviceOutputIsWrittenIntoNotReplaced) {

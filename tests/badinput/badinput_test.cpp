@@ -1020,6 +1020,18 @@ const ToolCase output_cases[] = {
      "INPUTFILE3 steel"},
     {"cht_csv_is_the_png", T::cht, "--csv cht.png", nullptr, C::none, as_is(), O::fails, 2, "--csv cht.png",
      "--png cht.png"},
+    // Work bounded: a point or a value far from anything physical is refused
+    // at once, not run for hours.
+    {"resolved_point_at_1e200", T::morvane, "--resolve", "temperature", C::none,
+     [](const std::string&) { return Content{Kind::text, "0 20\n10 1e200\n-1 0\n"}; }, O::fails, 1, "temperature",
+     "1e+200", true},
+    {"resolve_dT_below_the_floor", T::morvane, "--resolve --resolve-dT 1e-300", nullptr, C::none, as_is(), O::fails,
+     2, "--resolve-dT", "1e-300"},
+    {"resolve_dt_below_the_floor", T::morvane, "--resolve --resolve-dt 1e-9", nullptr, C::none, as_is(), O::fails,
+     2, "--resolve-dt", "1e-09"},
+    {"cht_peak_at_1e200", T::cht, "--peak 1e200", nullptr, C::none, as_is(), O::fails, 2, "peak", "1e+200"},
+    {"cht_rate_below_the_floor", T::cht, "--rates 1e-300", nullptr, C::none, as_is(), O::fails, 2, "heating rate",
+     "1e-300"},
     {"cht_csv_full", T::cht, "--csv /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
      "No space left on device"},
     {"eqtable_output_is_the_steel", T::eqtable, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",

@@ -196,3 +196,8 @@ def test_ctrl_c_stops_the_engine_at_once(call):
     assert done.stdout.startswith("interrupted"), done.stdout + done.stderr
     # The interrupt came at 1 s; the computation would take far longer.
     assert float(done.stdout.split()[2]) < 10.0, done.stdout
+
+
+def test_point_far_above_anything_physical_is_refused_at_once():
+    with pytest.raises(ValueError, match=r"^temperature\[1\] = 1e\+200 degC is above 5000"):
+        morvane.run(STEEL, [0.0, 10.0], [20.0, 1e200])
