@@ -88,6 +88,8 @@ std::vector<BadCase> cases() {
       {"fault_far_down", {{"e.csv", study_csv(30) + "node-00029,999,abc\n"}}, "e.csv" + run, 1,
        {"e.csv", "'abc'"}},
       {"megabyte_line", {{"e.csv", head + "a,0," + megabyte + "\n"}}, "e.csv" + run, 1, {"e.csv", "line 2", "'xxx"}},
+      {"line_without_end", {{"e.csv", head + std::string((16 << 20) + 1, 'x')}}, "e.csv" + run, 1,
+       {"e.csv", "line 2", "longer than 16 MiB"}},
       {"megabyte_header", {{"e.csv", megabyte + "\n"}}, "e.csv" + run, 1, {"e.csv", "line 1", "no column 'id'"}},
       {"binary_garbage", {{"e.csv", garbage}}, "e.csv" + run, 1, {"e.csv"}},
       // The command line.

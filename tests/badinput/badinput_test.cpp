@@ -1029,6 +1029,10 @@ const ToolCase output_cases[] = {
      2, "--resolve-dT", "1e-300"},
     {"resolve_dt_below_the_floor", T::morvane, "--resolve --resolve-dt 1e-9", nullptr, C::none, as_is(), O::fails,
      2, "--resolve-dt", "1e-09"},
+    // A line without end (a device, a corrupt export) is bounded.
+    {"schedule_line_without_end", T::morvane, "", "temperature", C::none,
+     [](const std::string&) { return Content{Kind::text, std::string((16 << 20) + 1, '7')}; }, O::fails, 1,
+     "temperature", "line 1: longer than 16 MiB", true},
     {"cht_peak_at_1e200", T::cht, "--peak 1e200", nullptr, C::none, as_is(), O::fails, 2, "peak", "1e+200"},
     {"cht_rate_below_the_floor", T::cht, "--rates 1e-300", nullptr, C::none, as_is(), O::fails, 2, "heating rate",
      "1e-300"},

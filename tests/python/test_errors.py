@@ -201,3 +201,8 @@ def test_ctrl_c_stops_the_engine_at_once(call):
 def test_point_far_above_anything_physical_is_refused_at_once():
     with pytest.raises(ValueError, match=r"^temperature\[1\] = 1e\+200 degC is above 5000"):
         morvane.run(STEEL, [0.0, 10.0], [20.0, 1e200])
+
+
+def test_file_without_line_ends_is_bounded():
+    with pytest.raises(ValueError, match=r"^/dev/zero: line 1: longer than 16 MiB"):
+        morvane.Steel.from_file("/dev/zero")
