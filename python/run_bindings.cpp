@@ -5,7 +5,7 @@
 #include "bindings.hpp"
 #include "interrupt.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 #include "schedule_run.hpp"
 
