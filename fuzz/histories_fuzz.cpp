@@ -37,7 +37,8 @@ void read_histories(const std::string& bytes) {
       for (std::size_t k = 0; k < h.time_s.size(); ++k) {
         if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) finding("a value that is not finite");
         if (k > 0 && h.time_s[k] < h.time_s[k - 1]) finding("times that decrease");
-        usable = usable && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0;
+        usable = usable && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0 &&
+                 h.temperature_C[k] <= austenite::hottest_schedule_C;
       }
       if (usable != h.error.empty()) finding("the history's own message disagrees with its values: '" + h.error + "'");
       if (!h.error.empty()) austenite::fuzzing::check_message(h.error);

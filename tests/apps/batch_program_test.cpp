@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -440,7 +441,9 @@ TEST(BatchProgram, HistoryFarAboveAnythingPhysicalFailsAlone) {
   const Ran ran = batch(dir, "h.csv -o out.csv --errors errors.csv --steel '" + steel_c045.string() +
                                  "' --network default");
   EXPECT_EQ(ran.status, 3) << ran.err;
-  EXPECT_NE(dir.read("errors.csv").find("bad,\"temperature_C[1] = 1e+200 degC is above 5000"),
+  const std::string clean = study_csv(1);
+  const std::string line = std::to_string(std::count(clean.begin(), clean.end(), '\n') + 2);  // of bad's 1e200
+  EXPECT_NE(dir.read("errors.csv").find("bad,\"h.csv line " + line + ": temperature_C 1e+200 is above 5000 degC"),
             std::string::npos)
       << dir.read("errors.csv");
   EXPECT_NE(dir.read("out.csv").find("node-00000,"), std::string::npos);
