@@ -4,12 +4,15 @@
 // 50 % and 99 % austenite and of the pearlite gone, and the final fraction.
 
 #include "cht.hpp"
+#include "quench.hpp"
 #include "cli.hpp"
+#include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include "atomic_file.hpp"
 #include "freeform.hpp"
@@ -20,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace austenite {
 namespace {
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
   EquilibriumChoice equilibrium_choice;
   std::string csv;
   std::string png;
+  std::string png_time;
   std::string steel_file;
   unsigned threads = 0;
   app.add_option("--rates", rates_text,
@@ -103,15 +108,28 @@ int main(int argc, char** argv) {
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
                  "heating rate on a log axis")
       ->type_name("FILE");
+  app.add_option("--png-time", png_time,
+                 "Draw the diagram into FILE in its second form: temperature against the time from 20 degC on a log "
+                 "axis, with lines of constant heating rate through it")
+      ->type_name("FILE");
+  bool hardness = false;
+  app.add_flag("--hardness", hardness,
+               "Draw under the pictures the hardness after a water quench to 20 degC of the state at the end of "
+               "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
   app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
+               "lengths do not add up, ...)");
   describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
 
-    for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
+    for (const auto& [name, file] :
+         {std::pair{"--csv", &csv}, std::pair{"--png", &png}, std::pair{"--png-time", &png_time}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
       if (*file == "-") {
         throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
@@ -120,7 +138,7 @@ int main(int argc, char** argv) {
     if (!csv.empty() && !png.empty() && same_existing_file(csv, png)) {
       throw UsageError("--csv " + csv + " and --png " + png + " name one file: give them two names");
     }
-    refuse_outputs_naming_inputs({{"--csv " + csv, csv}, {"--png " + png, png}},
+    refuse_outputs_naming_inputs({{"--csv " + csv, csv}, {"--png " + png, png}, {"--png-time " + png_time, png_time}},
                                  {{"INPUTFILE3 " + steel_file, steel_file},
                                   {"--equilibrium", equilibrium_choice.table ? equilibrium_choice.table->string()
                                                                              : std::string()}});
@@ -143,12 +161,16 @@ int main(int argc, char** argv) {
     steel.equilibrium = std::move(table);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+    Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, steel, steel_file, net.get());
+    warn_peak(warnings, "--peak " + significant(options.peak_C, 6), options.peak_C, steel.ac1, net.get());
 
     // The results' places are taken before the runs, so that one that cannot
     // be written fails at once rather than after the whole diagram.
-    std::optional<AtomicFile> csv_file, png_file;
+    std::optional<AtomicFile> csv_file, png_file, png_time_file;
     if (!csv.empty()) csv_file.emplace(csv, csv);
     if (!png.empty()) png_file.emplace(png, png);
+    if (!png_time.empty()) png_time_file.emplace(png_time, png_time);
 
     const Resolution& r = options.resolution;
     std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
@@ -176,20 +198,38 @@ int main(int argc, char** argv) {
     print_table(rows, std::cout);
     std::string text = cht_csv_header() + '\n';
     for (const ChtRow& row : rows) text += cht_csv_row(row) + '\n';
-    // Both prepared first, then put in place together: a picture that fails
-    // leaves the old CSV too.
+    // Every output prepared first, then put in place together: a picture that
+    // fails leaves the old CSV too.
     if (csv_file) csv_file->stream() << text;
-    if (png_file) {
-      std::cout << std::flush;
-      run_plot_script("plot_cht.py",
-                      {"--ac1", free_number(steel.ac1), "--composition", composition_text(steel), "--peak",
-                       free_number(options.peak_C), "--hold", free_number(options.hold_s), "--", "-",
-                       png_file->temporary().string()},
-                      text, png);
+    std::vector<std::string> plot_args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
+                                       "--peak", free_number(options.peak_C), "--hold", free_number(options.hold_s),
+                                       "--equilibrium", equilibrium_source(equilibrium_choice)};
+    if (const auto ac3 = equilibrium_ac3(steel)) {
+      plot_args.push_back("--ac3");
+      plot_args.push_back(free_number(*ac3));
     }
-    commit_together({csv_file ? &*csv_file : nullptr, png_file ? &*png_file : nullptr});
+    std::string plotted = text;
+    if (hardness) {
+      // The plots' own copy of the table, with the hardness after the quench appended.
+      plotted = cht_csv_header() + ",hardness_HV\n";
+      for (const ChtRow& row : rows) {
+        plotted += cht_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+      }
+    }
+    for (const auto& [file, picture, form] : {std::tuple{&png_file, &png, ""}, std::tuple{&png_time_file, &png_time,
+                                                                                        "--time-form"}}) {
+      if (!*file) continue;
+      std::vector<std::string> args = plot_args;
+      if (*form != '\0') args.push_back(form);
+      args.insert(args.end(), {"--", "-", (*file)->temporary().string()});
+      std::cout << std::flush;
+      run_plot_script("plot_cht.py", args, plotted, *picture);
+    }
+    commit_together({csv_file ? &*csv_file : nullptr, png_file ? &*png_file : nullptr,
+                     png_time_file ? &*png_time_file : nullptr});
     if (csv_file) std::cout << "Diagram written to " << csv << '\n';
     if (png_file) std::cout << "Picture drawn in " << png << '\n';
+    if (png_time_file) std::cout << "Picture drawn in " << png_time << '\n';
     return exit_ok;
   });
 }

@@ -5,6 +5,7 @@
 #include "schedule.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace austenite {
 namespace {
@@ -45,8 +46,18 @@ bool HistoryReader::read_row() {
   if (!csv_.next()) return false;
   row_id_ = std::string(csv_.text(id_col_));
   if (row_id_.empty()) csv_.fail("the id is empty");
-  row_time_ = csv_.number(time_col_);
-  row_temp_ = csv_.number(temp_col_);
+  row_error_.clear();
+  // A value that does not read fails its history, not the file.
+  const auto value = [&](int col) {
+    try {
+      return csv_.number(col);
+    } catch (const IoError& e) {
+      if (row_error_.empty()) row_error_ = csv_.name() + " " + e.detail();
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  };
+  row_time_ = value(time_col_);
+  row_temp_ = value(temp_col_);
   return true;
 }
 
@@ -71,14 +82,16 @@ bool HistoryReader::next(History& h) {
   h.error.clear();
   long last = first;
   for (;;) {
-    if (!h.time_s.empty() && row_time_ < h.time_s.back()) {
-      csv_.fail("time_s " + csv_number(row_time_) + " of id " + shown_token(h.id) +
-                " comes before the time on the line before it (" + csv_number(h.time_s.back()) +
-                "): the rows of a history are in time order");
-    }
     if (h.error.empty()) {
-      const std::string bad = point_value_error(row_time_, row_temp_);
-      if (!bad.empty()) h.error = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": " + bad;
+      const std::string here = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": ";
+      if (!row_error_.empty()) {
+        h.error = row_error_;
+      } else if (!h.time_s.empty() && row_time_ < h.time_s.back()) {
+        h.error = here + "time_s " + csv_number(row_time_) + " comes before the time on the line before it (" +
+                  csv_number(h.time_s.back()) + "): the rows of a history are in time order";
+      } else if (const std::string bad = point_value_error(row_time_, row_temp_); !bad.empty()) {
+        h.error = here + bad;
+      }
     }
     h.time_s.push_back(row_time_);
     h.temperature_C.push_back(row_temp_);

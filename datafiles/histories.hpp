@@ -13,16 +13,17 @@
 //   order; further columns (coordinates, say) are allowed and passed over.
 // - The rows of one id stand together, one history after another: an id that
 //   comes back after another id has begun is an error naming both lines.
-// - Within a history the times do not decrease (equal times are a jump in
-//   temperature at one instant).
-// - Every field is a decimal number (no nan, no inf); the id is not empty.
-// These are faults of the file: HistoryReader throws an IoError naming the
-// file, the line and the value, and nothing should be run from such a file.
+// - Every row has the header's fields; the id is not empty.
+// These are faults of the file's structure: HistoryReader throws an IoError
+// naming the file, the line and the value, and nothing should be run from such
+// a file.
 //
-// Values that read well but that the model cannot use fail only their own
-// history: a negative time (a history starts at 0 s or later) and a temperature
-// below absolute zero (-273 degC). The history is then read whole and carries
-// the message in `error`.
+// Faults of a value fail only their own history: a field that is not a
+// decimal number (or is nan or inf), a time that goes back within the history
+// (equal times are a jump in temperature at one instant), a negative time (a
+// history starts at 0 s or later) and a temperature below absolute zero
+// (-273 degC). The history is then read whole and carries the first such
+// message, with the file and the line, in `error`.
 
 #include <istream>
 #include <string>
@@ -72,6 +73,7 @@ class HistoryReader {
   bool at_end_ = false;
   std::string row_id_;
   double row_time_ = 0.0, row_temp_ = 0.0;
+  std::string row_error_;  // a field of the row read ahead that is not a number
   long histories_ = 0;
   // Every id met so far, with the lines where its history began and ended.
   struct Span {

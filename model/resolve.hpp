@@ -55,11 +55,13 @@ inline constexpr double finest_step_s = 1.0e-6;
 
 // Bounds on the work of a resolved run, set from what a physical schedule can
 // need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
-// and a hold of 100 days 8.6 million. An interval that would take more pieces,
+// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
+// (1e5 s, steps that shrink at every stage's start) take more than 10 million.
+// An interval that would take more pieces,
 // or a run more processed intervals in all, is refused with
 // std::invalid_argument naming the interval, rather than run for hours.
-inline constexpr long most_pieces_per_interval = 10'000'000;
-inline constexpr long most_intervals_per_run = 100'000'000;
+inline constexpr long most_pieces_per_interval = 100'000'000;
+inline constexpr long most_intervals_per_run = 1'000'000'000;
 
 // Throws std::invalid_argument naming the value for a step that is not
 // positive and finite or finer than the finest step, or fewer than 1 sub-step.

@@ -150,7 +150,27 @@ def _cht(
     network: Network,
     resolution: Resolution,
     threads: int,
+) -> dict[str, Any]: ...
+def _default_tta_resolution() -> Resolution: ...
+def _tta(
+    steel: Steel,
+    holds: list[float],
+    rate: float,
+    longest_hold: float,
+    network: Network,
+    resolution: Resolution,
+    threads: int,
 ) -> dict[str, npt.NDArray[np.float64]]: ...
+def _quench(
+    steel: Steel,
+    austenite: float,
+    pearlite: float,
+    ferrite: float,
+    carbon: float,
+    temperature: float,
+    rate: float,
+    retained_HV: float,
+) -> dict[str, float]: ...
 def _batch(
     steels: list[Steel],
     times: list[npt.NDArray[np.float64]],
@@ -158,7 +178,7 @@ def _batch(
     network: Network,
     resolution: Optional[Resolution],
     threads: int,
-) -> list[Union[str, dict[str, npt.NDArray[Any]]]]: ...
+) -> tuple[list[Union[str, dict[str, npt.NDArray[Any]]]], list[list[tuple[int, str]]]]: ...
 def _read_curve(path: _Path) -> tuple[str, list[float], list[float], list[float]]: ...
 def _read_temperatures(path: _Path) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]]]: ...
 def _fit(

@@ -81,6 +81,13 @@ std::vector<Case> cases() {
               below_ac1,
               {"inputfile3: line 2: the pearlite spacing 2e-05 m is not smaller than the colony diameter 1.5e-05 m",
                "inputfile3: line 2: the ferrite half-thickness 4e-06 m is smaller than the pearlite spacing"}),
+      // morvane runs these as it always has; the new programs refuse the second.
+      morvane("lengths_not_adding_up", composition + "4e-6  20e-6  1.8e-7  5.625e-6  1.5e-5\n" + ac1 + fitting, fine,
+              {"inputfile3: line 2: the repeat-unit half-thickness 2e-05 m is not the ferrite half-thickness plus "
+               "the pearlite half-thickness (9.625e-06 m): the starting fractions, ferrite 0.2 and pearlite 0.28125, "
+               "sum to 0.48125 where they must sum to 1"}),
+      morvane("ferrite_thicker_than_the_repeat", composition + "4  9.625e-6  1.8e-7  5.625e-6  1.5e-5\n" + ac1 + fitting,
+              below_ac1, {"inputfile3: line 2: the starting ferrite fraction", "is 415584, outside 0 to 1"}),
       morvane("negative_manganese", "0.45 0.25 -0.7 0.2 0.1 0.02 0\n" + lengths + ac1 + fitting, below_ac1,
               {"inputfile3: line 1: manganese -0.7 wt.% is negative; did you mean 0.7 wt.%?"}),
       morvane("chromium_off_network", "0.45 0.25 0.7 3 0.1 0.02 0\n" + lengths + "775\n" + fitting, below_ac1,

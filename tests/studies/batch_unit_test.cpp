@@ -72,6 +72,25 @@ TEST(HistoryReader, ValuesTheModelCannotUseFailOnlyTheirHistory) {
   EXPECT_EQ(all[0].time_s.size(), 2u);  // read whole all the same
   EXPECT_EQ(all[1].error, "h.csv line 4: temperature_C -300 is below absolute zero (-273 degC)");
   EXPECT_EQ(all[2].error, "");
+
+  // Faults of a value: the history fails, the reading goes on.
+  const std::string header = "id,time_s,temperature_C\n";
+  const struct {
+    std::string rows, message;
+  } cases[] = {
+      {"a,0,20\na,1,abc\n", "h.csv line 3: column 'temperature_C': 'abc' is not a number"},
+      {"a,nan,20\n", "h.csv line 2: column 'time_s': 'nan' is not a number"},
+      {"a,0,-inf\n", "h.csv line 2: column 'temperature_C': '-inf' is not a number"},
+      {"a,0,\n", "h.csv line 2: column 'temperature_C' is empty"},
+      {"a,0,20\na,5,700\na,4,710\n", "h.csv line 4: time_s 4 comes before the time on the line before it (5)"},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_all(header + c.rows + "z,0,20\n");
+    ASSERT_EQ(read.size(), 2u) << c.rows;
+    EXPECT_EQ(read[0].error.substr(0, c.message.size()), c.message) << c.rows;
+    EXPECT_EQ(read[1].id, "z");
+    EXPECT_EQ(read[1].error, "");
+  }
 }
 
 TEST(HistoryReader, FaultsOfTheFileNameTheLineAndTheValue) {
@@ -82,17 +101,11 @@ TEST(HistoryReader, FaultsOfTheFileNameTheLineAndTheValue) {
       {"", "h.csv: is empty"},
       {header, "h.csv: has a header but no histories"},
       {"id,time,temperature_C\na,0,20\n", "h.csv: line 1: no column 'time_s' in the header"},
-      {header + "a,0,20\na,1,abc\n", "h.csv: line 3: column 'temperature_C': 'abc' is not a number"},
-      {header + "a,nan,20\n", "h.csv: line 2: column 'time_s': 'nan' is not a number"},
-      {header + "a,0,-inf\n", "h.csv: line 2: column 'temperature_C': '-inf' is not a number"},
       {header + "a,0\n", "h.csv: line 2: has 2 fields where the header has 3"},
-      {header + "a,0,\n", "h.csv: line 2: column 'temperature_C' is empty"},
       {header + ",0,20\n", "h.csv: line 2: the id is empty"},
       {header + "a,0,20\nb,0,20\na,1,20\n",
        "h.csv: line 4: id 'a' comes back: its history is on lines 2 to 2 (the rows of one id stand together)"},
       {header + "a,0,20\na,1,20\nb,0,20\nb,1,20\na,2,20\n", "h.csv: line 6: id 'a' comes back: its history is on lines 2 to 3"},
-      {header + "a,0,20\na,5,700\na,4,710\n",
-       "h.csv: line 4: time_s 4 of id 'a' comes before the time on the line before it (5)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.text).substr(0, c.message.size()), c.message) << c.text;
