@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 #include <map>
+#include <new>
 #include <iostream>
 
 namespace austenite {
@@ -25,6 +26,7 @@ std::string program_summary(const std::string& program) {
       {"morvane-tta", {"INPUTFILE3 (positional) or --steel FILE", "--holds", "the table on standard output, -o/--output FILE (also --csv FILE)", "--png FILE", "the built-in network", "always on, 0.01 s time steps", "the built-in fits", "one per core, at most one per hold (--threads)"}},
       {"morvane-batch", {"--steel INPUTFILE3 (default inputfile3 of the working directory) or --steels STEELS.csv", "HISTORIES.csv (positional)", "-o/--output OUT.csv (required)", "--errors FILE (default: standard error)", "the built-in network", "on; off with --no-resolve", "the built-in fits, unless a steel of --steels names its own", "every core (--threads)"}},
       {"morvane-fit", {"INPUTFILE3 (positional) or --steel FILE", "--curve FILE.csv…, --temperatures FILE.csv", "the report on standard output, -o/--output FILE (the fitted steel)", "--report FILE.json, --png FILE", "the built-in network", "always on", "the built-in fits", "one per measured schedule, at most one per core (--threads)"}},
+      {"morvane-steel", {"\u2014 (--grade NAME or --composition, the lengths)", "the built-in table of grades", "-o/--output FILE (default inputfile3 of the working directory)", "--equilibrium-table FILE.csv; where Ac1 came from on standard error", "\u2014", "\u2014", "\u2014", "one"}},
       {"morvane-eqtable", {"INPUTFILE3 (positional: its carbon and Ac1) or --steel FILE", "--ac1, --ac3", "-o/--output FILE.csv (required)", "a summary on standard output", "—", "—", "—", "one"}},
   };
   static const std::array<const char*, 8> headings{"The steel", "Other inputs", "Main results", "Other outputs",
@@ -163,16 +165,28 @@ CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution) {
       });
 }
 
+namespace {
+
+// --help and --version into a full device or a closed pipe are a failure too.
+int help_written(const std::string& program, int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << program << ": error: standard output: cannot be written\n";
+  return exit_failure;
+}
+
+}  // namespace
+
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {
   const std::string program = app.get_name();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return help_written(program, app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return help_written(program, app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return help_written(program, app.exit(e));
   } catch (const CLI::ParseError& e) {
     std::cerr << program << ": usage error: " << usage_message(app, e) << "\n"
               << "Run '" << program << " --help' for the options.\n";
@@ -192,10 +206,26 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
     std::cerr << program << ": usage error: " << e.what() << "\n"
               << "Run '" << program << " --help' for the options.\n";
     return exit_usage;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << program << ": error: out of memory: the run needs more memory than the system gives it "
+                            "(fewer --threads, or a smaller input)\n";
+    return exit_failure;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << program << ": error: " << e.what() << '\n';
     return exit_failure;
+  }
+}
+
+void refuse_outputs_naming_inputs(std::initializer_list<NamedFile> outputs, std::initializer_list<NamedFile> inputs) {
+  for (const NamedFile& output : outputs) {
+    for (const NamedFile& input : inputs) {
+      if (same_existing_file(output.path, input.path)) {
+        throw UsageError(output.shown + " names an input too (" + input.shown +
+                         "): an output must not replace what the run reads");
+      }
+    }
   }
 }
 

@@ -35,6 +35,7 @@ const std::vector<Program> programs{
     {"morvane-batch", MORVANE_BATCH_EXE, "--stel", "unknown option --stel; did you mean --steel?"},
     {"morvane-fit", MORVANE_FIT_EXE, "--curv", "unknown option --curv; did you mean --curve?"},
     {"morvane-eqtable", EQTABLE_EXE, "--ac", "unknown option --ac; did you mean --ac1 or --ac3?"},
+    {"morvane-steel", MORVANE_STEEL_EXE, "--grdae", "unknown option --grdae; did you mean --grade?"},
 };
 
 TEST(Help, MistypedOptionGetsTheNearestNamesAndStatusTwo) {
