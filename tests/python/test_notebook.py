@@ -1,4 +1,4 @@
-"""The tutorial notebook examples/python/tutorial.ipynb runs from top to bottom
+"""The tutorial notebook examples/python/tutorial.ipynb (a steel by its grade) runs from top to bottom
 on Debian's Jupyter kernel (python3-nbclient, python3-ipykernel) with the
 build tree's module, and draws its four plots (a heating, the diagram, the batch, the fit)."""
 
