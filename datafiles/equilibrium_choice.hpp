@@ -41,6 +41,8 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
 // `shown` when it cannot be written).
 void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
                              const std::string& shown);
+// The text write_equilibrium_table writes.
+std::string equilibrium_table_text(const EquilibriumTable& table);
 
 // A table's refusal at run time, reported against its file; `where` (if not
 // empty) is appended, e.g. the schedule point the run was heading for.

@@ -131,4 +131,14 @@ std::string inputfile3_text(const std::array<double, 7>& compo, const std::array
   return text;
 }
 
+std::string inputfile3_full_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
+                                 double fit1, double fit2) {
+  std::string text;
+  for (std::size_t k = 0; k < compo.size(); ++k) text += (k > 0 ? field_gap : "") + free_number(compo[k]);
+  text += '\n';
+  for (std::size_t k = 0; k < micro.size(); ++k) text += (k > 0 ? field_gap : "") + free_number(micro[k]);
+  text += '\n' + free_number(ac1) + '\n' + free_number(fit1) + field_gap + free_number(fit2) + '\n';
+  return text;
+}
+
 }  // namespace austenite

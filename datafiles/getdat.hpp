@@ -42,4 +42,10 @@ void read_inputfile3(std::istream& in, const std::string& name, std::array<doubl
 std::string inputfile3_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
                             double fit1, double fit2, const std::string& shown);
 
+// The same four lines with every number at full precision (the shortest text
+// that reads back to the same double), for values the fixed fields would round:
+// a fitted steel whose derived lengths must still add up.
+std::string inputfile3_full_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
+                                 double fit1, double fit2);
+
 }  // namespace austenite

@@ -3,6 +3,8 @@
 #include "plausibility.hpp"
 
 #include "cht.hpp"
+#include "equilibrium.hpp"
+#include "lever_rule.hpp"
 #include "numtext.hpp"
 #include "schedule.hpp"
 
@@ -28,31 +30,42 @@ std::string where(const std::string& name, long line) {
   return line > 0 ? name + ": line " + std::to_string(line) : name;
 }
 
-// The optimiser works on x: log10(izero), Ac1 in deg C, q.
-double to_x(Parameter p, double value) { return p == Parameter::izero ? std::log10(value) : value; }
-double from_x(Parameter p, double x) { return p == Parameter::izero ? std::pow(10.0, x) : x; }
+// The optimiser works on x: log10 of izero and of the lengths, Ac1 and Ac3 in
+// deg C, q.
+bool on_log_scale(Parameter p) { return p == Parameter::izero || p == Parameter::lalpha || p == Parameter::lcol; }
+double to_x(Parameter p, double value) { return on_log_scale(p) ? std::log10(value) : value; }
+double from_x(Parameter p, double x) { return on_log_scale(p) ? std::pow(10.0, x) : x; }
 
-double& field_of(Steel& steel, Parameter p) {
-  switch (p) {
-    case Parameter::izero: return steel.izero;
-    case Parameter::ac1: return steel.ac1;
-    case Parameter::q: return steel.q;
-  }
-  return steel.izero;
-}
-
-double value_of(const Steel& steel, Parameter p) {
-  Steel copy = steel;
-  return field_of(copy, p);
-}
+// Bounds of a multiplicative parameter when none are given: this factor
+// either side of the starting value.
+constexpr double default_length_factor = 4.0;
+// K either side of the starting Ac1 and Ac3.
+constexpr double default_temperature_margin = 40.0;
 
 Bounds bounds_of(Parameter p, const Steel& start, const FitOptions& options) {
   switch (p) {
     case Parameter::izero: return options.izero_bounds;
-    case Parameter::ac1: return options.ac1_bounds.value_or(Bounds{start.ac1 - 40.0, start.ac1 + 40.0});
+    case Parameter::ac1:
+      return options.ac1_bounds.value_or(
+          Bounds{start.ac1 - default_temperature_margin, start.ac1 + default_temperature_margin});
     case Parameter::q: return options.q_bounds;
+    case Parameter::lalpha:
+      return options.lalpha_bounds.value_or(
+          Bounds{start.lalpha / default_length_factor, start.lalpha * default_length_factor});
+    case Parameter::lcol:
+      return options.lcol_bounds.value_or(
+          Bounds{start.lcol / default_length_factor, start.lcol * default_length_factor});
+    case Parameter::ac3: {
+      if (options.ac3_bounds) return *options.ac3_bounds;
+      const double ac3 = parameter_value(start, p, options);
+      return {ac3 - default_temperature_margin, ac3 + default_temperature_margin};
+    }
   }
   return options.izero_bounds;
+}
+
+bool fitted(const FitOptions& options, Parameter p) {
+  return std::find(options.parameters.begin(), options.parameters.end(), p) != options.parameters.end();
 }
 
 void check_bounds(Parameter p, const Bounds& b) {
@@ -61,8 +74,9 @@ void check_bounds(Parameter p, const Bounds& b) {
     throw FitError("the bounds of " + name + " must be finite with low < high, not " + number(b.low) + " and " +
                    number(b.high));
   }
-  if (p == Parameter::izero && !(b.low > 0.0)) {
-    throw FitError("the bounds of izero must be positive (it is fitted on a log scale), not " + number(b.low));
+  if (on_log_scale(p) && !(b.low > 0.0)) {
+    throw FitError("the bounds of " + name + " must be positive (it is fitted on a log scale), not " +
+                   number(b.low));
   }
   // The model refuses a negative q (check_steel): a search there would fail midway.
   if (p == Parameter::q && !(b.low >= 0.0)) {
@@ -70,10 +84,17 @@ void check_bounds(Parameter p, const Bounds& b) {
   }
 }
 
-// The lowest Ac1 the fit may try: no austenite forms at or below it.
+// The lowest and highest Ac1 the fit may try: no austenite forms at or below
+// the lowest.
 double lowest_ac1(const Steel& start, const FitOptions& options) {
   for (Parameter p : options.parameters) {
     if (p == Parameter::ac1) return bounds_of(p, start, options).low;
+  }
+  return start.ac1;
+}
+double highest_ac1(const Steel& start, const FitOptions& options) {
+  for (Parameter p : options.parameters) {
+    if (p == Parameter::ac1) return bounds_of(p, start, options).high;
   }
   return start.ac1;
 }
@@ -124,7 +145,7 @@ void check_temperatures(const TemperatureSet& set, double ac1, const FitOptions&
     if (!(row.rate > 0.0) || !std::isfinite(row.rate)) {
       throw FitError(at + ": the heating rate " + number(row.rate) + " K/s is not positive");
     }
-    for (const auto& t : {row.start, row.finish}) {
+    for (const auto& t : {row.start, row.finish, row.half, row.pearlite_gone}) {
       if (!t) continue;
       ++values;
       if (!std::isfinite(*t)) throw FitError(at + ": a temperature is not finite");
@@ -215,15 +236,70 @@ std::string_view parameter_name(Parameter parameter) {
     case Parameter::izero: return "izero";
     case Parameter::ac1: return "ac1";
     case Parameter::q: return "q";
+    case Parameter::lalpha: return "lalpha";
+    case Parameter::lcol: return "lcol";
+    case Parameter::ac3: return "ac3";
   }
   return "izero";
 }
 
 std::optional<Parameter> parameter_from_name(std::string_view name) {
-  for (Parameter p : {Parameter::izero, Parameter::ac1, Parameter::q}) {
+  for (Parameter p : {Parameter::izero, Parameter::ac1, Parameter::q, Parameter::lalpha, Parameter::lcol,
+                      Parameter::ac3}) {
     if (name == parameter_name(p)) return p;
   }
   return std::nullopt;
+}
+
+double parameter_value(const Steel& steel, Parameter parameter, const FitOptions& options) {
+  switch (parameter) {
+    case Parameter::izero: return steel.izero;
+    case Parameter::ac1: return steel.ac1;
+    case Parameter::q: return steel.q;
+    case Parameter::lalpha: return steel.lalpha;
+    case Parameter::lcol: return steel.lcol;
+    case Parameter::ac3: {
+      if (options.ac3_start) return *options.ac3_start;
+      if (steel.equilibrium) {
+        const EquilibriumTable::Columns& table = steel.equilibrium->columns();
+        for (std::size_t k = 0; k < table.temperature_C.size(); ++k) {
+          if (table.austenite_fraction[k] >= 1.0) return table.temperature_C[k];
+        }
+        throw FitError("ac3: the starting steel's equilibrium table never reaches a fraction of 1; give the "
+                       "starting Ac3");
+      }
+      throw FitError("ac3: the starting steel has no equilibrium table to take its Ac3 from; give the starting Ac3");
+    }
+  }
+  return steel.izero;
+}
+
+// Rows every 1 K from Ac1 and up to 1500 deg C, as morvane-eqtable makes them.
+constexpr double ac3_table_step = 1.0;  // K
+constexpr double ac3_table_top = 1500.0;  // deg C
+
+void set_parameter(Steel& steel, Parameter parameter, double value) {
+  switch (parameter) {
+    case Parameter::izero: steel.izero = value; return;
+    case Parameter::ac1: steel.ac1 = value; return;
+    case Parameter::q: steel.q = value; return;
+    case Parameter::lalpha: {
+      const CellHalfThicknesses cell = lever_rule_half_thicknesses(steel.composition[0], value);
+      steel.lalpha = value;
+      steel.lpearl = cell.lpearl;
+      steel.lhypo = cell.lhypo;
+      return;
+    }
+    case Parameter::lcol: steel.lcol = value; return;
+    case Parameter::ac3:
+      try {
+        steel.equilibrium = std::make_shared<const EquilibriumTable>(lever_rule_table(
+            steel.composition[0], CriticalTemperatures{steel.ac1, value}, ac3_table_step, ac3_table_top));
+      } catch (const std::invalid_argument& e) {
+        throw FitError("ac3 = " + number(value) + " degC: " + e.what());
+      }
+      return;
+  }
 }
 
 bool FitReport::both_kinds() const { return !before.curve_rms.empty() && !before.temperature_rms.empty(); }
@@ -243,6 +319,25 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
       }
     }
     check_bounds(options.parameters[i], bounds_of(options.parameters[i], start, options));
+  }
+  if (fitted(options, Parameter::lalpha)) {
+    const std::string problem = hypoeutectoid_problem(start.composition[0]);
+    if (!problem.empty()) throw FitError("lalpha: " + problem);
+  }
+  if (fitted(options, Parameter::ac3)) {
+    const Bounds b = bounds_of(Parameter::ac3, start, options);
+    const double ac1 = highest_ac1(start, options);
+    if (!(b.low > ac1)) {
+      throw FitError("the bounds of ac3 must lie above Ac1 (" + number(ac1) + " degC, the highest tried), not " +
+                     number(b.low) + " to " + number(b.high));
+    }
+    if (!(b.high < ac3_table_top)) {
+      throw FitError("the bounds of ac3 must lie below " + number(ac3_table_top) + " degC, not " + number(b.high));
+    }
+    if (!(start.composition[0] > ferrite_carbon_wt && start.composition[0] < eutectoid_carbon)) {
+      throw FitError("ac3: the lever-rule table needs a carbon content between " + number(ferrite_carbon_wt) +
+                     " and " + number(eutectoid_carbon) + " wt.%, not " + number(start.composition[0]));
+    }
   }
   if (!(options.start_fraction > 0.0 && options.start_fraction < options.finish_fraction &&
         options.finish_fraction < 1.0)) {
@@ -293,6 +388,9 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
   const std::vector<Task> tasks = tasks_of(measurements);
   std::vector<std::vector<double>> curve_results(measurements.curves.size());
   std::vector<HeatingTemperatures> heating_results(tasks.size());
+  // The 50 % and pearlite-gone temperatures, of the diagram's own heating.
+  std::vector<std::optional<double>> half_results(tasks.size());
+  std::vector<std::optional<double>> gone_results(tasks.size());
   run_all(static_cast<int>(tasks.size()), options.threads, [&](int k) {
     const Task& task = tasks[k];
     try {
@@ -300,7 +398,13 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
         curve_results[task.set] = curve_fractions(steel, network, measurements.curves[task.set], options);
       } else {
         const TemperatureSet& set = measurements.temperatures[task.set];
-        heating_results[k] = heating_temperatures(steel, network, set.rows[task.row].rate, options);
+        const CharacteristicTemperature& row = set.rows[task.row];
+        heating_results[k] = heating_temperatures(steel, network, row.rate, options);
+        if (row.half || row.pearlite_gone) {
+          const ChtRow diagram = cht_row(steel, network, row.rate, options.peak_C, 0.0, options.resolution);
+          if (row.half) half_results[k] = diagram.half_C.value_or(options.peak_C);
+          if (row.pearlite_gone) gone_results[k] = diagram.pearlite_gone_C.value_or(options.peak_C);
+        }
       }
     } catch (const EquilibriumRangeError&) {
       throw;  // a fault of the steel's equilibrium table, which the caller names
@@ -321,6 +425,8 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
   for (const TemperatureSet& set : measurements.temperatures) {
     Prediction p;
     for (const CharacteristicTemperature& row : set.rows) {
+      p.half.push_back(half_results[k]);
+      p.pearlite_gone.push_back(gone_results[k]);
       const HeatingTemperatures& h = heating_results[k++];
       p.start.push_back(row.start ? std::optional<double>(h.start) : std::nullopt);
       p.finish.push_back(row.finish ? std::optional<double>(h.finish) : std::nullopt);
@@ -362,6 +468,14 @@ Misfit misfit(const Measurements& measurements, const Predictions& predictions, 
         sum += squared(*p.finish[r] - *set.rows[r].finish);
         ++n;
       }
+      if (set.rows[r].half) {
+        sum += squared(*p.half[r] - *set.rows[r].half);
+        ++n;
+      }
+      if (set.rows[r].pearlite_gone) {
+        sum += squared(*p.pearlite_gone[r] - *set.rows[r].pearlite_gone);
+        ++n;
+      }
     }
     m.temperature_rms.push_back(n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0);
     sum_kelvin += sum;
@@ -393,9 +507,17 @@ class Objective {
 
   Steel steel_at(const std::vector<double>& x) const {
     Steel steel = start_;
+    // Ac3 last: its table is made at the steel's Ac1.
+    std::optional<double> ac3;
     for (std::size_t i = 0; i < x.size(); ++i) {
-      field_of(steel, options_.parameters[i]) = from_x(options_.parameters[i], x[i]);
+      const Parameter p = options_.parameters[i];
+      if (p == Parameter::ac3) {
+        ac3 = from_x(p, x[i]);
+      } else {
+        set_parameter(steel, p, from_x(p, x[i]));
+      }
     }
+    if (ac3) set_parameter(steel, Parameter::ac3, *ac3);
     return steel;
   }
 
@@ -442,6 +564,8 @@ constexpr int global_evaluations_per_parameter = 40;
 constexpr double izero_xtol = 1.0e-4;  // in log10(izero): 0.023 % of izero
 constexpr double ac1_xtol = 0.01;      // K
 constexpr double q_xtol = 1.0e-3;
+constexpr double length_xtol = 1.0e-4;  // in log10 of the length: 0.023 %
+constexpr double ac3_xtol = 0.01;       // K
 constexpr double initial_step_share = 0.0625;
 
 double xtol_of(Parameter p) {
@@ -449,6 +573,9 @@ double xtol_of(Parameter p) {
     case Parameter::izero: return izero_xtol;
     case Parameter::ac1: return ac1_xtol;
     case Parameter::q: return q_xtol;
+    case Parameter::lalpha:
+    case Parameter::lcol: return length_xtol;
+    case Parameter::ac3: return ac3_xtol;
   }
   return izero_xtol;
 }
@@ -693,7 +820,7 @@ FitReport fit_steel(const Steel& start, const std::shared_ptr<const Network>& ne
     const Bounds b = bounds_of(p, start, options);
     low[i] = to_x(p, b.low);
     high[i] = to_x(p, b.high);
-    double s = std::clamp(value_of(start, p), b.low, b.high);
+    double s = std::clamp(parameter_value(start, p, options), b.low, b.high);
     x0[i] = to_x(p, s);
     ParameterResult r;
     r.parameter = p;
@@ -701,7 +828,17 @@ FitReport fit_steel(const Steel& start, const std::shared_ptr<const Network>& ne
     r.bounds = b;
     report.parameters.push_back(r);
   }
-  report.predictions_before = predict(start, network, measurements, options);
+  // The new parameters change more than their own field (the lever-rule
+  // lengths, the table of Ac3): the misfit before is that of the steel they
+  // make at their starting values.
+  Steel before = start;
+  for (const ParameterResult& r : report.parameters) {
+    if (r.parameter == Parameter::lalpha || r.parameter == Parameter::lcol) set_parameter(before, r.parameter, r.start);
+  }
+  for (const ParameterResult& r : report.parameters) {
+    if (r.parameter == Parameter::ac3) set_parameter(before, r.parameter, r.start);
+  }
+  report.predictions_before = predict(before, network, measurements, options);
   report.before = misfit(measurements, report.predictions_before, options);
   ++objective.evaluations;
 
@@ -764,6 +901,69 @@ void require_identifiable(const FitReport& report, const FitOptions& options) {
             figure(r.bounds.low) + " to " + figure(r.bounds.high);
   }
   if (!text.empty()) throw FitError(text);
+}
+
+std::vector<ParameterSensitivity> sensitivity(const Steel& start, const std::shared_ptr<const Network>& network,
+                                              const Measurements& measurements, const FitOptions& options,
+                                              const std::vector<Parameter>& parameters) {
+  if (!network) throw FitError("no driving-force network");
+  std::vector<ParameterSensitivity> out;
+  std::optional<Predictions> start_predictions;
+  for (Parameter p : parameters) {
+    ParameterSensitivity entry;
+    entry.parameter = p;
+    entry.value = parameter_value(start, p, options);
+    const bool temperature = p == Parameter::ac1 || p == Parameter::ac3;
+    entry.step = temperature ? sensitivity_kelvin : entry.value * sensitivity_share;
+    // The steel at the parameter's own value is the starting steel, except
+    // where setting it makes more than its field (the lever-rule lengths, the
+    // table of Ac3).
+    Predictions base;
+    if (p == Parameter::lalpha || p == Parameter::ac3) {
+      Steel at = start;
+      set_parameter(at, p, entry.value);
+      base = predict(at, network, measurements, options);
+    } else {
+      if (!start_predictions) start_predictions = predict(start, network, measurements, options);
+      base = *start_predictions;
+    }
+    Steel moved = start;
+    set_parameter(moved, p, entry.value + entry.step);
+    const Predictions after = predict(moved, network, measurements, options);
+    bool moves = false;
+    for (std::size_t c = 0; c < measurements.curves.size(); ++c) {
+      double largest = 0.0;
+      for (std::size_t k = 0; k < base.curves[c].austenite.size(); ++k) {
+        const double d = after.curves[c].austenite[k] - base.curves[c].austenite[k];
+        if (std::fabs(d) > std::fabs(largest)) largest = d;
+      }
+      moves = moves || std::fabs(largest) > sensitivity_floor_fraction;
+      entry.entries.push_back({measurements.curves[c].name, "austenite", 0.0, largest});
+    }
+    for (std::size_t t = 0; t < measurements.temperatures.size(); ++t) {
+      const TemperatureSet& set = measurements.temperatures[t];
+      const Prediction& b = base.temperatures[t];
+      const Prediction& a = after.temperatures[t];
+      for (std::size_t r = 0; r < set.rows.size(); ++r) {
+        const std::string name = where(set.name, set.rows[r].line);
+        const std::pair<const char*, const std::vector<std::optional<double>>*> columns[] = {
+            {"T_start_C", &b.start}, {"T_50_C", &b.half}, {"T_pearlite_gone_C", &b.pearlite_gone},
+            {"T_finish_C", &b.finish}};
+        const std::vector<std::optional<double>>* moved_columns[] = {&a.start, &a.half, &a.pearlite_gone,
+                                                                     &a.finish};
+        for (std::size_t c = 0; c < 4; ++c) {
+          const std::optional<double>& before_value = (*columns[c].second)[r];
+          if (!before_value) continue;
+          const double d = *(*moved_columns[c])[r] - *before_value;
+          moves = moves || std::fabs(d) > sensitivity_floor_kelvin;
+          entry.entries.push_back({name, columns[c].first, set.rows[r].rate, d});
+        }
+      }
+    }
+    entry.identifiable = moves;
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
 
 }  // namespace austenite

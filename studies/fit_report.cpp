@@ -22,11 +22,17 @@ std::string plural(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string unit_of(Parameter p) { return p == Parameter::ac1 ? " degC" : ""; }
+std::string unit_of(Parameter p) {
+  if (p == Parameter::ac1 || p == Parameter::ac3) return " degC";
+  if (p == Parameter::lalpha || p == Parameter::lcol) return " m";
+  return "";
+}
 
 long temperature_count(const TemperatureSet& set) {
   long n = 0;
-  for (const CharacteristicTemperature& row : set.rows) n += (row.start ? 1 : 0) + (row.finish ? 1 : 0);
+  for (const CharacteristicTemperature& row : set.rows) {
+    n += (row.start ? 1 : 0) + (row.finish ? 1 : 0) + (row.half ? 1 : 0) + (row.pearlite_gone ? 1 : 0);
+  }
   return n;
 }
 
@@ -80,7 +86,44 @@ std::string parameters_label(const FitReport& report, bool after) {
 
 }  // namespace
 
-std::string fit_report_json(const FitReport& report) {
+std::string sensitivity_json(const std::vector<ParameterSensitivity>& table) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ParameterSensitivity& p = table[i];
+    out += (i ? ", " : "") + std::string("\"") + std::string(parameter_name(p.parameter)) +
+           "\": {\"value\": " + csv_number(p.value) + ", \"step\": " + csv_number(p.step) +
+           ", \"identifiable\": " + (p.identifiable ? "true" : "false") + ", \"changes\": [";
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      const SensitivityEntry& e = p.entries[k];
+      out += (k ? ", " : "") + std::string("{\"measurement\": ") + json_string(e.measurement) +
+             ", \"quantity\": " + json_string(e.quantity) + ", \"rate\": " + csv_number(e.rate) +
+             ", \"change\": " + csv_number(e.change) + "}";
+    }
+    out += "]}";
+  }
+  return out + "}";
+}
+
+void write_sensitivity(std::ostream& out, const std::vector<ParameterSensitivity>& table) {
+  out << "Sensitivity: the change of each modelled value for a change of each parameter by "
+      << figure(sensitivity_share * 100.0) << " % (Ac1 and Ac3: " << figure(sensitivity_kelvin)
+      << " K); K for temperatures, fraction for curves (the largest over the curve)\n";
+  for (const ParameterSensitivity& p : table) {
+    out << "  " << padded(std::string(parameter_name(p.parameter)), 8) << figure(p.value) << unit_of(p.parameter)
+        << " + " << figure(p.step) << unit_of(p.parameter) << ":"
+        << (p.identifiable ? "" : " not identifiable from these measurements (it moves nothing measured by more "
+                                  "than " + figure(sensitivity_floor_kelvin) + " K or " +
+                                  figure(sensitivity_floor_fraction) + " in fraction)")
+        << "\n";
+    for (const SensitivityEntry& e : p.entries) {
+      out << "    " << padded(e.measurement, 26) << padded(e.rate > 0.0 ? figure(e.rate) + " K/s" : "", 12)
+          << padded(e.quantity, 20) << (e.change >= 0.0 ? "+" : "") << figure(e.change, 3)
+          << (e.quantity == "austenite" ? "" : " K") << "\n";
+    }
+  }
+}
+
+std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity) {
   std::string out = "{";
   for (const ParameterResult& r : report.parameters) {
     out += '"';
@@ -94,6 +137,7 @@ std::string fit_report_json(const FitReport& report) {
     out += "}, ";
   }
   out += "\"rms_before\": " + csv_number(report.before.rms) + ", \"rms_after\": " + csv_number(report.after.rms);
+  if (sensitivity) out += ", \"sensitivity\": " + sensitivity_json(*sensitivity);
   out += "}\n";
   return out;
 }
