@@ -909,10 +909,17 @@ std::vector<ParameterSensitivity> sensitivity(const Steel& start, const std::sha
   if (!network) throw FitError("no driving-force network");
   std::vector<ParameterSensitivity> out;
   std::optional<Predictions> start_predictions;
+  // With ac3 among them, a steel of the built-in equilibrium is taken with the
+  // lever-rule table of its starting Ac3, for every parameter alike.
+  Steel base_steel = start;
+  if (!start.equilibrium && std::find(parameters.begin(), parameters.end(), Parameter::ac3) != parameters.end()) {
+    set_parameter(base_steel, Parameter::ac3, parameter_value(start, Parameter::ac3, options));
+  }
+  const Steel& start_steel = base_steel;
   for (Parameter p : parameters) {
     ParameterSensitivity entry;
     entry.parameter = p;
-    entry.value = parameter_value(start, p, options);
+    entry.value = parameter_value(start_steel, p, options);
     const bool temperature = p == Parameter::ac1 || p == Parameter::ac3;
     entry.step = temperature ? sensitivity_kelvin : entry.value * sensitivity_share;
     // The steel at the parameter's own value is the starting steel, except
@@ -920,14 +927,14 @@ std::vector<ParameterSensitivity> sensitivity(const Steel& start, const std::sha
     // table of Ac3).
     Predictions base;
     if (p == Parameter::lalpha || p == Parameter::ac3) {
-      Steel at = start;
+      Steel at = start_steel;
       set_parameter(at, p, entry.value);
       base = predict(at, network, measurements, options);
     } else {
-      if (!start_predictions) start_predictions = predict(start, network, measurements, options);
+      if (!start_predictions) start_predictions = predict(start_steel, network, measurements, options);
       base = *start_predictions;
     }
-    Steel moved = start;
+    Steel moved = start_steel;
     set_parameter(moved, p, entry.value + entry.step);
     const Predictions after = predict(moved, network, measurements, options);
     bool moves = false;

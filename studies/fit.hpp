@@ -188,7 +188,9 @@ void set_parameter(Steel& steel, Parameter parameter, double value);
 
 // What the measurements can tell: for each parameter, how much each modelled
 // value moves when the parameter changes by 10 % (lengths, izero, q: times
-// 1.1) or, for the temperatures Ac1 and Ac3, by 10 K, from the starting steel.
+// 1.1) or, for the temperatures Ac1 and Ac3, by 10 K, from the starting steel
+// (with ac3 among the parameters and no table of its own: with the lever-rule
+// table of its starting Ac3, for every parameter alike).
 // Per curve the largest change of the fraction over its points; per rate of a
 // temperature set the change of each measured temperature, in K. A parameter
 // that moves no measured value by more than 0.1 K (or 0.001 in fraction) is not

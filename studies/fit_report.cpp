@@ -105,21 +105,64 @@ std::string sensitivity_json(const std::vector<ParameterSensitivity>& table) {
 }
 
 void write_sensitivity(std::ostream& out, const std::vector<ParameterSensitivity>& table) {
-  out << "Sensitivity: the change of each modelled value for a change of each parameter by "
-      << figure(sensitivity_share * 100.0) << " % (Ac1 and Ac3: " << figure(sensitivity_kelvin)
-      << " K); K for temperatures, fraction for curves (the largest over the curve)\n";
-  for (const ParameterSensitivity& p : table) {
-    out << "  " << padded(std::string(parameter_name(p.parameter)), 8) << figure(p.value) << unit_of(p.parameter)
-        << " + " << figure(p.step) << unit_of(p.parameter) << ":"
-        << (p.identifiable ? "" : " not identifiable from these measurements (it moves nothing measured by more "
-                                  "than " + figure(sensitivity_floor_kelvin) + " K or " +
-                                  figure(sensitivity_floor_fraction) + " in fraction)")
-        << "\n";
-    for (const SensitivityEntry& e : p.entries) {
-      out << "    " << padded(e.measurement, 26) << padded(e.rate > 0.0 ? figure(e.rate) + " K/s" : "", 12)
-          << padded(e.quantity, 20) << (e.change >= 0.0 ? "+" : "") << figure(e.change, 3)
-          << (e.quantity == "austenite" ? "" : " K") << "\n";
+  out << "Sensitivity: how much each modelled value moves when a parameter rises by "
+      << figure(sensitivity_share * 100.0) << " % (Ac1 and Ac3: by " << figure(sensitivity_kelvin)
+      << " K), from the starting steel; K for temperatures, fraction for curves (the largest change over the "
+         "curve)\n";
+  if (table.empty()) return;
+  constexpr std::size_t column = 12;
+  const auto step_unit = [](Parameter p) {
+    return p == Parameter::ac1 || p == Parameter::ac3 ? std::string(" K") : unit_of(p);
+  };
+  std::vector<std::string> labels;
+  std::size_t first = std::string("identifiable").size();
+  for (const SensitivityEntry& e : table.front().entries) {
+    std::string label = e.measurement;
+    if (e.rate > 0.0) {
+      label += ' ';
+      label += figure(e.rate);
+      label += " K/s";
     }
+    label += ' ';
+    label += e.quantity;
+    first = std::max(first, label.size());
+    labels.push_back(std::move(label));
+  }
+  first += 2;
+  // One line: the label, then a column per parameter, without trailing blanks.
+  const auto line = [&](const std::string& label, const auto& cell) {
+    std::string text = "  ";
+    text += padded(label, first);
+    for (const ParameterSensitivity& p : table) text += padded(cell(p), column);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out << text << "\n";
+  };
+  line("parameter", [](const ParameterSensitivity& p) { return std::string(parameter_name(p.parameter)); });
+  line("at", [](const ParameterSensitivity& p) { return figure(p.value); });
+  line("rises by", [&](const ParameterSensitivity& p) {
+    std::string cell = figure(p.step);
+    cell += step_unit(p.parameter);
+    return cell;
+  });
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    line(labels[k], [&](const ParameterSensitivity& p) {
+      const double change = p.entries[k].change;
+      std::string cell(change >= 0.0 ? "+" : "");
+      cell += figure(change, 3);
+      return cell;
+    });
+  }
+  line("identifiable", [](const ParameterSensitivity& p) { return std::string(p.identifiable ? "yes" : "no"); });
+  std::string none;
+  for (const ParameterSensitivity& p : table) {
+    if (p.identifiable) continue;
+    if (!none.empty()) none += ", ";
+    none += parameter_name(p.parameter);
+  }
+  if (!none.empty()) {
+    out << "Not identifiable from these measurements (it moves no measured value by more than "
+        << figure(sensitivity_floor_kelvin) << " K or " << figure(sensitivity_floor_fraction)
+        << " in fraction): " << none << "\n";
   }
 }
 

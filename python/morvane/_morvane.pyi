@@ -196,4 +196,18 @@ def _fit(
     resolution: Resolution,
     threads: int,
     network: Network,
+    ac3_start: Optional[float],
 ) -> dict[str, Any]: ...
+def _sensitivity(
+    start: Steel,
+    curves: list[tuple[str, list[float], list[float], list[float]]],
+    sets: list[tuple[str, list[float], list[Optional[float]], list[Optional[float]]]],
+    names: list[str],
+    start_fraction: float,
+    finish_fraction: float,
+    peak: float,
+    resolution: Resolution,
+    threads: int,
+    network: Network,
+    ac3_start: Optional[float],
+) -> list[dict[str, Any]]: ...

@@ -148,7 +148,8 @@ TEST(MorvaneFit, WritesFittedLengthsAndTableInFull) {
   truth.lhypo = truth.lalpha + truth.lpearl;
   truth.equilibrium = std::make_shared<const EquilibriumTable>(
       lever_rule_table(truth.composition[0], {truth.ac1, 785.0}, 1.0, 1500.0));
-  Measurements m = testing::synthetic(testing::measured_points({10.0, 100.0, 300.0}, false, true), truth, 0.0, 0.0);
+  // A slow rate for Ac3, fast ones for the half-thickness.
+  Measurements m = testing::synthetic(testing::measured_points({0.1, 10.0, 300.0}, false, true), truth, 0.0, 0.0);
   dir.write("t.csv", testing::temperatures_csv(m.temperatures[0]));
   write_steel_file(dir.file("inputfile3"), testing::true_steel(), "inputfile3");
   const auto run = run_in(dir.path(), "inputfile3 --temperatures t.csv --fit lalpha,ac3 --ac3-start 775 "
@@ -156,8 +157,14 @@ TEST(MorvaneFit, WritesFittedLengthsAndTableInFull) {
                                       "--no-warnings");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_NE(run.out.find("\nFitted steel: fitted (every number at full precision)\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("  q       5.334 + 0.5334: not identifiable from these measurements"), std::string::npos)
-      << run.out;
+  const std::string none = "\nNot identifiable from these measurements (it moves no measured value by more than "
+                           "0.1 K or 0.001 in fraction): ";
+  const std::size_t at = run.out.find(none);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string names = run.out.substr(at + none.size(), run.out.find('\n', at + 1) - at - none.size());
+  EXPECT_NE(names.find("q"), std::string::npos) << names;
+  EXPECT_EQ(names.find("lalpha"), std::string::npos) << names;
+  EXPECT_EQ(names.find("ac3"), std::string::npos) << names;
   const std::string json = dir.read("report.json");
   const Steel fitted = read_steel_file(dir.file("fitted"), "fitted");
   EXPECT_EQ(fitted.lalpha, json_value(json, "lalpha", "value"));

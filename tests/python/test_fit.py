@@ -59,7 +59,7 @@ def test_arrays_give_the_fit_of_the_files_whatever_the_threads():
      "curve 0: point 3: the austenite fraction 1.5 is outside 0 to 1"),
     (lambda: morvane.fit(STEEL), "no measurements: give at least one curve or one set of temperatures"),
     (lambda: morvane.fit(STEEL, curves=CURVES, parameters=["izero", "n"]),
-     "'n' is not a parameter; the parameters are izero, ac1 and q"),
+     "'n' is not a parameter; the parameters are izero, ac1, q, lalpha, lcol and ac3"),
 ], ids=["two_points", "fraction_above_one", "no_measurements", "unknown_parameter"])
 def test_measurements_that_cannot_be_fitted(call, message):
     with pytest.raises(ValueError) as raised:
