@@ -4,7 +4,6 @@
 
 #include "cht.hpp"
 #include "equilibrium.hpp"
-#include "lever_rule.hpp"
 #include "numtext.hpp"
 #include "schedule.hpp"
 
@@ -284,17 +283,20 @@ void set_parameter(Steel& steel, Parameter parameter, double value) {
     case Parameter::ac1: steel.ac1 = value; return;
     case Parameter::q: steel.q = value; return;
     case Parameter::lalpha: {
-      const CellHalfThicknesses cell = lever_rule_half_thicknesses(steel.composition[0], value);
+      // The pearlite keeps its share of the repeat unit: pearlite over ferrite
+      // half-thickness stays as it was.
+      const double pearlite_per_ferrite = steel.lpearl / steel.lalpha;
       steel.lalpha = value;
-      steel.lpearl = cell.lpearl;
-      steel.lhypo = cell.lhypo;
+      steel.lpearl = value * pearlite_per_ferrite;
+      steel.lhypo = steel.lalpha + steel.lpearl;
       return;
     }
     case Parameter::lcol: steel.lcol = value; return;
     case Parameter::ac3:
       try {
-        steel.equilibrium = std::make_shared<const EquilibriumTable>(lever_rule_table(
-            steel.composition[0], CriticalTemperatures{steel.ac1, value}, ac3_table_step, ac3_table_top));
+        steel.equilibrium = std::make_shared<const EquilibriumTable>(
+            lever_rule_table(steel.composition[0], steel.lpearl / steel.lhypo, CriticalTemperatures{steel.ac1, value},
+                             ac3_table_step, ac3_table_top));
       } catch (const std::invalid_argument& e) {
         throw FitError("ac3 = " + number(value) + " degC: " + e.what());
       }
@@ -320,10 +322,6 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
     }
     check_bounds(options.parameters[i], bounds_of(options.parameters[i], start, options));
   }
-  if (fitted(options, Parameter::lalpha)) {
-    const std::string problem = hypoeutectoid_problem(start.composition[0]);
-    if (!problem.empty()) throw FitError("lalpha: " + problem);
-  }
   if (fitted(options, Parameter::ac3)) {
     const Bounds b = bounds_of(Parameter::ac3, start, options);
     const double ac1 = highest_ac1(start, options);
@@ -334,9 +332,10 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
     if (!(b.high < ac3_table_top)) {
       throw FitError("the bounds of ac3 must lie below " + number(ac3_table_top) + " degC, not " + number(b.high));
     }
-    if (!(start.composition[0] > ferrite_carbon_wt && start.composition[0] < eutectoid_carbon)) {
-      throw FitError("ac3: the lever-rule table needs a carbon content between " + number(ferrite_carbon_wt) +
-                     " and " + number(eutectoid_carbon) + " wt.%, not " + number(start.composition[0]));
+    try {
+      check_lever_rule(start.composition[0], start.lpearl / start.lhypo, CriticalTemperatures{ac1, b.low});
+    } catch (const std::invalid_argument& e) {
+      throw FitError(std::string("ac3: ") + e.what());
     }
   }
   if (!(options.start_fraction > 0.0 && options.start_fraction < options.finish_fraction &&

@@ -33,13 +33,16 @@
 //   izero    log10 scale; default bounds 1e-4 to 10
 //   ac1      deg C; default the starting Ac1 -40 K to +40 K
 //   q        linear; default 0.5 to 20
-//   lalpha   the ferrite half-thickness, log scale; the pearlite and repeat-
-//            unit half-thicknesses follow by the lever rule (prep/lever_rule),
-//            so that the pearlite share stays that of the steel's carbon;
-//            default the starting value /4 to x4
+//   lalpha   the ferrite half-thickness, log scale; the pearlite half-
+//            thickness follows in proportion and the repeat unit is their sum,
+//            so that the steel's pearlite fraction lpearl / lhypo stays as it
+//            is (C / 0.77 by the lever rule for a steel of the dialogue) and
+//            so does the lever-rule table of ac3; default the starting value
+//            /4 to x4
 //   lcol     the pearlite colony diameter, log scale; default /4 to x4
 //   ac3      the slow-heating Ac3 (deg C) of a lever-rule equilibrium table
-//            made for the steel at its Ac1 as morvane-eqtable makes it (rows
+//            made for the steel at its Ac1 and its pearlite fraction
+//            lpearl / lhypo, as morvane-eqtable makes it (rows
 //            every 1 K, up to 1500 deg C); it starts from
 //            FitOptions::ac3_start, or else from the first temperature at
 //            which the starting steel's table reaches a fraction of 1; default
@@ -181,9 +184,10 @@ Misfit misfit(const Measurements& measurements, const Predictions& predictions, 
 // table reaches a fraction of 1); FitError for ac3 of a steel with neither.
 double parameter_value(const Steel& steel, Parameter parameter, const FitOptions& options);
 
-// `steel` with one parameter set to `value`: lalpha with the pearlite and
-// repeat-unit half-thicknesses of the lever rule, ac3 as a new lever-rule table
-// at the steel's Ac1 (so set ac1 before ac3).
+// `steel` with one parameter set to `value`: lalpha with the pearlite
+// half-thickness in proportion and the repeat unit their sum (the pearlite
+// fraction kept), ac3 as a new lever-rule table at the steel's Ac1 and
+// pearlite fraction (so set ac1 and lalpha before ac3).
 void set_parameter(Steel& steel, Parameter parameter, double value);
 
 // What the measurements can tell: for each parameter, how much each modelled
@@ -193,8 +197,10 @@ void set_parameter(Steel& steel, Parameter parameter, double value);
 // table of its starting Ac3, for every parameter alike).
 // Per curve the largest change of the fraction over its points; per rate of a
 // temperature set the change of each measured temperature, in K. A parameter
-// that moves no measured value by more than 0.1 K (or 0.001 in fraction) is not
-// identifiable from these measurements.
+// that moves no measured value by more than 0.5 K (or 0.005 in fraction) is not
+// identifiable from these measurements: that is less than a dilatometer
+// resolves, and changes of a few tenths of a kelvin are also the model's own
+// jitter (the level crossings move with the processed points of a run).
 struct SensitivityEntry {
   std::string measurement;  // the curve, or the set and its rate
   std::string quantity;     // "austenite", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C"
@@ -210,8 +216,8 @@ struct ParameterSensitivity {
 };
 inline constexpr double sensitivity_share = 0.10;
 inline constexpr double sensitivity_kelvin = 10.0;  // the step of ac1 and ac3
-inline constexpr double sensitivity_floor_kelvin = 0.1;
-inline constexpr double sensitivity_floor_fraction = 0.001;
+inline constexpr double sensitivity_floor_kelvin = 0.5;
+inline constexpr double sensitivity_floor_fraction = 0.005;
 // Every parameter of `parameters` (in that order); the same to the last bit on
 // any number of threads.
 std::vector<ParameterSensitivity> sensitivity(const Steel& start, const std::shared_ptr<const Network>& network,

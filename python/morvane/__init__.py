@@ -768,8 +768,8 @@ def sensitivity(steel: Steel, curves=(), temperatures=(),
     or 10 K of Ac1 and Ac3), measurement, quantity ("austenite" for a curve,
     the largest change over it; "T_start_C", "T_finish_C", ... for a rate),
     rate_K_per_s (0 for a curve), change (K or fraction) and identifiable
-    (False for a parameter that moves no measured value by more than 0.1 K or
-    0.001 in fraction). The arguments are those of fit; add "ac3" to
+    (False for a parameter that moves no measured value by more than 0.5 K or
+    0.005 in fraction). The arguments are those of fit; add "ac3" to
     parameters with ac3_start or a steel with an equilibrium table. Raises
     ImportError when pandas is not installed.
     """

@@ -147,7 +147,7 @@ TEST(MorvaneFit, WritesFittedLengthsAndTableInFull) {
   truth.lpearl = truth.lalpha / (0.77 / truth.composition[0] - 1.0);
   truth.lhypo = truth.lalpha + truth.lpearl;
   truth.equilibrium = std::make_shared<const EquilibriumTable>(
-      lever_rule_table(truth.composition[0], {truth.ac1, 785.0}, 1.0, 1500.0));
+      lever_rule_table(truth.composition[0], truth.lpearl / truth.lhypo, {truth.ac1, 785.0}, 1.0, 1500.0));
   // A slow rate for Ac3, fast ones for the half-thickness.
   Measurements m = testing::synthetic(testing::measured_points({0.1, 10.0, 300.0}, false, true), truth, 0.0, 0.0);
   dir.write("t.csv", testing::temperatures_csv(m.temperatures[0]));
@@ -158,11 +158,11 @@ TEST(MorvaneFit, WritesFittedLengthsAndTableInFull) {
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_NE(run.out.find("\nFitted steel: fitted (every number at full precision)\n"), std::string::npos) << run.out;
   const std::string none = "\nNot identifiable from these measurements (it moves no measured value by more than "
-                           "0.1 K or 0.001 in fraction): ";
+                           "0.5 K or 0.005 in fraction): ";
   const std::size_t at = run.out.find(none);
   ASSERT_NE(at, std::string::npos) << run.out;
   const std::string names = run.out.substr(at + none.size(), run.out.find('\n', at + 1) - at - none.size());
-  EXPECT_NE(names.find("q"), std::string::npos) << names;
+  EXPECT_NE(names.find("q"), std::string::npos) << run.out;
   EXPECT_EQ(names.find("lalpha"), std::string::npos) << names;
   EXPECT_EQ(names.find("ac3"), std::string::npos) << names;
   const std::string json = dir.read("report.json");

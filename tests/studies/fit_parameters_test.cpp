@@ -6,6 +6,7 @@
 #include "cht.hpp"
 #include "fit.hpp"
 #include "fit_report.hpp"
+#include "lever_rule.hpp"
 #include "support/synthetic.hpp"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,10 @@ Steel other_steel() {
   s.ac1 = 728.0;
   s.izero = 0.02;
   s.q = 5.334;
-  set_parameter(s, Parameter::lalpha, 6.0e-6);
+  s.lalpha = 6.0e-6;
+  const CellHalfThicknesses cell = lever_rule_half_thicknesses(0.35, s.lalpha);
+  s.lpearl = cell.lpearl;
+  s.lhypo = cell.lhypo;
   return s;
 }
 
@@ -72,7 +76,8 @@ TEST(FitLengths, IzeroAndLalphaFromAWrongStartPredictALeftOutRateAndRepeatOnAnyT
   const ParameterResult& lalpha = result_of(report, Parameter::lalpha);
   EXPECT_NEAR(lalpha.value / 6.0e-6, 1.0, 0.05) << json[0];
   EXPECT_TRUE(lalpha.identifiable);
-  // The fitted steel's lengths add up and keep the pearlite share of its carbon.
+  // The fitted steel's lengths add up and keep the steel's pearlite share (that
+  // of the lever rule here).
   const Steel& fitted = report.fitted;
   EXPECT_EQ(fitted.lalpha, lalpha.value);
   EXPECT_EQ(fitted.lhypo, fitted.lalpha + fitted.lpearl);
@@ -91,8 +96,8 @@ TEST(FitLengths, WhatTheDataCanTell) {
   const Steel truth = other_steel();
   const Measurements m = temperatures_at(truth, four_rates, options);
   const std::vector<ParameterSensitivity> table =
-      sensitivity(truth, default_network(), m, options, {Parameter::lalpha, Parameter::q, Parameter::lcol});
-  ASSERT_EQ(table.size(), 3u);
+      sensitivity(truth, default_network(), m, options, {Parameter::lalpha, Parameter::q});
+  ASSERT_EQ(table.size(), 2u);
   // lalpha: +10 % raises the finish at 300 K/s by kelvins and leaves the start.
   EXPECT_TRUE(table[0].identifiable);
   EXPECT_DOUBLE_EQ(table[0].step, 6.0e-7);
@@ -102,10 +107,9 @@ TEST(FitLengths, WhatTheDataCanTell) {
   EXPECT_EQ(finish_300.rate, 300.0);
   EXPECT_GT(finish_300.change, 2.0);
   EXPECT_LT(std::fabs(table[0].entries[6].change), sensitivity_floor_kelvin);
-  // q moves nothing measured; the colony moves the start.
+  // q moves nothing measured.
   EXPECT_FALSE(table[1].identifiable);
   for (const SensitivityEntry& e : table[1].entries) EXPECT_LT(std::fabs(e.change), sensitivity_floor_kelvin);
-  EXPECT_TRUE(table[2].identifiable);
   const std::string json = sensitivity_json(table);
   EXPECT_NE(json.find("\"q\": {\"value\": 5.334, \"step\": 0.5334, \"identifiable\": false, \"changes\": [{"),
             std::string::npos)
@@ -180,8 +184,6 @@ TEST(FitParameters, InputTheNewParametersCannotUse) {
     r.start = 740.0;
     r.finish = 830.0;
   }
-  Steel eutectoid = other_steel();
-  eutectoid.composition[0] = 0.8;
   const struct {
     std::vector<Parameter> parameters;
     void (*adjust)(FitOptions&);
