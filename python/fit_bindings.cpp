@@ -31,7 +31,8 @@ namespace {
 
 using CurveArrays = std::tuple<std::string, std::vector<double>, std::vector<double>, std::vector<double>>;
 using Maybe = std::vector<std::optional<double>>;
-using TemperatureArrays = std::tuple<std::string, std::vector<double>, Maybe, Maybe>;
+// name, rate, start, finish, 50 %, pearlite gone.
+using TemperatureArrays = std::tuple<std::string, std::vector<double>, Maybe, Maybe, Maybe, Maybe>;
 
 // A file that cannot be opened is an OSError; what is in it a ValueError.
 template <class Read>
@@ -57,11 +58,13 @@ CurveArrays curve_arrays(const Curve& c) {
 }
 
 TemperatureArrays temperature_arrays(const TemperatureSet& s) {
-  TemperatureArrays out{s.name, {}, {}, {}};
+  TemperatureArrays out{s.name, {}, {}, {}, {}, {}};
   for (const CharacteristicTemperature& r : s.rows) {
     std::get<1>(out).push_back(r.rate);
     std::get<2>(out).push_back(r.start);
     std::get<3>(out).push_back(r.finish);
+    std::get<4>(out).push_back(r.half);
+    std::get<5>(out).push_back(r.pearlite_gone);
   }
   return out;
 }
@@ -76,12 +79,18 @@ Measurements measurements_of(const std::vector<CurveArrays>& curves, const std::
     for (std::size_t k = 0; k < t.size(); ++k) c.points.push_back({t[k], temp[k], f[k], 0});
     m.curves.push_back(std::move(c));
   }
-  for (const auto& [name, rate, start, finish] : sets) {
-    if (rate.size() != start.size() || rate.size() != finish.size()) {
+  for (const auto& [name, rate, start, finish, half, gone] : sets) {
+    if (rate.size() != start.size() || rate.size() != finish.size() || rate.size() != half.size() ||
+        rate.size() != gone.size()) {
       throw std::invalid_argument(name + ": rate, start and finish need one value each per row");
     }
     TemperatureSet s{name, {}};
-    for (std::size_t k = 0; k < rate.size(); ++k) s.rows.push_back({rate[k], start[k], finish[k], 0});
+    for (std::size_t k = 0; k < rate.size(); ++k) {
+      CharacteristicTemperature row{rate[k], start[k], finish[k], 0};
+      row.half = half[k];
+      row.pearlite_gone = gone[k];
+      s.rows.push_back(std::move(row));
+    }
     m.temperatures.push_back(std::move(s));
   }
   return m;

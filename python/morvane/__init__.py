@@ -671,15 +671,24 @@ def _temperature_set_of(item, k):
     if isinstance(item, (str, os.PathLike)):
         return _morvane._read_temperatures(item)
     name = f"temperatures {k}"
+    half = gone = None
     if _is_frame(item):
         rate, start, finish = _columns(item, ("rate_K_per_s", "T_start_C", "T_finish_C"), name)
+        if "T_50_C" in item.columns:
+            half = _columns(item, ("T_50_C",), name)[0]
+        if "T_pearlite_gone_C" in item.columns:
+            gone = _columns(item, ("T_pearlite_gone_C",), name)[0]
     else:
         try:
             rate, start, finish = item
         except (TypeError, ValueError):
             raise TypeError(f"{name} must be a file, a DataFrame or a (rate, T_start, T_finish) triple") from None
-    return (name, _schedule_array(rate, f"rate of {name}").tolist(),
-            _optional_temperatures(start, f"T_start of {name}"), _optional_temperatures(finish, f"T_finish of {name}"))
+    rates = _schedule_array(rate, f"rate of {name}").tolist()
+    missing = [None] * len(rates)
+    return (name, rates, _optional_temperatures(start, f"T_start of {name}"),
+            _optional_temperatures(finish, f"T_finish of {name}"),
+            missing if half is None else _optional_temperatures(half, f"T_50 of {name}"),
+            missing if gone is None else _optional_temperatures(gone, f"T_pearlite_gone of {name}"))
 
 
 def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network: Optional[Network] = None,
@@ -697,8 +706,10 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
                   runs resolved on each measured schedule
     temperatures  sets of start and finish temperatures of continuous heating
                   from 20 degrees Celsius, each a CSV file (rate_K_per_s,
-                  T_start_C,T_finish_C), a DataFrame or a (rate, T_start,
-                  T_finish) triple (None or NaN for a temperature not measured)
+                  T_start_C,T_finish_C and, where measured, T_50_C and
+                  T_pearlite_gone_C: the CSV of morvane-cht reads as it is), a
+                  DataFrame with those columns or a (rate, T_start, T_finish)
+                  triple (None or NaN for a temperature not measured)
     parameters    what to fit: "izero" (on a log scale), "ac1", "q", "lalpha"
                   (the ferrite half-thickness, on a log scale, the pearlite and
                   repeat-unit half-thicknesses following by the lever rule),

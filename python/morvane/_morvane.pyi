@@ -184,11 +184,15 @@ def _batch(
     threads: int,
 ) -> tuple[list[Union[str, dict[str, npt.NDArray[Any]]]], list[list[tuple[int, str]]]]: ...
 def _read_curve(path: _Path) -> tuple[str, list[float], list[float], list[float]]: ...
-def _read_temperatures(path: _Path) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]]]: ...
+def _read_temperatures(
+    path: _Path,
+) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]], list[Optional[float]], list[Optional[float]]]: ...
 def _fit(
     start: Steel,
     curves: list[tuple[str, list[float], list[float], list[float]]],
-    sets: list[tuple[str, list[float], list[Optional[float]], list[Optional[float]]]],
+    sets: list[
+        tuple[str, list[float], list[Optional[float]], list[Optional[float]], list[Optional[float]], list[Optional[float]]]
+    ],
     names: list[str],
     bounds: dict[str, tuple[float, float]],
     tolerance: float,
@@ -205,7 +209,9 @@ def _fit(
 def _sensitivity(
     start: Steel,
     curves: list[tuple[str, list[float], list[float], list[float]]],
-    sets: list[tuple[str, list[float], list[Optional[float]], list[Optional[float]]]],
+    sets: list[
+        tuple[str, list[float], list[Optional[float]], list[Optional[float]], list[Optional[float]], list[Optional[float]]]
+    ],
     names: list[str],
     start_fraction: float,
     finish_fraction: float,

@@ -70,3 +70,31 @@ def test_measurements_that_cannot_be_fitted(call, message):
 def test_q_alone_is_not_identifiable():
     with pytest.raises(ValueError, match="not identifiable"):
         morvane.fit(STEEL, curves=CURVES, parameters="q")
+
+
+LENGTHS = EXAMPLES / "c035-fit-lengths"
+
+
+def test_half_thickness_and_sensitivity_as_the_program_has_them():
+    # The worked example: the diagram of a 0.35 C steel with lalpha = 6 um,
+    # fitted from 9 um; Python gives the program's report, and its
+    # sensitivity table as a DataFrame.
+    pd = pytest.importorskip("pandas")
+    start = morvane.Steel.from_file(LENGTHS / "inputfile3")
+    fitted, report = morvane.fit(start, temperatures=[LENGTHS / "measured.csv"], parameters=("izero", "lalpha"))
+    expected = json.loads((LENGTHS / "report.json").read_text())
+    del expected["sensitivity"]
+    assert report.to_dict() == expected
+    assert fitted.ferrite_half_thickness == pytest.approx(6.0e-6, rel=0.05)
+    assert fitted.repeat_half_thickness == fitted.ferrite_half_thickness + fitted.pearlite_half_thickness
+    table = morvane.sensitivity(start, temperatures=[LENGTHS / "measured.csv"])
+    assert isinstance(table, pd.DataFrame)
+    assert list(table.columns) == list(morvane.SENSITIVITY_COLUMNS)
+    program = json.loads((LENGTHS / "report.json").read_text())["sensitivity"]
+    for name, entry in program.items():
+        rows = table[table.parameter == name]
+        assert list(rows.change) == [c["change"] for c in entry["changes"]]
+        assert set(rows.identifiable) == {entry["identifiable"]}
+    finish_300 = table[(table.quantity == "T_finish_C") & (table.rate_K_per_s == 300.0)]
+    assert finish_300.set_index("parameter").change["lalpha"] > 2.0
+    assert not table[table.parameter == "q"].identifiable.any()
