@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdio>
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace austenite {
@@ -277,11 +279,13 @@ std::string fit_plot_data(const FitReport& report, const Measurements& m) {
   }
   for (std::size_t s = 0; s < m.temperatures.size(); ++s) {
     std::vector<double> rate;
-    std::vector<std::optional<double>> start, finish;
+    std::vector<std::optional<double>> start, finish, half, gone;
     for (const CharacteristicTemperature& row : m.temperatures[s].rows) {
       rate.push_back(row.rate);
       start.push_back(row.start);
       finish.push_back(row.finish);
+      half.push_back(row.half);
+      gone.push_back(row.pearlite_gone);
     }
     const Prediction& b = report.predictions_before.temperatures[s];
     const Prediction& a = report.predictions_after.temperatures[s];
@@ -291,7 +295,17 @@ std::string fit_plot_data(const FitReport& report, const Measurements& m) {
            ", \"finish\": " + json_list(finish) + ", \"start_before\": " + json_list(b.start) +
            ", \"finish_before\": " + json_list(b.finish) + ", \"start_after\": " + json_list(a.start) +
            ", \"finish_after\": " + json_list(a.finish) + ", \"start_reached_after\": " +
-           json_list(a.start_reached) + ", \"finish_reached_after\": " + json_list(a.finish_reached) + "}";
+           json_list(a.start_reached) + ", \"finish_reached_after\": " + json_list(a.finish_reached);
+    // The 50 % and pearlite-gone temperatures, where any was measured.
+    for (const auto& [key, measured, before, after] :
+         {std::tuple{"half", &half, &b.half, &a.half},
+          std::tuple{"pearlite_gone", &gone, &b.pearlite_gone, &a.pearlite_gone}}) {
+      if (std::none_of(measured->begin(), measured->end(), [](const auto& v) { return v.has_value(); })) continue;
+      const std::string k(key);
+      out += ", \"" + k + "\": " + json_list(*measured) + ", \"" + k + "_before\": " + json_list(*before) +
+             ", \"" + k + "_after\": " + json_list(*after);
+    }
+    out += "}";
     sep = ",";
   }
   return out + "\n]}\n";
