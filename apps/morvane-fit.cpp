@@ -220,6 +220,14 @@ int main(int argc, char** argv) {
     for (const std::string& file : curve_files) {
       if (file.empty()) throw UsageError("--curve needs a file name");
     }
+    const std::string table_file = equilibrium_choice.table ? equilibrium_choice.table->string() : std::string();
+    for (const NamedFile& out : {NamedFile{"-o " + output, output}, NamedFile{"--report " + report_file, report_file},
+                                 NamedFile{"--png " + png, png}}) {
+      refuse_outputs_naming_inputs({out}, {{"INPUTFILE3 " + steel_file, steel_file},
+                                           {"--temperatures " + temperatures_file, temperatures_file},
+                                           {"--equilibrium", table_file}});
+      for (const std::string& file : curve_files) refuse_outputs_naming_inputs({out}, {{"--curve " + file, file}});
+    }
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel start = read_steel_file(steel_file, steel_file);
     start.equilibrium = std::move(table);
@@ -240,11 +248,11 @@ int main(int argc, char** argv) {
     warn_steel_file(warnings, start, steel_file, net.get());
     // The results' places are taken before the fit, so that one that cannot be
     // written fails at once, not after the fit and the files written before it.
-    std::optional<AtomicFile> report_out, steel_out, table_out;
+    std::optional<AtomicFile> report_out, steel_out, png_out, table_out;
     if (!report_file.empty()) report_out.emplace(report_file, report_file);
     if (!output.empty()) steel_out.emplace(output, output);
+    if (!png.empty()) png_out.emplace(png, png);
     if (!equilibrium_out.empty()) table_out.emplace(equilibrium_out, equilibrium_out);
-    if (!png.empty()) check_picture_folder(png, png);
 
     std::cout << "morvane-fit: fitting " << [&] {
       std::string names;
@@ -275,33 +283,32 @@ int main(int argc, char** argv) {
     write_fit_report(std::cout, report, measurements, options);
     require_identifiable(report, options);
 
-    // The plot first: it is what most often fails (no matplotlib), and then
-    // nothing else is written either.
-    if (!png.empty()) {
+    // Every output prepared first and put in place together: the plot (what
+    // most often fails: no matplotlib), the report, the fitted steel and its
+    // table appear all together or not at all.
+    if (png_out) {
       std::cout << std::flush;
-      run_plot_script("plot_fit.py", {"-", png}, fit_plot_data(report, measurements), png);
-      std::cout << "Plot: " << png << "\n";
+      run_plot_script("plot_fit.py", {"-", png_out->temporary().string()}, fit_plot_data(report, measurements), png);
     }
-    if (report_out) {
-      report_out->stream() << fit_report_json(report, sensitivities ? &*sensitivities : nullptr);
-      report_out->commit();
-      std::cout << "Report: " << report_file << "\n";
-    }
+    // With a length or Ac3 fitted, the steel at full precision: the fixed
+    // fields would round the derived lengths apart.
     const bool new_parameters = std::any_of(options.parameters.begin(), options.parameters.end(), [](Parameter p) {
       return p == Parameter::lalpha || p == Parameter::lcol || p == Parameter::ac3;
     });
-    if (table_out) {
-      table_out->stream() << equilibrium_table_text(*report.fitted.equilibrium);
-      table_out->commit();
-      std::cout << "Equilibrium table: " << equilibrium_out << "\n";
+    if (report_out) report_out->stream() << fit_report_json(report, sensitivities ? &*sensitivities : nullptr);
+    if (steel_out) {
+      steel_out->stream() << (new_parameters ? steel_file_full_text(report.fitted, output)
+                                             : steel_file_text(report.fitted, output));
     }
+    if (table_out) table_out->stream() << equilibrium_table_text(*report.fitted.equilibrium);
+    commit_together({png_out ? &*png_out : nullptr, report_out ? &*report_out : nullptr,
+                     steel_out ? &*steel_out : nullptr, table_out ? &*table_out : nullptr});
+    if (png_out) std::cout << "Plot: " << png << "\n";
+    if (report_out) std::cout << "Report: " << report_file << "\n";
+    if (table_out) std::cout << "Equilibrium table: " << equilibrium_out << "\n";
     if (steel_out && new_parameters) {
-      steel_out->stream() << steel_file_full_text(report.fitted);
-      steel_out->commit();
       std::cout << "\nFitted steel: " << output << " (every number at full precision)\n";
     } else if (steel_out) {
-      steel_out->stream() << steel_file_text(report.fitted, output);
-      steel_out->commit();
       const Steel written = as_written(report.fitted, output);
       std::cout << "\nFitted steel: " << output << " (the layout keeps 4 significant digits of izero and q and one "
                 << "decimal of Ac1: izero " << free_number(written.izero) << ", Ac1 " << free_number(written.ac1)

@@ -45,8 +45,8 @@ std::string equilibrium_table_text(const EquilibriumTable& table) {
 }
 
 void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
-                             const std::string& shown) {
-  replace_file_atomically(file, equilibrium_table_text(table), shown);
+                             const std::string& shown, Dash dash) {
+  replace_file_atomically(file, equilibrium_table_text(table), shown, dash);
 }
 
 IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,
