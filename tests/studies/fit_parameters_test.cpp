@@ -129,6 +129,29 @@ TEST(FitLengths, WhatTheDataCanTell) {
   EXPECT_THROW(require_identifiable(report, options), FitError);
 }
 
+TEST(FitLengths, SensitivityOfACurveIsItsLargestChange) {
+  FitOptions options;
+  const Steel steel = other_steel();
+  const Measurements m = testing::measured_points({100.0}, true, false, 4.0, 730.0, 900.0);
+  const std::vector<ParameterSensitivity> table = sensitivity(steel, default_network(), m, options, {Parameter::lalpha});
+  ASSERT_EQ(table[0].entries.size(), 1u);
+  EXPECT_EQ(table[0].entries[0].quantity, "austenite");
+  Steel moved = steel;
+  set_parameter(moved, Parameter::lalpha, table[0].value + table[0].step);
+  Steel at = steel;
+  set_parameter(at, Parameter::lalpha, table[0].value);
+  const Predictions before = predict(at, default_network(), m, options);
+  const Predictions after = predict(moved, default_network(), m, options);
+  double largest = 0.0;
+  for (std::size_t k = 0; k < before.curves[0].austenite.size(); ++k) {
+    const double d = after.curves[0].austenite[k] - before.curves[0].austenite[k];
+    if (std::fabs(d) > std::fabs(largest)) largest = d;
+  }
+  EXPECT_EQ(table[0].entries[0].change, largest);
+  EXPECT_LT(largest, -0.01);  // thicker ferrite: less austenite at the same temperature
+  EXPECT_TRUE(table[0].identifiable);
+}
+
 TEST(FitAc3, RecoveredFromSlowHeatingWithinThreeKelvin) {
   FitOptions options;
   options.parameters = {Parameter::ac3};
