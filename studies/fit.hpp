@@ -42,11 +42,15 @@
 //   lcol     the pearlite colony diameter, log scale; default /4 to x4
 //   ac3      the slow-heating Ac3 (deg C) of a lever-rule equilibrium table
 //            made for the steel at its Ac1 and its pearlite fraction
-//            lpearl / lhypo, as morvane-eqtable makes it (rows
-//            every 1 K, up to 1500 deg C); it starts from
-//            FitOptions::ac3_start, or else from the first temperature at
-//            which the starting steel's table reaches a fraction of 1; default
-//            bounds the start -40 K to +40 K, above the highest Ac1 tried. The search is deterministic, in two stages: NLopt's DIRECT-L
+//            lpearl / lhypo, as morvane-eqtable makes it (rows every 1 K, up
+//            to 1500 deg C); it starts from FitOptions::ac3_start, or else
+//            from the first temperature at which the starting steel's table
+//            reaches a fraction of 1; default bounds the start -40 K to +40 K,
+//            above the highest Ac1 tried.
+// The misfit before the fit is that of the starting steel with the starting
+// values set (for lalpha, lcol and ac3: what set_parameter makes of them).
+//
+// The search is deterministic, in two stages: NLopt's DIRECT-L
 // samples the whole box (a fixed number of evaluations per parameter), then
 // BOBYQA (COBYLA for a single parameter) goes on from the best point found,
 // with fixed stopping rules, and starts afresh from its best point with smaller
