@@ -151,13 +151,21 @@ std::string option_group_of(const std::string& long_name) {
                               "--png-time", "--hardness", "--detail", "--quench"});
     put(help_group::model, {"--network", "--equilibrium", "--quench-temperature", "--quench-rate", "--izero", "--q"});
     put(fit_group.c_str(), {"--fit", "--izero-bounds", "--ac1-bounds", "--q-bounds", "--tolerance", "--start-fraction",
-                            "--finish-fraction", "--kelvin-per-fraction", "--max-evaluations"});
+                            "--finish-fraction", "--kelvin-per-fraction", "--max-evaluations", "--ac3-start",
+                            "--sensitivity"});
     put(help_group::resolution, {"--resolve", "--no-resolve", "--resolve-dt", "--resolve-dT", "--resolve-tol"});
     put(help_group::run, {"--threads", "--shard", "--no-warnings", "--help", "--version", "--list"});
     return table;
   }();
   const auto found = groups.find(long_name);
-  return found == groups.end() ? std::string() : found->second;
+  if (found != groups.end()) return found->second;
+  // A name the table does not know yet, by its form.
+  if (long_name.ends_with("-bounds")) return fit_group;
+  if (long_name.starts_with("--resolve") || long_name.starts_with("--no-resolve")) return help_group::resolution;
+  for (const char* part : {"-out", "-csv", "-png", "--report", "--output"}) {
+    if (contains(long_name, part)) return help_group::outputs;
+  }
+  return {};
 }
 
 HelpFormatter::HelpFormatter(std::string summary) : summary_(std::move(summary)) { column_width(30); }
