@@ -39,10 +39,13 @@
 #include "model_state.hpp"
 
 #include <array>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace austenite {
 
@@ -142,6 +145,9 @@ class EventSink {
 // ".......Final Vaus=  " and the fraction, as the model ends its console text.
 std::string final_message(double austenite);
 
+class ByteWriter;
+class ByteReader;
+
 class Run {
  public:
   // Checks the steel (SteelError). `events` may be null; it must outlive the run.
@@ -149,8 +155,24 @@ class Run {
   ~Run();
   Run(Run&&) noexcept;
   Run& operator=(Run&&) noexcept;
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
+  // A copy is a second run at the same point of the same schedule: fed the
+  // same points, either gives the bits the original would have given (an FE
+  // code's cut-back continues from a copy). It tells its events to the same
+  // sink as the original until set_events() changes that.
+  Run(const Run& other);
+  Run& operator=(const Run& other);
+
+  // The whole state of the run as bytes (model/run_bytes.hpp frames them),
+  // for a restart file: load() of them continues to the same bits.
+  std::vector<std::byte> save() const;
+  // A run from the bytes of save(), with the steel and network it ran with
+  // passed in again (the bytes hold neither). RunBytesError for a buffer of
+  // another version or kind, a damaged one, or a steel or network that is not
+  // the one the run was saved with; SteelError as the constructor; whatever the
+  // network loader throws, if the saved run had its network.
+  static Run load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
+                  EventSink* events = nullptr);
+  void set_events(EventSink* events);
 
   // The next schedule point: time >= 0 in s (a negative time is the old file
   // format's end marker, not a point: std::logic_error), temperature in deg C.
@@ -171,6 +193,10 @@ class Run {
   long substeps() const;
 
  private:
+  friend class ResolvedRun;  // saves and loads its run inside its own bytes
+  void write_state(ByteWriter& out) const;
+  void read_state(ByteReader& in);
+
   class Walk;
   std::unique_ptr<Walk> walk_;
 };

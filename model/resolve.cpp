@@ -1,8 +1,10 @@
 #include "resolve.hpp"
 
 #include "fields.hpp"
+#include "run_bytes.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -134,5 +136,49 @@ State ResolvedRun::feed(double time, double temperature) {
 }
 
 State ResolvedRun::finish() { return run_.finish(); }
+
+std::vector<std::byte> ResolvedRun::save() const {
+  ByteWriter out;
+  run_.write_state(out);
+  out.f64(resolution_.max_step_K);
+  out.f64(resolution_.max_step_s);
+  out.i64(resolution_.substeps);
+  out.f64(time_);
+  out.f64(temp_);
+  out.i64(intervals_);
+  out.i64(substepped_);
+  out.i64(halvings_);
+  out.f64(stage_began_);
+  out.f64(pearlite_);
+  return frame_run_bytes(RunKind::resolved, out.bytes());
+}
+
+ResolvedRun ResolvedRun::load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
+                              EventSink* events) {
+  ByteReader in(unframe_run_bytes(bytes, RunKind::resolved));
+  // The run's own state is first, and its resolution after it: a run of the
+  // default resolution is made and both are then read over it.
+  ResolvedRun run(steel, std::move(network), default_resolution(), events);
+  run.run_.read_state(in);
+  Resolution resolution;
+  resolution.max_step_K = in.f64();
+  resolution.max_step_s = in.f64();
+  const std::int64_t substeps = in.i64();
+  if (substeps < 1 || substeps > INT32_MAX) throw RunBytesError("saved run: the sub-steps of its resolution are out of range (the buffer is damaged)");
+  resolution.substeps = static_cast<int>(substeps);
+  check_resolution(resolution);
+  run.resolution_ = resolution;
+  run.time_ = in.f64();
+  run.temp_ = in.f64();
+  run.intervals_ = static_cast<long>(in.i64());
+  run.substepped_ = static_cast<long>(in.i64());
+  const std::int64_t halvings = in.i64();
+  if (halvings < 0 || halvings > 60) throw RunBytesError("saved run: halvings out of range (the buffer is damaged)");
+  run.halvings_ = static_cast<int>(halvings);
+  run.stage_began_ = in.f64();
+  run.pearlite_ = in.f64();
+  if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
+  return run;
+}
 
 }  // namespace austenite

@@ -57,6 +57,13 @@ class ResolvedRun {
   // Throws std::invalid_argument as check_resolution; SteelError as Run.
   ResolvedRun(const Steel& steel, NetworkSource network, Resolution resolution, EventSink* events = nullptr);
 
+  // Copies continue as Run's copies do (the observer is copied with the run).
+  // save() and load() as Run's, with the resolution and the inserted points'
+  // bookkeeping in the bytes; load() takes the steel and network again.
+  std::vector<std::byte> save() const;
+  static ResolvedRun load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
+                          EventSink* events = nullptr);
+
   // As Run::feed and Run::finish, at the caller's points.
   State feed(double time, double temperature);
   State finish();
