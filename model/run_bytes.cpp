@@ -13,6 +13,7 @@ const char* kind_name(std::uint32_t kind) {
   switch (kind) {
     case static_cast<std::uint32_t>(RunKind::plain): return "a plain run";
     case static_cast<std::uint32_t>(RunKind::resolved): return "a resolved run";
+    case static_cast<std::uint32_t>(RunKind::interface): return "a run of the C interface";
   }
   return "an unknown kind of run";
 }

@@ -5,7 +5,8 @@
 //   offset  size  what
 //   0       8     the magic "MVRNSAVE"
 //   8       4     the format version, unsigned little-endian (run_bytes_version)
-//   12      4     the kind of run: 1 plain (Run), 2 resolved (ResolvedRun)
+//   12      4     the kind of run: 1 plain (Run), 2 resolved (ResolvedRun), 3 a
+//                 run of the C interface (either, with its last two states)
 //   16      8     n, the length of the payload in bytes
 //   24      n     the payload: the run's state, field by field
 //   24 + n  8     FNV-1a (64-bit) of every byte before it
@@ -32,7 +33,7 @@ namespace austenite {
 
 inline constexpr std::uint32_t run_bytes_version = 1;
 
-enum class RunKind : std::uint32_t { plain = 1, resolved = 2 };
+enum class RunKind : std::uint32_t { plain = 1, resolved = 2, interface = 3 };
 
 class RunBytesError : public std::invalid_argument {
  public:
@@ -71,6 +72,7 @@ class ByteReader {
   std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
   double f64() { return std::bit_cast<double>(u64()); }
   float f32() { return std::bit_cast<float>(u32()); }
+  std::span<const std::byte> raw(std::size_t n) { return take(n); }
   // A sequence length, refused when it could not fit in what is left.
   std::size_t length(std::size_t element_size);
   bool at_end() const { return position_ == bytes_.size(); }
