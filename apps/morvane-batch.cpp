@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
       "columns are passed over): the rows of one id stand together, in time order, one history after another. "
       "Each history runs as morvane runs a schedule, from 0 s and -273 degC, resolved (points inserted where the "
       "fractions can change, so the answer does not depend on how finely the history is sampled) unless "
-      "--no-resolve is given.\n"
+      "--no-resolve is given. With --wide, HISTORIES.csv has the layout finite-element codes export: "
+      "time_s,<id>,<id>,..., the times in the first column and a column of temperatures per node.\n"
       "Writes OUT.csv: id,time_s,temperature_C,austenite,pearlite,ferrite,stage at every point of every history "
       "(the rows of 'morvane --csv' with the id in front), or with --final one row per history: "
       "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage. Rows follow the order of the histories "
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   BatchFiles files;
   std::string histories, out, steel, steels, shard, errors;
   bool no_resolve = false;
+  bool wide = false;
   app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C")->type_name("HISTORIES.csv");
   app.add_option("-o,--output", out, "The results file (required)")->type_name("OUT.csv");
   auto* steel_option =
@@ -83,6 +85,9 @@ int main(int argc, char** argv) {
                  "file order; the merged shards equal one run of the whole")
       ->type_name("K/N");
   app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
+  app.add_flag("--wide", wide,
+               "HISTORIES.csv has a column per history: time_s,<id>,<id>,... (the ids in the header, every history "
+               "at the times of the first column); the results are those of the same histories in rows");
   app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
   app.add_option("--errors", errors, "Write the failed histories to FILE: id,error (default: standard error)")
       ->type_name("FILE");
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
       }
     }
     files.resolve = !no_resolve;
+    files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
     if (!errors.empty()) files.errors = errors;
     if (same_file(files.out, files.histories)) throw UsageError("-o " + out + " would replace the histories file");
     if (files.errors && same_file(*files.errors, files.out)) {

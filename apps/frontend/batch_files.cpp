@@ -68,9 +68,9 @@ void refuse_directory(const std::filesystem::path& target) {
   if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
 }
 
-long count_histories(const std::filesystem::path& file) {
+long count_histories(const std::filesystem::path& file, HistoryLayout layout) {
   std::ifstream in = open_input(file, file.string());
-  HistoryReader reader(in, file.string());
+  HistoryReader reader(in, file.string(), layout);
   History h;
   while (reader.next(h)) {
   }
@@ -86,7 +86,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const SteelChoice steels(files);
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
-  const long total = count_histories(files.histories);
+  const long total = count_histories(files.histories, files.layout);
   const ShardRange range = shard_range(files.shard, total);
 
   BatchSettings settings;
@@ -102,7 +102,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   }
 
   std::ifstream in = open_input(files.histories, files.histories.string());
-  HistoryReader reader(in, files.histories.string());
+  HistoryReader reader(in, files.histories.string(), files.layout);
   long place = 0;
   const auto next = [&](BatchJob& job) {
     for (; place < range.end; ++place) {
