@@ -12,12 +12,10 @@
 #include "steel_files.hpp"
 
 #include "atomic_file.hpp"
-#include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -28,13 +26,7 @@ namespace {
 
 constexpr const char* program = "morvane-cht";
 
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string temperature_cell(const std::optional<double>& value) { return value ? fixed(*value, 1) : "-"; }
+std::string temperature_cell(const std::optional<double>& value) { return value ? fixed_number(*value, 1) : "-"; }
 
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -47,7 +39,7 @@ void print_table(const std::vector<ChtRow>& rows, std::ostream& out) {
   for (const ChtRow& row : rows) {
     out << padded(csv_number(row.rate_K_per_s), 10) << padded(temperature_cell(row.start_C), 11)
         << padded(temperature_cell(row.half_C), 11) << padded(temperature_cell(row.pearlite_gone_C), 13)
-        << padded(temperature_cell(row.finish_C), 11) << padded(fixed(row.final_austenite, 4), 8) << '\n';
+        << padded(temperature_cell(row.finish_C), 11) << padded(fixed_number(row.final_austenite, 4), 8) << '\n';
   }
 }
 

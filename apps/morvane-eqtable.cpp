@@ -5,10 +5,10 @@
 #include "cli.hpp"
 #include "equilibrium_option.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 #include "steel_files.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -21,11 +21,7 @@ constexpr double default_step = 1.0;    // K
 // is a straight-line approximation) and would only fill the memory.
 constexpr double max_rows = 1e6;
 
-std::string shown(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
+std::string shown(double value) { return austenite::significant(value, 6); }
 
 }  // namespace
 

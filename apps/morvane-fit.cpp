@@ -4,15 +4,15 @@
 
 #include "atomic_file.hpp"
 #include "cli.hpp"
-#include "fields.hpp"
+#include "equilibrium_option.hpp"
 #include "fit.hpp"
 #include "fit_report.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "measurement_files.hpp"
-#include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "plot_script.hpp"
 #include "steel_files.hpp"
 

@@ -3,8 +3,8 @@
 // directory, as it always has.
 
 #include "cli.hpp"
-#include "fields.hpp"
 #include "model_run.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 
 #include <cmath>

@@ -7,10 +7,10 @@
 //
 //   resolved_dump DIR ...   (DIR holds "inputfile3", "temperature", "weightfile", "minmaxfile")
 
-#include "csv.hpp"
 #include "engine.hpp"
 #include "freeform.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
 

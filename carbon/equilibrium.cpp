@@ -3,9 +3,10 @@
 
 #include "equilibrium.hpp"
 
+#include "numtext.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace austenite {
@@ -13,11 +14,7 @@ namespace {
 
 // A temperature or a content as messages show it: ten significant digits, so
 // that a sub-step temperature such as 725.075 does not show its last bits.
-std::string shown(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value);
-  return buffer;
-}
+std::string shown(double value) { return significant(value, 10); }
 
 // Rows closer than this share of a step to Ac3 are left out of a lever-rule
 // table in favour of the row at Ac3 itself.

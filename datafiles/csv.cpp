@@ -3,9 +3,6 @@
 #include "freeform.hpp"
 #include "io_error.hpp"
 
-#include <charconv>
-#include <cmath>
-
 namespace austenite {
 namespace {
 
@@ -18,13 +15,6 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-std::string csv_number(double value) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
   if (!read_line()) throw IoError(name_, "is empty: a CSV file starts with a header line naming its columns");

@@ -8,8 +8,7 @@
 // no inf, nothing beyond the range of a double). Every failure is an IoError
 // naming the file, the line and, where there is one, the column and the value.
 //
-// csv_number() is how every CSV of ours writes a double: the shortest text
-// that reads back to the same double ("0.013", "1e-10", "1", "1250.5").
+// Every CSV of ours writes a double as csv_number() (numtext.hpp) does.
 
 #include <istream>
 #include <optional>
@@ -18,8 +17,6 @@
 #include <vector>
 
 namespace austenite {
-
-std::string csv_number(double value);
 
 class CsvReader {
  public:

@@ -3,6 +3,7 @@
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <array>

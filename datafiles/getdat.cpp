@@ -1,8 +1,8 @@
 #include "getdat.hpp"
 
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <cmath>
 #include <string>

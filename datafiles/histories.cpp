@@ -1,6 +1,7 @@
 #include "histories.hpp"
 
 #include "io_error.hpp"
+#include "numtext.hpp"
 #include "schedule.hpp"
 
 #include <cmath>

@@ -1,10 +1,14 @@
 #include "network_files.hpp"
 
+#include "atomic_file.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 #include "run_context.hpp"
 
+#include <cmath>
 #include <fstream>
+#include <system_error>
 
 namespace austenite {
 namespace {
@@ -44,6 +48,11 @@ void read_minmax(std::istream& in, const std::string& name, NetworkValues& value
   }
 }
 
+std::string written(double value, const std::string& name) {
+  if (!std::isfinite(value)) throw IoError(name, "refusing to write a non-finite value (" + free_number(value) + ")");
+  return free_number(value);
+}
+
 }  // namespace
 
 NetworkValues read_network_streams(std::istream& weights, const std::string& weights_name, std::istream& minmax,
@@ -63,6 +72,30 @@ NetworkValues read_network_files(const std::filesystem::path& dir, std::ostream*
   std::ifstream in = open_input(dir / minmaxfile_name, minmaxfile_name);
   read_minmax(in, minmaxfile_name, values);
   return values;
+}
+
+void write_network_files(const NetworkValues& values, const std::filesystem::path& dir) {
+  std::string weights;
+  for (const double v : values.weights) weights += written(v, weightfile_name) + "\n";
+  std::string minmax;
+  for (const auto& [minimum, maximum] : values.minmax) {
+    minmax += written(minimum, minmaxfile_name) + " " + written(maximum, minmaxfile_name) + "\n";
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw IoError(dir.string(), "cannot create the directory: " + ec.message());
+  AtomicFile weight_file(dir / weightfile_name, weightfile_name);
+  AtomicFile minmax_file(dir / minmaxfile_name, minmaxfile_name);
+  weight_file.stream() << weights;
+  minmax_file.stream() << minmax;
+  // Both written out before either replaces what was there: a failure of the
+  // second must not leave the new weights beside the old ranges.
+  weight_file.stream().flush();
+  minmax_file.stream().flush();
+  if (!minmax_file.stream()) minmax_file.commit();  // throws, naming the file and the reason
+  weight_file.commit();
+  minmax_file.commit();
 }
 
 }  // namespace austenite

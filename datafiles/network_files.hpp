@@ -9,6 +9,8 @@
 // is an IoError naming the file and how many values it held; a pair of
 // "minmaxfile" with a range of zero is an IoError naming the quantity and the
 // line. Every other failure is the free-form reader's.
+//
+// The fitting tool writes the same two files from its fitted values.
 
 #include <array>
 #include <filesystem>
@@ -34,5 +36,14 @@ NetworkValues read_network_files(const std::filesystem::path& dir, std::ostream*
 // programs is read this way from its text).
 NetworkValues read_network_streams(std::istream& weights, const std::string& weights_name, std::istream& minmax,
                                    const std::string& minmax_name, std::ostream* console);
+
+// Writes both files into `dir` (created if missing) in the layout they are read
+// in: one value a line in "weightfile", "minimum maximum" a line in
+// "minmaxfile", every number as the shortest text that reads back to the same
+// double, so that the files read back to these values exactly. Each file is
+// written whole or not at all, and both are written out before either replaces
+// the file there. Throws IoError; a non-finite value is refused before anything
+// is touched.
+void write_network_files(const NetworkValues& values, const std::filesystem::path& dir);
 
 }  // namespace austenite

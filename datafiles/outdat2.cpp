@@ -1,7 +1,7 @@
 #include "outdat2.hpp"
 
-#include "fields.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <cerrno>
 #include <cstring>

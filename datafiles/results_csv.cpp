@@ -1,6 +1,6 @@
 #include "results_csv.hpp"
 
-#include "csv.hpp"
+#include "numtext.hpp"
 
 namespace austenite {
 

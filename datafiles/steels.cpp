@@ -2,6 +2,7 @@
 
 #include "csv.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <map>

@@ -9,7 +9,6 @@
 
 #include "micro.hpp"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace austenite {
@@ -30,12 +29,10 @@ void load_network(const std::array<double, 8>& comp, EvgvolMemory& memory) {
   double temp = 100.0;
   for (int e = 0; e < 6; ++e) temp = temp - comp[e];
 
-  memory.xnn[0] = (temp / 100.0 - net->minimum[0]) / net->range[0] - 0.5;
-  for (int j = 1; j < 7; ++j) memory.xnn[j] = (comp[j - 1] / 100.0 - net->minimum[j]) / net->range[j] - 0.5;
+  memory.xnn[0] = network_normalise(*net, 0, temp / 100.0);
+  for (int j = 1; j < 7; ++j) memory.xnn[j] = network_normalise(*net, j, comp[j - 1] / 100.0);
   for (int i = 0; i < Network::hidden_units; ++i) {
-    double sumvars = 0.0;
-    for (int j = 0; j < temperature_input; ++j) sumvars = sumvars + net->weights[i][j] * memory.xnn[j];
-    memory.composition_sum[i] = sumvars;
+    memory.composition_sum[i] = network_input_sum(*net, i, memory.xnn, 0, temperature_input);
   }
   memory.network = std::move(net);
   memory.ctrl = loaded_marker;
@@ -50,16 +47,14 @@ double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemo
   const Network& net = *memory.network;
 
   const int t = temperature_input;
-  memory.xnn[t] = (tempk - net.minimum[t]) / net.range[t] - 0.5;
+  memory.xnn[t] = network_normalise(net, t, tempk);
 
-  double sumhu = 0.0;
+  // The temperature's term ends each unit's sum the composition began.
+  NetworkUnits sums;
   for (int i = 0; i < Network::hidden_units; ++i) {
-    const double sumvars = memory.composition_sum[i] + net.weights[i][t] * memory.xnn[t];
-    sumhu = sumhu + net.huweights[i] * std::tanh(sumvars + net.bias[i]);
+    sums[i] = network_input_sum(net, i, memory.xnn, t, t + 1, memory.composition_sum[i]);
   }
-  sumhu = sumhu + net.hubias;
-
-  const double y = (sumhu + 0.5) * net.range[8] + net.minimum[8];  // J/kg
+  const double y = network_denormalise(net, network_output(net, sums));  // J/kg
   return y * rho;
 }
 

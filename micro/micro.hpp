@@ -28,11 +28,11 @@ using NetworkLoader = std::function<std::shared_ptr<const Network>()>;
 struct EvgvolMemory {
   NetworkLoader load;
   std::shared_ptr<const Network> network;  // null until the first evaluation
-  double xnn[Network::inputs] = {};
+  NetworkInputs xnn{};
   // Per hidden unit, the composition's part of its input sum, weights[i][j] *
   // xnn[j] added over j = 0..6 in order: fixed for the run, so that a call
   // adds only the temperature's term, as the last of the same sum.
-  double composition_sum[Network::hidden_units] = {};
+  NetworkUnits composition_sum{};
   int ctrl = 0;  // loaded marker: 13 once the network is there
 };
 

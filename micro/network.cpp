@@ -30,4 +30,16 @@ Network::Network(std::span<const double, weight_count> w, std::span<const std::a
   }
 }
 
+double network_normalised_output(const Network& net, const NetworkInputs& xnn, NetworkUnits* activations) {
+  NetworkUnits sums{};
+  for (int i = 0; i < Network::hidden_units; ++i) sums[i] = network_input_sum(net, i, xnn, 0, Network::inputs);
+  return network_output(net, sums, activations);
+}
+
+double network_driving_force(const Network& net, const NetworkInputs& x) {
+  NetworkInputs xnn{};
+  for (int j = 0; j < Network::inputs; ++j) xnn[j] = network_normalise(net, j, x[j]);
+  return network_denormalise(net, network_normalised_output(net, xnn));
+}
+
 }  // namespace austenite

@@ -14,7 +14,7 @@
 
 #include "carbon.hpp"
 #include "clip.hpp"
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "run_bytes.hpp"
 
 #include <bit>

@@ -1,10 +1,10 @@
 #include "plausibility.hpp"
 
 #include "clip.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace austenite {
 namespace {
@@ -16,6 +16,10 @@ constexpr double percent = 100.0;       // wt.% per weight fraction
 // A value read back from a file or formed as minimum + range may miss a limit
 // by a rounding; that is not outside.
 constexpr double range_slack = 1e-9;  // of the range's width
+
+// A number as the findings show it: six significant digits at most ("5e-06",
+// "722.56", "0.2").
+std::string shown_number(double value) { return significant(value, 6); }
 
 std::string wt(double value) { return shown_number(value) + " wt.%"; }
 std::string metres(double value) { return shown_number(value) + " m"; }
@@ -33,12 +37,6 @@ bool within_lengths(double value) {
 }
 
 }  // namespace
-
-std::string shown_number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 const char* steel_field_name(SteelField field) {
   switch (field) {

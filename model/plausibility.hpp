@@ -146,8 +146,4 @@ class RunCheck {
   long widest_from_tag_ = 0, widest_to_tag_ = 0;
 };
 
-// A number as messages show it: six significant digits at most ("5e-06",
-// "722.56", "0.2").
-std::string shown_number(double value);
-
 }  // namespace austenite

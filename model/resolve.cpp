@@ -1,6 +1,6 @@
 #include "resolve.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "run_bytes.hpp"
 
 #include <algorithm>

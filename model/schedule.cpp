@@ -1,6 +1,6 @@
 #include "schedule.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 #include "dialogue.hpp"
 
 #include "atomic_file.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "lever_rule.hpp"
+#include "numtext.hpp"
 
 #include <array>
 #include <cerrno>

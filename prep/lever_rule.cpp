@@ -1,6 +1,6 @@
 #include "lever_rule.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 
 namespace austenite {
 

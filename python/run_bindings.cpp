@@ -4,7 +4,7 @@
 
 #include "bindings.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 #include "schedule_run.hpp"
 

@@ -4,11 +4,11 @@
 #include "bindings.hpp"
 
 #include "atomic_file.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "lever_rule.hpp"
+#include "numtext.hpp"
 #include "steel_files.hpp"
 
 #include <pybind11/stl.h>

@@ -1,6 +1,6 @@
 #include "batch.hpp"
 
-#include "csv.hpp"
+#include "numtext.hpp"
 #include "schedule.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "cht.hpp"
 
 #include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "fit.hpp"
 
 #include "cht.hpp"
-#include "fields.hpp"
+#include "numtext.hpp"
 #include "schedule.hpp"
 
 #include <nlopt.hpp>
@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -21,11 +20,7 @@ namespace {
 std::string number(double value) { return free_number(value); }
 
 // A figure for a reader: four significant digits.
-std::string figure(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
-  return text;
-}
+std::string figure(double value) { return significant(value, 4); }
 
 std::string where(const std::string& name, long line) {
   return line > 0 ? name + ": line " + std::to_string(line) : name;

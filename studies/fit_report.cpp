@@ -1,7 +1,7 @@
 #include "fit_report.hpp"
 
 #include "cht.hpp"
-#include "csv.hpp"
+#include "numtext.hpp"
 
 
 #include <array>
@@ -12,11 +12,7 @@ namespace austenite {
 namespace {
 
 // A figure for a reader: `digits` significant digits.
-std::string figure(double value, int digits = 5) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.*g", digits, value);
-  return text.data();
-}
+std::string figure(double value, int digits = 5) { return significant(value, digits); }
 
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');

@@ -1,6 +1,6 @@
 #include "driving_force_table.hpp"
 
-#include "fields.hpp"
+#include "numtext.hpp"
 
 #include <cmath>
 #include <cstdint>

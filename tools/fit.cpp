@@ -1,8 +1,8 @@
 #include "fit.hpp"
 
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,9 @@
 
 namespace austenite::tools {
 namespace {
+
+constexpr std::size_t network_inputs = Network::inputs;
+constexpr std::size_t network_hidden = Network::hidden_units;
 
 std::string_view trimmed(std::string_view text) {
   const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
@@ -100,9 +103,9 @@ DrivingForceTable read_driving_force_table(const std::filesystem::path& path) {
   return table;
 }
 
-FitError network_error(const DrivingForceNetwork& net, const DrivingForceTable& table) {
+FitError network_error(const Network& net, const DrivingForceTable& table) {
   constexpr std::size_t out = network_inputs;
-  const double range = net.maximum[out] - net.minimum[out];
+  const double range = net.range[out];
   FitError error;
   double sum_squares = 0.0;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -121,7 +124,7 @@ FitError network_error(const DrivingForceNetwork& net, const DrivingForceTable& 
 
 namespace {
 
-constexpr std::size_t np = network_values;
+constexpr std::size_t np = Network::weight_count;
 constexpr std::size_t output_bias_index = network_hidden * (1 + network_inputs);
 
 // splitmix64: a fixed, portable sequence (the standard library's distributions
@@ -143,10 +146,10 @@ struct Sample {
   double target;  // normalised output
 };
 
-double squared_error(const DrivingForceNetwork& net, const std::vector<Sample>& samples) {
+double squared_error(const Network& net, const std::vector<Sample>& samples) {
   double sse = 0.0;
   for (const Sample& s : samples) {
-    const double e = network_sum(net, s.xnn) - s.target;
+    const double e = network_normalised_output(net, s.xnn) - s.target;
     sse += e * e;
   }
   return sse;
@@ -154,14 +157,14 @@ double squared_error(const DrivingForceNetwork& net, const std::vector<Sample>& 
 
 // Gauss-Newton matrix J^T J (lower triangle, row-major n x n) and gradient
 // J^T e of the normalised residuals.
-void normal_equations(const DrivingForceNetwork& net, const std::vector<Sample>& samples, std::vector<double>& jtj,
+void normal_equations(const Network& net, const std::vector<Sample>& samples, std::vector<double>& jtj,
                       std::vector<double>& jte) {
   std::fill(jtj.begin(), jtj.end(), 0.0);
   std::fill(jte.begin(), jte.end(), 0.0);
-  std::array<double, network_hidden> hidden{};
+  NetworkUnits hidden{};
   std::array<double, np> jac{};
   for (const Sample& s : samples) {
-    const double e = network_sum(net, s.xnn, &hidden) - s.target;
+    const double e = network_normalised_output(net, s.xnn, &hidden) - s.target;
     for (std::size_t i = 0; i < network_hidden; ++i) {
       const double slope = net.huweights[i] * (1.0 - hidden[i] * hidden[i]);
       const std::size_t base = i * (1 + network_inputs);
@@ -209,22 +212,27 @@ bool cholesky_solve(std::vector<double>& a, std::vector<double>& b) {
 
 }  // namespace
 
-DrivingForceNetwork fit_driving_force_network(const DrivingForceTable& table, const FitOptions& options,
-                                              int* steps_taken) {
-  DrivingForceNetwork net;
+NetworkValues fit_driving_force_network(const DrivingForceTable& table, const FitOptions& options,
+                                        int* steps_taken) {
+  NetworkValues values;
   for (std::size_t k = 0; k < network_quantities; ++k) {
-    net.minimum[k] = table.rows.front()[k];
-    net.maximum[k] = table.rows.front()[k];
+    auto& [minimum, maximum] = values.minmax[k];
+    minimum = table.rows.front()[k];
+    maximum = table.rows.front()[k];
     for (const auto& row : table.rows) {
-      net.minimum[k] = std::min(net.minimum[k], row[k]);
-      net.maximum[k] = std::max(net.maximum[k], row[k]);
+      minimum = std::min(minimum, row[k]);
+      maximum = std::max(maximum, row[k]);
     }
   }
 
+  // The ranges alone (the weights still zero) normalise the table.
+  Network net(values.weights, values.minmax);
   std::vector<Sample> samples(table.rows.size());
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    for (std::size_t j = 0; j < network_inputs; ++j) samples[r].xnn[j] = network_normalise(net, j, table.rows[r][j]);
-    samples[r].target = network_normalise(net, network_inputs, table.rows[r][network_inputs]);
+    for (std::size_t j = 0; j < network_inputs; ++j) {
+      samples[r].xnn[j] = network_normalise(net, static_cast<int>(j), table.rows[r][j]);
+    }
+    samples[r].target = network_normalise(net, Network::inputs, table.rows[r][network_inputs]);
   }
 
   // Start: input weights and biases uniform in -1..1 (the inputs lie in
@@ -235,7 +243,7 @@ DrivingForceNetwork fit_driving_force_network(const DrivingForceTable& table, co
   for (std::size_t i = 0; i < network_hidden; ++i)
     for (std::size_t k = 0; k <= network_inputs; ++k) p[i * (1 + network_inputs) + k] = random.symmetric();
   for (std::size_t i = 0; i < network_hidden; ++i) p[output_bias_index + 1 + i] = 0.1 * random.symmetric();
-  set_network_parameters(net, p);
+  net = Network(p, values.minmax);
 
   std::vector<double> jtj(np * np), jte(np), a(np * np), step(np);
   double sse = squared_error(net, samples);
@@ -253,8 +261,7 @@ DrivingForceNetwork fit_driving_force_network(const DrivingForceTable& table, co
     }
     std::array<double, np> trial = p;
     for (std::size_t d = 0; d < np; ++d) trial[d] += step[d];
-    DrivingForceNetwork candidate = net;
-    set_network_parameters(candidate, trial);
+    const Network candidate(trial, values.minmax);
     const double trial_sse = squared_error(candidate, samples);
     if (trial_sse < sse) {
       p = trial;
@@ -268,7 +275,8 @@ DrivingForceNetwork fit_driving_force_network(const DrivingForceTable& table, co
     }
   }
   if (steps_taken != nullptr) *steps_taken = taken;
-  return net;
+  values.weights = p;
+  return values;
 }
 
 }  // namespace austenite::tools

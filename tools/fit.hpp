@@ -12,16 +12,23 @@
 // The fit is Levenberg-Marquardt on the squared error of the normalised output,
 // from a start drawn with a fixed seed, in a fixed order of operations and on one
 // thread: the same table and options give the same network, bit for bit, on a
-// given machine and C library.
+// given machine and C library. The network is evaluated by the model's own
+// forward pass (micro's network_driving_force and its steps), so the error the
+// fit reports is the error a run will see.
 
 #include "network.hpp"
+#include "network_files.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace austenite::tools {
+
+// Columns of a table: the network's eight inputs, then its output.
+inline constexpr std::size_t network_quantities = Network::quantities;
 
 inline constexpr std::array<const char*, network_quantities> table_columns = {
     "fe", "c", "si", "mn", "cr", "ni", "mo", "t_k", "dg_j_per_kg"};
@@ -50,11 +57,12 @@ struct FitError {
   double largest = 0.0;       // largest |network - table| / range
   std::size_t largest_row = 0;  // index of that row
 };
-FitError network_error(const DrivingForceNetwork& net, const DrivingForceTable& table);
+FitError network_error(const Network& net, const DrivingForceTable& table);
 
-// Sets the normalisation ranges from the table's column minima and maxima and
-// fits the weights. `steps_taken` receives the number of accepted steps.
-DrivingForceNetwork fit_driving_force_network(const DrivingForceTable& table, const FitOptions& options,
-                                              int* steps_taken = nullptr);
+// The network's files as numbers: the normalisation ranges are the table's
+// column minima and maxima, the weights are fitted. `steps_taken` receives the
+// number of accepted steps.
+NetworkValues fit_driving_force_network(const DrivingForceTable& table, const FitOptions& options,
+                                        int* steps_taken = nullptr);
 
 }  // namespace austenite::tools

@@ -13,9 +13,11 @@
 
 #include "fit.hpp"
 #include "io_error.hpp"
+#include "network.hpp"
+#include "network_files.hpp"
+#include "numtext.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -30,17 +32,9 @@ bool parse_count(std::string_view text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string percent(double fraction) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4f %%", 100.0 * fraction);
-  return buffer;
-}
+std::string percent(double fraction) { return austenite::fixed_number(100.0 * fraction, 4) + " %"; }
 
-std::string joules(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f J/kg", value);
-  return buffer;
-}
+std::string joules(double value) { return austenite::fixed_number(value, 1) + " J/kg"; }
 
 }  // namespace
 
@@ -80,19 +74,21 @@ int main(int argc, char** argv) {
 
   try {
     const DrivingForceTable table = read_driving_force_table(table_path);
-    if (table.rows.size() < network_values)
-      std::cout << "warning: " << table.rows.size() << " rows for " << network_values
+    constexpr int weights = austenite::Network::weight_count;
+    if (table.rows.size() < weights)
+      std::cout << "warning: " << table.rows.size() << " rows for " << weights
                 << " weights; the fit is underdetermined between the rows\n";
     int steps = 0;
-    const DrivingForceNetwork net = fit_driving_force_network(table, options, &steps);
+    const austenite::NetworkValues values = fit_driving_force_network(table, options, &steps);
+    const austenite::Network net(values.weights, values.minmax);
     const FitError error = network_error(net, table);
-    write_network_files(net, out_dir);
+    austenite::write_network_files(values, out_dir);
 
-    const double range = net.maximum[network_inputs] - net.minimum[network_inputs];
+    const auto& [output_min, output_max] = values.minmax[austenite::Network::inputs];
+    const double range = net.range[austenite::Network::inputs];
     std::cout << "rows: " << table.rows.size() << "\n"
               << "steps: " << steps << " of " << options.iterations << " iterations, seed " << options.seed << "\n"
-              << "output range: " << joules(net.minimum[network_inputs]) << " to "
-              << joules(net.maximum[network_inputs]) << "\n"
+              << "output range: " << joules(output_min) << " to " << joules(output_max) << "\n"
               << "RMS error: " << percent(error.rms) << " of the output range (" << joules(error.rms * range) << ")\n"
               << "largest error: " << percent(error.largest) << " of the output range ("
               << joules(error.largest * range) << ") at line " << table.lines[error.largest_row] << "\n"

@@ -11,6 +11,7 @@
 
 #include "driving_force_table.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 
 #include <charconv>
 #include <filesystem>
@@ -79,6 +80,6 @@ int main(int argc, char** argv) {
     std::cerr << "make_driving_force_table: error: " << out_path << ": cannot be put in place: " << ec.message() << "\n";
     return 1;
   }
-  std::cout << "wrote " << out_path << ": " << (128 + points) << " rows, dH = " << dh << " J/kg\n";
+  std::cout << "wrote " << out_path << ": " << (128 + points) << " rows, dH = " << austenite::significant(dh, 6) << " J/kg\n";
   return 0;
 }

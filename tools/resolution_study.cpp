@@ -31,10 +31,10 @@
 
 #include "atomic_file.hpp"
 #include "cli.hpp"
-#include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "io_error.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 #include "schedule.hpp"
 #include "steel_files.hpp"
@@ -173,11 +173,7 @@ std::vector<Point> read_schedule(const fs::path& file) {
 
 constexpr std::array<double, 5> heating_rates{0.1, 1.0, 10.0, 100.0, 1000.0};  // K/s
 
-std::string rate_text(double rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%gKs", rate);
-  return text;
-}
+std::string rate_text(double rate) { return significant(rate, 6) + "Ks"; }
 
 std::vector<Case> study_cases(const fs::path& examples, const std::map<std::string, Steel>& steels) {
   std::vector<Case> cases;
@@ -267,12 +263,7 @@ struct Setting {
   std::string worst_case;  // the case with the largest move relative to the tolerances
 };
 
-std::string fixed(double value, int decimals) {
-  if (std::isinf(value)) return "inf";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixed(double value, int decimals) { return std::isinf(value) ? "inf" : fixed_number(value, decimals); }
 
 // ---- the spacing table ----
 
@@ -295,6 +286,12 @@ std::vector<SpacingRow> spacing_table(const Steel& steel, const std::shared_ptr<
 }
 
 int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out_dir) {
+  // The folder of the tables is there before minutes of runs, not found missing after them.
+  if (out_dir) {
+    std::error_code ec;
+    fs::create_directories(*out_dir, ec);
+    if (ec) throw IoError(out_dir->string(), "cannot create the directory: " + ec.message());
+  }
   std::map<std::string, Steel> steels;
   for (const char* name : {"c020-lowalloy", "c045-medium"}) {
     steels[name] = read_steel_file(examples / name / "heat-1Ks" / "inputfile3", std::string(name) + "/inputfile3");
@@ -385,8 +382,8 @@ int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out
   std::cout << "  dT K      dt s    sub-steps halvings       work   time s  halving: dT_x K  fraction  worst case\n";
   const auto print = [&](const Setting& s) {
     const Resolution r = at_level(s.level_K, s.level_s, s.substeps, s.halvings).resolution;
-    std::printf("  %-8s  %-7s %9d %8d %10ld %8.2f  %15s %9s  %s\n", free_number(r.max_step_K).c_str(),
-                free_number(r.max_step_s).c_str(), s.substeps, s.halvings, s.work, s.seconds,
+    std::printf("  %-8s  %-7s %9d %8d %10ld %8s  %15s %9s  %s\n", free_number(r.max_step_K).c_str(),
+                free_number(r.max_step_s).c_str(), s.substeps, s.halvings, s.work, fixed_number(s.seconds, 2).c_str(),
                 fixed(s.halving.temperature, 3).c_str(), fixed(s.halving.fraction, 4).c_str(), s.worst_case.c_str());
   };
   int shown = 0;

@@ -1,10 +1,10 @@
 #include "model_run.hpp"
 
 #include "atomic_file.hpp"
-#include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 #include "outdat2.hpp"
 #include "run_context.hpp"
 #include "schedule.hpp"

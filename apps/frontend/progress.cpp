@@ -1,5 +1,7 @@
 #include "progress.hpp"
 
+#include "numtext.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,25 +15,11 @@ namespace {
 constexpr int bar_cells = 24;
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
-// h:mm:ss; hours grow as they need.
-std::string clock_text(double seconds) {
-  const long whole = static_cast<long>(std::lround(std::max(0.0, seconds)));
-  char text[48];
-  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-  return text;
-}
-
 // Three significant figures for rates from 0.001 to millions per second.
 std::string rate_text(double rate) {
-  char text[48];
-  if (rate >= 100.0) {
-    std::snprintf(text, sizeof text, "%.0f", rate);
-  } else if (rate >= 10.0) {
-    std::snprintf(text, sizeof text, "%.1f", rate);
-  } else {
-    std::snprintf(text, sizeof text, "%.3g", rate);
-  }
-  return text;
+  if (rate >= 100.0) return fixed_number(rate, 0);
+  if (rate >= 10.0) return fixed_number(rate, 1);
+  return significant(rate, 3);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 // engine's own refusals.
 
 #include "engine.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "outdat2.hpp"
 #include "run_context.hpp"
 #include "steel_files.hpp"

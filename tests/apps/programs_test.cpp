@@ -3,8 +3,8 @@
 // network file.
 
 #include "csv.hpp"
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>

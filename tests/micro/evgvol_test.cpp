@@ -121,6 +121,30 @@ TEST(Evgvol, EvaluatesTheNetworkFromTheFileOrder) {
   }
 }
 
+// evgvol is the network's forward pass (the one the fitting tool fits with)
+// times the density, to the last bit, though it forms the composition's part
+// of every sum once per run: on the shipped network, for steels and
+// temperatures on both sides of its trained intervals.
+TEST(Evgvol, IsTheForwardPassTimesTheDensity) {
+  const std::filesystem::path shipped = std::filesystem::path(AUS_SOURCE_DIR) / "tools" / "default_network";
+  const NetworkValues values = read_network_files(shipped, nullptr);
+  const Network net(values.weights, values.minmax);
+  const std::array<double, 8> steels[] = {steel(), {0.77, 1.5, 2.0, 2.0, 3.0, 1.0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+                                          {1.2, 0.01, 4.0, 0.3, 0, 0.5, 0.2, 0}};
+  for (const auto& comp : steels) {
+    EvgvolMemory memory;
+    memory.load = files_network(shipped, nullptr);
+    double iron = 100.0;  // wt.%, as evgvol forms it
+    for (int e = 0; e < 6; ++e) iron = iron - comp[e];
+    NetworkInputs x{iron / 100.0};
+    for (int j = 1; j < 7; ++j) x[j] = comp[j - 1] / 100.0;
+    for (const double tempk : {700.0, 950.0, 1000.25, 1123.4567, 1300.0, 1600.0}) {
+      x[7] = tempk;
+      EXPECT_EQ(evgvol(tempk, comp, memory), network_driving_force(net, x) * 7800.0) << comp[0] << " C, " << tempk;
+    }
+  }
+}
+
 TEST(Evgvol, ReadsOneValuePerWeightfileLineAndIgnoresTheRestOfTheLine) {
   // Value v on line v; a second number on every line must not be seen.
   std::string text;

@@ -2,9 +2,9 @@
 // Helpers of the micro tests: a fresh scratch directory per test, and small
 // network file pairs written into it.
 
-#include "fields.hpp"
 #include "micro.hpp"
 #include "network_files.hpp"
+#include "numtext.hpp"
 #include "run_context.hpp"
 #include "support/scratch.hpp"
 

@@ -8,6 +8,7 @@
 #include "steel_files.hpp"
 
 #include "csv.hpp"
+#include "numtext.hpp"
 
 #include <gtest/gtest.h>
 

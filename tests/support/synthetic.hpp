@@ -2,9 +2,9 @@
 // Measurements made by the model itself from a steel of known parameters, with
 // deterministic noise, for the tests of the fit.
 
-#include "csv.hpp"
 #include "fit.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "steel_files.hpp"
 
 #include <algorithm>

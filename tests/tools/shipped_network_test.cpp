@@ -8,6 +8,7 @@
 
 #include "fit.hpp"
 #include "network.hpp"
+#include "network_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,16 @@ TEST(ShippedNetwork, TableRowsFollowTheFirstOrderFormula) {
 TEST(ShippedNetwork, ReproducesTheTableWithinOnePercentRms) {
   const tools::DrivingForceTable table = tools::read_driving_force_table(shipped / "driving_force_table.csv");
   const ModelNetwork model = ModelNetwork::load(shipped);
-  const tools::DrivingForceNetwork net = tools::read_network_files(shipped);
+  const NetworkValues values = read_network_files(shipped, nullptr);
+  const Network net(values.weights, values.minmax);
   const double range = model.minmax[1][8];
   double sum_squares = 0.0, largest = 0.0;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     std::array<double, 8> x{};
     std::copy_n(table.rows[r].begin(), 8, x.begin());
     const double value = model.driving_force(x);
-    // The tool's evaluation is the model's, to the last bit.
-    ASSERT_EQ(tools::network_driving_force(net, x), value) << "line " << table.lines[r];
+    // The forward pass the tool fits with is the model's, to the last bit.
+    ASSERT_EQ(network_driving_force(net, x), value) << "line " << table.lines[r];
     const double relative = (value - table.rows[r][8]) / range;
     sum_squares += relative * relative;
     largest = std::max(largest, std::abs(relative));

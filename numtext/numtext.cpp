@@ -1,5 +1,6 @@
-#include "fields.hpp"
+#include "numtext.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,50 @@ std::string non_finite_text(double value) {
   return value < 0 ? "-Inf" : "Inf";
 }
 
+// printf's text of one number, however long: a value of 1e300 with decimals
+// needs more than three hundred characters.
+std::string printed(const char* format, int precision, double value) {
+  char buffer[64];
+  const int size = std::snprintf(buffer, sizeof buffer, format, precision, value);
+  if (size < 0) return {};
+  if (static_cast<std::size_t>(size) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(size));
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, precision, value);
+  text.pop_back();
+  return text;
+}
+
+// The shortest decimal text that reads back to the same double.
+std::string shortest(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
 }  // namespace
+
+std::string free_number(double value) {
+  if (!std::isfinite(value)) return non_finite_text(value);
+  std::string text = shortest(value);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string csv_number(double value) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+  return shortest(value);
+}
+
+std::string significant(double value, int digits) { return printed("%.*g", digits, value); }
+
+std::string fixed_number(double value, int decimals) { return printed("%.*f", decimals, value); }
+
+std::string clock_text(double seconds) {
+  const long whole = std::lround(std::max(0.0, seconds));
+  char text[48];
+  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
 
 std::string fixed_field(double value, int width, int decimals) {
   if (!std::isfinite(value)) return right_justified(non_finite_text(value), width);
@@ -75,15 +119,6 @@ std::string exponent_field(double value, int width, int digits) {
   field += static_cast<char>('0' + magnitude / 10);
   field += static_cast<char>('0' + magnitude % 10);
   return right_justified(field, width);
-}
-
-std::string free_number(double value) {
-  if (!std::isfinite(value)) return non_finite_text(value);
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
 }
 
 bool field_unreadable(const std::string& field) {

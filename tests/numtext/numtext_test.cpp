@@ -1,8 +1,8 @@
 // Number fields: fixed-point and exponent form, asterisks on overflow, the
 // words of non-finite values, and the shortest round-trip text.
 
-#include "fields.hpp"
 #include "freeform.hpp"
+#include "numtext.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{9.9996, 5, 3, "*****"}, FixedCase{1000.0, 5, 1, "*****"}, FixedCase{999.96, 5, 1, "*****"},
         FixedCase{999.9, 5, 1, "999.9"}, FixedCase{-1.5, 6, 4, "******"}, FixedCase{1e300, 6, 2, "******"},
         FixedCase{-1e300, 6, 4, "******"},
+        // Negative zero keeps its sign, as printf writes it.
+        FixedCase{-0.0, 6, 2, " -0.00"}, FixedCase{-0.0, 5, 3, "-.000"}, FixedCase{-0.00001, 6, 4, "-.0000"},
         // A field without decimals keeps its point.
         FixedCase{2.0, 3, 0, " 2."}, FixedCase{2.5, 3, 0, " 2."}, FixedCase{0.4, 1, 0, "*"},
         // Non-finite values: the word when it fits, asterisks when not.
@@ -230,7 +232,89 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeNumberCase{0.1 + 0.2, "0.30000000000000004"}, FreeNumberCase{1e22, "1e+22"},
                       FreeNumberCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
                       FreeNumberCase{std::numeric_limits<double>::denorm_min(), "5e-324"},
+                      FreeNumberCase{-0.0, "-0.0"}, FreeNumberCase{100000.0, "1e+05"},
                       FreeNumberCase{not_a_number, "NaN"}, FreeNumberCase{inf, "Inf"}, FreeNumberCase{-inf, "-Inf"}));
+
+// The same digits as free_number, without the ".0" of a whole number, and the
+// lower-case words of the non-finite values.
+TEST(CsvNumber, WritesTheShortestRoundTripText) {
+  const FreeNumberCase rows[] = {
+      {0.013, "0.013"},     {1.0, "1"},
+      {1250.5, "1250.5"},   {1e-10, "1e-10"},
+      {0.0, "0"},           {-0.0, "-0"},
+      {-2.5, "-2.5"},       {0.1 + 0.2, "0.30000000000000004"},
+      {1e22, "1e+22"},      {123456789.0, "123456789"},
+      {100000.0, "1e+05"},  // the shorter of the two forms
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {not_a_number, "nan"}, {inf, "inf"},
+      {-inf, "-inf"}};
+  for (const auto& row : rows) {
+    const std::string text = csv_number(row.value);
+    EXPECT_EQ(text, row.text) << row.value;
+    if (std::isfinite(row.value)) {
+      const auto back = parse_decimal(text);
+      ASSERT_TRUE(back.has_value()) << text;
+      EXPECT_EQ(*back, row.value) << text;
+      EXPECT_EQ(std::signbit(*back), std::signbit(row.value)) << text;
+    }
+  }
+}
+
+struct RoundedCase {
+  double value;
+  int digits;  // significant digits or decimals
+  const char* text;
+};
+
+// printf's %.*g: correctly rounded from the binary value, ties to even, the
+// exponent form from 10^digits up and below 1e-4, trailing zeros dropped.
+TEST(Significant, WritesPrintfsFigure) {
+  const RoundedCase rows[] = {
+      {725.075, 4, "725.1"},      {0.013, 6, "0.013"},        {1e-7, 6, "1e-07"},
+      {0.00012345, 3, "0.000123"}, {123456789.0, 6, "1.23457e+08"}, {100000.0, 6, "100000"},
+      {1000000.0, 6, "1e+06"},    {-722.56, 6, "-722.56"},    {0.1, 17, "0.10000000000000001"},
+      {9.9995, 4, "9.999"},      // 9.99949999... in binary
+      {9.99951, 4, "10"},         {99.95, 3, "100"},          // a carry into a new digit
+      {2.5, 1, "2"},              {3.5, 1, "4"},              // exact ties, to even
+      {-0.0, 6, "-0"},            {0.0, 4, "0"},              {1e300, 4, "1e+300"},
+      {std::numeric_limits<double>::denorm_min(), 3, "4.94e-324"},
+      {not_a_number, 6, "nan"},   {inf, 6, "inf"},            {-inf, 4, "-inf"}};
+  for (const auto& row : rows) EXPECT_EQ(significant(row.value, row.digits), row.text) << row.value;
+}
+
+// printf's %.*f, however many digits the value needs.
+TEST(FixedNumber, WritesPrintfsDecimals) {
+  const RoundedCase rows[] = {
+      {12.5, 2, "12.50"},   {2.675, 2, "2.67"},  // 2.67499999... in binary
+      {0.125, 2, "0.12"},   {0.375, 2, "0.38"},  // exact ties, to even
+      {0.5, 0, "0"},        {1.5, 0, "2"},       {2.5, 0, "2"},
+      {999.95, 1, "1000.0"}, {-3.14159, 3, "-3.142"}, {1e-20, 3, "0.000"},
+      {-0.0001, 1, "-0.0"}, {-0.0, 1, "-0.0"},   {1234.5678, 4, "1234.5678"},
+      {1e22, 0, "10000000000000000000000"},
+      {not_a_number, 4, "nan"}, {inf, 1, "inf"}, {-inf, 0, "-inf"}};
+  for (const auto& row : rows) EXPECT_EQ(fixed_number(row.value, row.digits), row.text) << row.value;
+}
+
+// A text longer than any small buffer comes out whole.
+TEST(FixedNumber, LongTextIsWhole) {
+  for (const double v : {1e300, -std::numeric_limits<double>::max()}) {
+    std::vector<char> buffer(400);
+    std::snprintf(buffer.data(), buffer.size(), "%.3f", v);
+    const std::string text = fixed_number(v, 3);
+    EXPECT_EQ(text, buffer.data());
+    EXPECT_GT(text.size(), 300u);
+  }
+}
+
+TEST(ClockText, HoursMinutesSeconds) {
+  const struct {
+    double seconds;
+    const char* text;
+  } rows[] = {{0.0, "0:00:00"},   {0.49, "0:00:00"},  {0.5, "0:00:01"}, {59.6, "0:01:00"},
+              {3599.4, "0:59:59"}, {3725.0, "1:02:05"}, {-5.0, "0:00:00"}, {36.0 * 3600.0, "36:00:00"}};
+  for (const auto& row : rows) EXPECT_EQ(clock_text(row.seconds), row.text) << row.seconds;
+}
 
 struct UnreadableCase {
   const char* field;
