@@ -8,6 +8,7 @@
 #include "equilibrium_choice.hpp"
 #include "io_error.hpp"
 #include "networks.hpp"
+#include "numtext.hpp"
 #include "resolve.hpp"
 #include "run_bytes.hpp"
 #include "schedule.hpp"
@@ -134,7 +135,7 @@ std::vector<std::byte> run_bytes(const morvane_run& run) {
 // The resolution of a tolerance: 0 is the default.
 Resolution resolution_for(double tolerance) {
   if (tolerance != 0.0) {
-    throw std::invalid_argument("the resolution's tolerance " + std::to_string(tolerance) +
+    throw std::invalid_argument("the resolution's tolerance " + free_number(tolerance) +
                                 " cannot be set yet: pass 0 for the default resolution");
   }
   return default_resolution();
@@ -254,7 +255,7 @@ int morvane_run_new(const morvane_steel* steel, const morvane_network* network, 
                   "morvane_run_new: steel, network and run must not be null");
   MORVANE_REQUIRE(std::isfinite(tolerance) && tolerance >= 0.0, MORVANE_ERROR_ARGUMENT,
                   "morvane_run_new: the tolerance must be 0 (the default) or positive, not " +
-                      std::to_string(tolerance));
+                      free_number(tolerance));
   return guarded([&] {
     auto made = std::make_unique<morvane_run>();
     const NetworkSource source(network->network);
@@ -273,7 +274,7 @@ int morvane_run_new(const morvane_steel* steel, const morvane_network* network, 
 int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state) {
   MORVANE_REQUIRE(std::isfinite(time_s) && time_s >= 0.0, MORVANE_ERROR_RUN,
                   "morvane_run_feed: the time of a point must be finite and not negative, not " +
-                      std::to_string(time_s) + " s");
+                      free_number(time_s) + " s");
   MORVANE_REQUIRE(std::isfinite(temperature_C), MORVANE_ERROR_ARGUMENT,
                   "morvane_run_feed: the temperature of a point must be finite");
   return step(run, state, "morvane_run_feed", [&] {

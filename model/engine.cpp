@@ -61,10 +61,6 @@ struct SaveFields {
   void i64(const long& v) { out.i64(v); }
   void flag(const bool& v) { out.u8(v); }
   void size(const std::size_t& v) { out.u64(v); }
-  template <class T, std::size_t N>
-  void f64s(const T (&v)[N]) {
-    for (const double& x : v) f64(x);
-  }
   void f64s(const std::vector<double>& v) {
     out.u64(v.size());
     for (const double& x : v) f64(x);
@@ -91,10 +87,6 @@ struct LoadFields {
   void i64(long& v) { v = static_cast<long>(in.i64()); }
   void flag(bool& v) { v = in.u8(); }
   void size(std::size_t& v) { v = static_cast<std::size_t>(in.u64()); }
-  template <class T, std::size_t N>
-  void f64s(T (&v)[N]) {
-    for (double& x : v) f64(x);
-  }
   void f64s(std::vector<double>& v) {
     v.resize(in.length(8));
     for (double& x : v) f64(x);
@@ -139,7 +131,9 @@ void visit_volfrac_memory(Io& io, M& m) {
   io.flag(m.rate_known), io.f64(m.rate_tempk), io.f64(m.rate);
   io.f64(m.widest_disc), io.flag(m.sum_known), io.f64(m.sum_rint3), io.f64(m.sum_it), io.f64(m.sum_vtrfe);
   io.flag(m.avrami_known), io.f64(m.avrami_vtrfe), io.f64(m.avrami_vtrf);
-  io.flag(m.fractions_known), io.f64s(m.fractions_key), io.f64s(m.fractions);
+  io.flag(m.fractions_known);
+  for (auto& x : m.fractions_key) io.f64(x);
+  for (auto& x : m.fractions) io.f64(x);
 }
 
 // A new field in either record must be added to its list above.
@@ -369,7 +363,9 @@ class Run::Walk final : private FractionSumListener {
   static void visit(Io& io, W& w) {
     visit_model_state(io, w.s_);
     visit_volfrac_memory(io, w.volfrac_memory_);
-    io.f64s(w.network_.xnn), io.f64s(w.network_.composition_sum), io.i32(w.network_.ctrl);
+    for (auto& x : w.network_.xnn) io.f64(x);
+    for (auto& x : w.network_.composition_sum) io.f64(x);
+    io.i32(w.network_.ctrl);
     io.flag(w.third_stage_first_interval_), io.i64(w.substeps_), io.f64(w.part_start_);
     io.flag(w.diffusion_known_);
     auto& d = w.diffusion_;
