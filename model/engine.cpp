@@ -335,9 +335,11 @@ class Run::Walk final : private FractionSumListener {
       throw RunBytesError("saved run: the steel's equilibrium is not the one the run was saved with");
     }
     const ModelState fresh = s_;
+    const VolfracMemory fresh_memory = volfrac_memory_;
     LoadFields io{in};
     visit(io, *this);
     if (!same_steel(fresh, s_)) throw RunBytesError("saved run: the steel passed in is not the one the run was saved with");
+    check_loaded_geometry(fresh_memory);
     const std::int64_t phase = in.i64();
     if (phase < 0 || phase > static_cast<int>(Phase::end_of_run)) {
       throw RunBytesError("saved run: a phase of the walk of " + std::to_string(phase) + " (the buffer is damaged)");
@@ -358,6 +360,25 @@ class Run::Walk final : private FractionSumListener {
   }
 
  private:
+  // The colony geometry of a loaded run is the one its steel sets up, and the
+  // indices into it stay inside it: the checksum finds damage, this keeps a
+  // buffer made by hand from leading the sums outside their arrays.
+  void check_loaded_geometry(const VolfracMemory& fresh) const {
+    const VolfracMemory& m = volfrac_memory_;
+    const std::size_t discs = fresh.disc_radius.size();
+    bool sound = m.n == fresh.n && m.disc_radius.size() == discs && m.twice_radius.size() == discs &&
+                 m.whole_area.size() == discs && m.same_disc_as.size() == fresh.same_disc_as.size() &&
+                 m.disc_term.size() == fresh.disc_term.size() && m.whole_term.size() == fresh.whole_term.size() &&
+                 m.partly_covered.size() == fresh.partly_covered.size() &&
+                 m.lens_angle.size() == fresh.lens_angle.size() && m.lens_angle1.size() == fresh.lens_angle1.size() &&
+                 m.lens_sine.size() == fresh.lens_sine.size() && m.lens_sine1.size() == fresh.lens_sine1.size() &&
+                 m.first_partly_hint <= discs && s_.tfactor >= 1 && s_.j == 0 &&
+                 (network_.ctrl == 0 || network_.ctrl == 13);
+    for (const int k : m.same_disc_as) sound = sound && k >= -1 && k < static_cast<int>(discs);
+    for (const std::size_t k : m.partly_covered) sound = sound && k < discs;
+    if (!sound) throw RunBytesError("saved run: the state does not fit the steel's colony geometry (the buffer is damaged)");
+  }
+
   // Everything a run changes but its phase and its network, in one list.
   template <class Io, class W>
   static void visit(Io& io, W& w) {

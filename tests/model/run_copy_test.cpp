@@ -166,6 +166,19 @@ TEST(RunBytes, DamagedForeignAndMismatchedBuffersAreRefused) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+  // Bytes changed behind a checksum made good again (a buffer made by hand):
+  // every one refused or loaded, none read outside the run's arrays (the
+  // sanitizer builds watch that), and a loaded one still runs.
+  for (std::size_t at = 24; at + 8 < good.size(); at += 11) {
+    std::vector<std::byte> b = good;
+    b[at] ^= std::byte{0xff};
+    try {
+      PlainRun run2 = PlainRun::load(with_checksum(b), steel, NetworkSource(default_network()));
+      for (std::size_t k = points.size() / 2; k < points.size(); ++k) run2.feed(points[k].time, points[k].temp);
+    } catch (const RunBytesError&) {
+    } catch (const std::logic_error&) {
+    }
+  }
   // A plain run's bytes are not a resolved run's.
   EXPECT_THROW(ResolvedRun::load(good, steel, NetworkSource(default_network())), RunBytesError);
 }
