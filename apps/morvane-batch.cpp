@@ -38,15 +38,21 @@ int main(int argc, char** argv) {
       "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage. Rows follow the order of the histories "
       "whatever the number of threads. OUT.csv appears whole at the end, or, after a failure or an interrupt, the "
       "old file stays as it was.\n"
-      "A fault of HISTORIES.csv (a missing column, a value that is not a number, nan or inf, a short row, an id "
-      "whose rows do not stand together, times that go back), of STEELS.csv or of an equilibrium table (missing, "
-      "or refused: temperatures that do not increase, a fraction outside 0 to 1, ...) stops the program before "
-      "anything runs or is written. A history whose values the model cannot use (a negative time, a temperature "
-      "below -273 degC, a steel it refuses or has not got, an equilibrium table that does not cover a temperature "
-      "it needs) fails alone: it is left out of OUT.csv and reported with its id (in the --errors file, or on "
-      "standard error), and the others run.\n\n"
-      "  morvane-batch merge OUT.csv SHARD.csv...   joins the shards of a study (in the order K = 0, 1, ...) into "
-      "the file one run of the whole study writes.",
+      "A fault of the structure of HISTORIES.csv (a missing column, a short row, an empty id, an id whose rows do "
+      "not stand together), of STEELS.csv or of an equilibrium table (missing, or refused: temperatures that do not "
+      "increase, a fraction outside 0 to 1, ...) stops the program before anything runs or is written. A history "
+      "with a fault of a value (a field that is not a number, nan or inf, a time that goes back, a negative time, a "
+      "temperature below -273 degC, a steel the model refuses or has not got, a steel whose starting fractions are "
+      "impossible, an equilibrium table that does not cover a temperature it needs) fails alone: it is left out of "
+      "OUT.csv and reported with its id (in the --errors file, or on standard error), and the others run. Each "
+      "history is checked as morvane checks its input; the warnings are said once per kind, with the count of "
+      "histories and the first ids. A last line on standard error says how many histories were read, done, failed "
+      "and warned.\n\n"
+      "  morvane-batch merge OUT.csv SHARD.csv...   joins the shards of a study, in the order of their numbers K "
+      "whatever the order given, into the file one run of the whole study writes. Each shard K/N has a record "
+      "beside it, SHARD.csv.shard (which shard of how many, a fingerprint of the histories and the options that "
+      "change results, and of the shard's own bytes); merge refuses a missing shard, a shard of another study "
+      "or other options, a shard given twice or cut short, and a file without its record.",
       "morvane-batch"};
   BatchFiles files;
   std::string histories, out, steel, steels, shard, errors;
@@ -82,21 +88,23 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 4096));
   app.add_option("--shard", shard,
                  "Run only shard K of N (K from 0 to N - 1): the K-th of N consecutive blocks of the histories in "
-                 "file order; the merged shards equal one run of the whole")
+                 "file order, with a record OUT.csv.shard beside the results (and beside the --errors file) for "
+                 "merge; the merged shards equal one run of the whole")
       ->type_name("K/N");
   app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
   app.add_flag("--wide", wide,
                "HISTORIES.csv has a column per history: time_s,<id>,<id>,... (the ids in the header, every history "
                "at the times of the first column); the results are those of the same histories in rows");
   app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
-  app.add_option("--errors", errors, "Write the failed histories to FILE: id,error (default: standard error)")
+  app.add_option("--errors", errors, "Write the failed histories to FILE: id,error, and each history's warnings as id,\"warning: ...\" "
+                 "(default: the failures on standard error)")
       ->type_name("FILE");
 
-  CLI::App* merge = app.add_subcommand("merge", "Join the shards of a study, in the order K = 0, 1, ..., N - 1");
+  CLI::App* merge = app.add_subcommand("merge", "Join the shards of a study, in the order K = 0, 1, ..., N - 1 of their records");
   std::string merged;
   std::vector<std::string> shards;
   merge->add_option("out", merged, "The joined file")->type_name("OUT.csv")->required();
-  merge->add_option("shards", shards, "The shard files, in order")->type_name("SHARD.csv...")->required();
+  merge->add_option("shards", shards, "The shard files, in any order, each with its record SHARD.csv.shard")->type_name("SHARD.csv...")->required();
 
   describe_program(app,
                    "Examples:\n"

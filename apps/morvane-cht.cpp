@@ -10,6 +10,7 @@
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include "atomic_file.hpp"
 #include "freeform.hpp"
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
   app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
+               "lengths do not add up, ...)");
   describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
@@ -133,6 +138,9 @@ int main(int argc, char** argv) {
     steel.equilibrium = std::move(table);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+    Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, steel, steel_file, net.get());
+    warn_peak(warnings, "--peak " + significant(options.peak_C, 6), options.peak_C, steel.ac1, net.get());
 
     // The results' places are taken before the runs, so that one that cannot
     // be written fails at once rather than after the whole diagram.

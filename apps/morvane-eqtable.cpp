@@ -7,6 +7,7 @@
 #include "io_error.hpp"
 #include "numtext.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   app.add_option("--top", top, "Highest temperature of the table, degC (above Ac3)")
       ->capture_default_str()
       ->type_name("C");
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
+               "lengths do not add up, ...)");
   describe_program(app, "Example: morvane-eqtable --ac1 725 --ac3 798 inputfile3 -o c45.csv && morvane "
                         "--equilibrium c45.csv");
   return run_program(app, argc, argv, [&] {
@@ -75,6 +80,8 @@ int main(int argc, char** argv) {
     if (!(top > ac3)) throw UsageError("--top " + shown(top) + ": it must lie above --ac3 " + shown(ac3));
     const Steel steel = read_steel_file(steel_file, steel_file);
     const double carbon = steel.composition[0];
+    Warnings warnings("morvane-eqtable", no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, steel, steel_file, nullptr);  // no network: the table needs none
     try {
       check_lever_rule(carbon, critical);
     } catch (const std::invalid_argument& e) {

@@ -15,6 +15,7 @@
 #include "numtext.hpp"
 #include "plot_script.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 4096));
   EquilibriumChoice equilibrium_choice;
   add_equilibrium_option(app, equilibrium_choice);
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
+               "lengths do not add up, ...)");
   describe_program(app,
                    "Example: morvane-fit inputfile3 --curve heat-1Ks.csv --curve heat-10Ks.csv --fit izero,ac1 "
                    "-o fitted/inputfile3 --report fit.json --png fit.png");
@@ -177,6 +182,8 @@ int main(int argc, char** argv) {
                                         schedules, 1, std::max(1U, std::thread::hardware_concurrency())));
     check_fit_input(start, measurements, options);
     const std::shared_ptr<const Network> net = load_network(network_choice, ".");
+    Warnings warnings("morvane-fit", no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, start, steel_file, net.get());
     // The results' places are taken before the fit, so that one that cannot be
     // written fails at once, not after the fit and the files written before it.
     std::optional<AtomicFile> report_out, steel_out;

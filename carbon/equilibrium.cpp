@@ -165,7 +165,9 @@ EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& cri
   EquilibriumTable::Columns columns;
   for (long k = 0;; ++k) {
     const double temp = critical.ac1 + static_cast<double>(k) * step;
-    if (!(temp < critical.ac3 - shortest_segment * step)) break;
+    // The Ac1 row always stands, however close Ac3 is: the model needs the
+    // fraction from Ac1 up.
+    if (k > 0 && !(temp < critical.ac3 - shortest_segment * step)) break;
     columns.temperature_C.push_back(temp);
     columns.austenite_fraction.push_back(lever_rule_fraction(carbon, critical, temp));
   }

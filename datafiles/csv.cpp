@@ -3,6 +3,8 @@
 #include "freeform.hpp"
 #include "io_error.hpp"
 
+#include <stdexcept>
+
 namespace austenite {
 namespace {
 
@@ -14,7 +16,75 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+bool needs_quotes(std::string_view text) {
+  if (text.empty()) return false;
+  return text.find_first_of(",\"\n\r") != std::string_view::npos || is_blank(text.front()) || is_blank(text.back());
+}
+
+// Splits `line` into fields: views into `line`, or into `store` for the quoted
+// ones. A fault of the quoting is std::invalid_argument.
+void split_into(std::string_view line, std::vector<std::string_view>& fields, std::deque<std::string>& store) {
+  fields.clear();
+  store.clear();
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t start = at;
+    while (start < line.size() && is_blank(line[start])) ++start;
+    if (start < line.size() && line[start] == '"') {
+      std::string text;
+      std::size_t k = start + 1;
+      for (;; ++k) {
+        if (k >= line.size()) {
+          throw std::invalid_argument("field " + std::to_string(fields.size() + 1) +
+                                      ": a quoted field is not closed on its line (a record does not span lines)");
+        }
+        if (line[k] == '"') {
+          if (k + 1 < line.size() && line[k + 1] == '"') {
+            text += '"';
+            ++k;
+            continue;
+          }
+          break;
+        }
+        text += line[k];
+      }
+      std::size_t after = k + 1;
+      while (after < line.size() && is_blank(line[after])) ++after;
+      if (after < line.size() && line[after] != ',') {
+        throw std::invalid_argument("field " + std::to_string(fields.size() + 1) +
+                                    ": text after the closing quote of a quoted field");
+      }
+      store.push_back(std::move(text));
+      fields.push_back(store.back());
+      if (after >= line.size()) return;
+      at = after + 1;
+      continue;
+    }
+    const auto comma = line.find(',', at);
+    fields.push_back(trimmed(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
+    if (comma == std::string_view::npos) return;
+    at = comma + 1;
+  }
+}
+
 }  // namespace
+
+std::string csv_field(std::string_view text) {
+  if (!needs_quotes(text)) return std::string(text);
+  std::string quoted = "\"";
+  for (const char ch : text) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + '"';
+}
+
+std::vector<std::string> split_csv_line(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::deque<std::string> store;
+  split_into(line, fields, store);
+  return {fields.begin(), fields.end()};
+}
 
 CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
   if (!read_line()) throw IoError(name_, "is empty: a CSV file starts with a header line naming its columns");
@@ -40,13 +110,10 @@ bool CsvReader::read_line() {
 }
 
 void CsvReader::split() {
-  fields_.clear();
-  std::string_view rest = line_;
-  for (;;) {
-    const auto comma = rest.find(',');
-    fields_.push_back(trimmed(rest.substr(0, comma)));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+  try {
+    split_into(line_, fields_, unquoted_);
+  } catch (const std::invalid_argument& e) {
+    fail(e.what());
   }
 }
 

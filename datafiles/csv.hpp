@@ -2,7 +2,9 @@
 // CSV tables of the tools: a header line naming the columns, then one record
 // per line. Fields are separated by commas; blanks around a field are not part
 // of it; CRLF line ends and a last line without a line feed are accepted; blank
-// lines are passed over. There is no quoting: no field of ours holds a comma.
+// lines are passed over. A field may be quoted as RFC 4180 says ("a,b" holds a
+// comma, "say ""x""" a quote), within its line: a record does not span lines.
+// csv_field() writes a text so that it reads back the same.
 //
 // Numbers in fields are the decimal numbers of the free-form reader (no nan,
 // no inf, nothing beyond the range of a double). Every failure is an IoError
@@ -10,6 +12,7 @@
 //
 // Every CSV of ours writes a double as csv_number() (numtext.hpp) does.
 
+#include <deque>
 #include <istream>
 #include <optional>
 #include <string>
@@ -17,6 +20,15 @@
 #include <vector>
 
 namespace austenite {
+
+// A text as a field: as it is, or quoted (a quote doubled) when it holds a
+// comma, a quote or a line end, or starts or ends with a blank.
+std::string csv_field(std::string_view text);
+
+// The fields of one line, as CsvReader splits them (unquoted, blanks around
+// them dropped); std::invalid_argument for a quoted field not closed on the
+// line or followed by more than blanks before its comma.
+std::vector<std::string> split_csv_line(std::string_view line);
 
 class CsvReader {
  public:
@@ -54,6 +66,7 @@ class CsvReader {
   long line_no_ = 0;
   std::vector<std::string> header_;
   std::vector<std::string_view> fields_;
+  std::deque<std::string> unquoted_;  // the texts of the line's quoted fields
 };
 
 // A token as it may be shown in a message: printable, quoted, at most 40

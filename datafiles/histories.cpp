@@ -5,6 +5,7 @@
 #include "schedule.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace austenite {
 namespace {
@@ -53,21 +54,34 @@ void HistoryReader::read_wide() {
   for (std::size_t k = 1; k < header.size(); ++k) {
     wide_[k - 1].id = header[k];
   }
+  // As in the long layout, a value that does not read fails its history, not
+  // the file; the times are every history's.
+  const auto value = [&](int col, std::string& error) {
+    try {
+      return csv_.number(col);
+    } catch (const IoError& e) {
+      if (error.empty()) error = csv_.name() + " " + e.detail();
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  };
   while (csv_.next()) {
-    const double time = csv_.number(0);
-    if (!wide_[0].time_s.empty() && time < wide_[0].time_s.back()) {
-      csv_.fail("time_s " + csv_number(time) + " comes before the time on the line before it (" +
-                csv_number(wide_[0].time_s.back()) + "): the rows are in time order");
+    std::string time_error;
+    const double time = value(0, time_error);
+    const std::string here = csv_.name() + " line " + std::to_string(csv_.line_number());
+    const std::vector<double>& times = wide_[0].time_s;
+    if (time_error.empty() && !times.empty() && time < times.back()) {
+      time_error = here + ": time_s " + csv_number(time) + " comes before the time on the line before it (" +
+                   csv_number(times.back()) + "): the rows are in time order";
     }
     for (std::size_t k = 1; k < header.size(); ++k) {
       History& h = wide_[k - 1];
-      const double temperature = csv_.number(static_cast<int>(k));
+      std::string error = time_error;
+      const double temperature = value(static_cast<int>(k), error);
       if (h.time_s.empty()) h.first_line = csv_.line_number();
       if (h.error.empty()) {
-        const std::string bad = point_value_error(time, temperature);
-        if (!bad.empty()) {
-          h.error = csv_.name() + " line " + std::to_string(csv_.line_number()) + " column " + std::to_string(k + 1) +
-                    ": " + bad;
+        if (!error.empty()) h.error = error;
+        else if (const std::string bad = point_value_error(time, temperature); !bad.empty()) {
+          h.error = here + " column " + std::to_string(k + 1) + ": " + bad;
         }
       }
       h.time_s.push_back(time);
@@ -81,8 +95,18 @@ bool HistoryReader::read_row() {
   if (!csv_.next()) return false;
   row_id_ = std::string(csv_.text(id_col_));
   if (row_id_.empty()) csv_.fail("the id is empty");
-  row_time_ = csv_.number(time_col_);
-  row_temp_ = csv_.number(temp_col_);
+  row_error_.clear();
+  // A value that does not read fails its history, not the file.
+  const auto value = [&](int col) {
+    try {
+      return csv_.number(col);
+    } catch (const IoError& e) {
+      if (row_error_.empty()) row_error_ = csv_.name() + " " + e.detail();
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  };
+  row_time_ = value(time_col_);
+  row_temp_ = value(temp_col_);
   return true;
 }
 
@@ -113,14 +137,16 @@ bool HistoryReader::next(History& h) {
   h.error.clear();
   long last = first;
   for (;;) {
-    if (!h.time_s.empty() && row_time_ < h.time_s.back()) {
-      csv_.fail("time_s " + csv_number(row_time_) + " of id " + shown_token(h.id) +
-                " comes before the time on the line before it (" + csv_number(h.time_s.back()) +
-                "): the rows of a history are in time order");
-    }
     if (h.error.empty()) {
-      const std::string bad = point_value_error(row_time_, row_temp_);
-      if (!bad.empty()) h.error = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": " + bad;
+      const std::string here = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": ";
+      if (!row_error_.empty()) {
+        h.error = row_error_;
+      } else if (!h.time_s.empty() && row_time_ < h.time_s.back()) {
+        h.error = here + "time_s " + csv_number(row_time_) + " comes before the time on the line before it (" +
+                  csv_number(h.time_s.back()) + "): the rows of a history are in time order";
+      } else if (const std::string bad = point_value_error(row_time_, row_temp_); !bad.empty()) {
+        h.error = here + bad;
+      }
     }
     h.time_s.push_back(row_time_);
     h.temperature_C.push_back(row_temp_);

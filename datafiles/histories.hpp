@@ -13,11 +13,10 @@
 //   order; further columns (coordinates, say) are allowed and passed over.
 // - The rows of one id stand together, one history after another: an id that
 //   comes back after another id has begun is an error naming both lines.
-// - Within a history the times do not decrease (equal times are a jump in
-//   temperature at one instant).
-// - Every field is a decimal number (no nan, no inf); the id is not empty.
-// These are faults of the file: HistoryReader throws an IoError naming the
-// file, the line and the value, and nothing should be run from such a file.
+// - Every row has the header's fields; the id is not empty.
+// These are faults of the file's structure: HistoryReader throws an IoError
+// naming the file, the line and the value, and nothing should be run from such
+// a file.
 //
 // The wide layout, as finite-element codes export nodal results: one column
 // per node, the times in the first column, shared by every node.
@@ -28,14 +27,19 @@
 //   ...
 //
 // The header's first column is `time_s`, the others are the ids (not empty, no
-// two alike); the times do not decrease; every field is a decimal number. The
-// histories are those of the columns, in their order, each with every row. A
+// two alike), and every row has the header's fields: faults of the file. The
+// histories are those of the columns, in their order, each with every row; a
 // file of this layout is read whole before its first history is handed out.
+// The faults of a value below fail a history as in the long layout: a
+// temperature its own column's, a time (that does not read or goes back)
+// every history's.
 //
-// Values that read well but that the model cannot use fail only their own
-// history: a negative time (a history starts at 0 s or later) and a temperature
-// below absolute zero (-273 degC). The history is then read whole and carries
-// the message in `error`.
+// Faults of a value fail only their own history: a field that is not a
+// decimal number (or is nan or inf), a time that goes back within the history
+// (equal times are a jump in temperature at one instant), a negative time (a
+// history starts at 0 s or later) and a temperature below absolute zero
+// (-273 degC). The history is then read whole and carries the first such
+// message, with the file and the line, in `error`.
 
 #include <istream>
 #include <string>
@@ -93,6 +97,7 @@ class HistoryReader {
   bool at_end_ = false;
   std::string row_id_;
   double row_time_ = 0.0, row_temp_ = 0.0;
+  std::string row_error_;  // a field of the row read ahead that is not a number
   long histories_ = 0;
   // The wide layout: every history, read at the start, and the next to hand out.
   void read_wide();

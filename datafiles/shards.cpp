@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -62,7 +64,177 @@ ShardRange shard_range(const Shard& shard, long histories) {
   return ShardRange{place(shard.k), place(shard.k + 1)};
 }
 
-void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards) {
+void Fingerprint::mix(std::string_view bytes) {
+  for (const char ch : bytes) {
+    hash_ ^= static_cast<unsigned char>(ch);
+    hash_ *= 1099511628211ULL;
+  }
+}
+
+void Fingerprint::add(std::string_view bytes) {
+  mix(std::to_string(bytes.size()) + ":");
+  mix(bytes);
+}
+
+void Fingerprint::add_file(const std::filesystem::path& file, const std::string& shown) {
+  std::ifstream in = open_input(file, shown);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw IoError(shown, "cannot be read");
+  add(content);
+}
+
+std::string Fingerprint::hex() const {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+  return text;
+}
+
+namespace {
+
+constexpr const char* record_title = "morvane-batch shard";
+
+std::string content_fingerprint(const std::filesystem::path& file, const std::string& shown) {
+  Fingerprint f;
+  f.add_file(file, shown);
+  return f.hex();
+}
+
+std::uintmax_t size_of(const std::filesystem::path& file, const std::string& shown) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) throw IoError(shown, "cannot be read: " + ec.message());
+  return size;
+}
+
+}  // namespace
+
+std::filesystem::path shard_record_path(const std::filesystem::path& shard_file) {
+  std::filesystem::path record = shard_file;
+  record += ".shard";
+  return record;
+}
+
+void write_shard_record(const std::filesystem::path& shard_file, const Shard& shard, const std::string& study) {
+  const std::string shown = shard_file.string();
+  const std::string text = std::string(record_title) + "\nshard " + std::to_string(shard.k) + "/" +
+                           std::to_string(shard.n) + "\nstudy " + study + "\nbytes " +
+                           std::to_string(size_of(shard_file, shown)) + "\ncontent " +
+                           content_fingerprint(shard_file, shown) + "\n";
+  const std::filesystem::path record = shard_record_path(shard_file);
+  replace_file_atomically(record, text, record.string());
+}
+
+ShardRecord read_shard_record(const std::filesystem::path& shard_file) {
+  const std::filesystem::path path = shard_record_path(shard_file);
+  const std::string shown = path.string();
+  std::error_code ec;
+  if (!std::filesystem::exists(shard_file, ec)) open_input(shard_file, shard_file.string());  // says why
+  if (!std::filesystem::exists(path, ec)) {
+    throw MissingFile(shard_file.string(),
+                      "has no shard record beside it (" + shown +
+                          "): only the shards of morvane-batch --shard K/N are merged, each with its record");
+  }
+  std::ifstream in = open_input(path, shown);
+  ShardRecord record;
+  std::string line;
+  long line_no = 0;
+  bool have[4] = {false, false, false, false};
+  const auto bad = [&](const std::string& what) -> IoError {
+    return IoError(shown, "line " + std::to_string(line_no) + ": " + what);
+  };
+  while (std::getline(in, line)) {
+    ++line_no;
+    drop_line_end(line);
+    if (line_no == 1) {
+      if (line != record_title) throw bad("is not a shard record (" + shown_token(line) + ")");
+      continue;
+    }
+    const auto blank_at = line.find(' ');
+    const std::string key = line.substr(0, blank_at);
+    const std::string value = blank_at == std::string::npos ? "" : line.substr(blank_at + 1);
+    if (key == "shard") {
+      try {
+        record.shard = parse_shard(value);
+      } catch (const std::invalid_argument& e) {
+        throw bad(e.what());
+      }
+      have[0] = true;
+    } else if (key == "study" && value.size() == 16) {
+      record.study = value;
+      have[1] = true;
+    } else if (key == "bytes" && whole_number(value) >= 0) {
+      record.bytes = static_cast<std::uintmax_t>(whole_number(value));
+      have[2] = true;
+    } else if (key == "content" && value.size() == 16) {
+      record.content = value;
+      have[3] = true;
+    } else {
+      throw bad(shown_token(line) + " is none of shard K/N, study, bytes, content");
+    }
+  }
+  if (line_no == 0) throw IoError(shown, "is empty: not a shard record");
+  if (!(have[0] && have[1] && have[2] && have[3])) {
+    throw IoError(shown, "is cut short: a shard record has the lines shard, study, bytes and content");
+  }
+  return record;
+}
+
+namespace {
+
+// The records of the shards given, checked against their files and each
+// other, and the files in the order of their numbers.
+std::vector<std::filesystem::path> shards_in_order(const std::vector<std::filesystem::path>& shards) {
+  std::vector<std::pair<ShardRecord, std::filesystem::path>> records;
+  for (const auto& file : shards) {
+    const std::string shown = file.string();
+    ShardRecord record = read_shard_record(file);
+    const std::uintmax_t bytes = size_of(file, shown);
+    if (bytes != record.bytes || content_fingerprint(file, shown) != record.content) {
+      throw IoError(shown, "is not the file its shard record " + shard_record_path(file).string() + " describes (" +
+                               std::to_string(bytes) + " bytes where the record says " +
+                               std::to_string(record.bytes) + "): cut short, or changed since it was written");
+    }
+    records.emplace_back(std::move(record), file);
+  }
+  if (records.empty()) return {};
+  const auto& [first, first_file] = records.front();
+  for (const auto& [record, file] : records) {
+    if (record.study != first.study || record.shard.n != first.shard.n) {
+      throw IoError(file.string(), "is shard " + std::to_string(record.shard.k) + "/" +
+                                       std::to_string(record.shard.n) + " of study " + record.study + ", but " +
+                                       first_file.string() + " is shard " + std::to_string(first.shard.k) + "/" +
+                                       std::to_string(first.shard.n) + " of study " + first.study +
+                                       ": shards of another histories file or other options do not merge");
+    }
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.first.shard.k < b.first.shard.k; });
+  for (std::size_t k = 1; k < records.size(); ++k) {
+    const long number = records[k].first.shard.k;
+    if (number == records[k - 1].first.shard.k) {
+      throw IoError(records[k].second.string(), "is shard " + std::to_string(number) + "/" +
+                                                    std::to_string(first.shard.n) + ", as is " +
+                                                    records[k - 1].second.string() + ": a shard given twice");
+    }
+  }
+  long expected = 0;
+  while (expected < static_cast<long>(records.size()) && records[static_cast<std::size_t>(expected)].first.shard.k == expected) {
+    ++expected;
+  }
+  if (expected != first.shard.n || static_cast<long>(records.size()) != first.shard.n) {
+    throw IoError(first_file.string(), "shard " + std::to_string(expected) + "/" + std::to_string(first.shard.n) +
+                                           " of its study is missing: give all " + std::to_string(first.shard.n) +
+                                           " shards (" + std::to_string(records.size()) + " given)");
+  }
+  std::vector<std::filesystem::path> ordered;
+  for (auto& [record, file] : records) ordered.push_back(std::move(file));
+  return ordered;
+}
+
+}  // namespace
+
+void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& given) {
+  const std::vector<std::filesystem::path> shards = shards_in_order(given);
   const std::vector<std::string> known{batch_points_header(), batch_final_header(), batch_errors_header()};
   std::error_code ec;
   if (std::filesystem::is_directory(out, ec)) throw IoError(out.string(), "is a directory, not a file");
@@ -76,7 +248,6 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
   };
   std::unordered_map<std::string, Seen> seen;
   std::string current_id;
-  bool errors_file = false;
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const std::string name = shards[s].string();
     std::ifstream in = open_input(shards[s], name);
@@ -98,7 +269,6 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
         if (header.empty()) {
           header = line;
           header_from = name;
-          errors_file = header == batch_errors_header();
           merged.stream() << header << '\n';
         } else if (line != header) {
           throw IoError(name, "line " + std::to_string(line_no) + ": the header " + shown_token(line) +
@@ -107,13 +277,18 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
         }
         continue;
       }
-      // A message of the error file may hold commas; the results rows have
-      // exactly the header's fields.
-      if (!errors_file && commas(line) != commas(header)) {
-        throw IoError(name, "line " + std::to_string(line_no) + ": has " + std::to_string(commas(line) + 1) +
+      // Ids and messages may be quoted, with commas in them.
+      std::vector<std::string> fields;
+      try {
+        fields = split_csv_line(line);
+      } catch (const std::invalid_argument& e) {
+        throw IoError(name, "line " + std::to_string(line_no) + ": " + e.what());
+      }
+      if (static_cast<long>(fields.size()) != commas(header) + 1) {
+        throw IoError(name, "line " + std::to_string(line_no) + ": has " + std::to_string(fields.size()) +
                                 " fields where the header has " + std::to_string(commas(header) + 1));
       }
-      const std::string id = line.substr(0, line.find(','));
+      const std::string& id = fields.front();
       if (id != current_id) {
         if (const auto before = seen.find(id); before != seen.end()) {
           const std::string there = shards[before->second.shard].string();

@@ -7,12 +7,13 @@
 // floor(K H / N) up to, not including, floor((K + 1) H / N). The blocks are
 // disjoint, cover every history and differ in size by at most one, whatever
 // the ids are; a failed history stays in its block (in the block's error
-// file). Shards written in the order K = 0, 1, ..., N - 1 and joined by
-// merge_shards() give, byte for byte, the file one run of the whole study
-// writes.
+// file). Shards joined by merge_shards() give, byte for byte, the file one run
+// of the whole study writes.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace austenite {
@@ -34,11 +35,53 @@ struct ShardRange {
 };
 ShardRange shard_range(const Shard& shard, long histories);
 
-// Joins shard files of one study, in the order given, into `out` (written
-// whole or not at all): the common header once, then every shard's rows. The
-// shards must all have the same header, one of the batch's own (points, final
-// or errors); rows of one id must stand together across the join, so a shard
-// given twice is an error. Faults are IoErrors naming the shard file and line.
+// A fingerprint of a study: FNV-1a (64 bits) over the bytes of everything that
+// changes its results, each part preceded by its length so that parts cannot
+// run into each other. Not a defence against forgery, a guard against mix-ups.
+class Fingerprint {
+ public:
+  void add(std::string_view bytes);
+  // The whole content of a file; IoError naming `shown` when it cannot be read.
+  void add_file(const std::filesystem::path& file, const std::string& shown);
+  std::string hex() const;  // 16 hex digits
+
+ private:
+  void mix(std::string_view bytes);
+  std::uint64_t hash_ = 14695981039346656037ULL;
+};
+
+// The record beside a shard file, "<shard file>.shard", so that the shard
+// itself stays a plain CSV for any reader:
+//
+//   morvane-batch shard
+//   shard K/N
+//   study <16 hex digits: the fingerprint of the histories and the options>
+//   bytes <the shard file's size>
+//   content <16 hex digits: the fingerprint of the shard file's bytes>
+//
+// The shard file is written first and the record after it, so a record never
+// vouches for a file it has not seen whole.
+struct ShardRecord {
+  Shard shard;
+  std::string study;
+  std::uintmax_t bytes = 0;
+  std::string content;
+};
+std::filesystem::path shard_record_path(const std::filesystem::path& shard_file);
+// Writes the record of `shard_file` as it now stands.
+void write_shard_record(const std::filesystem::path& shard_file, const Shard& shard, const std::string& study);
+// IoError naming the record when it is missing or does not read as one.
+ShardRecord read_shard_record(const std::filesystem::path& shard_file);
+
+// Joins the shard files of one study into `out` (written whole or not at all):
+// the common header once, then every shard's rows, in the order of their
+// numbers K whatever the order given. Refused, with an IoError naming the file:
+// a file without its record, a file that is not what its record says (cut
+// short, or changed since), shards of other studies or options (another
+// fingerprint or N), a shard number given twice, a shard missing. The shards
+// must all have the same header, one of the batch's own (points, final or
+// errors); rows of one id must stand together across the join. Faults within
+// a file name the shard file and line.
 void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards);
 
 }  // namespace austenite

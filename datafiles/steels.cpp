@@ -114,6 +114,20 @@ void SteelTable::load_equilibrium_tables() {
   }
 }
 
+std::vector<std::filesystem::path> SteelTable::table_files() const {
+  std::vector<const Entry*> rows;
+  for (const auto& [id, entry] : entries_) {
+    if (entry.equilibrium && entry.equilibrium->table) rows.push_back(&entry);
+  }
+  std::sort(rows.begin(), rows.end(), [](const Entry* a, const Entry* b) { return a->line < b->line; });
+  std::vector<std::filesystem::path> files;
+  for (const Entry* entry : rows) {
+    const std::filesystem::path& file = *entry->equilibrium->table;
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  return files;
+}
+
 const SteelTable::Entry* SteelTable::find(const std::string& id) const {
   const auto it = entries_.find(id);
   return it == entries_.end() ? nullptr : &it->second;

@@ -64,6 +64,8 @@ class SteelTable {
   // the table's own message (its file, line and value), for the first row
   // whose table is missing, unreadable or refused.
   void load_equilibrium_tables();
+  // The table files the rows name, each once, in the order of their first row.
+  std::vector<std::filesystem::path> table_files() const;
 
  private:
   std::string name_;

@@ -28,7 +28,7 @@ namespace {
 // Fixed numbers of the walk and the stages.
 constexpr int substeps_per_interval = 1000;         // tfactor
 constexpr double carbon_of_ferrite_front = 0.0361;  // caus, mole fraction
-constexpr double starting_front = 1.0e-08;          // m, rint1 and rint2 at the start of their stages
+constexpr double starting_front = front_seed;       // m, rint1 and rint2 at the start of their stages
 constexpr double slowest_colony_front = 1.0e-08;    // m/s, smallest vave with a carry-over time
 constexpr double cm2_per_m2 = 10000.0;
 
@@ -180,28 +180,54 @@ void check_steel(const Steel& steel) {
   require_positive(steel.leut, "leut", "pearlite interlamellar spacing");
   require_positive(steel.lpearl, "lpearl", "pearlite half-thickness");
   require_positive(steel.lcol, "lcol", "pearlite colony diameter");
+  // The fronts of the first two stages start at 10 nm; a spacing at or below
+  // that leaves the colony front no room (its speed goes with
+  // log(spacing / seed)): no austenite would ever form.
+  if (!(steel.leut > starting_front)) {
+    throw SteelError("leut (pearlite interlamellar spacing) = " + free_number(steel.leut) +
+                     " m is not above the " + free_number(starting_front) +
+                     " m at which the austenite fronts start: the pearlite would never transform");
+  }
+  // Starting fractions the model divides out of the lengths must be numbers:
+  // a repeat-unit half-thickness of 1e-320 m makes them infinite.
+  const double pearlite = steel.lpearl / steel.lhypo;
+  const double ferrite = steel.lalpha / steel.lhypo;
+  if (!std::isfinite(pearlite) || !std::isfinite(ferrite)) {
+    throw SteelError("lhypo (ferrite-plus-pearlite half-thickness) = " + free_number(steel.lhypo) +
+                     " m makes the starting fractions pearlite " + free_number(pearlite) + " and ferrite " +
+                     free_number(ferrite) + ": not finite numbers");
+  }
+  if (!(steel.izero >= 0.0) || !std::isfinite(steel.izero)) {
+    throw SteelError("izero (nucleation site term) = " + free_number(steel.izero) +
+                     ": it must be a finite number of 0 or more");
+  }
+  if (!(steel.q >= 0.0) || !std::isfinite(steel.q)) {
+    throw SteelError("q (nucleation barrier term) = " + free_number(steel.q) +
+                     ": it must be a finite number of 0 or more");
+  }
   const double lamellae = (steel.lcol / 2.0) / steel.leut;
   if (!(lamellae < most_lamellae_quotient)) {
     throw SteelError("colony diameter lcol = " + free_number(steel.lcol) + " m and spacing leut = " +
                      free_number(steel.leut) + " m give " + free_number(2.0 * std::trunc(lamellae) + 1.0) +
                      " lamellae per colony, more than a 32-bit count holds");
   }
+  if (const std::string problem = carbon_problem(steel.composition); !problem.empty()) throw SteelError(problem);
+}
+
+std::string carbon_problem(const std::array<double, 7>& composition) {
   // A carbon mole fraction below 1e-4 truncates to xbar = 0, for which the
   // diffusivity comes out negative and the fronts would move backwards.
   std::array<double, 10> c{};
-  for (int k = 0; k < 7; ++k) c[k] = steel.composition[k];
-  c[3] = steel.composition[4];  // nickel
-  c[4] = steel.composition[5];  // molybdenum
-  c[5] = steel.composition[3];  // chromium
+  for (int k = 0; k < 7; ++k) c[k] = composition[k];
+  c[3] = composition[4];  // nickel
+  c[4] = composition[5];  // molybdenum
+  c[5] = composition[3];  // chromium
   double wdiff = 0.0, xbar = 0.0, t10 = 0.0, t20 = 0.0;
   const int weight_percent = 0;
   vek_steel_omega(c, wdiff, xbar, t10, t20, weight_percent);
-  if (!(xbar > 0.0)) {
-    throw SteelError("carbon content " + free_number(steel.composition[0]) +
-                     " wt.% gives a carbon mole fraction of " + free_number(c[0]) +
-                     ", which truncates to 0 at four decimals: the model needs at least 0.0001 (about 0.0022 wt.% "
-                     "carbon)");
-  }
+  if (xbar > 0.0) return {};
+  return "carbon content " + free_number(composition[0]) + " wt.% gives a carbon mole fraction of " + free_number(c[0]) +
+         ", which truncates to 0 at four decimals: the model needs at least 0.0001 (about 0.0022 wt.% carbon)";
 }
 
 NetworkSource::NetworkSource(std::shared_ptr<const Network> network)

@@ -67,17 +67,28 @@ struct Steel {
   std::shared_ptr<const EquilibriumTable> equilibrium;
 };
 
+// m: the fronts of the first two stages start at this radius; a pearlite
+// spacing must be larger.
+inline constexpr double front_seed = 1.0e-08;
+
 class SteelError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
 };
 
-// The checks of the model's start-up, in this order: every length positive; at
-// most 2^31 - 1 lamella discs per colony ((lcol / 2) / leut below 2^30, since
-// they are counted in a 32-bit integer); a carbon content that does not
-// truncate to a mole fraction of 0 at four decimals (the diffusivity would be
-// negative). Throws SteelError with a message naming the value.
+// The checks of the model's start-up, in this order: every length positive; a
+// pearlite spacing above the 10 nm at which the fronts start; starting
+// fractions (lengths over lhypo) that are finite; izero and q finite and not
+// negative; at most 2^31 - 1 lamella discs per colony ((lcol / 2) / leut below
+// 2^30, since they are counted in a 32-bit integer); a carbon content that does
+// not truncate to a mole fraction of 0 at four decimals (the diffusivity would
+// be negative). Throws SteelError with a message naming the value.
 void check_steel(const Steel& steel);
+
+// The carbon part of check_steel(), for a dialogue that asks for the carbon
+// before the rest: empty when the model can use the composition's carbon, else
+// the message (the model's limit, about 0.0022 wt.%, with the value).
+std::string carbon_problem(const std::array<double, 7>& composition);
 
 // How a run gets its network: a network at hand, or a loader called at the
 // first evaluation of the nucleation rate (the model's own timing: a run that

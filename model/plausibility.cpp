@@ -143,6 +143,64 @@ std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& compos
   return steel_finding(FindingCode::ac1_far_from_andrews, SteelField::ac1, ac1, std::move(message));
 }
 
+std::optional<Finding> check_start_sum(const Steel& s) {
+  const double ferrite = s.lalpha / s.lhypo;
+  const double pearlite = s.lpearl / s.lhypo;
+  const double sum = ferrite + pearlite;
+  if (std::abs(sum - 1.0) <= start_sum_tolerance) return std::nullopt;
+  return steel_finding(FindingCode::lengths_not_adding_up, SteelField::lhypo, s.lhypo,
+                       "the repeat-unit half-thickness " + metres(s.lhypo) +
+                           " is not the ferrite half-thickness plus the pearlite half-thickness (" +
+                           metres(s.lalpha + s.lpearl) + "): the starting fractions, ferrite " +
+                           shown_number(ferrite) + " and pearlite " + shown_number(pearlite) + ", sum to " +
+                           shown_number(sum) + " where they must sum to 1");
+}
+
+std::optional<Finding> check_start_range(const Steel& s) {
+  const double ferrite = s.lalpha / s.lhypo;
+  const double pearlite = s.lpearl / s.lhypo;
+  const bool ferrite_ok = ferrite >= 0.0 && ferrite <= 1.0;
+  const bool pearlite_ok = pearlite >= 0.0 && pearlite <= 1.0;
+  if (ferrite_ok && pearlite_ok) return std::nullopt;
+  const bool bad_ferrite = !ferrite_ok;
+  return steel_finding(FindingCode::start_fraction_impossible, bad_ferrite ? SteelField::lalpha : SteelField::lpearl,
+                       bad_ferrite ? ferrite : pearlite,
+                       std::string("the starting ") + (bad_ferrite ? "ferrite" : "pearlite") + " fraction " +
+                           (bad_ferrite ? "(ferrite half-thickness " + metres(s.lalpha)
+                                        : "(pearlite half-thickness " + metres(s.lpearl)) +
+                           " over the repeat-unit half-thickness " + metres(s.lhypo) + ") is " +
+                           shown_number(bad_ferrite ? ferrite : pearlite) +
+                           ", outside 0 to 1: a layer cannot be thicker than the repeat unit it is part of");
+}
+
+void refuse_impossible_start(const Steel& steel) {
+  if (const auto f = check_start_range(steel)) throw SteelError(f->message);
+}
+
+double start_sum(const Steel& s) { return s.lpearl / s.lhypo + s.lalpha / s.lhypo; }
+
+std::optional<Finding> check_result(const State& state, double expected_sum) {
+  const double low = -result_fraction_slack;
+  const double high = 1.0 + result_fraction_slack;
+  const std::array<std::pair<const char*, double>, 3> fractions{
+      {{"austenite", state.austenite}, {"pearlite", state.pearlite}, {"ferrite", state.ferrite}}};
+  for (const auto& [name, value] : fractions) {
+    if (!(value >= low && value <= high)) {
+      return Finding{FindingCode::result_fraction_off, value,
+                     std::string("the ") + name + " fraction " + shown_number(value) + " at " +
+                         shown_number(state.time) + " s lies outside 0 to 1: the result cannot be right"};
+    }
+  }
+  const double sum = state.austenite + state.pearlite + state.ferrite;
+  if (!(std::abs(sum - expected_sum) <= result_sum_tolerance)) {
+    return Finding{FindingCode::result_fraction_off, sum,
+                   "the fractions at " + shown_number(state.time) + " s sum to " + shown_number(sum) +
+                       ", off the starting state's " + shown_number(expected_sum) + " by more than " +
+                       shown_number(result_sum_tolerance) + ": the result cannot be right"};
+  }
+  return std::nullopt;
+}
+
 std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* network) {
   std::vector<Finding> found;
   const auto add = [&](std::optional<Finding> f) {
@@ -156,7 +214,23 @@ std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* net
   }
   add(check_spacing_vs_colony(s.leut, s.lcol));
   add(check_ferrite_vs_spacing(s.lalpha, s.leut));
+  if (s.lhypo > 0.0) {
+    add(check_start_sum(s));
+    add(check_start_range(s));
+  }
   add(check_ac1(s.ac1, s.composition));
+  return found;
+}
+
+std::vector<Finding> check_peak(double peak_C, double ac1, const Network* network) {
+  std::vector<Finding> found;
+  if (!(peak_C > ac1)) {
+    found.push_back({FindingCode::peak_not_above_ac1, peak_C,
+                     "the peak " + celsius(peak_C) + " is not above Ac1 " + celsius(ac1) +
+                         " of the steel: no austenite forms"});
+  }
+  ScheduleCheck check(ac1, network);
+  for (Finding& f : check.point(0.0, peak_C)) found.push_back(std::move(f));
   return found;
 }
 
@@ -172,12 +246,15 @@ std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
                          " s of the point before: times must increase; the model takes the interval as it stands"});
   }
   last_time_ = time;
-  const std::string in_kelvin = "temperatures are in degC (" + shown_number(temperature) + " K would be " +
-                                celsius(temperature - zerokelvin) + ")";
+  // Formed only for a finding: the batch checks every point of every history.
+  const auto in_kelvin = [temperature] {
+    return "temperatures are in degC (" + shown_number(temperature) + " K would be " +
+           celsius(temperature - zerokelvin) + ")";
+  };
   if (temperature > iron_melting_point_C) {
     found.push_back({FindingCode::temperature_above_melting, temperature,
                      celsius(temperature) + " lies above " + celsius(iron_melting_point_C) +
-                         ", the melting point of iron; " + in_kelvin});
+                         ", the melting point of iron; " + in_kelvin()});
   } else if (temperature > ac1_ && kelvin_range_ && !kelvin_range_->contains(temperature + zerokelvin)) {
     const TrainedRange& r = *kelvin_range_;
     std::string message = celsius(temperature) + " lies above Ac1 and outside " + shown_number(r.low - zerokelvin) +
@@ -185,7 +262,7 @@ std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
                           shown_number(r.high) +
                           " K), the temperatures the driving-force network was fitted on: its driving force is "
                           "extrapolated";
-    if (temperature + zerokelvin > r.high) message += "; " + in_kelvin;
+    if (temperature + zerokelvin > r.high) message += "; " + in_kelvin();
     found.push_back({FindingCode::temperature_off_network, temperature, std::move(message)});
   }
   return found;
@@ -209,6 +286,8 @@ std::optional<Finding> RunCheck::interval(Stage before, const State& from, const
   } else if (to.austenite > 0.0) {
     hottest_with_austenite_ = std::max(from.temperature, to.temperature);
   }
+
+  result(to, to_tag);
 
   // The part above Ac1 of an interval the stages process.
   if (before != Stage::complete) {
@@ -246,6 +325,24 @@ std::optional<Finding> RunCheck::coarse_intervals() const {
                 " s above Ac1; the model changes stage only at schedule points, so its result depends on how "
                 "finely the schedule is written: see docs/resolution.md"};
   f.tag = widest_to_tag_;
+  return f;
+}
+
+void RunCheck::result(const State& state, long tag) {
+  if (auto bad = check_result(state, expected_sum_)) {
+    if (bad_results_++ == 0) {
+      bad->tag = tag;
+      first_bad_result_ = std::move(bad);
+    }
+  }
+}
+
+std::optional<Finding> RunCheck::bad_results() const {
+  if (!first_bad_result_) return std::nullopt;
+  Finding f = *first_bad_result_;
+  if (bad_results_ > 1) {
+    f.message += " (and " + std::to_string(bad_results_ - 1) + " later states like it)";
+  }
   return f;
 }
 

@@ -58,6 +58,10 @@ enum class FindingCode {
   time_backwards,            // a time earlier than the point before
   cooling_after_austenite,   // a fall after austenite formed (no reverse transformation)
   coarse_intervals,          // intervals above Ac1 wider than 5 K or 10 s
+  lengths_not_adding_up,     // starting fractions (ferrite + pearlite) not summing to 1 within 1e-3
+  start_fraction_impossible,  // a starting fraction outside 0 to 1
+  result_fraction_off,       // a fraction of a result outside 0 to 1, or their sum off 1
+  peak_not_above_ac1,        // a diagram's peak at or below Ac1: no austenite forms
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which
@@ -102,6 +106,33 @@ std::optional<Finding> check_spacing_vs_colony(double leut, double lcol);
 std::optional<Finding> check_ferrite_vs_spacing(double lalpha, double leut);
 std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& composition);
 
+// The starting state of the steel: ferrite lalpha / lhypo and pearlite
+// lpearl / lhypo. They must sum to 1 (the repeat unit is the ferrite layer
+// plus the pearlite layer) within 1e-3, and each lie in 0 to 1.
+inline constexpr double start_sum_tolerance = 1e-3;
+std::optional<Finding> check_start_sum(const Steel& steel);
+std::optional<Finding> check_start_range(const Steel& steel);
+// The refusal of the programs that do not keep the old console's behaviour
+// (every program but morvane and kestrovan, and the Python module): a
+// SteelError for a starting fraction outside 0 to 1, with the lengths.
+void refuse_impossible_start(const Steel& steel);
+
+// A state of a result: any fraction outside [-1e-9, 1 + 1e-9], or a sum of
+// the three off 1 by more than 1e-6, is a result that cannot be right.
+inline constexpr double result_fraction_slack = 1e-9;
+inline constexpr double result_sum_tolerance = 1e-6;
+// The sum is compared with the steel's starting sum (start_sum()), which the
+// model keeps: a steel whose lengths add up to within 1e-3 starts off 1 by as
+// much.
+std::optional<Finding> check_result(const State& state, double expected_sum = 1.0);
+// (lalpha + lpearl) / lhypo as the model forms its starting fractions.
+double start_sum(const Steel& steel);
+
+// The temperature a diagram heats to: at or below Ac1, and the checks of a
+// schedule point at that temperature (above the melting point, outside the
+// network's range).
+std::vector<Finding> check_peak(double peak_C, double ac1, const Network* network);
+
 // All of the above for a whole steel, in the order of "inputfile3".
 std::vector<Finding> check_steel_plausibility(const Steel& steel, const Network* network);
 
@@ -124,7 +155,8 @@ class ScheduleCheck {
 // points (the programs use line numbers).
 class RunCheck {
  public:
-  explicit RunCheck(double ac1) : ac1_(ac1) {}
+  // `expected_sum`: the steel's start_sum(), which the fractions keep.
+  explicit RunCheck(double ac1, double expected_sum = 1.0) : ac1_(ac1), expected_sum_(expected_sum) {}
 
   // A cooling by more than 2 K below the highest temperature reached since
   // austenite formed: a finding the first time only.
@@ -135,8 +167,16 @@ class RunCheck {
   // widest of them (tag: its end point). None if there were none.
   std::optional<Finding> coarse_intervals() const;
 
+  // A state of the result checked by check_result() (interval() checks the
+  // state at its end; the caller adds the final state of the run).
+  void result(const State& state, long tag);
+  // After the last interval: the states checked by check_result() that failed,
+  // the first of them with the count (tag: the first one's end point).
+  std::optional<Finding> bad_results() const;
+
  private:
   double ac1_;
+  double expected_sum_;
   bool said_cooling_ = false;
   std::optional<double> hottest_with_austenite_;
   long coarse_count_ = 0;
@@ -144,6 +184,8 @@ class RunCheck {
   State widest_from_, widest_to_;
   double widest_dT_ = 0.0, widest_dt_ = 0.0;
   long widest_from_tag_ = 0, widest_to_tag_ = 0;
+  long bad_results_ = 0;
+  std::optional<Finding> first_bad_result_;
 };
 
 }  // namespace austenite

@@ -1,6 +1,7 @@
 #include "dialogue.hpp"
 
 #include "atomic_file.hpp"
+#include "engine.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
@@ -11,8 +12,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,6 +27,19 @@ constexpr double offered_fit1 = 0.013;     // first fitting parameter of the nuc
 constexpr double fixed_fit2 = 5.334;       // second fitting parameter, never asked for
 
 [[noreturn]] void refuse(const std::string& what) { throw IoError(inputfile_name, what + "; the file is not written"); }
+
+// An answer that makes a steel the model always refuses, at that answer.
+[[noreturn]] void refuse_answer(const FreeFormReader& reader, const std::string& what) {
+  throw IoError("standard input", "line " + std::to_string(reader.last_read().last_line) + ": " + what +
+                                      "; " + inputfile_name + " is not written");
+}
+
+// A composition as line 1 of "inputfile3" holds it: three decimals.
+double written_composition(double wt_percent) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", wt_percent);
+  return std::strtod(text, nullptr);
+}
 
 }  // namespace
 
@@ -50,6 +66,18 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
   console_line(out, " ");
   console_line(out, " Composition of the steel studied (/wt.%)");
   ask(" Carbon content?", Question::carbon, compo[0]);
+  // The carbon as the file will hold it (three decimals), against the model's limit.
+  if (std::isfinite(compo[0])) {
+    std::array<double, 7> carbon_alone{};
+    carbon_alone[0] = written_composition(compo[0]);
+    if (const std::string problem = carbon_problem(carbon_alone); !problem.empty()) {
+      refuse_answer(reader, carbon_alone[0] == compo[0]
+                                ? problem
+                                : "carbon content " + free_number(compo[0]) + " wt.% is written " +
+                                      free_number(carbon_alone[0]) + " in " + inputfile_name + " (three decimals): " +
+                                      problem);
+    }
+  }
   ask(" Silicon content?", Question::silicon, compo[1]);
   ask(" Manganese content?", Question::manganese, compo[2]);
   ask(" Cromium content?", Question::chromium, compo[3]);
@@ -60,6 +88,11 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
   console_line(out, " Microstructure");
   ask(" Average half-thickness of ferrite layers/grains?", Question::ferrite_half_thickness, micro[0]);
   ask(" Average pearlite spacing?", Question::pearlite_spacing, micro[2]);
+  if (!(micro[2] > front_seed)) {
+    refuse_answer(reader, "pearlite spacing " + free_number(micro[2]) + " m: the model needs more than the " +
+                              free_number(front_seed) +
+                              " m at which the austenite fronts start, or the pearlite never transforms");
+  }
   ask(" Pearlite colony diameter?", Question::colony_diameter, micro[4]);
 
   const CellHalfThicknesses cell = lever_rule_half_thicknesses(compo[0], micro[0]);
@@ -86,6 +119,20 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
   if (const std::string problem = hypoeutectoid_problem(compo[0]); !problem.empty()) refuse(problem);
 
   const std::string text = inputfile3_text(compo, micro, ac1, fit1, fit2, inputfile_name);
+  // What the model will read back must be a steel it can use.
+  {
+    std::istringstream back(text);
+    std::array<double, 8> comp{};
+    Steel steel;
+    read_inputfile3(back, inputfile_name, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol,
+                    steel.ac1, steel.izero, steel.q);
+    for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
+    try {
+      check_steel(steel);
+    } catch (const SteelError& e) {
+      refuse(std::string("the model would refuse this steel: ") + e.what());
+    }
+  }
   replace_file_atomically(ctx.dir / inputfile_name, text, inputfile_name);
   console_line(out, std::string("Input information written to \"") + inputfile_name + "\" ");
 }

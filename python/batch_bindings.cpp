@@ -54,17 +54,25 @@ void bind_batch(py::module_& m) {
           results = run_batch(jobs, network.network, settings, threads);
         }
         py::list out;
+        py::list warned;  // per history: (kind, message) of each kind of warning it had
         for (const HistoryResult& r : results) {
+          py::list found;
+          for (const Finding& f : r.warnings) {
+            found.append(py::make_tuple(static_cast<int>(f.code),
+                                        f.tag > 0 ? "point " + std::to_string(f.tag - 1) + ": " + f.message : f.message));
+          }
+          warned.append(found);
           if (!r.ok()) {
             out.append(py::str(r.error));
             continue;
           }
           out.append(state_arrays(r.points));
         }
-        return out;
+        return py::make_tuple(out, warned);
       },
       py::arg("steels"), py::arg("times"), py::arg("temperatures"), py::arg("network"), py::arg("resolution"),
-      py::arg("threads"), "Many histories (see morvane.batch); per history its arrays, or its error message.\n"
+      py::arg("threads"), "Many histories (see morvane.batch): per history its arrays, or its error message, and per history its\n"
+      "warnings as (kind, message) pairs.\n"
       "threads 0 is every core.");
 }
 

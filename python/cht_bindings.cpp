@@ -3,6 +3,9 @@
 
 #include "bindings.hpp"
 
+#include "numtext.hpp"
+#include "plausibility.hpp"
+
 #include "cht.hpp"
 
 #include <pybind11/numpy.h>
@@ -60,6 +63,13 @@ void bind_cht(py::module_& m) {
         d["T_pearlite_gone"] = gone;
         d["T_finish"] = finish;
         d["final_austenite"] = final_austenite;
+        // What morvane-cht warns of: the steel and the peak.
+        py::list warnings;
+        for (const Finding& f : check_steel_plausibility(steel, network.network.get())) warnings.append(f.message);
+        for (const Finding& f : check_peak(peak_C, steel.ac1, network.network.get())) {
+          warnings.append("peak " + significant(peak_C, 6) + ": " + f.message);
+        }
+        d["warnings"] = warnings;
         return d;
       },
       py::arg("steel"), py::arg("rates"), py::arg("peak"), py::arg("hold"), py::arg("network"),

@@ -3,6 +3,8 @@
 
 #include "bindings.hpp"
 
+#include "plausibility.hpp"
+
 #include "fit.hpp"
 #include "fit_report.hpp"
 #include "freeform.hpp"
@@ -173,6 +175,10 @@ void bind_fit(py::module_& m) {
           not_identifiable = e.what();
         }
         d["not_identifiable"] = not_identifiable;
+        // What morvane-fit warns of in the starting steel.
+        py::list warnings;
+        for (const Finding& f : check_steel_plausibility(start, network.network.get())) warnings.append(f.message);
+        d["warnings"] = warnings;
         return d;
       },
       "A fit of the steel's parameters (see morvane.fit).");

@@ -3,6 +3,8 @@
 
 #include "bindings.hpp"
 
+#include "plausibility.hpp"
+
 #include "atomic_file.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
@@ -84,6 +86,7 @@ void check_values(const Steel& steel) {
     }
   }
   check_steel(steel);
+  refuse_impossible_start(steel);
 }
 
 using Given = std::optional<double>;
@@ -148,6 +151,7 @@ Steel read_steel(const std::filesystem::path& path) {
   }
   try {
     check_steel(steel);
+    refuse_impossible_start(steel);
   } catch (const SteelError& e) {
     throw std::invalid_argument(shown + ": " + e.what());
   }
@@ -163,6 +167,14 @@ void write_steel(const Steel& steel, const std::filesystem::path& path) {
     throw std::invalid_argument(e.what());  // a value the layout cannot hold
   }
   replace_file_atomically(path, text, shown);
+  // An "inputfile3" holds no equilibrium: say so rather than drop it unseen.
+  if (steel.equilibrium) {
+    const std::string message = shown +
+                                ": the steel's equilibrium table is not part of an \"inputfile3\" and is not written "
+                                "with it; write it with EquilibriumTable.to_file() and give it to morvane as "
+                                "--equilibrium FILE.csv";
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+  }
 }
 
 constexpr const char* steel_doc = R"(A hypoeutectoid ferrite-pearlite steel, as the model sees it.
@@ -241,7 +253,9 @@ four significant digits of the lengths and fitting parameters, three decimals
 of the composition and one of Ac1.
 
 Raises ValueError for a value its field cannot hold, OSError when the file
-cannot be written.)");
+cannot be written. A steel with an equilibrium table is written all the same,
+with a UserWarning: the layout has no place for the table (write it with
+EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
 
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     const std::string unit = fields[k].unit;

@@ -15,17 +15,36 @@
 namespace austenite {
 namespace {
 
-// Runs the history and keeps what the settings ask for. An equilibrium table
-// that does not cover what the run needs is reported against its file, with
-// the point the run was heading for.
+// A kind of finding is kept once per history: its first.
+void keep(std::vector<Finding>& found, Finding finding) {
+  for (const Finding& f : found) {
+    if (f.code == finding.code) return;
+  }
+  found.push_back(std::move(finding));
+}
+
+// Runs the history and keeps what the settings ask for, checking its points
+// and states as morvane's warnings do (tags are the points' numbers, from 1).
+// An equilibrium table that does not cover what the run needs is reported
+// against its file, with the point the run was heading for.
 void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, const BatchSettings& settings,
           HistoryResult& result) {
   const History& h = job.history;
   ScheduleOptions options;
   if (settings.resolve) options.resolution = settings.resolution;
   options.keep_points = settings.points;
+  ScheduleCheck points(job.steel.ac1, network.get());
+  RunCheck watch(job.steel.ac1, start_sum(job.steel));
   std::size_t passed = 0;  // points the run has passed
-  options.on_point = [&](std::size_t, const State&, const State&) { ++passed; };
+  options.on_point = [&](std::size_t k, const State& from, const State& reached) {
+    ++passed;
+    const long tag = static_cast<long>(k) + 1;
+    for (Finding& f : points.point(h.time_s[k], h.temperature_C[k])) {
+      f.tag = tag;
+      keep(result.warnings, std::move(f));
+    }
+    if (auto f = watch.interval(from.stage, from, reached, tag - 1, tag)) keep(result.warnings, std::move(*f));
+  };
   try {
     ScheduleOutcome run = walk_schedule(job.steel, NetworkSource(network), options, h.time_s, h.temperature_C);
     result.points = std::move(run.points);
@@ -35,6 +54,14 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
     throw uncovered_equilibrium(job.equilibrium, e,
                                 "on the way to point " + std::to_string(at + 1) + " of the history (" +
                                     csv_number(h.time_s[at]) + " s, " + csv_number(h.temperature_C[at]) + " degC)");
+  }
+  watch.result(result.final, static_cast<long>(h.time_s.size()));
+  if (auto f = watch.bad_results()) keep(result.warnings, std::move(*f));
+  if (!settings.resolve) {
+    if (auto f = watch.coarse_intervals()) {
+      f->message += ", or run without --no-resolve";
+      keep(result.warnings, std::move(*f));
+    }
   }
 }
 
@@ -63,7 +90,12 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   result.error = !job.steel_error.empty() ? job.steel_error : !h.error.empty() ? h.error : history_value_error(h);
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
+  for (Finding& f : check_steel_plausibility(job.steel, network.get())) {
+    // An impossible starting fraction is the history's refusal, not a warning.
+    if (f.code != FindingCode::start_fraction_impossible) keep(result.warnings, std::move(f));
+  }
   try {
+    refuse_impossible_start(job.steel);
     walk(job, network, settings, result);
   } catch (const std::exception& e) {
     result.points.clear();
@@ -185,22 +217,31 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 }
 
 void write_points_rows(std::ostream& out, const HistoryResult& r) {
-  for (const State& state : r.points) out << r.id << ',' << results_csv_row(state) << '\n';
+  const std::string id = csv_field(r.id);  // quoted where it must be, as RFC 4180 says
+  for (const State& state : r.points) out << id << ',' << results_csv_row(state) << '\n';
 }
 
 std::string final_row(const HistoryResult& r) {
   const State& f = r.final;
-  return r.id + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' + csv_number(f.austenite) +
+  return csv_field(r.id) + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' + csv_number(f.austenite) +
          ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' + std::string(stage_name(f.stage));
 }
 
-std::string error_row(const HistoryResult& r) {
+namespace {
+std::string quoted_field(const std::string& text) {
   std::string quoted = "\"";
-  for (const char ch : r.error) {
+  for (const char ch : text) {
     if (ch == '"') quoted += '"';
     quoted += (ch == '\n' || ch == '\r') ? ' ' : ch;
   }
-  return r.id + ',' + quoted + '"';
+  return quoted + '"';
+}
+}  // namespace
+
+std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ',' + quoted_field(r.error); }
+
+std::string warning_row(const std::string& id, const std::string& message) {
+  return csv_field(id) + ',' + quoted_field("warning: " + message);
 }
 
 }  // namespace austenite

@@ -14,6 +14,7 @@
 #include "engine.hpp"
 #include "equilibrium_choice.hpp"
 #include "histories.hpp"
+#include "plausibility.hpp"
 #include "resolve.hpp"
 #include "results_csv.hpp"
 
@@ -56,6 +57,10 @@ struct HistoryResult {
   State final;                      // the final state: the fractions recomputed at the last point
   double peak_temperature_C = 0.0;  // the highest temperature of the history's points
   std::string error;                // not empty: the history failed; `points` is then empty
+  // What the checks of morvane's warnings found in the history's steel, its
+  // points and its result (each kind at most once, its first finding); a
+  // history that failed may have some too.
+  std::vector<Finding> warnings;
   bool ok() const { return error.empty(); }
 };
 
@@ -99,5 +104,7 @@ std::string final_row(const HistoryResult& result);
 // The error file: "id,error", one row per failed history, the message in
 // double quotes (a quote within it doubled), since it may hold commas.
 std::string error_row(const HistoryResult& result);
+// A warning of a history in the error file: id,"warning: the message".
+std::string warning_row(const std::string& id, const std::string& message);
 
 }  // namespace austenite

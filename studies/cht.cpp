@@ -1,5 +1,7 @@
 #include "cht.hpp"
 
+#include "plausibility.hpp"
+
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "numtext.hpp"
@@ -101,6 +103,7 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
                                 const ChtOptions& options) {
   check_cht_options(options);
   check_steel(steel);
+  refuse_impossible_start(steel);
   const std::size_t count = options.rates.size();
   std::vector<ChtRow> rows(count);
   std::vector<std::exception_ptr> failures(count);

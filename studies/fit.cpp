@@ -1,5 +1,7 @@
 #include "fit.hpp"
 
+#include "plausibility.hpp"
+
 #include "cht.hpp"
 #include "numtext.hpp"
 #include "schedule.hpp"
@@ -61,6 +63,10 @@ void check_bounds(Parameter p, const Bounds& b) {
   }
   if (p == Parameter::izero && !(b.low > 0.0)) {
     throw FitError("the bounds of izero must be positive (it is fitted on a log scale), not " + number(b.low));
+  }
+  // The model refuses a negative q (check_steel): a search there would fail midway.
+  if (p == Parameter::q && !(b.low >= 0.0)) {
+    throw FitError("the bounds of q must be 0 or more (the model refuses a negative q), not " + number(b.low));
   }
 }
 
@@ -225,6 +231,7 @@ bool FitReport::both_kinds() const { return !before.curve_rms.empty() && !before
 void check_fit_input(const Steel& start, const Measurements& measurements, const FitOptions& options) {
   try {
     check_steel(start);
+    refuse_impossible_start(start);
   } catch (const SteelError& e) {
     throw FitError(std::string("the starting steel: ") + e.what());
   }

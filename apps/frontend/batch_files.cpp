@@ -1,9 +1,11 @@
 #include "batch_files.hpp"
 
 #include "atomic_file.hpp"
+#include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
 #include "steels.hpp"
@@ -27,10 +29,29 @@ class SteelChoice {
       const std::filesystem::path file = files.steel ? *files.steel : std::filesystem::path(inputfile_name);
       try {
         one_ = read_steel_file(file, file.string());
+        steel_text_ = steel_file_text(one_, file.string());
       } catch (const MissingFile& e) {
         if (files.steel) throw;
         throw MissingFile(e.file(), e.detail() + " (give the steel with --steel INPUTFILE3 or --steels STEELS.csv)");
       }
+    }
+  }
+
+  // What of the steels changes results: the files they come from.
+  void fingerprint(Fingerprint& f, const BatchFiles& files) const {
+    if (table_) {
+      f.add("steels");
+      f.add_file(*files.steels, files.steels->string());
+      for (const auto& file : table_->table_files()) f.add_file(file, file.string());
+    } else {
+      f.add("steel");
+      f.add(steel_text_);
+    }
+    f.add("equilibrium");
+    if (files.equilibrium.table) {
+      f.add_file(*files.equilibrium.table, files.equilibrium.table->string());
+    } else {
+      f.add("builtin");
     }
   }
 
@@ -61,6 +82,7 @@ class SteelChoice {
   std::shared_ptr<const EquilibriumTable> common_table_;
   std::optional<SteelTable> table_;
   Steel one_;
+  std::string steel_text_;  // the values of `one_`, as a file of them holds them
 };
 
 void refuse_directory(const std::filesystem::path& target) {
@@ -77,6 +99,49 @@ long count_histories(const std::filesystem::path& file, HistoryLayout layout) {
   return reader.histories();
 }
 
+// The warnings of a batch, by kind: how many histories had it, the first
+// ids and the message of the first.
+class WarningsByKind {
+ public:
+  void add(const HistoryResult& result) {
+    for (const Finding& f : result.warnings) {
+      Kind* kind = nullptr;
+      for (Kind& k : kinds_) {
+        if (k.code == f.code) kind = &k;
+      }
+      if (kind == nullptr) {
+        kinds_.push_back({f.code, 0, {}, result.id, (f.tag > 0 ? "point " + std::to_string(f.tag) + ": " : "") + f.message});
+        kind = &kinds_.back();
+      }
+      if (kind->ids.size() < shown_ids) kind->ids.push_back(result.id);
+      ++kind->histories;
+    }
+  }
+  // One line per kind: "N histories (a, b, c, ...): history a: the message".
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const Kind& k : kinds_) {
+      std::string ids;
+      for (const std::string& id : k.ids) ids += (ids.empty() ? "" : ", ") + shown_token(id);
+      if (k.histories > static_cast<long>(k.ids.size())) ids += ", ...";
+      out.push_back(std::to_string(k.histories) + (k.histories == 1 ? " history (" : " histories (") + ids +
+                    "); in history " + shown_token(k.first_id) + ": " + k.message);
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t shown_ids = 3;
+  struct Kind {
+    FindingCode code;
+    long histories;
+    std::vector<std::string> ids;
+    std::string first_id;
+    std::string message;
+  };
+  std::vector<Kind> kinds_;
+};
+
 }  // namespace
 
 BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
@@ -87,11 +152,30 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
   const long total = count_histories(files.histories, files.layout);
-  const ShardRange range = shard_range(files.shard, total);
+  const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
 
   BatchSettings settings;
   settings.resolve = files.resolve;
   settings.points = !files.final_only;
+
+  // The study a shard belongs to: its histories, steels, network and options.
+  std::string study;
+  if (files.shard) {
+    Fingerprint f;
+    f.add("histories");
+    f.add_file(files.histories, files.histories.string());
+    steels.fingerprint(f, files);
+    f.add("network");
+    f.add(std::string_view(reinterpret_cast<const char*>(network.get()), sizeof(Network)));
+    f.add(files.final_only ? "final" : "points");
+    f.add(files.resolve ? "resolve" : "no-resolve");
+    if (files.resolve) {
+      const Resolution& r = settings.resolution;
+      f.add(csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " + std::to_string(r.substeps));
+    }
+    f.add("shards " + std::to_string(files.shard->n));
+    study = f.hex();
+  }
 
   AtomicFile out(files.out, files.out.string());
   out.stream() << (files.final_only ? batch_final_header() : batch_points_header()) << '\n';
@@ -122,9 +206,21 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   BatchSummary summary;
   summary.histories = range.end - range.first;
   Progress progress(summary.histories, "histories", std::cerr, files.progress);
-  std::vector<std::string> failures;  // shown on `messages` when there is no error file
+  WarningsByKind warned;
   const auto done = [&](HistoryResult& result) {
+    if (!result.warnings.empty()) {
+      ++summary.warned;
+      warned.add(result);
+      if (errors) {
+        for (const Finding& f : result.warnings) {
+          errors->stream() << warning_row(result.id, (f.tag > 0 ? "point " + std::to_string(f.tag) + ": " : "") +
+                                                         f.message)
+                           << '\n';
+        }
+      }
+    }
     if (result.ok()) {
+      ++summary.done;
       if (files.final_only) out.stream() << final_row(result) << '\n';
       else write_points_rows(out.stream(), result);
     } else {
@@ -143,10 +239,21 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
 
   if (errors) errors->commit();
   out.commit();
-  if (summary.failed > 0) {
-    messages << files.program << ": " << summary.failed << " of " << summary.histories << " histories failed"
-             << (files.errors ? "; their ids and messages are in " + files.errors->string() : std::string()) << '\n';
+  if (files.shard) {
+    write_shard_record(files.out, *files.shard, study);
+    if (files.errors) write_shard_record(*files.errors, *files.shard, study);
   }
+  for (const std::string& line : warned.lines()) messages << files.program << ": warning: " << line << '\n';
+  messages << files.program << ": " << total << (total == 1 ? " history read, " : " histories read, ");
+  if (files.shard) {
+    messages << summary.histories << " in shard " << files.shard->k << "/" << files.shard->n << ", ";
+  }
+  messages << summary.done << " done, " << summary.failed << " failed, " << summary.warned << " warned";
+  if (summary.failed > 0 || summary.warned > 0) {
+    messages << (files.errors ? "; the ids and messages are in " + files.errors->string()
+                              : std::string("; the messages are above"));
+  }
+  messages << '\n';
   return summary;
 }
 

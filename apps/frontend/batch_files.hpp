@@ -33,7 +33,9 @@ struct BatchFiles {
   EquilibriumChoice equilibrium;
   NetworkChoice network;  // without a choice: the files of the working directory
   int threads = 0;        // 0: every core
-  Shard shard;
+  // --shard K/N: this block of the histories, with a shard record beside each
+  // file written (shards.hpp); none: the whole study, and no record.
+  std::optional<Shard> shard;
   bool final_only = false;
   bool resolve = true;
   // Failed histories, "id,error"; without it they are listed on `messages`.
@@ -44,12 +46,16 @@ struct BatchFiles {
 
 struct BatchSummary {
   long histories = 0;  // in the shard
+  long done = 0;
   long failed = 0;
+  long warned = 0;  // histories with a warning (done or failed)
 };
 
 // Runs the batch; IoError for a fault of an input or a file that cannot be
 // written (nothing is then replaced). Failed histories are reported on
-// `messages` (each one, or a count and the error file).
+// `messages` (each one, or in the error file), the warnings by kind with a
+// count and the first ids (and each history's in the error file), then one
+// line: histories read, done, failed, warned, and where the messages are.
 BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages);
 
 }  // namespace austenite

@@ -135,7 +135,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
                     "run will stop there: " +
                         std::string(network_preview.failure->what()));
     }
-    watch.emplace(steel.ac1);
+    watch.emplace(steel.ac1, start_sum(steel));
   }
 
   ConsolePrinter printer(console);
@@ -190,6 +190,10 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     if (const auto f = watch->coarse_intervals()) {
       warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message + ", or run with --resolve");
     }
+  }
+  if (watch) {
+    watch->result(last, line);
+    if (const auto f = watch->bad_results()) warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
   }
 }
 

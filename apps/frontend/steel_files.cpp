@@ -4,6 +4,7 @@
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
+#include "plausibility.hpp"
 
 #include <fstream>
 
@@ -25,6 +26,12 @@ Steel read_steel_file(const std::filesystem::path& file, const std::string& show
                   steel.izero, steel.q);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
   check_steel_from(steel, shown);
+  // Every program that reads a steel here refuses what morvane only warns of.
+  try {
+    refuse_impossible_start(steel);
+  } catch (const SteelError& e) {
+    throw IoError(shown, e.what());
+  }
   return steel;
 }
 

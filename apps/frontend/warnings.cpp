@@ -120,6 +120,16 @@ void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& 
   }
 }
 
+void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& shown, const Network* network) {
+  if (!warnings.on()) return;
+  for (const Finding& f : check_steel_plausibility(steel, network)) warnings.warn(shown, f.message);
+}
+
+void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network) {
+  if (!warnings.on()) return;
+  for (const Finding& f : check_peak(peak_C, ac1, network)) warnings.warn(what, f.message);
+}
+
 SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
                                  double ac1, const Network* network) {
   SchedulePreview preview;

@@ -53,6 +53,15 @@ std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, s
 // and the values its lines left unread. `network` may be null.
 void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& extents, const Network* network);
 
+// The findings of a steel read from the file `shown` as a whole (the programs
+// that take a steel file beside other input: the diagram, the fit, the
+// tables' writer). `network` may be null.
+void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& shown, const Network* network);
+
+// A temperature a program heats to (`what`, e.g. "--peak 1273"): the checks of
+// a schedule point, and a peak at or below Ac1, where no austenite forms.
+void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network);
+
 // The plausibility of a schedule file, read through quietly before the run (a
 // value that does not read ends the preview; the run reports it when it gets
 // there). A kind of finding that recurs is said once, at its first line, with

@@ -313,6 +313,8 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
     rate_list = default_rates() if rates is None else _schedule_array(rates, "rates")
     arrays = _morvane._cht(steel, [float(r) for r in rate_list], float(peak), float(hold), _network_of(network),
                            resolution, _threads_of(threads))
+    for message in arrays.pop("warnings"):
+        warnings.warn(message, InputWarning, stacklevel=2)
     return Diagram(arrays, steel, float(peak), float(hold), resolution)
 
 
@@ -390,6 +392,22 @@ def _steels_of(steel_or_steels, keys):
     return steels
 
 
+def _warn_by_kind(keys, warned) -> None:
+    """One InputWarning per kind of finding of a batch: how many histories had
+    it, the first few, and the first one's message."""
+    kinds = {}
+    for key, found in zip(keys, warned):
+        for kind, message in found:
+            entry = kinds.setdefault(kind, [0, [], key, message])
+            entry[0] += 1
+            if len(entry[1]) < 3:
+                entry[1].append(key)
+    for count, first, key, message in kinds.values():
+        shown = ", ".join(repr(k) for k in first) + (", ..." if count > len(first) else "")
+        noun = "history" if count == 1 else "histories"
+        warnings.warn(f"{count} {noun} ({shown}); history {key!r}: {message}", InputWarning, stacklevel=3)
+
+
 def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
           threads: Optional[int] = None):
     """Many thermal histories through the model at once, as morvane-batch runs
@@ -408,8 +426,10 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
 
     Returns the Results in the form of `histories`: a list for a sequence, a
     dict by id (in the order of the ids) for a mapping or a DataFrame. The
-    Results of a batch carry no console messages (`messages` is None), and a
-    batch gives no InputWarning (run a history alone to see them).
+    Results of a batch carry no console messages (`messages` is None). The
+    checks of morvane.run find the same in each history; a batch gives one
+    InputWarning per kind of finding, with the number of histories that had it
+    and the first of them (run a history alone to see all of its own).
 
     A history that fails (a value the model cannot use, a steel it refuses)
     stops no other; when any failed, BatchError (a ValueError) names the first,
@@ -422,7 +442,8 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
     count = _threads_of(threads)
     times = [_schedule_array(t, f"time of history {k!r}") for k, (t, _) in zip(keys, pairs)]
     temps = [_schedule_array(T, f"temperature of history {k!r}") for k, (_, T) in zip(keys, pairs)]
-    out = _morvane._batch(steels, times, temps, net, resolution, count)
+    out, warned = _morvane._batch(steels, times, temps, net, resolution, count)
+    _warn_by_kind(keys, warned)
     results, errors = [], {}
     names = np.array(STAGES)
     for key, t, T, item in zip(keys, times, temps, out):
@@ -586,6 +607,8 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
     out = _morvane._fit(steel, curve_list, set_list, list(parameters), dict(bounds or {}), float(tolerance),
                         float(start_fraction), float(finish_fraction), float(peak), float(kelvin_per_fraction),
                         int(max_evaluations), resolution, threads, _network_of(network))
+    for message in out["warnings"]:
+        warnings.warn(f"the starting steel: {message}", InputWarning, stacklevel=2)
     if out["not_identifiable"]:
         raise ValueError(out["not_identifiable"])
     return out["steel"], FitReport(out)

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -113,7 +114,14 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   dir.write("steels.csv", steels);
   Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve");
   ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(ran.err, "");
+  // morvane's one warning on these examples, the cooling of the dips, said once
+  // for both, then the summary.
+  EXPECT_EQ(ran.err,
+            "morvane-batch: warning: 2 histories ('c020-lowalloy/dip-below-ac1', 'c045-medium/dip-below-ac1'); in "
+            "history 'c020-lowalloy/dip-below-ac1': point 50: 742 degC is below 745 degC, reached after austenite "
+            "formed: the model has no reverse transformation and keeps the fractions on cooling (austenite 0.342365 "
+            "here); later coolings are not reported\n"
+            "morvane-batch: 8 histories read, 8 done, 0 failed, 2 warned; the messages are above\n");
   EXPECT_EQ(dir.read("out.csv"), expected);
 
   // One steel for all, from its "inputfile3".
@@ -234,7 +242,7 @@ TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
   ran = batch(dir, "histories.csv -o beside.csv --steels steels/beside.csv --network default --no-resolve "
                    "--equilibrium eq/c045.csv --threads 3");
   ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(ran.err, "");
+  EXPECT_NE(ran.err.find("morvane-batch: 6 histories read, 6 done, 0 failed, 2 warned"), std::string::npos) << ran.err;
   EXPECT_EQ(dir.read("beside.csv"), expected);
 }
 
@@ -260,7 +268,8 @@ TEST(BatchProgram, UncoveredEquilibriumFailsOnlyItsHistory) {
 
   Ran ran = batch(dir, "histories.csv -o out.csv --steels steels/steels.csv --network default --errors errors.csv");
   EXPECT_EQ(ran.status, 3) << ran.err;
-  EXPECT_EQ(ran.err, "morvane-batch: 1 of 3 histories failed; their ids and messages are in errors.csv\n");
+  EXPECT_EQ(ran.err, "morvane-batch: 3 histories read, 2 done, 1 failed, 0 warned; the ids and messages are in "
+                     "errors.csv\n");
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[1], "hot,\"steels/../tables/short.csv: the run needs the equilibrium at 780.25 degC, outside the "
@@ -373,6 +382,53 @@ TEST_F(BatchStudy, ShardsMergedEqualTheWhole) {
   }
 }
 
+// Each shard has a record beside it (which shard of how many, and of which
+// study): merge orders shards by their number, and refuses a missing shard, a
+// shard of another study or of other options, one given twice, one cut short,
+// and a file without its record, naming the file; the shards stay plain CSV.
+TEST_F(BatchStudy, ShardsKnowWhatTheyAre) {
+  run("-o whole.csv --threads 4");
+  for (int k = 0; k < 3; ++k) run("-o p" + std::to_string(k) + ".csv --shard " + std::to_string(k) + "/3");
+  EXPECT_TRUE(fs::exists(dir.file("p0.csv.shard")));
+  EXPECT_EQ(dir.read("p0.csv").rfind("id,time_s,temperature_C,", 0), 0u);  // the CSV as ever
+  EXPECT_EQ(dir.read("p1.csv.shard").rfind("morvane-batch shard\nshard 1/3\nstudy ", 0), 0u);
+
+  Ran merged = batch(dir, "merge reordered.csv p2.csv p0.csv p1.csv");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(dir.read("reordered.csv"), dir.read("whole.csv"));
+
+  // Shards of another study: other histories, or the same with other options.
+  dir.write("other.csv", study_csv(histories - 1));
+  const Ran other = batch(dir, "other.csv --network default -o q1.csv --shard 1/3");
+  ASSERT_EQ(other.status, 0) << other.err;
+  run("-o r1.csv --shard 1/3 --no-resolve");
+  run("-o s1.csv --shard 1/4");
+  // A shard cut short: its last line lost.
+  fs::copy_file(dir.file("p1.csv"), dir.file("cut1.csv"));
+  fs::copy_file(dir.file("p1.csv.shard"), dir.file("cut1.csv.shard"));
+  const std::string whole_shard = dir.read("p1.csv");
+  dir.write("cut1.csv", whole_shard.substr(0, whole_shard.rfind('\n', whole_shard.size() - 2) + 1));
+  fs::copy_file(dir.file("p1.csv"), dir.file("bare1.csv"));  // no record beside it
+  const struct {
+    const char* shards;
+    std::vector<std::string> says;
+  } refused[] = {
+      {"p0.csv p2.csv", {"p0.csv", "shard 1/3 of its study is missing"}},
+      {"p0.csv q1.csv p2.csv", {"q1.csv", "of study", "other options"}},
+      {"p0.csv r1.csv p2.csv", {"r1.csv", "other options"}},
+      {"p0.csv s1.csv p2.csv", {"s1.csv", "is shard 1/4"}},
+      {"p0.csv p1.csv p1.csv p2.csv", {"p1.csv", "given twice"}},
+      {"p0.csv cut1.csv p2.csv", {"cut1.csv", "cut short"}},
+      {"p0.csv bare1.csv p2.csv", {"bare1.csv", "no shard record", "bare1.csv.shard"}},
+  };
+  for (const auto& c : refused) {
+    const Ran ran = batch(dir, std::string("merge bad.csv ") + c.shards);
+    EXPECT_EQ(ran.status, 1) << c.shards << ": " << ran.err;
+    for (const auto& part : c.says) EXPECT_NE(ran.err.find(part), std::string::npos) << c.shards << ": " << ran.err;
+    EXPECT_FALSE(fs::exists(dir.file("bad.csv"))) << c.shards;
+  }
+}
+
 // Histories the model cannot run fail alone, into the error file; the others
 // give what they give without them. Shards of the error file merge too.
 TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
@@ -408,7 +464,8 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   ASSERT_EQ(ran.status, 0) << ran.err;
   ran = batch(dir, "bad.csv -o bad-out.csv --steels steels.csv --network default --errors errors.csv");
   EXPECT_EQ(ran.status, 3) << ran.err;
-  EXPECT_EQ(ran.err, "morvane-batch: 4 of 7 histories failed; their ids and messages are in errors.csv\n");
+  EXPECT_EQ(ran.err, "morvane-batch: 7 histories read, 3 done, 4 failed, 0 warned; the ids and messages are in "
+                     "errors.csv\n");
   EXPECT_EQ(dir.read("bad-out.csv"), dir.read("good-out.csv"));
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 5u);
@@ -426,7 +483,7 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   ASSERT_EQ(messages.size(), 5u) << ran.err;
   EXPECT_EQ(messages[0], "morvane-batch: history 'early': bad.csv line 2: time_s -1 is negative: a history starts "
                          "at 0 s or later");
-  EXPECT_EQ(messages[4], "morvane-batch: 4 of 7 histories failed");
+  EXPECT_EQ(messages[4], "morvane-batch: 7 histories read, 3 done, 4 failed, 0 warned; the messages are above");
 
   // The error files of shards merge into the error file of the whole.
   for (int k = 0; k < 3; ++k) {
@@ -439,6 +496,159 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   EXPECT_EQ(dir.read("merged-errors.csv"), dir.read("errors.csv"));
   ASSERT_EQ(batch(dir, "merge merged.csv p0.csv p1.csv p2.csv").status, 0);
   EXPECT_EQ(dir.read("merged.csv"), dir.read("good-out.csv"));
+}
+
+// A fault of a value fails its history alone, with its file, line and value in
+// the error file, and the histories around it are computed as without it (exit
+// status 3); the summary line is said without a terminal too.
+TEST(BatchProgram, AValueFaultFailsOnlyItsHistory) {
+  const std::string megabyte(1 << 20, 'x');
+  struct ValueCase {
+    const char* name;
+    std::string rows;  // the history 'bad', between node-00000 and node-00001
+    std::vector<std::string> says;
+  };
+  const ValueCase cases[] = {
+      {"not a number", "bad,0,20\nbad,1,abc\n", {"line ", "'abc'"}},
+      {"nan", "bad,nan,20\n", {"'nan'"}},
+      {"inf", "bad,0,20\nbad,1,inf\n", {"'inf'"}},
+      {"time going back", "bad,0,20\nbad,2,30\nbad,1,40\n", {"time_s 1", "comes before"}},
+      {"below absolute zero", "bad,0,-300\n", {"-300", "absolute zero"}},
+      {"a megabyte of a value", "bad,0," + megabyte + "\n", {"'xxx"}},
+  };
+  ScratchDir dir;
+  const std::string good = study_csv(2);
+  const auto lines = lines_of(good);
+  std::string first, second;  // the rows of node-00000 and node-00001
+  for (std::size_t k = 1; k < lines.size(); ++k) (lines[k].rfind("node-00000,", 0) == 0 ? first : second) += lines[k] + "\n";
+  dir.write("good.csv", good);
+  dir.write("inputfile3", read_file(steel_c045));
+  ASSERT_EQ(batch(dir, "good.csv -o good-out.csv --network default").status, 0);
+  for (const auto& c : cases) {
+    dir.write("bad.csv", "id,time_s,temperature_C\n" + first + c.rows + second);
+    const Ran ran = batch(dir, "bad.csv -o out.csv --network default --errors errors.csv");
+    EXPECT_EQ(ran.status, 3) << c.name << ": " << ran.err;
+    EXPECT_EQ(dir.read("out.csv"), dir.read("good-out.csv")) << c.name;
+    const auto errors = lines_of(dir.read("errors.csv"));
+    ASSERT_EQ(errors.size(), 2u) << c.name;
+    EXPECT_EQ(errors[1].rfind("bad,\"bad.csv line ", 0), 0u) << c.name << ": " << errors[1];
+    EXPECT_LT(errors[1].size(), 1000u) << c.name;
+    for (const auto& part : c.says) EXPECT_NE(errors[1].find(part), std::string::npos) << c.name << ": " << errors[1];
+    EXPECT_EQ(ran.err, "morvane-batch: 3 histories read, 2 done, 1 failed, 0 warned; the ids and messages are in "
+                       "errors.csv\n")
+        << c.name;
+  }
+}
+
+// morvane's checks per history and per steel: a steel whose ferrite layer is
+// thicker than its repeat unit (4 m in a CSV of metres) fails its histories; one
+// whose lengths do not add up runs, and the warning is said once for all its
+// histories with their count and the first ids, and per history in the error
+// file.
+TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
+  ScratchDir dir;
+  const std::string study = study_csv(5);
+  dir.write("h.csv", study);
+  Steel steel = read_steel_file(steel_c045, "inputfile3");
+  Steel metres = steel;
+  metres.lalpha = 4.0;
+  Steel apart = steel;  // 4 + 5.625 um in a repeat half-thickness of 20 um: the fractions start at 0.48
+  apart.lalpha = 4e-6;
+  apart.lhypo = 20e-6;
+  apart.leut = 1.8e-7;
+  apart.lpearl = 5.625e-6;
+  apart.lcol = 1.5e-5;
+  std::string steels = steels_header() + steel_csv_row("node-00000", steel) + "\n" +
+                       steel_csv_row("node-00001", metres) + "\n";
+  for (const char* id : {"node-00002", "node-00003", "node-00004"}) steels += steel_csv_row(id, apart) + "\n";
+  dir.write("steels.csv", steels);
+  const Ran ran = batch(dir, "h.csv -o out.csv --steels steels.csv --network default --errors errors.csv");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  const auto errors = lines_of(dir.read("errors.csv"));
+  const auto has = [](const std::vector<std::string>& lines, const std::string& start, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(start, 0) == 0 && line.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has(errors, "node-00001,\"", "starting ferrite fraction")) << dir.read("errors.csv");
+  EXPECT_FALSE(has(errors, "node-00001,\"warning: ", "starting ferrite fraction")) << dir.read("errors.csv");
+  EXPECT_TRUE(has(errors, "node-00001,\"warning: ", "lengths are in metres")) << dir.read("errors.csv");
+  for (const char* id : {"node-00002", "node-00003", "node-00004"}) {
+    EXPECT_TRUE(has(errors, std::string(id) + ",\"warning: ", "is not the ferrite half-thickness plus the pearlite"))
+        << id;
+  }
+  const auto messages = lines_of(ran.err);
+  // (The refused steel's lengths do not add up either.)
+  EXPECT_TRUE(has(messages, "morvane-batch: warning: 4 histories ('node-00001', 'node-00002', 'node-00003', ...); in "
+                            "history 'node-00001': the repeat-unit half-thickness 9.625e-06 m",
+                  "sum to 415585"))
+      << ran.err;
+  EXPECT_EQ(messages.back(),
+            "morvane-batch: 5 histories read, 4 done, 1 failed, 4 warned; the ids and messages are in errors.csv");
+  // The results of the others are there; the refused one is not.
+  const std::string out = dir.read("out.csv");
+  EXPECT_NE(out.find("\nnode-00000,"), std::string::npos);
+  EXPECT_EQ(out.find("\nnode-00001,"), std::string::npos);
+  EXPECT_NE(out.find("\nnode-00004,"), std::string::npos);
+}
+
+// Histories in kelvin run as they are, and are said once for all, with the
+// count and the first ids; the results are those without the warning.
+TEST(BatchProgram, HistoriesInKelvinAreWarnedOfByKind) {
+  ScratchDir dir;
+  std::string histories = "id,time_s,temperature_C\n";
+  for (const char* id : {"k1", "k2", "k3", "k4"}) {
+    histories += std::string(id) + ",0,293\n" + id + ",100,1100\n" + id + ",130,1539\n";
+  }
+  dir.write("h.csv", histories);
+  dir.write("inputfile3", read_file(steel_c045));
+  const Ran ran = batch(dir, "h.csv -o out.csv --network default --errors errors.csv");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("morvane-batch: warning: 4 histories ('k1', 'k2', 'k3', ...); in history 'k1': point 3: "
+                         "1539 degC lies above 1538 degC, the melting point of iron; temperatures are in degC"),
+            std::string::npos)
+      << ran.err;
+  EXPECT_NE(ran.err.find("morvane-batch: 4 histories read, 4 done, 0 failed, 4 warned; the ids and messages are in "
+                         "errors.csv"),
+            std::string::npos)
+      << ran.err;
+  const Ran quiet = batch(dir, "h.csv -o quiet.csv --network default");
+  EXPECT_EQ(dir.read("out.csv"), dir.read("quiet.csv"));
+}
+
+// Ids that need quoting (a comma, a quote) are read quoted and written back
+// quoted, as RFC 4180 says, in the results, the final rows, the error file and
+// through a merge of shards.
+TEST(BatchProgram, IdsThatNeedQuotesAreWrittenQuoted) {
+  ScratchDir dir;
+  const auto lines = lines_of(study_csv(2));
+  std::string histories = "id,time_s,temperature_C\n";
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const bool first = lines[k].rfind("node-00000,", 0) == 0;
+    histories += (first ? "\"node,0\"" : "\"say \"\"1\"\"\"") + lines[k].substr(lines[k].find(',')) + "\n";
+  }
+  histories += "\"bad,id\",0,abc\n";
+  dir.write("h.csv", histories);
+  dir.write("inputfile3", read_file(steel_c045));
+  EXPECT_EQ(batch(dir, "h.csv -o out.csv --network default --errors errors.csv").status, 3);
+  EXPECT_EQ(batch(dir, "h.csv -o final.csv --final --network default --errors errors2.csv").status, 3);
+  const auto out = lines_of(dir.read("out.csv"));
+  ASSERT_GT(out.size(), 2u);
+  EXPECT_EQ(out[1].rfind("\"node,0\",0,20,", 0), 0u) << out[1];
+  EXPECT_EQ(out.back().rfind("\"say \"\"1\"\"\",", 0), 0u) << out.back();
+  const auto final_rows = lines_of(dir.read("final.csv"));
+  ASSERT_EQ(final_rows.size(), 3u);
+  EXPECT_EQ(final_rows[1].rfind("\"node,0\",", 0), 0u);
+  EXPECT_EQ(lines_of(dir.read("errors.csv")).at(1).rfind("\"bad,id\",\"h.csv line ", 0), 0u) << dir.read("errors.csv");
+  for (int k = 0; k < 3; ++k) {
+    const std::string s = std::to_string(k);
+    EXPECT_EQ(batch(dir, "h.csv -o p" + s + ".csv --network default --errors e" + s + ".csv --shard " + s + "/3").status,
+              k == 2 ? 3 : 0);
+  }
+  ASSERT_EQ(batch(dir, "merge merged.csv p0.csv p1.csv p2.csv").status, 0);
+  EXPECT_EQ(dir.read("merged.csv"), dir.read("out.csv"));
+  ASSERT_EQ(batch(dir, "merge merged-errors.csv e1.csv e0.csv e2.csv").status, 0);
+  EXPECT_EQ(dir.read("merged-errors.csv"), dir.read("errors.csv"));
 }
 
 TEST(BatchProgram, CrlfLineEndsReadAsLf) {

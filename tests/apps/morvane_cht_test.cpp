@@ -238,5 +238,38 @@ TEST(MorvaneCht, FailuresNameTheFileAndWriteNothing) {
   EXPECT_NE(unwritable.err.find("nosuch/cht.csv"), std::string::npos) << unwritable.err;
 }
 
+// The diagram checks what it is given as morvane does: a peak above the
+// network's range or not above Ac1 and a steel of implausible lengths are
+// warned of (the diagram is the same bytes), a steel whose layers are thicker
+// than their repeat unit is refused.
+TEST(MorvaneCht, WarnsOfThePeakAndTheSteelAndRefusesImpossibleFractions) {
+  ScratchDir dir;
+  dir.write("apart", "0.45 0.25 0.7 0.2 0.1 0.02 0\n4e-6 20e-6 1.8e-7 5.625e-6 1.5e-5\n724\n0.013 5.334\n");
+  dir.write("metres", "0.45 0.25 0.7 0.2 0.1 0.02 0\n4 9.625e-6 1.8e-7 5.625e-6 1.5e-5\n724\n0.013 5.334\n");
+  const std::string steel = " --rates 10 --hold 0 --network default " + quoted(shipped / "inputfile3");
+  const struct {
+    const char* args;
+    const char* says;
+  } warned[] = {
+      {"--peak 1273", "morvane-cht: warning: --peak 1273: 1273 degC lies above Ac1 and outside"},
+      {"--peak 700", "morvane-cht: warning: --peak 700: the peak 700 degC is not above Ac1"},
+  };
+  for (const auto& w : warned) {
+    const ToolRun run = cht(std::string(w.args) + " --csv " + quoted(dir.file("a.csv")) + steel, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(w.says), std::string::npos) << run.err;
+    const ToolRun quiet = cht(std::string(w.args) + " --no-warnings --csv " + quoted(dir.file("b.csv")) + steel, dir);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(dir.read("a.csv"), dir.read("b.csv"));
+  }
+  const ToolRun apart = cht("--rates 10 --hold 0 --peak 900 --network default " + quoted(dir.file("apart")), dir);
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_NE(apart.err.find("is not the ferrite half-thickness plus the pearlite half-thickness"), std::string::npos)
+      << apart.err;
+  const ToolRun metres = cht("--rates 10 --network default " + quoted(dir.file("metres")), dir);
+  EXPECT_EQ(metres.status, 1) << metres.err;
+  EXPECT_NE(metres.err.find("the starting ferrite fraction"), std::string::npos) << metres.err;
+}
+
 }  // namespace
 }  // namespace austenite::testing

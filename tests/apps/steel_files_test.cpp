@@ -22,10 +22,13 @@ struct RefusedCase {
   const char* name;
   std::string line2;
   std::vector<std::string> message_parts;
+  std::string line4 = austenite::line4;
 };
 
 // Lengths the model divides by, or counts lamellae with: every length positive
-// and at most 2^31 - 1 lamella discs per colony.
+// and at most 2^31 - 1 lamella discs per colony; a spacing above the 10 nm at
+// which the fronts start, finite starting fractions, and fitting parameters of
+// 0 or more (a negative one would give no austenite ever, silently).
 TEST(SteelFile, RefusesLengthsTheModelCannotUseNamingTheValue) {
   const RefusedCase cases[] = {
       {"negative lalpha", "-5e-6 1e-5 2e-7 5e-6 1e-5", {"lalpha", "-5e-06"}},
@@ -35,11 +38,15 @@ TEST(SteelFile, RefusesLengthsTheModelCannotUseNamingTheValue) {
       {"negative lpearl", "5e-6 1e-5 2e-7 -1 1e-5", {"lpearl", "= -1.0"}},
       {"zero lcol", "5e-6 1e-5 2e-7 5e-6 0", {"lcol", "= 0.0"}},
       {"2^31 lamellae", "5e-6 1e-5 1 5e-6 2147483648", {"lcol = 2147483648.0", "leut = 1.0", "2147483649.0 lamellae"}},
-      {"tiny spacing", "5e-6 1e-5 1e-300 5e-6 1e-5", {"leut = 1e-300", "lamellae"}},
+      {"tiny spacing", "5e-6 1e-5 1e-300 5e-6 1e-5", {"leut (pearlite interlamellar spacing) = 1e-300", "1e-08 m"}},
+      {"spacing at the seed", "5e-6 1e-5 1e-8 5e-6 1e-5", {"leut (pearlite interlamellar spacing) = 1e-08 m", "never"}},
+      {"lhypo of 1e-320", "5e-6 1e-320 2e-7 5e-6 1e-5", {"lhypo", "1e-320", "not finite"}},
+      {"negative izero", "5e-6 1e-5 2e-7 5e-6 1e-5", {"izero", "= -0.013"}, "-.1300E-01  .5334E+01"},
+      {"negative q", "5e-6 1e-5 2e-7 5e-6 1e-5", {"q (nucleation barrier term) = -5.334"}, ".1300E-01  -5.334"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
-    dir.write("inputfile3", line1 + "\n" + c.line2 + "\n725\n" + line4 + "\n");
+    dir.write("inputfile3", line1 + "\n" + c.line2 + "\n725\n" + c.line4 + "\n");
     try {
       read_steel_file(dir.file("inputfile3"), "inputfile3");
       ADD_FAILURE() << c.name << ": no error";

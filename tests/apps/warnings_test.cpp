@@ -81,6 +81,13 @@ std::vector<Case> cases() {
               below_ac1,
               {"inputfile3: line 2: the pearlite spacing 2e-05 m is not smaller than the colony diameter 1.5e-05 m",
                "inputfile3: line 2: the ferrite half-thickness 4e-06 m is smaller than the pearlite spacing"}),
+      // morvane runs these as it always has; the new programs refuse the second.
+      morvane("lengths_not_adding_up", composition + "4e-6  20e-6  1.8e-7  5.625e-6  1.5e-5\n" + ac1 + fitting, fine,
+              {"inputfile3: line 2: the repeat-unit half-thickness 2e-05 m is not the ferrite half-thickness plus "
+               "the pearlite half-thickness (9.625e-06 m): the starting fractions, ferrite 0.2 and pearlite 0.28125, "
+               "sum to 0.48125 where they must sum to 1"}),
+      morvane("ferrite_thicker_than_the_repeat", composition + "4  9.625e-6  1.8e-7  5.625e-6  1.5e-5\n" + ac1 + fitting,
+              below_ac1, {"inputfile3: line 2: the starting ferrite fraction", "is 415584, outside 0 to 1"}),
       morvane("negative_manganese", "0.45 0.25 -0.7 0.2 0.1 0.02 0\n" + lengths + ac1 + fitting, below_ac1,
               {"inputfile3: line 1: manganese -0.7 wt.% is negative; did you mean 0.7 wt.%?"}),
       morvane("chromium_off_network", "0.45 0.25 0.7 3 0.1 0.02 0\n" + lengths + "775\n" + fitting, below_ac1,
@@ -133,7 +140,8 @@ std::vector<Case> cases() {
                  "did you mean 2e-07 (0.2 micrometres)?"}),
       kestrovan("carbon_decimal_comma", answers_with(0, "0,45"),
                 {"standard input: line 1: 2 values ('0,45'); 1 is read, as the carbon content; a decimal comma?",
-                 "standard input: line 1: carbon 0 wt.% lies outside 0.05 to 0.77 wt.%"}),
+                 "standard input: line 1: carbon 0 wt.% lies outside 0.05 to 0.77 wt.%"},
+                1),  // and no carbon is a steel the model refuses: the dialogue stops at that answer
       kestrovan("dialogue_ac1_far_from_andrews", answers_with(10, "650"),
                 {"standard input: line 11: Ac1 650 degC is 72.56 K below 722.56 degC"}),
   };

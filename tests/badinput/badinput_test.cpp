@@ -383,6 +383,13 @@ const Case inputfile3_cases[] = {
     {"largest_double", I::inputfile3, line(3, "1e308"), O::either, "1e308"},
     {"overflow", I::inputfile3, line(3, "1e309"), O::fails, "1e309"},
     {"underflow", I::inputfile3, line(2, ".5000E-05  .1000E-04  1e-400  .5000E-05  .1000E-04"), O::fails, "1e-400"},
+    // Steels the model would run to a wrong answer: no austenite ever, or fractions that are not numbers.
+    {"spacing_at_the_seed", I::inputfile3, line(2, ".5000E-05  .1000E-04  1e-8  .5000E-05  .1000E-04"), O::fails,
+     "1e-08"},
+    {"negative_izero", I::inputfile3, line(4, "-.1300E-01  .5334E+01"), O::fails, "-0.013"},
+    {"negative_q", I::inputfile3, line(4, ".1300E-01  -.5334E+01"), O::fails, "-5.334"},
+    {"repeat_of_1e_320", I::inputfile3, line(2, ".5000E-05  1e-320  .2000E-06  .5000E-05  .1000E-04"), O::fails,
+     "1e-320"},
 };
 
 // The schedule, read after the header: a bad point p leaves the rows of the
@@ -963,6 +970,7 @@ const ToolCase fit_option_cases[] = {
     {"izero_bounds_nan", T::fit, "--izero-bounds nan,1", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
     {"izero_bounds_reversed", T::fit, "--izero-bounds 1,0.01", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of izero"},
     {"izero_bounds_comma", T::fit, "--izero-bounds ,", nullptr, C::none, as_is(), O::fails, 2, "--izero-bounds"},
+    {"q_bounds_negative", T::fit, "--fit q --q-bounds -1,5", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of q"},
     {"ac1_bounds_inf", T::fit, "--fit izero,ac1 --ac1-bounds 700,inf", nullptr, C::none, as_is(), O::fails, 1, "", "bounds of ac1"},
     {"q_bounds_three", T::fit, "--fit q --q-bounds 1,2,3", nullptr, C::none, as_is(), O::fails, 2, "--q-bounds"},
     {"tolerance_nan", T::fit, "--tolerance nan", nullptr, C::none, as_is(), O::fails, 1, "", "tolerance"},

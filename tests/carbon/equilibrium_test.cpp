@@ -196,6 +196,13 @@ TEST(LeverRule, TableRowsAndTheirInterpolation) {
   // A step that does not divide Ac3 - Ac1 ends on Ac3 all the same.
   const EquilibriumTable coarse = lever_rule_table(0.45, {725.0, 798.0}, 10.0, 900.0);
   EXPECT_EQ(coarse.columns().temperature_C.size(), 10u);  // 725 .. 795, 798, 900
+  // Ac3 a hair above Ac1: the Ac1 row, with its pearlite fraction, stays.
+  for (const double ac3 : {std::nextafter(725.0, 800.0), 725.001, 725.5}) {
+    const EquilibriumTable close = lever_rule_table(0.45, {725.0, ac3}, 1.0, 900.0);
+    ASSERT_EQ(close.columns().temperature_C.size(), 3u) << ac3;
+    EXPECT_EQ(close.columns().temperature_C.front(), 725.0) << ac3;
+    EXPECT_EQ(close.austenite_fraction(725.0), lever_rule_fraction(0.45, {725.0, ac3}, 725.0)) << ac3;
+  }
 }
 
 TEST(LeverRule, RefusesWhatIsNoHypoeutectoidSteel) {

@@ -168,13 +168,6 @@ const Completed completed[] = {
      answers(example_numbers, {"Y", "N", "yes"}),
      {fit_question, reminder, fit_question, reminder, fit_question, written},
      example_file},
-    // No carbon: 0.77 / 0 is infinite, so no pearlite and the repeat unit is
-    // the ferrite half-thickness.
-    {"carbon_zero",
-     answers(with(example_numbers, 0, "0"), {"y"}),
-     {fit_question, written},
-     {"0.000  0.250  0.800  0.100  0.050  0.020  0.000", ".5000E-05  .5000E-05  .2000E-06  .0000E+00  .1000E-04",
-      "725.0", ".1300E-01  .5334E+01"}},
     // As typed at a terminal: blank lines passed over, text after the number
     // ignored, a comma list taken by its first value, CRLF line ends, answers
     // without a point or with E.
@@ -249,6 +242,19 @@ const Stopped stopped[] = {
     {"carbon_hypereutectoid", answers(with(example_numbers, 0, "0.8"), {"y"}), console({fit_question}),
      "inputfile3: carbon content = 0.8 wt.%: the model needs a hypoeutectoid steel (below the eutectoid 0.77 "
      "wt.%)" + not_written},
+    // Answers that make a steel the model always refuses stop the dialogue at
+    // once, with the model's limit.
+    // No carbon (a file of no pearlite the model refuses twice: no carbon, a
+    // pearlite half-thickness of 0).
+    {"carbon_zero", with(example_numbers, 0, "0"), first_lines(6),
+     "standard input: line 1: carbon content 0.0 wt.% gives a carbon mole fraction of 0.0"},
+    {"carbon_below_the_models_limit", with(example_numbers, 0, "0.001"), first_lines(6),
+     "standard input: line 1: carbon content 0.001 wt.% gives a carbon mole fraction of"},
+    {"carbon_written_as_zero", with(example_numbers, 0, "0.0004"), first_lines(6),
+     "standard input: line 1: carbon content 4e-04 wt.% is written 0.0 in inputfile3 (three decimals): carbon "
+     "content 0.0 wt.% gives"},
+    {"spacing_at_the_seed", with(example_numbers, 8, "1e-8"), first_lines(15),
+     "standard input: line 9: pearlite spacing 1e-08 m: the model needs more than the 1e-08 m"},
     {"manganese_too_wide", answers(with(example_numbers, 2, "12"), {"y"}), console({fit_question}),
      "inputfile3: manganese content = 12.0 wt.% does not fit the 5-character field of \"inputfile3\" (at most "
      "9.999)" + not_written},
@@ -264,17 +270,13 @@ const Stopped stopped[] = {
     {"negative_ferrite_half_thickness", answers(with(example_numbers, 7, "-1e-6"), {"y"}), console({fit_question}),
      "inputfile3: ferrite half-thickness = -1e-06 m does not fit the 9-character field of \"inputfile3\" (zero, or "
      "a positive value from .1000E-99 to .9999E+99)" + not_written},
-    {"spacing_too_small", answers(with(example_numbers, 8, "1e-120"), {"y"}), console({fit_question}),
-     "inputfile3: pearlite spacing = 1e-120 m does not fit the 9-character field of \"inputfile3\" (zero, or a "
-     "positive value from .1000E-99 to .9999E+99)" + not_written},
+    {"spacing_too_small", with(example_numbers, 8, "1e-120"), first_lines(15),
+     "standard input: line 9: pearlite spacing 1e-120 m: the model needs more than the 1e-08 m"},
     {"colony_too_large", answers(with(example_numbers, 9, "1e100"), {"y"}), console({fit_question}),
      "inputfile3: pearlite colony diameter = 1e+100 m does not fit the 9-character field of \"inputfile3\" (zero, "
      "or a positive value from .1000E-99 to .9999E+99)" + not_written},
-    // Negative carbon gives a negative pearlite half-thickness; the ferrite and
-    // repeat-unit lengths before it still fit.
-    {"negative_carbon", answers(with(example_numbers, 0, "-0.77"), {"y"}), console({fit_question}),
-     "inputfile3: derived pearlite half-thickness = -2.5e-06 m does not fit the 9-character field of "
-     "\"inputfile3\" (zero, or a positive value from .1000E-99 to .9999E+99)" + not_written},
+    {"negative_carbon", with(example_numbers, 0, "-0.77"), first_lines(6),
+     "standard input: line 1: carbon content -0.77 wt.% gives a carbon mole fraction of"},
     {"negative_fitting_parameter", answers(example_numbers, {"n", "-0.5"}), console({fit_question, fit_input}),
      "inputfile3: fitting parameter = -0.5 does not fit the 9-character field of \"inputfile3\" (zero, or a "
      "positive value from .1000E-99 to .9999E+99)" + not_written},

@@ -55,3 +55,15 @@ def test_bad_diagram_options(options, message):
     with pytest.raises(ValueError) as raised:
         morvane.cht(STEEL, **options)
     assert str(raised.value).startswith(message)
+
+
+@pytest.mark.parametrize("peak, says", [(1273.0, r"^peak 1273: 1273 degC lies above Ac1 and outside"),
+                                        (700.0, r"^peak 700: the peak 700 degC is not above Ac1")])
+def test_the_peak_is_checked_as_the_program_does(peak, says):
+    with pytest.warns(morvane.InputWarning, match=says):
+        morvane.cht(STEEL, rates=[10.0], peak=peak, hold=0.0)
+
+
+def test_a_spacing_at_the_fronts_seed_is_refused_not_a_diagram_of_nan():
+    with pytest.raises(ValueError, match=r"1e-08 m is not above"):
+        morvane.cht(STEEL.replace(spacing=1e-8), rates=[10.0])

@@ -54,6 +54,16 @@ def test_steel_keeps_its_table():
         STEEL.replace(equilibrium="lever.csv")
 
 
+def test_to_file_says_the_table_is_not_written(tmp_path):
+    import warnings
+    with pytest.warns(UserWarning, match=r"inputfile3: the steel's equilibrium table is not part of"):
+        STEEL.replace(equilibrium=LEVER).to_file(tmp_path / "inputfile3")
+    assert morvane.Steel.from_file(tmp_path / "inputfile3") == STEEL  # the numbers are written
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        STEEL.to_file(tmp_path / "plain")  # nothing to say without a table
+
+
 @pytest.mark.parametrize("columns, message", [
     (dict(temperature_C=[700.0, 690.0], austenite_fraction=[0.0, 1.0]),
      "row 1: temperature 690 degC does not exceed the 700 degC of the row before"),

@@ -147,5 +147,40 @@ def test_warnings_are_the_programs(run_program):
     (line, message), = program
     # The program counts lines of its file from 1, the module points from 0.
     assert [str(w.message) for w in caught] == [f"point {int(line) - 1}: {message}"]
-    with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a ferrite half-thickness of 4 m "):
-        morvane.run(STEEL.replace(ferrite_half_thickness=4.0), [0.0, 100.0], [20.0, 700.0])
+    with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a pearlite colony diameter of 4 m "):
+        morvane.run(STEEL.replace(colony_diameter=4.0), [0.0, 100.0], [20.0, 700.0])
+
+
+def test_a_kind_of_warning_is_said_once_with_its_count():
+    # A schedule in kelvin: 4 points above the melting point of iron, one warning.
+    time = [10.0 * k for k in range(14)]
+    temperature = [293.0] + [1000.0 + 273.0 + 30.0 * k for k in range(13)]
+    with pytest.warns(morvane.InputWarning) as caught:
+        morvane.run(STEEL, time, temperature, resolve=False)
+    melting = [str(w.message) for w in caught if "melting point of iron" in str(w.message)]
+    assert len(melting) == 1, [str(w.message) for w in caught]
+    assert melting[0].endswith("more points)")
+    # The batch: one warning per kind for all its histories, with their count.
+    with pytest.warns(morvane.InputWarning) as caught:
+        morvane.batch(STEEL, {"a": (time, temperature), "b": (time, temperature)}, resolve=False)
+    melting = [str(w.message) for w in caught if "melting point of iron" in str(w.message)]
+    assert len(melting) == 1 and melting[0].startswith("2 histories ('a', 'b'); history 'a': point 10: 1543 degC lies above"), melting
+
+
+@pytest.mark.parametrize("change, says", [
+    ({"ferrite_half_thickness": 4.0}, r"starting ferrite fraction .* is 415584, outside 0 to 1"),
+    ({"spacing": 1e-8}, r"pearlite interlamellar spacing\) = 1e-08 m is not above"),
+    ({"izero": -0.013}, r"izero .* = -0.013"),
+    ({"repeat_half_thickness": 1e-320}, r"not finite"),
+])
+def test_steels_the_model_cannot_use_are_refused(change, says):
+    with pytest.raises(ValueError, match=says):
+        STEEL.replace(**change)
+
+
+def test_lengths_that_do_not_add_up_warn():
+    # Repeat half-thickness 20 um for 4 + 5.625 um: the fractions start at 0.48.
+    steel = STEEL.replace(ferrite_half_thickness=4e-6, repeat_half_thickness=20e-6, spacing=1.8e-7,
+                          pearlite_half_thickness=5.625e-6, colony_diameter=1.5e-5)
+    with pytest.warns(morvane.InputWarning, match=r"is not the ferrite half-thickness plus the pearlite"):
+        morvane.run(steel, [0.0, 100.0], [20.0, 700.0])

@@ -85,10 +85,25 @@ TEST(HistoryReader, WideLayoutHasAHistoryPerColumn) {
   EXPECT_EQ(all[1].id, "n 2");
   EXPECT_EQ(all[1].temperature_C, (std::vector<double>{21, 175, -300, 200}));
   EXPECT_EQ(all[1].error, "h.csv line 5 column 3: temperature_C -300 is below absolute zero (-273 degC)");
-  // A negative time is every node's.
-  const auto early = read_wide("time_s,a,b\n-1,20,20\n0,30,30\n");
-  EXPECT_NE(early[0].error.find("time_s -1 is negative"), std::string::npos);
-  EXPECT_NE(early[1].error.find("time_s -1 is negative"), std::string::npos);
+  // A time's fault is every node's, a temperature's only its own.
+  const struct {
+    std::string text, first, second;
+  } faults[] = {
+      {"time_s,a,b\n-1,20,20\n0,30,30\n", "h.csv line 2 column 2: time_s -1 is negative",
+       "h.csv line 2 column 3: time_s -1 is negative"},
+      {"time_s,a,b\n0,20,20\n2,30,30\n1,40,40\n", "h.csv line 4: time_s 1 comes before the time on the line before it (2)",
+       "h.csv line 4: time_s 1 comes before"},
+      {"time_s,a,b\n0,20,20\nx,30,30\n", "h.csv line 3: column 'time_s': 'x' is not a number",
+       "h.csv line 3: column 'time_s'"},
+      {"time_s,a,b\n0,20,x\n1,20,\n", "", "h.csv line 2: column 'b': 'x' is not a number"},
+  };
+  for (const auto& f : faults) {
+    const auto two = read_wide(f.text);
+    ASSERT_EQ(two.size(), 2u) << f.text;
+    EXPECT_EQ(two[0].error.substr(0, f.first.size()), f.first) << f.text;
+    EXPECT_EQ(two[1].error.substr(0, f.second.size()), f.second) << f.text;
+    EXPECT_EQ(two[0].time_s.size(), two[1].time_s.size());  // read whole all the same
+  }
 }
 
 TEST(HistoryReader, FaultsOfAWideFileNameTheLineAndTheColumn) {
@@ -102,10 +117,7 @@ TEST(HistoryReader, FaultsOfAWideFileNameTheLineAndTheColumn) {
       {"time_s\n0\n", "h.csv: line 1: no node columns after time_s"},
       {"time_s,a,,b\n0,1,2,3\n", "h.csv: line 1: the header has an empty column name (column 3)"},
       {"time_s,a,b,a\n0,1,2,3\n", "h.csv: line 1: the header names the column 'a' twice"},
-      {"time_s,a,b\n0,20,20\n2,30,30\n1,40,40\n", "h.csv: line 4: time_s 1 comes before the time on the line before it (2)"},
-      {"time_s,a,b\n0,20,x\n", "h.csv: line 2: column 'b': 'x' is not a number"},
       {"time_s,a,b\n0,20\n", "h.csv: line 2: has 2 fields where the header has 3"},
-      {"time_s,a,b\n0,20,\n", "h.csv: line 2: column 'b' is empty"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.text, HistoryLayout::wide).substr(0, c.message.size()), c.message) << c.text;
@@ -119,6 +131,25 @@ TEST(HistoryReader, ValuesTheModelCannotUseFailOnlyTheirHistory) {
   EXPECT_EQ(all[0].time_s.size(), 2u);  // read whole all the same
   EXPECT_EQ(all[1].error, "h.csv line 4: temperature_C -300 is below absolute zero (-273 degC)");
   EXPECT_EQ(all[2].error, "");
+
+  // Faults of a value: the history fails, the reading goes on.
+  const std::string header = "id,time_s,temperature_C\n";
+  const struct {
+    std::string rows, message;
+  } cases[] = {
+      {"a,0,20\na,1,abc\n", "h.csv line 3: column 'temperature_C': 'abc' is not a number"},
+      {"a,nan,20\n", "h.csv line 2: column 'time_s': 'nan' is not a number"},
+      {"a,0,-inf\n", "h.csv line 2: column 'temperature_C': '-inf' is not a number"},
+      {"a,0,\n", "h.csv line 2: column 'temperature_C' is empty"},
+      {"a,0,20\na,5,700\na,4,710\n", "h.csv line 4: time_s 4 comes before the time on the line before it (5)"},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_all(header + c.rows + "z,0,20\n");
+    ASSERT_EQ(read.size(), 2u) << c.rows;
+    EXPECT_EQ(read[0].error.substr(0, c.message.size()), c.message) << c.rows;
+    EXPECT_EQ(read[1].id, "z");
+    EXPECT_EQ(read[1].error, "");
+  }
 }
 
 TEST(HistoryReader, FaultsOfTheFileNameTheLineAndTheValue) {
@@ -129,17 +160,11 @@ TEST(HistoryReader, FaultsOfTheFileNameTheLineAndTheValue) {
       {"", "h.csv: is empty"},
       {header, "h.csv: has a header but no histories"},
       {"id,time,temperature_C\na,0,20\n", "h.csv: line 1: no column 'time_s' in the header"},
-      {header + "a,0,20\na,1,abc\n", "h.csv: line 3: column 'temperature_C': 'abc' is not a number"},
-      {header + "a,nan,20\n", "h.csv: line 2: column 'time_s': 'nan' is not a number"},
-      {header + "a,0,-inf\n", "h.csv: line 2: column 'temperature_C': '-inf' is not a number"},
       {header + "a,0\n", "h.csv: line 2: has 2 fields where the header has 3"},
-      {header + "a,0,\n", "h.csv: line 2: column 'temperature_C' is empty"},
       {header + ",0,20\n", "h.csv: line 2: the id is empty"},
       {header + "a,0,20\nb,0,20\na,1,20\n",
        "h.csv: line 4: id 'a' comes back: its history is on lines 2 to 2 (the rows of one id stand together)"},
       {header + "a,0,20\na,1,20\nb,0,20\nb,1,20\na,2,20\n", "h.csv: line 6: id 'a' comes back: its history is on lines 2 to 3"},
-      {header + "a,0,20\na,5,700\na,4,710\n",
-       "h.csv: line 4: time_s 4 of id 'a' comes before the time on the line before it (5)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.text).substr(0, c.message.size()), c.message) << c.text;
