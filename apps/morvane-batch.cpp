@@ -3,6 +3,8 @@
 // core; shards of a study for a cluster's job array, and their merge.
 
 #include "batch_files.hpp"
+
+#include <cmath>
 #include "cli.hpp"
 #include "equilibrium_option.hpp"
 #include "progress.hpp"
@@ -91,7 +93,26 @@ int main(int argc, char** argv) {
                  "file order, with a record OUT.csv.shard beside the results (and beside the --errors file) for "
                  "merge; the merged shards equal one run of the whole")
       ->type_name("K/N");
-  app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
+  CLI::Option* final_flag =
+      app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
+  app.add_flag("--detail", files.detail,
+               "With --final, add the columns austenite_carbon_wt (the austenite's mean carbon in the final state, "
+               "wt.%),T_1_C,T_50_C,T_99_C (where 1 %, 50 % and 99 % austenite were first reached, empty if never) "
+               "and time_above_ac1_s")
+      ->needs(final_flag);
+  bool quench = false;
+  QuenchSettings quench_settings;
+  app.add_flag("--quench", quench,
+               "With --final, add the columns martensite,retained_austenite,hardness_HV: the final state quenched "
+               "(see docs/quench.md), after the --detail columns if both are given")
+      ->needs(final_flag);
+  app.add_option("--quench-temperature", quench_settings.temperature_C, "Temperature quenched to, degC (default 20)")
+      ->type_name("C");
+  double quench_rate = 300.0;
+  app.add_option("--quench-rate", quench_rate,
+                 "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")
+      ->type_name("K/S")
+      ->check(CLI::PositiveNumber);
   app.add_flag("--wide", wide,
                "HISTORIES.csv has a column per history: time_s,<id>,<id>,... (the ids in the header, every history "
                "at the times of the first column); the results are those of the same histories in rows");
@@ -141,6 +162,15 @@ int main(int argc, char** argv) {
       }
     }
     files.resolve = !no_resolve;
+    if (quench) {
+      if (!std::isfinite(quench_settings.temperature_C) || !std::isfinite(quench_rate)) {
+        throw UsageError("--quench-temperature and --quench-rate must be finite");
+      }
+      quench_settings.rate_K_per_h = quench_rate_K_per_h(quench_rate);
+      files.quench = quench_settings;
+    } else if (app.count("--quench-temperature") != 0 || app.count("--quench-rate") != 0) {
+      throw UsageError("--quench-temperature and --quench-rate go with --quench");
+    }
     files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
     if (!errors.empty()) files.errors = errors;
     if (same_file(files.out, files.histories)) throw UsageError("-o " + out + " would replace the histories file");

@@ -4,7 +4,9 @@
 // 50 % and 99 % austenite and of the pearlite gone, and the final fraction.
 
 #include "cht.hpp"
+#include "quench.hpp"
 #include "cli.hpp"
+#include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
 #include "plot_script.hpp"
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   EquilibriumChoice equilibrium_choice;
   std::string csv;
   std::string png;
+  std::string png_time;
   std::string steel_file;
   unsigned threads = 0;
   app.add_option("--rates", rates_text,
@@ -104,6 +107,14 @@ int main(int argc, char** argv) {
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
                  "heating rate on a log axis")
       ->type_name("FILE");
+  app.add_option("--png-time", png_time,
+                 "Draw the diagram into FILE in its second form: temperature against the time from 20 degC on a log "
+                 "axis, with lines of constant heating rate through it")
+      ->type_name("FILE");
+  bool hardness = false;
+  app.add_flag("--hardness", hardness,
+               "Draw under the pictures the hardness after a water quench to 20 degC of the state at the end of "
+               "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
@@ -116,7 +127,8 @@ int main(int argc, char** argv) {
 
   return run_program(app, argc, argv, [&] {
 
-    for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
+    for (const auto& [name, file] :
+         {std::pair{"--csv", &csv}, std::pair{"--png", &png}, std::pair{"--png-time", &png_time}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
     }
     // Values that parse but that the diagram cannot use are usage errors.
@@ -147,6 +159,7 @@ int main(int argc, char** argv) {
     std::optional<AtomicFile> csv_file;
     if (!csv.empty()) csv_file.emplace(csv, csv);
     if (!png.empty()) check_picture_folder(png, png);
+    if (!png_time.empty()) check_picture_folder(png_time, png_time);
 
     const Resolution& r = options.resolution;
     std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
@@ -179,13 +192,29 @@ int main(int argc, char** argv) {
       csv_file->commit();
       std::cout << "Diagram written to " << csv << '\n';
     }
-    if (!png.empty()) {
+    std::vector<std::string> plot_args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
+                                       "--peak", free_number(options.peak_C), "--hold", free_number(options.hold_s),
+                                       "--equilibrium", equilibrium_source(equilibrium_choice)};
+    if (const auto ac3 = equilibrium_ac3(steel)) {
+      plot_args.push_back("--ac3");
+      plot_args.push_back(free_number(*ac3));
+    }
+    std::string plotted = text;
+    if (hardness) {
+      // The plots' own copy of the table, with the hardness after the quench appended.
+      plotted = cht_csv_header() + ",hardness_HV\n";
+      for (const ChtRow& row : rows) {
+        plotted += cht_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+      }
+    }
+    for (const auto& [picture, form] : {std::pair{&png, ""}, std::pair{&png_time, "--time-form"}}) {
+      if (picture->empty()) continue;
+      std::vector<std::string> args = plot_args;
+      if (*form != '\0') args.push_back(form);
+      args.insert(args.end(), {"--", "-", *picture});
       std::cout << std::flush;
-      run_plot_script("plot_cht.py",
-                      {"--ac1", free_number(steel.ac1), "--composition", composition_text(steel), "--peak",
-                       free_number(options.peak_C), "--hold", free_number(options.hold_s), "--", "-", png},
-                      text, png);
-      std::cout << "Picture drawn in " << png << '\n';
+      run_plot_script("plot_cht.py", args, plotted, *picture);
+      std::cout << "Picture drawn in " << *picture << '\n';
     }
     return exit_ok;
   });

@@ -52,6 +52,29 @@ int main(int argc, char** argv) {
                  "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
                  "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
+  bool csv_carbon = false;
+  app.add_flag("--csv-carbon", csv_carbon,
+               "Add the column austenite_carbon_wt to the --csv file: the mean carbon of the austenite in wt.%, by "
+               "the mass balance of carbon-free ferrite and pearlite at 0.77 wt.% (0.77 while there is no austenite)");
+  std::string quench_csv;
+  CLI::Option* quench_option =
+      app.add_option("--quench-csv", quench_csv,
+                     "Write the final state after a quench to FILE: austenite_carbon_wt,ms_C,martensite,"
+                     "retained_austenite,ferrite,pearlite,hardness_HV (Koistinen-Marburger from Andrews' Ms at the "
+                     "austenite's carbon, hardness by Maynier, Jungmann and Dollet; see docs/quench.md). The "
+                     "critical cooling rate V1 is noted on standard error")
+          ->type_name("FILE");
+  app.add_option("--quench-temperature", options.quench.temperature_C,
+                 "Temperature quenched to, in degC (default 20)")
+      ->type_name("C")
+      ->needs(quench_option);
+  double quench_rate = 0.0;
+  app.add_option("--quench-rate", quench_rate,
+                 "Cooling rate of the quench at 700 degC in K/s, for the hardness and the check against V1 "
+                 "(default: 300, a water quench)")
+      ->type_name("K/S")
+      ->check(positive_finite)
+      ->needs(quench_option);
   const Resolution defaults = default_resolution();
   bool resolve = false;
   Resolution resolution = defaults;
@@ -88,7 +111,17 @@ int main(int argc, char** argv) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
       options.csv = csv;
     }
+    if (csv_carbon && !options.csv) throw UsageError("--csv-carbon adds a column to the --csv file: give --csv FILE");
+    options.csv_carbon = csv_carbon;
     if (resolve) options.resolution = resolution;
+    if (app.count("--quench-csv") != 0) {
+      if (quench_csv.empty()) throw UsageError("--quench-csv needs a file name");
+      options.quench_csv = quench_csv;
+    }
+    if (!std::isfinite(options.quench.temperature_C)) {
+      throw UsageError("--quench-temperature must be a finite temperature in degC");
+    }
+    if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
     return exit_ok;

@@ -38,7 +38,6 @@ struct morvane_equilibrium {
 struct morvane_run {
   std::optional<Run> plain;
   std::optional<ResolvedRun> resolved;
-  double steel_carbon = 0.0;  // wt.%, for the austenite's carbon
   State before;               // the state before the last step
   State last;                 // the state of the last feed or finish
   std::string broken;         // why the run cannot go on; empty while it can
@@ -86,28 +85,21 @@ int guarded(Body&& body) noexcept {
     if (!(condition)) return fail(status, message); \
   } while (0)
 
-// The mean carbon of the austenite by the mass balance of the phases:
-// carbon-free ferrite, pearlite at the eutectoid carbon; the eutectoid carbon
-// while there is no austenite.
-double austenite_carbon_of(double steel_carbon, double austenite, double pearlite) {
-  if (!(austenite > 0.0)) return eutectoid_carbon;
-  return (steel_carbon - eutectoid_carbon * pearlite) / austenite;
-}
-
-void to_c(const State& s, double steel_carbon, morvane_state* out) {
+void to_c(const State& s, morvane_state* out) {
   if (out == nullptr) return;
   out->time = s.time;
   out->temperature = s.temperature;
   out->austenite = s.austenite;
   out->pearlite = s.pearlite;
   out->ferrite = s.ferrite;
-  out->austenite_carbon = austenite_carbon_of(steel_carbon, s.austenite, s.pearlite);
+  out->austenite_carbon = s.austenite_carbon;
   out->stage = static_cast<int>(s.stage);
 }
 
 void write_state(ByteWriter& out, const State& s) {
   out.f64(s.time), out.f64(s.temperature), out.f64(s.austenite), out.f64(s.pearlite), out.f64(s.ferrite);
   out.i64(static_cast<int>(s.stage));
+  out.f64(s.austenite_carbon);
 }
 
 State read_state(ByteReader& in) {
@@ -118,6 +110,7 @@ State read_state(ByteReader& in) {
     throw RunBytesError("saved run: a stage of " + std::to_string(stage) + " (the buffer is damaged)");
   }
   s.stage = static_cast<Stage>(stage);
+  s.austenite_carbon = in.f64();
   return s;
 }
 
@@ -161,7 +154,7 @@ int step(morvane_run* run, morvane_state* state, const char* what, const Advance
     run->broken = last_error;
     return status;
   }
-  to_c(run->last, run->steel_carbon, state);
+  to_c(run->last, state);
   return MORVANE_OK;
 }
 
@@ -264,7 +257,6 @@ int morvane_run_new(const morvane_steel* steel, const morvane_network* network, 
     } else {
       made->plain.emplace(steel->steel, source);
     }
-    made->steel_carbon = steel->steel.composition[0];
     made->before = made->last = starting_state(steel->steel);
     *run = made.release();
   });
@@ -290,7 +282,7 @@ int morvane_run_finish(morvane_run* run, morvane_state* state) {
 int morvane_run_state(const morvane_run* run, morvane_state* state) {
   MORVANE_REQUIRE(run != nullptr && state != nullptr, MORVANE_ERROR_ARGUMENT,
                   "morvane_run_state: run and state must not be null");
-  to_c(run->last, run->steel_carbon, state);
+  to_c(run->last, state);
   return MORVANE_OK;
 }
 
@@ -339,7 +331,6 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     made->before = read_state(in);
     made->last = read_state(in);
     if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
-    made->steel_carbon = steel->steel.composition[0];
     *run = made.release();
   });
 }

@@ -235,7 +235,12 @@ std::vector<std::filesystem::path> shards_in_order(const std::vector<std::filesy
 
 void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& given) {
   const std::vector<std::filesystem::path> shards = shards_in_order(given);
-  const std::vector<std::string> known{batch_points_header(), batch_final_header(), batch_errors_header()};
+  const std::vector<std::string> known{batch_points_header(),
+                                       batch_final_header(),
+                                       batch_final_header(true, false),
+                                       batch_final_header(false, true),
+                                       batch_final_header(true, true),
+                                       batch_errors_header()};
   std::error_code ec;
   if (std::filesystem::is_directory(out, ec)) throw IoError(out.string(), "is a directory, not a file");
   AtomicFile merged(out, out.string());
@@ -264,7 +269,7 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
         if (std::find(known.begin(), known.end(), line) == known.end()) {
           throw IoError(name, "line " + std::to_string(line_no) + ": the header " + shown_token(line) +
                                   " is none of a batch's results (" + known[0] + " or " + known[1] + ") or errors (" +
-                                  known[2] + ")");
+                                  known.back() + ")");
         }
         if (header.empty()) {
           header = line;

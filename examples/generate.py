@@ -2,13 +2,14 @@
 """Writes the shipped example cases: for each steel its "inputfile3" (made by
 kestrovan from the answers below), and for each schedule a case folder with
 "temperature", the default network pair and the results of morvane
-("outputfile2" and the console text "console.txt"); and the continuous-heating
-diagram of the 0.45 C steel in c045-medium/cht (morvane-cht: "cht.csv" and
-"cht.png").
+("outputfile2" and the console text "console.txt"); and the diagrams of both
+steels: continuous heating in STEEL/cht (morvane-cht: "cht.csv", "cht.png",
+"cht-time.png") and isothermal in STEEL/tta (morvane-tta: "tta.csv", "tta.png").
 
-    examples/generate.py BUILD_DIR
+    examples/generate.py BUILD_DIR               everything
+    examples/generate.py BUILD_DIR --diagrams    the diagrams only
 
-BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan, apps/morvane-cht)."""
+BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan, apps/morvane-cht, apps/morvane-tta)."""
 
 import os
 import shutil
@@ -58,9 +59,12 @@ def schedules():
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--diagrams"):
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
+    if len(sys.argv) == 3:
+        diagrams(build)
+        return
     kestrovan = os.path.join(build, "apps", "kestrovan")
     morvane = os.path.join(build, "apps", "morvane")
     for steel, answers in STEELS.items():
@@ -78,14 +82,23 @@ def main():
             with open(os.path.join(case, "console.txt"), "w") as console:
                 subprocess.run([morvane], cwd=case, stdout=console, check=True)
             print(case)
-    # The continuous-heating diagram of the 0.45 C steel, from its inputfile3.
-    diagram = os.path.join(HERE, "c045-medium", "cht")
-    os.makedirs(diagram, exist_ok=True)
-    shutil.copyfile(os.path.join(HERE, "c045-medium", "heat-1Ks", "inputfile3"), os.path.join(diagram, "inputfile3"))
-    subprocess.run([os.path.join(build, "apps", "morvane-cht"), "--network", "default", "--csv", "cht.csv",
-                    "--png", "cht.png", "inputfile3"], cwd=diagram, stdout=subprocess.DEVNULL, check=True)
-    print(diagram)
+    diagrams(build)
 
+
+def diagrams(build):
+    """The diagrams of both steels, from their inputfile3: continuous heating
+    (cht/: "cht.csv", "cht.png" and its time form "cht-time.png") and
+    isothermal (tta/: "tta.csv", "tta.png")."""
+    for steel in STEELS:
+        source = os.path.join(HERE, steel, "heat-1Ks", "inputfile3")
+        for kind, args in (("cht", ["--csv", "cht.csv", "--png", "cht.png", "--png-time", "cht-time.png"]),
+                           ("tta", ["--holds", "730:870:5", "-o", "tta.csv", "--png", "tta.png", "--hardness"])):
+            folder = os.path.join(HERE, steel, kind)
+            os.makedirs(folder, exist_ok=True)
+            shutil.copyfile(source, os.path.join(folder, "inputfile3"))
+            subprocess.run([os.path.join(build, "apps", "morvane-" + kind), "--network", "default"] + args +
+                           ["inputfile3"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+            print(folder)
 
 if __name__ == "__main__":
     main()

@@ -318,7 +318,8 @@ class Run::Walk final : private FractionSumListener {
     const double tempk = s.temp + s.zerokelvin;
     call_volfrac(tempk);
     phase_ = Phase::end_of_run;
-    return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached};
+    return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached,
+                 austenite::austenite_carbon(s.comp[0], s.vaus, s.vper)};
   }
 
   bool finished() const { return phase_ == Phase::end_of_run; }
@@ -433,7 +434,8 @@ class Run::Walk final : private FractionSumListener {
   }
 
   State state_now() const {
-    return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage()};
+    return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage(),
+                 austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper)};
   }
 
   // True when volfrac_repeat served the call (the fractions only repeated).

@@ -34,6 +34,7 @@
 // cover a temperature the run needs: it is found at the first sub-step that
 // needs the value and names that temperature.
 
+#include "austenite_carbon.hpp"
 #include "equilibrium.hpp"
 #include "micro.hpp"
 #include "model_state.hpp"
@@ -128,6 +129,9 @@ struct State {
   double pearlite = 0.0;
   double ferrite = 0.0;
   Stage stage = Stage::heating;
+  // wt.%, the mean carbon of the austenite by the balance of austenite_carbon.hpp
+  // (the eutectoid carbon while there is no austenite).
+  double austenite_carbon = eutectoid_carbon;
 };
 
 enum class EventKind {

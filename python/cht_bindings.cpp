@@ -7,6 +7,8 @@
 #include "plausibility.hpp"
 
 #include "cht.hpp"
+#include "quench.hpp"
+#include "tta.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -74,6 +76,75 @@ void bind_cht(py::module_& m) {
       },
       py::arg("steel"), py::arg("rates"), py::arg("peak"), py::arg("hold"), py::arg("network"),
       py::arg("resolution"), py::arg("threads"), "A continuous-heating diagram (see morvane.cht).");
+
+  m.def("_default_tta_resolution", &default_tta_resolution,
+        "The resolution of an isothermal diagram: time steps of at most 0.01 s.");
+  m.def(
+      "_tta",
+      [](const Steel& steel, const std::vector<double>& holds, double rate, double longest_hold_s,
+         const PyNetwork& network, const Resolution& resolution, unsigned threads) {
+        TtaOptions options;
+        options.holds = holds;
+        options.rate_K_per_s = rate;
+        options.longest_hold_s = longest_hold_s;
+        options.resolution = resolution;
+        options.threads = threads;
+        std::vector<TtaRow> rows;
+        {
+          py::gil_scoped_release unlocked;
+          rows = tta_diagram(steel, network.network, options);
+        }
+        const auto n = static_cast<py::ssize_t>(rows.size());
+        py::array_t<double> hold(n), start(n), half(n), gone(n), finish(n), final_austenite(n), carbon(n);
+        for (py::ssize_t k = 0; k < n; ++k) {
+          const TtaRow& row = rows[static_cast<std::size_t>(k)];
+          hold.mutable_at(k) = row.hold_C;
+          start.mutable_at(k) = or_nan(row.start_s);
+          half.mutable_at(k) = or_nan(row.half_s);
+          gone.mutable_at(k) = or_nan(row.pearlite_gone_s);
+          finish.mutable_at(k) = or_nan(row.finish_s);
+          final_austenite.mutable_at(k) = row.final_austenite;
+          carbon.mutable_at(k) = row.final_austenite_carbon;
+        }
+        py::dict d;
+        d["hold"] = hold;
+        d["t_start"] = start;
+        d["t_50"] = half;
+        d["t_pearlite_gone"] = gone;
+        d["t_finish"] = finish;
+        d["final_austenite"] = final_austenite;
+        d["final_austenite_carbon"] = carbon;
+        return d;
+      },
+      py::arg("steel"), py::arg("holds"), py::arg("rate"), py::arg("longest_hold"), py::arg("network"),
+      py::arg("resolution"), py::arg("threads"), "An isothermal diagram (see morvane.tta).");
+
+  m.def(
+      "_quench",
+      [](const Steel& steel, double austenite, double pearlite, double ferrite, double carbon, double temperature_C,
+         double rate_K_per_s, double retained_HV) {
+        State state;
+        state.austenite = austenite;
+        state.pearlite = pearlite;
+        state.ferrite = ferrite;
+        state.austenite_carbon = carbon;
+        QuenchSettings settings;
+        settings.temperature_C = temperature_C;
+        settings.rate_K_per_h = quench_rate_K_per_h(rate_K_per_s);
+        settings.retained_austenite_HV = retained_HV;
+        const QuenchResult r = quench(steel, state, settings);
+        py::dict d;
+        d["austenite_carbon"] = r.austenite_carbon;
+        d["ms"] = r.ms_C;
+        d["martensite"] = r.martensite;
+        d["retained_austenite"] = r.retained_austenite;
+        d["ferrite"] = r.ferrite;
+        d["pearlite"] = r.pearlite;
+        d["hardness_HV"] = r.hardness_HV;
+        return d;
+      },
+      py::arg("steel"), py::arg("austenite"), py::arg("pearlite"), py::arg("ferrite"), py::arg("carbon"),
+      py::arg("temperature"), py::arg("rate"), py::arg("retained_HV"), "The quench of a state (see Result.quench).");
 }
 
 }  // namespace austenite::python

@@ -49,6 +49,16 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
     ScheduleOutcome run = walk_schedule(job.steel, NetworkSource(network), options, h.time_s, h.temperature_C);
     result.points = std::move(run.points);
     result.final = run.final;
+    if (settings.detail) {
+      ThermalSummary thermal(job.steel.ac1);
+      for (std::size_t k = 0; k < h.time_s.size(); ++k) thermal.see(h.time_s[k], h.temperature_C[k]);
+      const auto at = [&](std::size_t level) {
+        const std::optional<Crossing>& c = run.austenite_crossings[level];
+        return c ? std::optional<double>(c->temperature_C) : std::nullopt;
+      };
+      result.detail = FinalDetail{at(0), at(1), at(2), thermal.time_above_ac1_s()};
+    }
+    if (settings.quench) result.quenched = quench(job.steel, result.final, *settings.quench);
   } catch (const EquilibriumRangeError& e) {
     const std::size_t at = std::min(passed, h.time_s.size() - 1);
     throw uncovered_equilibrium(job.equilibrium, e,
@@ -223,8 +233,19 @@ void write_points_rows(std::ostream& out, const HistoryResult& r) {
 
 std::string final_row(const HistoryResult& r) {
   const State& f = r.final;
-  return csv_field(r.id) + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' + csv_number(f.austenite) +
-         ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' + std::string(stage_name(f.stage));
+  std::string row = csv_field(r.id) + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' +
+                    csv_number(f.austenite) + ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' +
+                    std::string(stage_name(f.stage));
+  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
+  if (r.detail) {
+    row += ',' + csv_number(f.austenite_carbon) + ',' + field(r.detail->start_C) + ',' + field(r.detail->half_C) +
+           ',' + field(r.detail->finish_C) + ',' + csv_number(r.detail->time_above_ac1_s);
+  }
+  if (r.quenched) {
+    row += ',' + csv_number(r.quenched->martensite) + ',' + csv_number(r.quenched->retained_austenite) + ',' +
+           csv_number(r.quenched->hardness_HV);
+  }
+  return row;
 }
 
 namespace {

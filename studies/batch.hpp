@@ -15,6 +15,7 @@
 #include "equilibrium_choice.hpp"
 #include "histories.hpp"
 #include "plausibility.hpp"
+#include "quench.hpp"
 #include "resolve.hpp"
 #include "results_csv.hpp"
 
@@ -34,6 +35,18 @@ struct BatchSettings {
   Resolution resolution = default_resolution();
   // Keep the state at every point (false: only the final state is kept).
   bool points = true;
+  // Follow each run for the austenite's course (FinalDetail).
+  bool detail = false;
+  // Quench each final state (quench.hpp) with these settings.
+  std::optional<QuenchSettings> quench;
+};
+
+// What a run went through on the way to its final state.
+struct FinalDetail {
+  // deg C, where the austenite first reached 1 %, 50 % and 99 %, interpolated
+  // between the processed states (the level crossings of schedule.hpp); nullopt: never.
+  std::optional<double> start_C, half_C, finish_C;
+  double time_above_ac1_s = 0.0;  // s, linear between the history's points
 };
 
 // A history and the steel it runs on. A `steel_error` that is not empty fails
@@ -56,6 +69,8 @@ struct HistoryResult {
   std::vector<State> points;
   State final;                      // the final state: the fractions recomputed at the last point
   double peak_temperature_C = 0.0;  // the highest temperature of the history's points
+  std::optional<FinalDetail> detail;     // with BatchSettings::detail
+  std::optional<QuenchResult> quenched;  // with BatchSettings::quench: the final state quenched
   std::string error;                // not empty: the history failed; `points` is then empty
   // What the checks of morvane's warnings found in the history's steel, its
   // points and its result (each kind at most once, its first finding); a
@@ -97,7 +112,13 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 // `morvane --csv` with the id in front. Final (--final):
 //   id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage
 // one row per history: the time of its last point, its highest temperature and
-// the final fractions and stage. (The headers: results_csv.hpp.)
+// the final fractions and stage. With the detail, then
+//   austenite_carbon_wt,T_1_C,T_50_C,T_99_C,time_above_ac1_s
+// the austenite's mean carbon in the final state (the peak of the austenite:
+// the model forms none of the other phases on cooling), the temperatures of
+// 1 %, 50 % and 99 % austenite (empty where not reached) and the time above
+// Ac1; with the quench, then martensite,retained_austenite,hardness_HV.
+// (The headers: results_csv.hpp.)
 void write_points_rows(std::ostream& out, const HistoryResult& result);
 std::string final_row(const HistoryResult& result);
 

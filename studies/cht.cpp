@@ -86,6 +86,7 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
   row.finish_C = temperature_of(run.austenite_crossings[2]);
   row.pearlite_gone_C = temperature_of(run.pearlite_gone);
   row.final_austenite = run.final.austenite;
+  row.final_state = run.final;
   return row;
 }
 
@@ -106,7 +107,6 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   refuse_impossible_start(steel);
   const std::size_t count = options.rates.size();
   std::vector<ChtRow> rows(count);
-  std::vector<std::exception_ptr> failures(count);
 
   // The slowest heatings take longest: start them first.
   std::vector<std::size_t> order(count);
@@ -114,25 +114,38 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return options.rates[a] < options.rates[b]; });
 
+  run_indexed(
+      order, options.threads,
+      [&](std::size_t index) {
+        rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
+                              options.resolution);
+      },
+      options.on_rate_done);
+  return rows;
+}
+
+void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const std::function<void(std::size_t)>& body,
+                 const std::function<void(std::size_t)>& on_done) {
+  const std::size_t count = order.size();
+  const std::size_t most = count == 0 ? 0 : *std::max_element(order.begin(), order.end()) + 1;
+  std::vector<std::exception_ptr> failures(most);
   std::atomic<std::size_t> next{0};
   std::mutex report;
   const auto work = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < count;) {
       const std::size_t index = order[k];
       try {
-        rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
-                              options.resolution);
+        body(index);
       } catch (...) {
         failures[index] = std::current_exception();
       }
-      if (options.on_rate_done) {
+      if (on_done) {
         std::lock_guard lock(report);
-        options.on_rate_done(index);
+        on_done(index);
       }
     }
   };
-
-  unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
   if (threads <= 1) {
     work();
@@ -144,7 +157,6 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
-  return rows;
 }
 
 std::string cht_csv_header() {

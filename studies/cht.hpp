@@ -52,6 +52,7 @@ struct ChtRow {
   std::optional<double> pearlite_gone_C;  // deg C, pearlite below 1e-4
   std::optional<double> finish_C;         // deg C, 99 % austenite
   double final_austenite = 0.0;           // at the end of the hold
+  State final_state;                      // the whole state then (for a quench of it)
 };
 
 // Throws std::invalid_argument for a rate, a peak or a hold it cannot use
@@ -75,6 +76,13 @@ std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, st
 
 // The schedule of one rate.
 std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s);
+
+// body(index) for every index of `order`, in that order of starting, on
+// `threads` threads (0: one per core); `on_done(index)` (may be empty) after
+// each, one call at a time. A body that throws stops nothing else; the failure
+// of the lowest index is rethrown at the end.
+void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const std::function<void(std::size_t)>& body,
+                 const std::function<void(std::size_t)>& on_done);
 
 // The checks of cht_diagram on the numbers of the options: std::invalid_argument.
 void check_cht_options(const ChtOptions& options);

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Draw a continuous-heating transformation diagram written by morvane-cht.
 
-Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 C] [--composition C,Si,Mn,Cr,Ni,Mo,V]
-                   [--peak C] [--hold S] [--title T]
+Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 C] [--ac3 C] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+                   [--peak C] [--hold S] [--equilibrium SOURCE] [--time-form] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-cht --csv ('-' reads it from standard input),
 with the header rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,
 final_austenite and one row per heating rate; an empty field is a level that
-rate never reaches. The PNG shows the temperatures of 1 %, 50 % and 99 %
-austenite (and, thin, of the pearlite gone) against the heating rate on a log
-axis. With --ac1 the lower critical temperature is marked, and the finish at
-the slowest rate, the nearest the diagram comes to slow heating. The
-composition (wt.%, in the order of "inputfile3") goes into the title; --peak and
---hold describe the schedule under it. morvane-cht --png passes all of these.
+rate never reaches. The PNG shows the curves Ac1b (1 % austenite), 50 %,
+Ac1e (the pearlite gone) and Ac3 (99 %) against the heating rate on a log
+axis, or with --time-form against the time from 20 degC on a log axis, with
+thin lines of constant heating rate through it (the form of heating atlases).
+With --ac1 the lower critical temperature is marked, with --ac3 the
+equilibrium Ac3 (the slow-heating limit of the finish). The composition (wt.%,
+in the order of "inputfile3") and --equilibrium go into the title; --peak and
+--hold describe the schedule under it. morvane-cht --png and --png-time pass
+all of these.
 
 A level that a rate reaches only during the hold is reached at the peak
 temperature: such points are drawn open.
@@ -33,9 +36,9 @@ HEADER = ["rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
 ELEMENTS = ["C", "Si", "Mn", "Cr", "Ni", "Mo", "V"]
 CURVES = [  # column, label, colour
-    ("T_start_C", "Austenite start (1 %)", "tab:blue"),
+    ("T_start_C", "Ac1b (1 % austenite)", "tab:blue"),
     ("T_50_C", "50 % austenite", "tab:orange"),
-    ("T_finish_C", "Austenite finish (99 %)", "tab:red"),
+    ("T_finish_C", "Ac3 (99 % austenite)", "tab:red"),
 ]
 
 
@@ -49,18 +52,18 @@ def read_diagram(text, name):
     if not lines:
         raise InputError(f"{name}: is empty; expected the header {','.join(HEADER)}")
     header = [field.strip() for field in lines[0].split(",")]
-    if header != HEADER:
+    if header not in (HEADER, HEADER + ["hardness_HV"]):
         raise InputError(f"{name}: line 1: the header must be {','.join(HEADER)}")
     rows = []
     for line_no, line in enumerate(text.splitlines()[1:], start=2):
         if not line.strip():
             continue
         fields = [field.strip() for field in line.split(",")]
-        if len(fields) != len(HEADER):
-            raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(HEADER)}")
+        if len(fields) != len(header):
+            raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(header)}")
         row = {"line": line_no}
-        for column, field in zip(HEADER, fields):
-            if field == "" and column not in ("rate_K_per_s", "final_austenite"):
+        for column, field in zip(header, fields):
+            if field == "" and column not in ("rate_K_per_s", "final_austenite", "hardness_HV"):
                 row[column] = None
                 continue
             if not NUMBER.match(field) or not math.isfinite(float(field)):
@@ -90,73 +93,125 @@ def parse_composition(text):
     return values
 
 
-def render(rows, out_path, ac1, composition, peak, hold, title):
+def _heading(title, composition, ac1, equilibrium, schedule, default):
+    heading = title or (composition_title(composition) if composition else default)
+    if ac1 is not None and not title:
+        heading += f", Ac1 {ac1:g} °C"
+    if equilibrium:
+        schedule = schedule + [f"equilibrium: {equilibrium}"]
+    return heading + ("\n" + ", ".join(schedule) if schedule else "")
+
+
+def _schedule_words(peak, hold):
+    words = []
+    if peak is not None:
+        words.append(f"heated from 20 °C to {peak:g} °C")
+    if hold is not None:
+        words.append(f"held {hold:g} s")
+    return words
+
+
+def _mark_line(axes, value, text, colour, style):
+    """A horizontal line, its label outside the axes at the right: clear of every marker."""
+    axes.axhline(value, color=colour, linewidth=0.9, linestyle=style, zorder=1)
+    axes.annotate(text, (1.0, value), xycoords=("axes fraction", "data"), xytext=(4, 0),
+                  textcoords="offset points", ha="left", va="center", fontsize=9, color=colour)
+
+
+def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equilibrium="", time_form=False):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     rates = [row["rate_K_per_s"] for row in rows]
-    fig, axes = plt.subplots(figsize=(8, 5.5))
+    hardness = all("hardness_HV" in row for row in rows)
+    if hardness:
+        fig, (axes, hv_axes) = plt.subplots(2, 1, figsize=(8, 8), sharex=not time_form,
+                                            gridspec_kw={"height_ratios": [3, 1]})
+    else:
+        fig, axes = plt.subplots(figsize=(8, 5.8))
     shown = []
     during_hold = False
-    for column, label, colour in CURVES:
+
+    def where(rate, temperature):
+        """The point of a level: (rate, T), or in the time form (time from 20 °C, T)."""
+        if not time_form:
+            return rate, temperature
+        return (temperature - 20.0) / rate, temperature
+
+    curves = CURVES[:2] + [("T_pearlite_gone_C", "Ac1e (pearlite gone)", "tab:green")] + CURVES[2:]
+    for column, label, colour in curves:
         points = [(r, row[column]) for r, row in zip(rates, rows) if row[column] is not None]
+        style = "--" if column == "T_pearlite_gone_C" else "-"
         if not points:
             axes.plot([], [], color=colour, linestyle="none", marker="x", label=f"{label}: not reached")
             continue
-        axes.plot([p[0] for p in points], [p[1] for p in points], color=colour, marker="o", markersize=4,
-                  label=label)
-        held = [p for p in points if peak is not None and p[1] >= peak]
+        drawn = [where(r, T) for r, T in points]
+        axes.plot([p[0] for p in drawn], [p[1] for p in drawn], color=colour, linestyle=style, marker="o",
+                  markersize=4, label=label, zorder=3)
+        held = [where(r, T) for r, T in points if peak is not None and T >= peak]
         if held:
             during_hold = True
             axes.plot([p[0] for p in held], [p[1] for p in held], linestyle="none", marker="o", markersize=7,
-                      markerfacecolor="white", markeredgecolor=colour)
+                      markerfacecolor="white", markeredgecolor=colour, zorder=4)
         shown += [p[1] for p in points]
-    gone = [(r, row["T_pearlite_gone_C"]) for r, row in zip(rates, rows) if row["T_pearlite_gone_C"] is not None]
-    if gone:
-        axes.plot([p[0] for p in gone], [p[1] for p in gone], color="tab:gray", linestyle=":", linewidth=1.2,
-                  label="Pearlite gone")
-        shown += [p[1] for p in gone]
     if during_hold:
         axes.plot([], [], linestyle="none", marker="o", markerfacecolor="white", markeredgecolor="black",
-                  label=f"reached only in the hold at {peak:g} °C")
+                  label=f"reached only in the hold at {peak:g} °C" +
+                        (" (drawn at its start)" if time_form else ""))
 
     axes.set_xscale("log")
-    axes.set_xlabel("Heating rate / K s$^{-1}$")
     axes.set_ylabel("Temperature / °C")
     axes.grid(True, which="both", alpha=0.3)
-    left, right = min(rates) / 1.5, max(rates) * 1.5
+    if time_form:
+        axes.set_xlabel("Time from 20 °C / s")
+        tops = [t for row in rows for c, *_ in curves if row[c] is not None for t in [where(row["rate_K_per_s"], row[c])[0]]]
+        left, right = min(tops) / 2.0, max(tops) * 2.0
+    else:
+        axes.set_xlabel("Heating rate / K s$^{-1}$")
+        left, right = min(rates) / 1.5, max(rates) * 1.5
     axes.set_xlim(left, right)
 
     marks = []
     if ac1 is not None:
-        axes.axhline(ac1, color="black", linewidth=1.0, linestyle="--")
-        axes.annotate(f"Ac1 {ac1:g} °C", (left, ac1), xytext=(4, -12), textcoords="offset points", fontsize=9)
+        _mark_line(axes, ac1, f"Ac1\n{ac1:g} °C", "black", ":")
         marks.append(ac1)
-    slowest = min(range(len(rows)), key=lambda k: rates[k])
-    slow_finish = rows[slowest]["T_finish_C"]
-    if slow_finish is not None:
-        axes.axhline(slow_finish, color="tab:red", linewidth=0.8, linestyle="-.")
-        axes.annotate(f"finish on slow heating ({rates[slowest]:g} K/s) {slow_finish:.1f} °C", (left, slow_finish),
-                      xytext=(4, 4), textcoords="offset points", fontsize=9, color="tab:red")
-        marks.append(slow_finish)
+    if ac3 is not None:
+        _mark_line(axes, ac3, f"Ac3 eq.\n{ac3:.1f} °C", "tab:red", "-.")
+        marks.append(ac3)
     values = shown + marks
     if values:
         low, high = min(values), max(values)
         margin = max(5.0, 0.08 * (high - low))
         axes.set_ylim(low - margin, high + margin)
-    axes.legend(loc="upper left", fontsize=9)
+    if time_form:
+        # Lines of constant heating rate through the diagram, T = 20 °C + rate t,
+        # labelled once a decade where they leave the bottom of the axes.
+        bottom, top = axes.get_ylim()
+        for rate in rates:
+            t = [left, right]
+            axes.plot(t, [20.0 + rate * x for x in t], color="tab:gray", linewidth=0.5, alpha=0.6, zorder=0)
+            t_label = (bottom - 20.0) / rate
+            decade = abs(math.log10(rate) - round(math.log10(rate))) < 1e-9
+            if decade and left < t_label < right:
+                axes.annotate(f"{rate:g} K/s", (t_label, bottom), xytext=(3, 4), textcoords="offset points",
+                              fontsize=7, color="dimgray", rotation=90, va="bottom")
+        axes.set_ylim(bottom, top)
+    # Where the curves are not: slow heating (long times) stays low.
+    axes.legend(loc="upper right" if time_form else "upper left", fontsize=9, framealpha=0.9)
 
-    heading = title or (composition_title(composition) if composition else "Continuous heating")
-    if ac1 is not None and not title:
-        heading += f", Ac1 {ac1:g} °C"
-    schedule = []
-    if peak is not None:
-        schedule.append(f"heated from 20 °C to {peak:g} °C")
-    if hold is not None:
-        schedule.append(f"held {hold:g} s")
-    axes.set_title(heading + ("\n" + ", ".join(schedule) if schedule else ""), fontsize=11)
+    if hardness:
+        hv_axes.plot(rates, [row["hardness_HV"] for row in rows], color="black", marker="s", markersize=3)
+        hv_axes.set_xscale("log")
+        hv_axes.set_xlabel("Heating rate / K s$^{-1}$")
+        hv_axes.set_ylabel("HV after a\nwater quench")
+        hv_axes.grid(True, which="both", alpha=0.3)
+    default = "Continuous heating" + (", time form" if time_form else "")
+    axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default),
+                   fontsize=11)
     fig.tight_layout()
+    if marks:
+        fig.subplots_adjust(right=0.88)  # room for the labels of the lines
     try:
         save_png_whole(fig, out_path, 110, InputError)
     finally:
@@ -173,6 +228,10 @@ def main(argv):
     parser.add_argument("--peak", type=float, help="peak temperature of the schedule, degC")
     parser.add_argument("--hold", type=float, help="hold at the peak, s")
     parser.add_argument("--title", default="", help="title in place of the composition")
+    parser.add_argument("--ac3", type=float, help="equilibrium Ac3 of the steel, degC, marked on the diagram")
+    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
+    parser.add_argument("--time-form", action="store_true",
+                        help="temperature against log time from 20 degC, with lines of constant heating rate")
     args = parser.parse_args(argv)
 
     try:
@@ -195,7 +254,8 @@ def main(argv):
             except OSError as e:
                 raise InputError(f"{args.diagram}: cannot be read: {e.strerror}") from None
         rows = read_diagram(text, name)
-        render(rows, args.out_png, args.ac1, args.composition, args.peak, args.hold, args.title)
+        render(rows, args.out_png, args.ac1, args.composition, args.peak, args.hold, args.title, args.ac3,
+               args.equilibrium, args.time_form)
     except InputError as e:
         print(f"plot_cht.py: error: {e}", file=sys.stderr)
         return 1

@@ -157,6 +157,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   BatchSettings settings;
   settings.resolve = files.resolve;
   settings.points = !files.final_only;
+  settings.detail = files.final_only && files.detail;
+  if (files.final_only) settings.quench = files.quench;
 
   // The study a shard belongs to: its histories, steels, network and options.
   std::string study;
@@ -178,7 +180,9 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   }
 
   AtomicFile out(files.out, files.out.string());
-  out.stream() << (files.final_only ? batch_final_header() : batch_points_header()) << '\n';
+  out.stream() << (files.final_only ? batch_final_header(settings.detail, settings.quench.has_value())
+                                    : batch_points_header())
+               << '\n';
   std::optional<AtomicFile> errors;
   if (files.errors) {
     errors.emplace(*files.errors, files.errors->string());

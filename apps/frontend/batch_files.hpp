@@ -37,6 +37,9 @@ struct BatchFiles {
   // file written (shards.hpp); none: the whole study, and no record.
   std::optional<Shard> shard;
   bool final_only = false;
+  // With final_only: the columns of the austenite's course, and of the quench.
+  bool detail = false;
+  std::optional<QuenchSettings> quench;
   bool resolve = true;
   // Failed histories, "id,error"; without it they are listed on `messages`.
   std::optional<std::filesystem::path> errors;

@@ -17,4 +17,8 @@ CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice) {
       });
 }
 
+std::string equilibrium_source(const EquilibriumChoice& choice) {
+  return choice.table ? "table " + choice.table->filename().string() : std::string("built-in fits");
+}
+
 }  // namespace austenite

@@ -15,4 +15,8 @@ namespace austenite {
 // keeps what it held when the option is not given.
 CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice);
 
+// Where the equilibrium of a choice comes from, for the title of a diagram:
+// "built-in fits" or the table's file name.
+std::string equilibrium_source(const EquilibriumChoice& choice);
+
 }  // namespace austenite

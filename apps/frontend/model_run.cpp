@@ -33,20 +33,22 @@ class ConsolePrinter final : public EventSink {
 // so each row is held until the next point shows it is not the last.
 class ResultsCsv {
  public:
-  ResultsCsv(const std::filesystem::path& path) : file_(path, path.string()) {
-    file_.stream() << results_csv_header() << '\n';
+  ResultsCsv(const std::filesystem::path& path, bool carbon) : file_(path, path.string()), carbon_(carbon) {
+    file_.stream() << (carbon_ ? results_carbon_csv_header() : results_csv_header()) << '\n';
   }
   void point(const State& state) {
-    if (held_) file_.stream() << results_csv_row(*held_) << '\n';
+    if (held_) file_.stream() << row(*held_) << '\n';
     held_ = state;
   }
   void finish(const State& final_state) {
-    if (held_) file_.stream() << results_csv_row(final_state) << '\n';
+    if (held_) file_.stream() << row(final_state) << '\n';
     file_.commit();
   }
 
  private:
+  std::string row(const State& s) const { return carbon_ ? results_carbon_csv_row(s) : results_csv_row(s); }
   AtomicFile file_;
+  bool carbon_;
   std::optional<State> held_;
 };
 
@@ -92,6 +94,39 @@ NetworkPreview preview_network(const ModelOptions& options) {
 
 }  // namespace
 
+namespace {
+
+std::string rate_text(double rate_K_per_s) { return csv_number(rate_K_per_s) + " K/s"; }
+
+void write_quench(const ModelOptions& options, const Steel& steel, const State& last, const ThermalSummary& thermal,
+                  Warnings& warnings, AtomicFile& file) {
+  QuenchSettings settings = options.quench;
+  if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
+  const QuenchResult result = quench(steel, last, settings);
+  file.stream() << quench_csv_header() << '\n' << quench_csv_row(result) << '\n';
+  file.commit();
+  if (!warnings.on()) return;
+  const double v1 = critical_rate_for(steel, thermal.peak_C(), thermal.time_above_ac1_s()) / seconds_per_hour;
+  warnings.note("quench: critical cooling rate for a fully martensitic structure V1 = " + rate_text(v1) +
+                " at 700 degC (Maynier, Jungmann and Dollet, austenitised at " + csv_number(thermal.peak_C()) +
+                " degC for " + csv_number(thermal.time_above_ac1_s()) +
+                " s above Ac1); the quench assumes a cooling at least that fast");
+  std::optional<double> cooling = options.quench_rate_K_per_s;
+  std::string whose = "--quench-rate";
+  if (!cooling && thermal.cooling_at_700_K_per_s()) {
+    cooling = thermal.cooling_at_700_K_per_s();
+    whose = "the schedule's cooling through 700 degC";
+  }
+  if (cooling && *cooling < v1) {
+    warnings.warn(options.quench_csv->string(),
+                  whose + " is " + rate_text(*cooling) + ", slower than V1 = " + rate_text(v1) +
+                      ": ferrite, pearlite or bainite would form on the way down, which the quench does not "
+                      "model; its martensite and hardness are then too high");
+  }
+}
+
+}  // namespace
+
 void run_model(const ModelOptions& options, std::ostream& console) {
   const RunContext ctx{options.dir, console};
   // A table is read and checked before anything is written.
@@ -108,7 +143,10 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
   steel.equilibrium = std::move(equilibrium);
   std::optional<ResultsCsv> csv;
-  if (options.csv) csv.emplace(*options.csv);
+  if (options.csv) csv.emplace(*options.csv, options.csv_carbon);
+  std::optional<AtomicFile> quench_csv;
+  if (options.quench_csv) quench_csv.emplace(*options.quench_csv, options.quench_csv->string());
+  ThermalSummary thermal(steel.ac1);
 
   console_line(console, "...Opening files ...");
   Outdat2Memory table;
@@ -167,6 +205,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     }
     write_row(now, 1);
     if (csv) csv->point(now);
+    thermal.see(nexttime, nexttemp);
     time = nexttime;
     temp = nexttemp;
   };
@@ -185,6 +224,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   write_row(last, 2);
   schedule_file.close();
   if (csv) csv->finish(last);
+  if (quench_csv) write_quench(options, steel, last, thermal, warnings, *quench_csv);
   // A resolved run steps finely whatever the schedule's spacing.
   if (watch && !options.resolution) {
     if (const auto f = watch->coarse_intervals()) {

@@ -10,6 +10,7 @@
 
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "quench.hpp"
 #include "resolve.hpp"
 #include "results_csv.hpp"
 
@@ -28,9 +29,19 @@ struct ModelOptions {
   // Also the results at full precision, one row per schedule point, written
   // whole or not at all.
   std::optional<std::filesystem::path> csv;
+  // The CSV with one more column, austenite_carbon_wt: the mean carbon of the
+  // austenite (model/austenite_carbon.hpp).
+  bool csv_carbon = false;
   // A resolved run: points inserted between the schedule's within these steps
   // above Ac1; the table and the CSV still have one row per schedule point.
   std::optional<Resolution> resolution;
+  // The final state after a quench (apps/quench/quench.hpp), a small CSV
+  // written whole or not at all. The critical rate V1 goes to `warnings` as a
+  // note, and a cooling slower than it (the schedule's through 700 degC, or
+  // `quench_rate_K_per_s`) as a warning.
+  std::optional<std::filesystem::path> quench_csv;
+  QuenchSettings quench;
+  std::optional<double> quench_rate_K_per_s;  // the user's quench; also the Vr of the hardness
   // Warnings about input that runs but is probably a mistake, "morvane:
   // warning: ..." lines (standard error for the program); null: none. They
   // change nothing else the run writes.

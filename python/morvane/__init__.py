@@ -54,6 +54,8 @@ __all__ = [
     "InputWarning",
     "Network",
     "Diagram",
+    "Quench",
+    "TtaDiagram",
     "Resolution",
     "Result",
     "Steel",
@@ -62,6 +64,7 @@ __all__ = [
     "default_rates",
     "fit",
     "run",
+    "tta",
     "__version__",
 ]
 
@@ -93,6 +96,9 @@ class Result:
         stage        the stage the walk was in on its way to the point, one of
                      STAGES ("heating", "pearlite-lamellae",
                      "pearlite-colonies", "ferrite", "complete")
+        austenite_carbon  wt.%, the mean carbon of the austenite by the mass
+                     balance (carbon-free ferrite, pearlite at 0.77 wt.%);
+                     0.77 where there is no austenite yet
     and
         messages     the model's console lines, in order, the final fraction
                      (".......Final Vaus=  ...") last
@@ -103,7 +109,8 @@ class Result:
     same rows as `morvane --csv` writes.
     """
 
-    __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution")
+    __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution",
+                 "austenite_carbon", "steel")
     time: np.ndarray
     temperature: np.ndarray
     austenite: np.ndarray
@@ -112,8 +119,11 @@ class Result:
     stage: np.ndarray
     messages: Optional[List[str]]
     resolution: Optional[Resolution]
+    austenite_carbon: np.ndarray
+    steel: Optional[Steel]
 
-    def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution):
+    def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution,
+                 austenite_carbon=None, steel=None):
         self.time = time
         self.temperature = temperature
         self.austenite = austenite
@@ -122,6 +132,8 @@ class Result:
         self.stage = stage
         self.messages = messages
         self.resolution = resolution
+        self.austenite_carbon = austenite_carbon
+        self.steel = steel
 
     def __len__(self) -> int:
         return len(self.time)
@@ -132,6 +144,23 @@ class Result:
                 f"final austenite {self.austenite[-1]!r}, "
                 f"{'resolved' if self.resolution is not None else 'unresolved'}>")
 
+    def quench(self, temperature: float = 20.0, rate: float = 300.0, retained_hardness: float = 250.0) -> "Quench":
+        """The final state quenched to `temperature` (degrees Celsius): the
+        austenite turns into martensite by Koistinen-Marburger below Andrews'
+        Ms at the austenite's own carbon, the rest is retained, ferrite and
+        pearlite stay; the hardness (HV) by the rule of mixtures of Maynier,
+        Jungmann and Dollet's formulas at the cooling rate `rate` (K/s at
+        700 degrees Celsius; default 300, a water quench), the retained
+        austenite counted at `retained_hardness` HV. Assumes the cooling forms
+        no ferrite, pearlite or bainite (see docs/quench.md). Returns a Quench.
+        """
+        if self.steel is None:
+            raise ValueError("a quench needs the result's steel: use the Result of morvane.run")
+        d = _morvane._quench(self.steel, float(self.austenite[-1]), float(self.pearlite[-1]),
+                             float(self.ferrite[-1]), float(self.austenite_carbon[-1]), float(temperature),
+                             float(rate), float(retained_hardness))
+        return Quench(**d)
+
     def to_pandas(self):
         """The result as a pandas DataFrame with the columns of `morvane --csv`
         (time_s, temperature_C, austenite, pearlite, ferrite, stage).
@@ -141,6 +170,28 @@ class Result:
         pd = _pandas("Result.to_pandas()")
         return pd.DataFrame(dict(zip(RESULT_COLUMNS, (self.time, self.temperature, self.austenite, self.pearlite,
                                                       self.ferrite, self.stage))))
+
+
+class Quench:
+    """The final state of a run after a quench (Result.quench): the
+    austenite's carbon before it (wt.%), Andrews' Ms (degrees Celsius), the
+    volume fractions of martensite, retained austenite, ferrite and pearlite,
+    and the hardness in HV; the same numbers as `morvane --quench-csv`."""
+
+    __slots__ = ("austenite_carbon", "ms", "martensite", "retained_austenite", "ferrite", "pearlite", "hardness_HV")
+
+    def __init__(self, austenite_carbon, ms, martensite, retained_austenite, ferrite, pearlite, hardness_HV):
+        self.austenite_carbon = austenite_carbon
+        self.ms = ms
+        self.martensite = martensite
+        self.retained_austenite = retained_austenite
+        self.ferrite = ferrite
+        self.pearlite = pearlite
+        self.hardness_HV = hardness_HV
+
+    def __repr__(self) -> str:
+        return (f"<morvane.Quench: martensite {self.martensite!r}, retained austenite {self.retained_austenite!r}, "
+                f"{self.hardness_HV!r} HV, Ms {self.ms!r} degC>")
 
 
 def _pandas(what):
@@ -210,7 +261,7 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
         warnings.warn(message, InputWarning, stacklevel=2)
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
-                  resolution)
+                  resolution, out["austenite_carbon"], steel)
 
 
 # The columns of morvane-batch's histories.
@@ -316,6 +367,82 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
     for message in arrays.pop("warnings"):
         warnings.warn(message, InputWarning, stacklevel=2)
     return Diagram(arrays, steel, float(peak), float(hold), resolution)
+
+
+# The columns of an isothermal diagram, as morvane-tta writes them.
+TTA_COLUMNS = ("hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite")
+
+
+class TtaDiagram:
+    """An isothermal austenitisation diagram: per hold temperature, the times
+    from the start of the hold to 1 % (Ac1b), 50 % and 99 % (Ac3) austenite and
+    to the pearlite gone (Ac1e), and the fraction at the end of the longest
+    hold.
+
+    Attributes (numpy float64 arrays, one entry per hold, in the order given):
+        hold                    degrees Celsius
+        t_start, t_50, t_pearlite_gone, t_finish
+                                s from the start of the hold; 0 for a level
+                                already passed during the heating, NaN for one
+                                not reached within the longest hold
+        final_austenite         the fraction at the end of the longest hold
+        final_austenite_carbon  wt.%, the austenite's mean carbon then
+    and steel, rate, longest_hold, resolution as the diagram was made.
+    """
+
+    __slots__ = ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
+                 "final_austenite_carbon", "steel", "rate", "longest_hold", "resolution")
+
+    def __init__(self, arrays, steel, rate, longest_hold, resolution):
+        for name in ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
+                     "final_austenite_carbon"):
+            setattr(self, name, arrays[name])
+        self.steel = steel
+        self.rate = rate
+        self.longest_hold = longest_hold
+        self.resolution = resolution
+
+    def __len__(self) -> int:
+        return len(self.hold)
+
+    def __repr__(self) -> str:
+        return (f"<morvane.TtaDiagram: {len(self.hold)} holds from {self.hold.min()!r} to {self.hold.max()!r} degC, "
+                f"heated at {self.rate!r} K/s, held up to {self.longest_hold!r} s>")
+
+    def to_pandas(self):
+        """The diagram as a pandas DataFrame with the columns of morvane-tta's CSV;
+        a level not reached is NaN."""
+        pd = _pandas("TtaDiagram.to_pandas()")
+        return pd.DataFrame(dict(zip(TTA_COLUMNS, (self.hold, self.t_start, self.t_50, self.t_pearlite_gone,
+                                                   self.t_finish, self.final_austenite))))
+
+
+def tta(steel: Steel, holds: ArrayLike, rate: float = 100.0, longest_hold: float = 1.0e5,
+        network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
+        threads: Optional[int] = None) -> TtaDiagram:
+    """The isothermal austenitisation diagram of a steel, as morvane-tta draws it.
+
+    steel         a morvane.Steel
+    holds         degrees Celsius, the hold temperatures (above 20)
+    rate          K/s, the heating from 20 degrees Celsius to each hold
+    longest_hold  s, how long each hold lasts at most
+    network       the driving-force network; None is the built-in default
+    resolve       True (the diagram's own resolution: Resolution.default()
+                  with time steps of at most 0.01 s, as morvane-tta) or a
+                  Resolution
+    threads       runs at once (None: every core); the result is the same for any
+
+    Returns a TtaDiagram. Raises ValueError for a hold, rate or time it cannot use.
+    """
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    resolution = _morvane._default_tta_resolution() if resolve is True else _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
+    hold_list = _schedule_array(holds, "holds")
+    arrays = _morvane._tta(steel, [float(h) for h in hold_list], float(rate), float(longest_hold),
+                           _network_of(network), resolution, _threads_of(threads))
+    return TtaDiagram(arrays, steel, float(rate), float(longest_hold), resolution)
 
 
 class BatchError(ValueError):
@@ -446,13 +573,13 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
     _warn_by_kind(keys, warned)
     results, errors = [], {}
     names = np.array(STAGES)
-    for key, t, T, item in zip(keys, times, temps, out):
+    for key, t, T, item, history_steel in zip(keys, times, temps, out, steels):
         if isinstance(item, str):
             errors[key] = item
             results.append(None)
         else:
             results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
-                                  None, resolution))
+                                  None, resolution, item["austenite_carbon"], history_steel))
     shaped = dict(zip(keys, results)) if keyed else results
     if errors:
         key, message = next(iter(errors.items()))

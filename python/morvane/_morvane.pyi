@@ -151,6 +151,26 @@ def _cht(
     resolution: Resolution,
     threads: int,
 ) -> dict[str, Any]: ...
+def _default_tta_resolution() -> Resolution: ...
+def _tta(
+    steel: Steel,
+    holds: list[float],
+    rate: float,
+    longest_hold: float,
+    network: Network,
+    resolution: Resolution,
+    threads: int,
+) -> dict[str, npt.NDArray[np.float64]]: ...
+def _quench(
+    steel: Steel,
+    austenite: float,
+    pearlite: float,
+    ferrite: float,
+    carbon: float,
+    temperature: float,
+    rate: float,
+    retained_HV: float,
+) -> dict[str, float]: ...
 def _batch(
     steels: list[Steel],
     times: list[npt.NDArray[np.float64]],

@@ -2,7 +2,10 @@
 // runs, thread counts, shards and their merge, failed histories, bad input of
 // every kind, and interruption.
 
+#include "quench.hpp"
 #include "steel_files.hpp"
+#include "csv.hpp"
+#include "numtext.hpp"
 #include "steels.hpp"
 
 #include "support/study.hpp"
@@ -15,7 +18,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace austenite::testing {
@@ -354,6 +359,81 @@ TEST_F(BatchStudy, OneFileWhateverTheThreads) {
     for (int c = 3; c < 7; ++c) EXPECT_EQ(q[static_cast<std::size_t>(c)], p[static_cast<std::size_t>(c)]) << points[k];
   }
   EXPECT_EQ(f, finals.size());
+}
+
+// --final --detail --quench: the plain final columns as they are, then the
+// austenite's carbon, the level temperatures and the time above Ac1 as the
+// full run's points show them, then the quench of the final state.
+TEST_F(BatchStudy, FinalDetailAndQuenchAgreeWithTheFullRun) {
+  run("-o points.csv");
+  run("-o final.csv --final");
+  run("-o detail.csv --final --detail --quench --threads 3");
+  const auto split = [](const std::string& row) {
+    std::vector<std::string> out;
+    std::istringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) out.push_back(field);
+    if (!row.empty() && row.back() == ',') out.emplace_back();
+    return out;
+  };
+  const auto plain = lines_of(dir.read("final.csv"));
+  const auto detail = lines_of(dir.read("detail.csv"));
+  ASSERT_EQ(detail.size(), plain.size());
+  EXPECT_EQ(detail[0], plain[0] +
+                           ",austenite_carbon_wt,T_1_C,T_50_C,T_99_C,time_above_ac1_s,martensite,retained_austenite,"
+                           "hardness_HV");
+  const Steel steel = read_steel_file(steel_c045, "inputfile3");
+  // The points of each history, by id.
+  std::map<std::string, std::vector<std::vector<std::string>>> points;
+  const auto point_rows = lines_of(dir.read("points.csv"));
+  for (std::size_t k = 1; k < point_rows.size(); ++k) {
+    auto f = split(point_rows[k]);
+    points[f[0]].push_back(f);
+  }
+  int with_levels = 0;
+  for (std::size_t k = 1; k < detail.size(); ++k) {
+    SCOPED_TRACE(detail[k]);
+    ASSERT_EQ(detail[k].substr(0, plain[k].size() + 1), plain[k] + ",");
+    const auto q = split(detail[k]);
+    ASSERT_EQ(q.size(), 15u);
+    State final_state;
+    final_state.austenite = std::stod(q[3]);
+    final_state.pearlite = std::stod(q[4]);
+    final_state.ferrite = std::stod(q[5]);
+    final_state.austenite_carbon = austenite_carbon(steel.composition[0], final_state.austenite, final_state.pearlite);
+    EXPECT_EQ(q[7], csv_number(final_state.austenite_carbon));
+    // Each level lies between the points of the full run around its crossing.
+    const auto& rows = points.at(q[0]);
+    const double levels[] = {0.01, 0.5, 0.99};
+    for (int l = 0; l < 3; ++l) {
+      const std::string& cell = q[8 + static_cast<std::size_t>(l)];
+      std::size_t first = 0;
+      while (first < rows.size() && std::stod(rows[first][3]) < levels[l]) ++first;
+      if (first == rows.size()) {
+        EXPECT_EQ(cell, "") << levels[l];
+        continue;
+      }
+      ASSERT_NE(cell, "") << levels[l];
+      ASSERT_GT(first, 0u);
+      ++with_levels;
+      const double at = std::stod(cell);
+      EXPECT_GT(at, std::stod(rows[first - 1][2]) - 1e-9) << levels[l];
+      EXPECT_LE(at, std::stod(rows[first][2]) + 1e-9) << levels[l];
+    }
+    // Above Ac1: linear between the points.
+    double above = 0.0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const double t0 = std::stod(rows[r - 1][1]), t1 = std::stod(rows[r][1]);
+      const double a = std::stod(rows[r - 1][2]) - steel.ac1, b = std::stod(rows[r][2]) - steel.ac1;
+      if (a > 0.0 && b > 0.0) above += t1 - t0;
+      else if (a > 0.0 || b > 0.0) above += (t1 - t0) * (std::max(a, b) / std::fabs(a - b));
+    }
+    EXPECT_NEAR(std::stod(q[11]), above, 1e-9 * (1.0 + above));
+    const QuenchResult quenched = quench(steel, final_state);
+    EXPECT_EQ(q[12], csv_number(quenched.martensite));
+    EXPECT_EQ(q[13], csv_number(quenched.retained_austenite));
+    EXPECT_EQ(q[14], csv_number(quenched.hardness_HV));
+  }
+  EXPECT_GT(with_levels, 16);
 }
 
 TEST_F(BatchStudy, ShardsMergedEqualTheWhole) {

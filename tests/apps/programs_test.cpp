@@ -62,6 +62,10 @@ TEST(Programs, UsageErrorsExitWithStatusTwoTouchingNothing) {
       {MORVANE_EXE, {"--network", ""}, "--network"},
       {MORVANE_EXE, {"--csv", ""}, "--csv"},
       {MORVANE_EXE, {"--equilibrium", ""}, "--equilibrium"},
+      {MORVANE_EXE, {"--csv-carbon"}, "--csv-carbon"},
+      {MORVANE_EXE, {"--quench-temperature", "100"}, "--quench-csv"},
+      {MORVANE_EXE, {"--quench-csv", "q.csv", "--quench-rate", "0"}, "--quench-rate"},
+      {MORVANE_EXE, {"--quench-csv", ""}, "--quench-csv"},
       {KESTROVAN_EXE, {"--frobnicate"}, "--frobnicate"},
       {KESTROVAN_EXE, {"stray"}, "stray"},
   };
@@ -234,6 +238,48 @@ TEST(Programs, CsvHoldsTheTableAtFullPrecision) {
     }
     EXPECT_EQ(csv.front().stage, "heating");
   }
+}
+
+// --csv-carbon and --quench-csv add files and change nothing else: the console
+// and "outputfile2" are the shipped ones, the CSV is the plain one with one more
+// column, and the quench file is one row.
+TEST(Programs, CarbonColumnAndQuenchFileChangeNothingElse) {
+  for (const char* name : {"c045-medium/intercritical-760C", "c020-lowalloy/heat-10Ks"}) {
+    Example example(name);
+    ASSERT_EQ(run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "plain.csv"}).status, 0);
+    const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "",
+                                       {"--csv", "carbon.csv", "--csv-carbon", "--quench-csv", "quench.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, read_file(example.source + "/console.txt")) << name;
+    EXPECT_EQ(example.dir.read("outputfile2"), read_file(example.source + "/outputfile2")) << name;
+    EXPECT_NE(run.err.find("morvane: note: quench: critical cooling rate"), std::string::npos) << run.err;
+    const auto plain = lines_of(example.dir.read("plain.csv"));
+    const auto carbon = lines_of(example.dir.read("carbon.csv"));
+    ASSERT_EQ(carbon.size(), plain.size());
+    EXPECT_EQ(carbon[0], plain[0] + ",austenite_carbon_wt");
+    for (std::size_t k = 1; k < plain.size(); ++k) {
+      ASSERT_EQ(carbon[k].substr(0, plain[k].size() + 1), plain[k] + ",") << k;
+    }
+    const auto quench = lines_of(example.dir.read("quench.csv"));
+    ASSERT_EQ(quench.size(), 2u);
+    EXPECT_EQ(quench[0], "austenite_carbon_wt,ms_C,martensite,retained_austenite,ferrite,pearlite,hardness_HV");
+    // The quench starts from the carbon of the last row.
+    EXPECT_EQ(quench[1].substr(0, quench[1].find(',')), carbon.back().substr(carbon.back().rfind(',') + 1));
+  }
+}
+
+// A schedule that cools through 700 degC more slowly than V1 is warned of.
+TEST(Programs, QuenchWarnsOfACoolingSlowerThanTheCriticalRate) {
+  Example example("c045-medium/heat-10Ks");
+  example.dir.write("temperature", "0 20\n80 820\n140 820\n240 620\n-1 0\n");  // 2 K/s down
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "", {"--quench-csv", "q.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the schedule's cooling through 700 degC is 2 K/s, slower than V1"), std::string::npos)
+      << run.err;
+  const ProgramRun fast =
+      run_program(MORVANE_EXE, example.dir.path(), "", {"--quench-csv", "q.csv", "--quench-rate", "500"});
+  ASSERT_EQ(fast.status, 0) << fast.err;
+  EXPECT_EQ(fast.err.find("slower than V1"), std::string::npos) << fast.err;
 }
 
 TEST(Programs, CsvWritesTimesTheTableCannotHold) {

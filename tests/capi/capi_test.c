@@ -2,7 +2,8 @@
  *   capi_test bits DIR CSV plain|resolved
  *       the run of DIR ("inputfile3", "temperature", the network of DIR) fed
  *       through the interface gives, row for row, the bits of CSV (written by
- *       `morvane --csv`, with --resolve for `resolved`)
+ *       `morvane --csv`, with --resolve for `resolved`; with --csv-carbon, the
+ *       austenite's carbon too)
  *   capi_test runs DIR
  *       copies and restarts halfway continue to the same bits; damaged and
  *       foreign buffers are refused; the latent heat of a full heating is the
@@ -101,6 +102,9 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved) {
       ++p; /* the comma */
     }
     p[strcspn(p, "\r\n")] = '\0';
+    /* With --csv-carbon, the austenite's carbon follows the stage. */
+    char* carbon = strchr(p, ',');
+    if (carbon != NULL) *carbon++ = '\0';
     morvane_state state;
     if (rows + 1 < s.n) {
       OK(morvane_run_feed(run, s.time[rows], s.temperature[rows], &state));
@@ -113,8 +117,9 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved) {
     OK(morvane_stage_name(state.stage, &stage));
     int same = strcmp(stage, p) == 0;
     for (int k = 0; k < 5; ++k) same = same && same_bits(got[k], expected[k]);
-    CHECK(same, "%s row %zu: %.17g %.17g %.17g %.17g %.17g %s, the CSV has %s", csv, rows + 2, got[0], got[1],
-          got[2], got[3], got[4], stage, line);
+    if (carbon != NULL) same = same && same_bits(state.austenite_carbon, strtod(carbon, NULL));
+    CHECK(same, "%s row %zu: %.17g %.17g %.17g %.17g %.17g %s %.17g, the CSV has %s,%s", csv, rows + 2, got[0],
+          got[1], got[2], got[3], got[4], stage, state.austenite_carbon, line, carbon != NULL ? carbon : "");
     ++rows;
   }
   fclose(in);

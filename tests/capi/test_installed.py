@@ -2,8 +2,9 @@
 scratch prefix, a C and a Fortran program built against it by
 find_package(morvane), one by pkg-config, each run from there.
 
-The C test program compares runs fed through the interface with `morvane --csv`
-and `morvane --resolve --csv` on every shipped example, to the bit, and checks
+The C test program compares runs fed through the interface with `morvane --csv
+--csv-carbon` and `morvane --resolve --csv --csv-carbon` on every shipped example,
+to the bit, and checks
 copies, restarts, refused buffers, the latent heat and the errors; the Fortran
 example serves cut-backs by copies and a restart, and checks itself."""
 
@@ -63,7 +64,7 @@ def test_runs_through_the_interface_give_the_bits_of_morvane_csv(installed, case
     shutil.copytree(case, work)
     csv = tmp_path / "results.csv"
     options = ["--resolve"] if mode == "resolved" else []
-    run([MORVANE, "--dir", str(work), "--csv", str(csv), *options])
+    run([MORVANE, "--dir", str(work), "--csv", str(csv), "--csv-carbon", *options])
     run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode])
 
 

@@ -20,6 +20,7 @@ PAGES = {
     "morvane": "docs/programs/morvane.md",
     "kestrovan": "docs/programs/kestrovan.md",
     "morvane-cht": "docs/programs/morvane-cht.md",
+    "morvane-tta": "docs/programs/morvane-tta.md",
     "morvane-batch": "docs/programs/morvane-batch.md",
     "morvane-fit": "docs/programs/morvane-fit.md",
     "morvane-eqtable": "docs/programs/morvane-eqtable.md",

@@ -58,6 +58,21 @@ def test_draws_from_a_file_and_from_standard_input(tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["file.png", "stdin.png"]
 
 
+def test_time_form_equilibrium_and_hardness_are_drawn(tmp_path):
+    # What morvane-cht --png-time --hardness passes: the equilibrium Ac3 and
+    # source, and the table with the hardness after the quench appended.
+    table = (HEADER.rstrip("\n") + ",hardness_HV\n" + "1,724.5,727,729,766,1,683\n100,740,760,762,840,1,683\n"
+             "1000,760,790,800,,0.9,650\n")
+    done = run("-", str(tmp_path / "time.png"), "--ac1", "724", "--ac3", "766.4", "--equilibrium", "built-in fits",
+               "--peak", "900", "--time-form", stdin=table)
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "time.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    rows = plot.read_diagram(table, "x.csv")
+    assert [row["hardness_HV"] for row in rows] == [683.0, 683.0, 650.0]
+    # The labels name the curves as metallurgists do.
+    assert [label for _, label, _ in plot.CURVES] == ["Ac1b (1 % austenite)", "50 % austenite", "Ac3 (99 % austenite)"]
+
+
 @pytest.mark.parametrize("content, message", [
     ("", "is empty"),
     ("rate,T\n1,2\n", "line 1: the header must be"),

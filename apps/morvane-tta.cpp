@@ -1,0 +1,199 @@
+// morvane-tta: the isothermal austenitisation diagram of one steel. Heats from
+// 20 degC at one rate to each of a list of hold temperatures and holds there,
+// in resolved runs on all cores, and reports per hold the times from the start
+// of the hold to 1 %, 50 % and 99 % austenite and to the pearlite gone, and the
+// fraction at the end of the longest hold.
+
+#include "cli.hpp"
+#include "equilibrium_ac3.hpp"
+#include "equilibrium_option.hpp"
+#include "networks.hpp"
+#include "plot_script.hpp"
+#include "progress.hpp"
+#include "steel_files.hpp"
+#include "quench.hpp"
+#include "tta.hpp"
+
+#include "atomic_file.hpp"
+#include "csv.hpp"
+#include "numtext.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+namespace austenite {
+namespace {
+
+constexpr const char* program = "morvane-tta";
+
+std::string time_cell(const std::optional<double>& value) {
+  if (!value) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4g", *value);
+  return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+void print_table(const std::vector<TtaRow>& rows, std::ostream& out) {
+  out << padded("hold degC", 10) << padded("1 % s", 11) << padded("50 % s", 11) << padded("no pearlite s", 15)
+      << padded("99 % s", 11) << padded("final", 8) << '\n';
+  for (const TtaRow& row : rows) {
+    char final_text[32];
+    std::snprintf(final_text, sizeof final_text, "%.4f", row.final_austenite);
+    out << padded(csv_number(row.hold_C), 10) << padded(time_cell(row.start_s), 11)
+        << padded(time_cell(row.half_s), 11) << padded(time_cell(row.pearlite_gone_s), 15)
+        << padded(time_cell(row.finish_s), 11) << padded(final_text, 8) << '\n';
+  }
+}
+
+std::string composition_text(const Steel& steel) {
+  std::string text;
+  for (std::size_t k = 0; k < steel.composition.size(); ++k) {
+    text += (k == 0 ? "" : ",") + free_number(steel.composition[k]);
+  }
+  return text;
+}
+
+}  // namespace
+}  // namespace austenite
+
+int main(int argc, char** argv) {
+  using namespace austenite;
+  CLI::App app{
+      "The isothermal austenitisation diagram of a ferrite-pearlite steel.\n\n"
+      "Heats the steel of INPUTFILE3 (an \"inputfile3\" as morvane reads it) from 20 degC at the heating rate to "
+      "each hold temperature and holds it there, and gives per hold the times (s, from the start of the hold) at "
+      "which the austenite fraction reaches 1 % (Ac1b), 50 % and 99 % (Ac3) and at which the pearlite is gone "
+      "(its fraction below 1e-4, Ac1e), and the austenite fraction at the end of the longest hold. A level "
+      "already passed during the heating is reported as 0; a level not reached within the longest hold is left "
+      "empty. Every run is resolved; the times are interpolated linearly between the processed intervals. The "
+      "holds run in parallel; the results do not depend on the number of threads.\n"
+      "Prints the table on standard output, and a progress bar on standard error when that is a terminal.",
+      program};
+  TtaOptions options;
+  std::string holds_text;
+  NetworkChoice choice;
+  EquilibriumChoice equilibrium_choice;
+  std::string csv;
+  std::string png;
+  std::string steel_file;
+  unsigned threads = 0;
+  app.add_option("--holds", holds_text,
+                 "Hold temperatures in degC: a list separated by commas (730,740,760) or a range FIRST:LAST:STEP "
+                 "(730:850:10)")
+      ->type_name("T,T,...|A:B:STEP")
+      ->required();
+  app.add_option("--rate", options.rate_K_per_s, "Heating rate to the hold in K/s (default 100)")->type_name("K/S");
+  app.add_option("--longest-hold", options.longest_hold_s, "Longest hold in s (default 1e5)")->type_name("S");
+  add_network_option(app, choice)
+      ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
+                    "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)");
+  add_equilibrium_option(app, equilibrium_choice);
+  app.add_option("-o,--csv", csv,
+                 "Write the diagram to FILE: hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite, "
+                 "one row per hold, at full precision")
+      ->type_name("FILE");
+  app.add_option("--png", png,
+                 "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): hold temperature against "
+                 "the time on a log axis")
+      ->type_name("FILE");
+  app.add_option("--resolve-dt", options.resolution.max_step_s,
+                 "Longest time step of the resolved runs, in s (default " + free_number(tta_max_step_s) +
+                     ": the times of the hotter holds are fractions of a second)")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  bool hardness = false;
+  app.add_flag("--hardness", hardness,
+               "Draw beside the diagram the hardness after a water quench to 20 degC of the state at the end of each "
+               "hold (see docs/quench.md); the CSV stays as it is");
+  app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 4096u));
+  app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  describe_program(app, "Example: morvane-tta --network default --holds 730:850:10 -o tta.csv --png tta.png inputfile3");
+
+  return run_program(app, argc, argv, [&] {
+    for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
+      if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
+    }
+    try {
+      options.holds = parse_holds(holds_text);
+      check_tta_options(options);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.holds.size()));
+
+    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
+    Steel steel = read_steel_file(steel_file, steel_file);
+    steel.equilibrium = std::move(table);
+    const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
+    const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+
+    std::optional<AtomicFile> csv_file;
+    if (!csv.empty()) csv_file.emplace(csv, csv);
+    if (!png.empty()) check_picture_folder(png, png);
+
+    const std::string source = equilibrium_choice.table ? "the equilibrium of " + equilibrium_choice.table->string()
+                                                        : std::string("the built-in equilibrium");
+    std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC), "
+              << source << "\n"
+              << "Heating from " << free_number(cht_start_C) << " degC at " << free_number(options.rate_K_per_s)
+              << " K/s to " << options.holds.size() << (options.holds.size() == 1 ? " hold" : " holds")
+              << " of at most " << free_number(options.longest_hold_s) << " s, on " << options.threads
+              << (options.threads == 1 ? " thread" : " threads") << "\n"
+              << "Resolved runs: every processed interval spans at most " << free_number(options.resolution.max_step_K)
+              << " K and " << free_number(options.resolution.max_step_s) << " s, in " << options.resolution.substeps
+              << " sub-steps\n"
+              << std::flush;
+
+    Progress progress(static_cast<long>(options.holds.size()), "holds");
+    options.on_hold_done = [&](std::size_t) { progress.advance(); };
+    std::vector<TtaRow> rows;
+    try {
+      rows = tta_diagram(steel, net, options);
+    } catch (const EquilibriumRangeError& e) {
+      throw uncovered_equilibrium(equilibrium_choice, e, "on the heating to a hold");
+    }
+    progress.finish();
+
+    print_table(rows, std::cout);
+    std::string text = tta_csv_header() + '\n';
+    for (const TtaRow& row : rows) text += tta_csv_row(row) + '\n';
+    if (csv_file) {
+      csv_file->stream() << text;
+      csv_file->commit();
+      std::cout << "Diagram written to " << csv << '\n';
+    }
+    if (!png.empty()) {
+      std::string plotted = text;
+      if (hardness) {
+        // The plot's own copy of the table, with the hardness after the quench appended.
+        plotted = tta_csv_header() + ",hardness_HV\n";
+        for (const TtaRow& row : rows) {
+          plotted += tta_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+        }
+      }
+      std::vector<std::string> args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
+                                    "--rate", free_number(options.rate_K_per_s), "--longest-hold",
+                                    free_number(options.longest_hold_s), "--equilibrium",
+                                    equilibrium_source(equilibrium_choice)};
+      if (const auto ac3 = equilibrium_ac3(steel)) {
+        args.push_back("--ac3");
+        args.push_back(free_number(*ac3));
+      }
+      args.insert(args.end(), {"--", "-", png});
+      std::cout << std::flush;
+      run_plot_script("plot_tta.py", args, plotted, png);
+      std::cout << "Picture drawn in " << png << '\n';
+    }
+    return exit_ok;
+  });
+}

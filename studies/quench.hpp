@@ -1,0 +1,123 @@
+#pragma once
+// After the quench: the martensite, the retained austenite and the hardness of
+// the state a run reaches, and the critical cooling rate of a fully
+// martensitic structure.
+//
+// The quench assumes a cooling fast enough that the austenite forms no
+// ferrite, pearlite or bainite on the way down: all of it that does not turn
+// into martensite by the quench temperature is retained. The ferrite and the
+// pearlite left untransformed by the heating stay as they were. The
+// martensite's carbon is the austenite's mean carbon (model/austenite_carbon.hpp):
+// far above the steel's where only the pearlite has transformed. Not
+// modelled: tempering and self-tempering, transformation on a slow cooling,
+// carbon gradients within the austenite, residual stress.
+//
+// Composition arguments are wt.%; temperatures deg C; rates K/h, as the
+// formulas were fitted (quench_rate_K_per_h converts from K/s).
+
+#include "engine.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace austenite {
+
+// Koistinen and Marburger (1959): the fraction of the austenite that has
+// turned into martensite on cooling to tq,
+//   1 - exp(-0.011 K^-1 (ms - tq))   for tq below ms, 0 at and above it.
+// deg C; a fraction of the austenite, 0 to 1.
+inline constexpr double km_rate_per_K = 0.011;
+double martensite_share_km(double ms_C, double tq_C);
+
+// Andrews (1965), the linear formula:
+//   Ms = 539 - 423 C - 30.4 Mn - 17.7 Ni - 12.1 Cr - 7.5 Mo   (deg C)
+// fitted to low-alloy steels of up to 0.6 C, 4.9 Mn, 5 Ni, 5 Cr, 5.4 Mo;
+// outside that a linear extrapolation (a negative Ms is returned as such).
+double ms_andrews(double c, double mn, double ni, double cr, double mo);
+
+// The austenitising parameter of Maynier, Jungmann and Dollet (1978), a
+// Hollomon-Jaffe form: Pa = (1/T - (R / dH) ln t)^-1 in K, with T the
+// austenitising temperature (K), t its time (h) and dH = 418 kJ/mol for
+// low-alloy steels. Domain: t > 0 and 1/T > (R/dH) ln t.
+inline constexpr double mjd_activation_J_per_mol = 418.0e3;
+inline constexpr double mjd_gas_constant = 8.314;  // J/(mol K)
+double austenitising_parameter(double temperature_K, double time_h);
+
+// Maynier, Jungmann and Dollet (1978): the critical cooling rate at 700 deg C
+// for a fully martensitic structure,
+//   log10 V1 = 9.81 - (4.62 C + 1.05 Mn + 0.54 Ni + 0.50 Cr + 0.66 Mo + 0.00183 Pa)
+// V1 in K/h, Pa in K. Fitted to low-alloy steels (C 0.1 to 0.5, Mn to 2,
+// Ni to 4, Cr to 3, Mo to 1 wt.%).
+double critical_rate_v1(double c, double mn, double ni, double cr, double mo, double pa_K);
+
+// Maynier, Jungmann and Dollet (1978), hardness (HV) of martensite,
+//   127 + 949 C + 27 Si + 11 Mn + 8 Ni + 16 Cr + 21 log10 Vr
+// and of ferrite-pearlite,
+//   42 + 223 C + 53 Si + 30 Mn + 12.6 Ni + 7 Cr + 19 Mo + (10 - 19 Si + 4 Ni + 8 Cr + 130 V) log10 Vr
+// with Vr the cooling rate at 700 deg C in K/h (above 0). Same domain as V1.
+double hv_martensite(double c, double si, double mn, double ni, double cr, double vr_K_per_h);
+double hv_ferrite_pearlite(double c, double si, double mn, double ni, double cr, double mo, double v,
+                           double vr_K_per_h);
+
+inline constexpr double seconds_per_hour = 3600.0;
+inline double quench_rate_K_per_h(double rate_K_per_s) { return rate_K_per_s * seconds_per_hour; }
+
+struct QuenchSettings {
+  double temperature_C = 20.0;  // Tq, to which the part is quenched
+  // K/h, the cooling rate at 700 deg C of the hardness formulas: 300 K/s, a
+  // water quench of a section a few millimetres thick.
+  double rate_K_per_h = quench_rate_K_per_h(300.0);
+  // HV counted for the retained austenite: that of a soft, carbon-rich
+  // austenite, as hardening models take it.
+  double retained_austenite_HV = 250.0;
+};
+
+struct QuenchResult {
+  double austenite_carbon = 0.0;  // wt.%, that of the austenite before the quench
+  double ms_C = 0.0;              // deg C, Andrews at that carbon and the steel's alloying
+  double martensite = 0.0;        // volume fractions after the quench
+  double retained_austenite = 0.0;
+  double ferrite = 0.0;
+  double pearlite = 0.0;
+  double hardness_HV = 0.0;  // the rule of mixtures of the phases' hardnesses
+};
+
+// The quench of `state` (fractions and austenite carbon as a run reports them)
+// of `steel`. std::invalid_argument for a rate not above 0 or a quench
+// temperature that is not finite.
+QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings = {});
+
+// "austenite_carbon_wt,ms_C,martensite,retained_austenite,ferrite,pearlite,hardness_HV"
+std::string quench_csv_header();
+std::string quench_csv_row(const QuenchResult& result);
+
+// V1 of the steel (K/h) austenitised at `peak_C` for `time_above_ac1_s`; the
+// time is taken as at least one second (the parameter needs t > 0).
+double critical_rate_for(const Steel& steel, double peak_C, double time_above_ac1_s);
+
+// What the quench needs of a schedule, fed its points in order: the peak
+// temperature, the time spent above Ac1 (linear between points) and the
+// cooling rate at 700 deg C after the peak, where the schedule cools through
+// it (the first interval after the peak that starts above 700 deg C and ends
+// at or below it).
+class ThermalSummary {
+ public:
+  explicit ThermalSummary(double ac1_C) : ac1_(ac1_C) {}
+  void see(double time_s, double temperature_C);
+
+  double peak_C() const { return peak_; }
+  double time_above_ac1_s() const { return above_; }
+  std::optional<double> cooling_at_700_K_per_s() const { return cooling_; }
+
+ private:
+  double ac1_;
+  std::optional<std::pair<double, double>> last_;
+  double peak_ = -273.0;
+  double above_ = 0.0;
+  std::optional<double> cooling_;
+};
+
+inline constexpr double mjd_rate_temperature_C = 700.0;  // where V1 and Vr are taken
+
+}  // namespace austenite

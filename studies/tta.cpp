@@ -1,0 +1,152 @@
+#include "tta.hpp"
+
+#include "csv.hpp"
+#include "numtext.hpp"
+#include "freeform.hpp"
+
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace austenite {
+namespace {
+
+void require(bool ok, const std::string& what) {
+  if (!ok) throw std::invalid_argument(what);
+}
+
+// s from the start of the hold at `hold_start` of a crossing: 0 where it lies
+// in the heating.
+std::optional<double> hold_time(const std::optional<Crossing>& crossing, double hold_start) {
+  if (!crossing) return std::nullopt;
+  return crossing->time_s <= hold_start ? 0.0 : crossing->time_s - hold_start;
+}
+
+}  // namespace
+
+Resolution default_tta_resolution() {
+  Resolution r = default_resolution();
+  r.max_step_s = tta_max_step_s;
+  return r;
+}
+
+std::vector<SchedulePoint> tta_schedule(double hold_C, double rate_K_per_s, double hold_s) {
+  const double at_hold = (hold_C - cht_start_C) / rate_K_per_s;
+  return {{0.0, cht_start_C}, {at_hold, hold_C}, {at_hold + hold_s, hold_C}};
+}
+
+TtaRow tta_row(const Steel& steel, std::shared_ptr<const Network> network, double hold_C, double rate_K_per_s,
+               double hold_s, const Resolution& resolution) {
+  const std::vector<SchedulePoint> schedule = tta_schedule(hold_C, rate_K_per_s, hold_s);
+  ScheduleOptions options;
+  options.resolution = resolution;
+  options.keep_points = false;
+  const ScheduleOutcome run = walk_schedule(steel, NetworkSource(std::move(network)), options, schedule);
+  const double hold_start = schedule[1].time_s;
+  TtaRow row;
+  row.hold_C = hold_C;
+  row.start_s = hold_time(run.austenite_crossings[0], hold_start);
+  row.half_s = hold_time(run.austenite_crossings[1], hold_start);
+  row.finish_s = hold_time(run.austenite_crossings[2], hold_start);
+  row.pearlite_gone_s = hold_time(run.pearlite_gone, hold_start);
+  row.final_austenite = run.final.austenite;
+  row.final_austenite_carbon = run.final.austenite_carbon;
+  row.final_state = run.final;
+  return row;
+}
+
+void check_tta_options(const TtaOptions& options) {
+  require(!options.holds.empty(), "a diagram needs at least one hold temperature");
+  for (const double hold : options.holds) {
+    require(std::isfinite(hold) && hold > cht_start_C,
+            "hold temperature " + free_number(hold) + " degC: the heating starts at " + free_number(cht_start_C) +
+                " degC, so a hold must lie above it");
+  }
+  require(options.rate_K_per_s > 0.0 && std::isfinite(options.rate_K_per_s),
+          "heating rate " + free_number(options.rate_K_per_s) + " K/s: a heating rate must be positive and finite");
+  require(options.longest_hold_s > 0.0 && std::isfinite(options.longest_hold_s),
+          "longest hold " + free_number(options.longest_hold_s) + " s: a hold must be positive and finite");
+  check_resolution(options.resolution);
+}
+
+std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Network> network,
+                                const TtaOptions& options) {
+  check_tta_options(options);
+  check_steel(steel);
+  const std::size_t count = options.holds.size();
+  std::vector<TtaRow> rows(count);
+  // The holds nearest Ac1 take longest: start the coolest first.
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return options.holds[a] < options.holds[b]; });
+  run_indexed(
+      order, options.threads,
+      [&](std::size_t index) {
+        rows[index] = tta_row(steel, network, options.holds[index], options.rate_K_per_s, options.longest_hold_s,
+                              options.resolution);
+      },
+      options.on_hold_done);
+  return rows;
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+double hold_number(const std::string& text, const std::string& item) {
+  const std::optional<double> value = parse_decimal(trimmed(item));
+  if (!value) {
+    throw std::invalid_argument("--holds " + shown_token(text) + ": " + shown_token(trimmed(item)) +
+                                " is not a number (hold temperatures in degC, separated by commas, or FIRST:LAST:STEP)");
+  }
+  return *value;
+}
+
+}  // namespace
+
+std::vector<double> parse_holds(const std::string& text) {
+  std::vector<double> holds;
+  if (text.find(':') != std::string::npos) {
+    std::vector<double> parts;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t colon = text.find(':', from);
+      parts.push_back(hold_number(text, text.substr(from, colon == std::string::npos ? std::string::npos : colon - from)));
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+    if (parts.size() != 3) {
+      throw std::invalid_argument("--holds " + shown_token(text) + ": a range is FIRST:LAST:STEP, three numbers");
+    }
+    const double first = parts[0], last = parts[1], step = parts[2];
+    if (!(step > 0.0) || !std::isfinite(step) || !(last >= first) || !std::isfinite(first) || !std::isfinite(last)) {
+      throw std::invalid_argument("--holds " + shown_token(text) +
+                                  ": a range needs a positive step and a last temperature at or above the first");
+    }
+    const double steps = std::floor((last - first) / step + 1.0e-6);
+    if (steps > 10000.0) throw std::invalid_argument("--holds " + shown_token(text) + ": more than 10001 holds");
+    for (long k = 0; k <= static_cast<long>(steps); ++k) holds.push_back(first + static_cast<double>(k) * step);
+    return holds;
+  }
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    holds.push_back(hold_number(text, text.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+    if (comma == std::string::npos) return holds;
+    from = comma + 1;
+  }
+}
+
+std::string tta_csv_header() { return "hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite"; }
+
+std::string tta_csv_row(const TtaRow& row) {
+  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
+  return csv_number(row.hold_C) + ',' + field(row.start_s) + ',' + field(row.half_s) + ',' +
+         field(row.pearlite_gone_s) + ',' + field(row.finish_s) + ',' + csv_number(row.final_austenite);
+}
+
+}  // namespace austenite
