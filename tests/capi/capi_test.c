@@ -7,8 +7,9 @@
  *   capi_test runs DIR
  *       copies and restarts halfway continue to the same bits; damaged and
  *       foreign buffers are refused; the latent heat of a full heating is the
- *       enthalpies times the fractions transformed; errors are codes with
- *       messages, per thread
+ *       enthalpies times the fractions transformed; runs on several threads
+ *       sharing a steel and a network give the bits of one alone; errors are
+ *       codes with messages, per thread
  * Exit status 0 when every check holds; each failure is printed. */
 #include <morvane.h>
 
@@ -239,6 +240,49 @@ static void latent_heat(const morvane_steel* steel, const morvane_network* netwo
   morvane_run_free(run);
 }
 
+/* Runs on several threads at once, sharing one steel and one network, give
+ * the bits of the same run on one thread. */
+typedef struct {
+  const morvane_steel* steel;
+  const morvane_network* network;
+  morvane_state final;
+  int status;
+} shared_run;
+
+static void* run_in_thread(void* argument) {
+  shared_run* job = argument;
+  morvane_run* run = NULL;
+  job->status = morvane_run_new(job->steel, job->network, 1, 0.0, &run);
+  for (int k = 0; job->status == MORVANE_OK && k <= 100; ++k) {
+    job->status = morvane_run_feed(run, 1.0 * k, 20.0 + 10.0 * k, &job->final);
+  }
+  if (job->status == MORVANE_OK) job->status = morvane_run_finish(run, &job->final);
+  morvane_run_free(run);
+  return NULL;
+}
+
+static void threads(const morvane_steel* steel, const morvane_network* network) {
+  shared_run alone;
+  memset(&alone, 0, sizeof alone);
+  alone.steel = steel;
+  alone.network = network;
+  run_in_thread(&alone);
+  CHECK(alone.status == MORVANE_OK, "the run alone: %s", morvane_last_error());
+  enum { count = 4 };
+  pthread_t thread[count];
+  shared_run jobs[count];
+  for (int k = 0; k < count; ++k) {
+    jobs[k] = alone;
+    jobs[k].status = -1;
+    pthread_create(&thread[k], NULL, run_in_thread, &jobs[k]);
+  }
+  for (int k = 0; k < count; ++k) {
+    pthread_join(thread[k], NULL);
+    CHECK(jobs[k].status == MORVANE_OK && same_state(&jobs[k].final, &alone.final),
+          "the run on thread %d differs from the run alone", k);
+  }
+}
+
 static void* fail_in_thread(void* message) {
   morvane_steel* steel = NULL;
   const int status = morvane_steel_from_file("/nonexistent/thread-inputfile3", &steel);
@@ -334,6 +378,7 @@ int main(int argc, char** argv) {
     copies_and_restarts(argv[2], steel, network, 0);
     copies_and_restarts(argv[2], steel, network, 1);
     latent_heat(steel, network);
+    threads(steel, network);
     errors(argv[2], steel, network);
     morvane_network_free(network);
     morvane_steel_free(steel);
