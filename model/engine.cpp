@@ -118,15 +118,17 @@ void visit_model_state(Io& io, S& s) {
   io.f64(s.vaus), io.f64(s.vper), io.f64(s.vffr), io.f64(s.vpfr), io.f64(s.vpcm);
 }
 
-// Every field of volfrac's memory, the work-saving copies included: they
-// change no bit, but a loaded run then does the same work as the saved one.
+// Every field of volfrac's memory that a run changes, the work-saving copies
+// included (they change no bit, but a loaded run then does the same work as
+// the saved one). Left out, as the steel sets them up afresh at load: the
+// colony's discs (disc_radius, twice_radius, whole_area, same_disc_as, fixed
+// by the set-up call from lcol and leut), and the work space of a sum
+// (disc_term, partly_covered, lens_*), written before it is read in every sum.
 template <class Io, class M>
 void visit_volfrac_memory(Io& io, M& m) {
   io.f64(m.rcol), io.i32(m.n), io.f64(m.atot), io.f64(m.it), io.f64(m.vtrf);
-  io.f64s(m.disc_radius), io.f64s(m.twice_radius), io.f64s(m.whole_area), io.i32s(m.same_disc_as);
   io.flag(m.left_radii_rising), io.size(m.first_partly_hint);
-  io.f64s(m.disc_term), io.f64s(m.whole_term), io.sizes(m.partly_covered);
-  io.f64s(m.lens_angle), io.f64s(m.lens_angle1), io.f64s(m.lens_sine), io.f64s(m.lens_sine1);
+  io.f64s(m.whole_term);
   io.flag(m.whole_terms_known), io.f64(m.whole_terms_it), io.f64(m.term_scale);
   io.flag(m.rate_known), io.f64(m.rate_tempk), io.f64(m.rate);
   io.f64(m.widest_disc), io.flag(m.sum_known), io.f64(m.sum_rint3), io.f64(m.sum_it), io.f64(m.sum_vtrfe);
@@ -388,21 +390,15 @@ class Run::Walk final : private FractionSumListener {
 
  private:
   // The colony geometry of a loaded run is the one its steel sets up, and the
-  // indices into it stay inside it: the checksum finds damage, this keeps a
+  // index into it stays inside it: the checksum finds damage, this keeps a
   // buffer made by hand from leading the sums outside their arrays.
   void check_loaded_geometry(const VolfracMemory& fresh) const {
     const VolfracMemory& m = volfrac_memory_;
-    const std::size_t discs = fresh.disc_radius.size();
-    bool sound = m.n == fresh.n && m.disc_radius.size() == discs && m.twice_radius.size() == discs &&
-                 m.whole_area.size() == discs && m.same_disc_as.size() == fresh.same_disc_as.size() &&
-                 m.disc_term.size() == fresh.disc_term.size() && m.whole_term.size() == fresh.whole_term.size() &&
-                 m.partly_covered.size() == fresh.partly_covered.size() &&
-                 m.lens_angle.size() == fresh.lens_angle.size() && m.lens_angle1.size() == fresh.lens_angle1.size() &&
-                 m.lens_sine.size() == fresh.lens_sine.size() && m.lens_sine1.size() == fresh.lens_sine1.size() &&
-                 m.first_partly_hint <= discs && s_.tfactor >= 1 && s_.j == 0 &&
-                 (network_.ctrl == 0 || network_.ctrl == 13);
-    for (const int k : m.same_disc_as) sound = sound && k >= -1 && k < static_cast<int>(discs);
-    for (const std::size_t k : m.partly_covered) sound = sound && k < discs;
+    const bool sound = m.n == fresh.n && same_bits(m.rcol, fresh.rcol) && same_bits(m.atot, fresh.atot) &&
+                       same_bits(m.term_scale, fresh.term_scale) && m.left_radii_rising == fresh.left_radii_rising &&
+                       same_bits(m.widest_disc, fresh.widest_disc) && m.whole_term.size() == fresh.whole_term.size() &&
+                       m.first_partly_hint <= fresh.disc_radius.size() && s_.tfactor >= 1 && s_.j == 0 &&
+                       (network_.ctrl == 0 || network_.ctrl == 13);
     if (!sound) throw RunBytesError("saved run: the state does not fit the steel's colony geometry (the buffer is damaged)");
   }
 
