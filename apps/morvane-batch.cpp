@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
   app.add_flag("--wide", wide,
                "HISTORIES.csv has a column per history: time_s,<id>,<id>,... (the ids in the header, every history "
                "at the times of the first column); the results are those of the same histories in rows");
-  app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  CLI::Option* no_resolve_flag =
+      app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  add_resolve_tol_option(app, files.resolution)->excludes(no_resolve_flag);
   app.add_option("--errors", errors, "Write the failed histories to FILE: id,error, and each history's warnings as id,\"warning: ...\" "
                  "(default: the failures on standard error)")
       ->type_name("FILE");

@@ -125,13 +125,12 @@ std::vector<std::byte> run_bytes(const morvane_run& run) {
   return frame_run_bytes(RunKind::interface, out.bytes());
 }
 
-// The resolution of a tolerance: 0 is the default.
+// The resolution of a tolerance: 0 is the default; check_resolution refuses
+// one outside (0, 1).
 Resolution resolution_for(double tolerance) {
-  if (tolerance != 0.0) {
-    throw std::invalid_argument("the resolution's tolerance " + free_number(tolerance) +
-                                " cannot be set yet: pass 0 for the default resolution");
-  }
-  return default_resolution();
+  Resolution resolution = default_resolution();
+  if (tolerance != 0.0) resolution.tolerance = tolerance;
+  return resolution;
 }
 
 double or_default(double value, double fallback) { return value == 0.0 ? fallback : value; }

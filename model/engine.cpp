@@ -252,6 +252,15 @@ std::string_view stage_name(Stage stage) {
   return "unknown";
 }
 
+double equilibrium_cap(const Steel& steel, double temp) {
+  if (!steel.equilibrium) {
+    std::array<double, 8> comp{};
+    for (int k = 0; k < 7; ++k) comp[k] = steel.composition[k];
+    return evaleqvaus(comp, temp, steel.ac1);
+  }
+  return temp < steel.ac1 ? 0.0 : steel.equilibrium->austenite_fraction(temp);
+}
+
 std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
 
 class Run::Walk final : private FractionSumListener {
@@ -346,7 +355,6 @@ class Run::Walk final : private FractionSumListener {
 
   const ModelState& model_state() const { return s_; }
   long substeps() const { return substeps_; }
-  void set_events(EventSink* events) { events_ = events; }
 
   void write_state(ByteWriter& out) const {
     out.u64(fingerprint(equilibrium_.get()));
@@ -386,6 +394,17 @@ class Run::Walk final : private FractionSumListener {
       }
     }
     diffusivity_ = CarbonDiffusivity(s_.xbar, s_.wdiff, s_.r, s_.boltz, s_.hh);
+  }
+
+  void set_events(EventSink* events) { events_ = events; }
+
+  void rewind_to(const Walk& earlier) {
+    if (this == &earlier) return;
+    EvgvolMemory loaded;
+    const bool keep_network = network_.ctrl != 0 && earlier.network_.ctrl == 0;
+    if (keep_network) loaded = network_;
+    *this = earlier;
+    if (keep_network) network_ = std::move(loaded);
   }
 
  private:
@@ -756,13 +775,20 @@ Run::Run(Run&&) noexcept = default;
 Run& Run::operator=(Run&&) noexcept = default;
 Run::Run(const Run& other) : walk_(std::make_unique<Walk>(*other.walk_)) {}
 Run& Run::operator=(const Run& other) {
-  if (this != &other) walk_ = std::make_unique<Walk>(*other.walk_);
+  if (this != &other) {
+    if (walk_) {
+      *walk_ = *other.walk_;  // reuses the memories' storage
+    } else {
+      walk_ = std::make_unique<Walk>(*other.walk_);
+    }
+  }
   return *this;
 }
+void Run::rewind_to(const Run& earlier) { walk_->rewind_to(*earlier.walk_); }
+void Run::set_events(EventSink* events) { walk_->set_events(events); }
 
 void Run::write_state(ByteWriter& out) const { walk_->write_state(out); }
 void Run::read_state(ByteReader& in) { walk_->read_state(in); }
-void Run::set_events(EventSink* events) { walk_->set_events(events); }
 
 std::vector<std::byte> Run::save() const {
   ByteWriter payload;

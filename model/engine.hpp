@@ -157,6 +157,11 @@ class EventSink {
   ~EventSink() = default;
 };
 
+// The cap of the second and third stages at `temp` (deg C): the equilibrium
+// austenite fraction of the steel's table, 0 below Ac1, or of the built-in
+// lever rule (evaleqvaus). As the model takes it at an interval's start.
+double equilibrium_cap(const Steel& steel, double temp);
+
 // ".......Final Vaus=  " and the fraction, as the model ends its console text.
 std::string final_message(double austenite);
 
@@ -170,12 +175,19 @@ class Run {
   ~Run();
   Run(Run&&) noexcept;
   Run& operator=(Run&&) noexcept;
-  // A copy is a second run at the same point of the same schedule: fed the
-  // same points, either gives the bits the original would have given (an FE
-  // code's cut-back continues from a copy). It tells its events to the same
-  // sink as the original until set_events() changes that.
+  // A copy is a run of its own from the same state: fed the same points it
+  // gives the same bits. It shares the network and the equilibrium table (both
+  // immutable) and the event sink.
   Run(const Run& other);
   Run& operator=(const Run& other);
+  Run clone() const { return Run(*this); }
+
+  // Takes the state of `earlier` (a copy of this run made before some points
+  // were fed): the points since are undone. A network loaded since is kept,
+  // since it depends on nothing the points changed.
+  void rewind_to(const Run& earlier);
+  // Where the events go from here on (may be null).
+  void set_events(EventSink* events);
 
   // The whole state of the run as bytes (model/run_bytes.hpp frames them),
   // for a restart file: load() of them continues to the same bits.
@@ -187,7 +199,6 @@ class Run {
   // network loader throws, if the saved run had its network.
   static Run load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
                   EventSink* events = nullptr);
-  void set_events(EventSink* events);
 
   // The next schedule point: time >= 0 in s (a negative time is the old file
   // format's end marker, not a point: std::logic_error), temperature in deg C.

@@ -117,8 +117,9 @@ void morvane_equilibrium_free(morvane_equilibrium* table);
 /* A run of `steel` with `network` (both may be freed afterwards), starting at
  * 0 s and -273 degC. resolved = 0: the model's own walk, as `morvane`;
  * resolved != 0: points inserted between the caller's above Ac1, as
- * `morvane --resolve`, with `tolerance` (0 for the default resolution; no other
- * value is taken yet). */
+ * `morvane --resolve`, with the resolution's `tolerance` (as --resolve-tol: the
+ * largest share of its position a front moves, and the largest change of a
+ * fraction, in one interval; between 0 and 1, or 0 for the default). */
 int morvane_run_new(const morvane_steel* steel, const morvane_network* network, int resolved, double tolerance,
                     morvane_run** run);
 /* The next point (time_s >= 0, not before the last one's for a useful

@@ -1,5 +1,5 @@
 /* Tests of the installed C interface, built against it as a user would.
- *   capi_test bits DIR CSV plain|resolved
+ *   capi_test bits DIR CSV plain|resolved [TOLERANCE]
  *       the run of DIR ("inputfile3", "temperature", the network of DIR) fed
  *       through the interface gives, row for row, the bits of CSV (written by
  *       `morvane --csv`, with --resolve for `resolved`; with --csv-carbon, the
@@ -82,13 +82,13 @@ static void load_case(const char* dir, morvane_steel** steel, morvane_network** 
   OK(morvane_network_from_files(dir, network));
 }
 
-static int compare_with_csv(const char* dir, const char* csv, int resolved) {
+static int compare_with_csv(const char* dir, const char* csv, int resolved, double tolerance) {
   morvane_steel* steel = NULL;
   morvane_network* network = NULL;
   load_case(dir, &steel, &network);
   const schedule s = read_schedule(dir);
   morvane_run* run = NULL;
-  OK(morvane_run_new(steel, network, resolved, 0.0, &run));
+  OK(morvane_run_new(steel, network, resolved, tolerance, &run));
   FILE* in = fopen(csv, "r");
   CHECK(in != NULL, "cannot open %s", csv);
   if (in == NULL || run == NULL) return 1;
@@ -310,6 +310,9 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
   morvane_run* run = NULL;
   CHECK(morvane_run_new(steel, network, 1, -0.5, &run) == MORVANE_ERROR_ARGUMENT && run == NULL,
         "a negative tolerance");
+  CHECK(morvane_run_new(steel, network, 1, 1.5, &run) == MORVANE_ERROR_ARGUMENT && run == NULL &&
+            strstr(morvane_last_error(), "tolerance") != NULL,
+        "a tolerance above 1: %s", morvane_last_error());
 
   const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
   const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
@@ -369,7 +372,9 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
 }
 
 int main(int argc, char** argv) {
-  if (argc == 5 && strcmp(argv[1], "bits") == 0) return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0);
+  if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
+    return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
+  }
   if (argc == 3 && strcmp(argv[1], "runs") == 0) {
     morvane_steel* steel = NULL;
     morvane_network* network = NULL;
@@ -384,6 +389,6 @@ int main(int argc, char** argv) {
     morvane_steel_free(steel);
     return failures != 0;
   }
-  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved | capi_test runs DIR\n");
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test runs DIR\n");
   return 2;
 }

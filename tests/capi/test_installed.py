@@ -57,15 +57,16 @@ def test_the_package_has_a_versioned_soname_and_exports_only_the_interface(insta
 
 
 @pytest.mark.parametrize("case", CASES, ids=lambda p: f"{p.parent.name}/{p.name}")
-@pytest.mark.parametrize("mode", ["plain", "resolved"])
+@pytest.mark.parametrize("mode", ["plain", "resolved", "resolved-0.02"])
 def test_runs_through_the_interface_give_the_bits_of_morvane_csv(installed, case, mode, tmp_path):
     _, consumer = installed
     work = tmp_path / "case"
     shutil.copytree(case, work)
     csv = tmp_path / "results.csv"
-    options = ["--resolve"] if mode == "resolved" else []
+    options = {"plain": [], "resolved": ["--resolve"], "resolved-0.02": ["--resolve", "--resolve-tol", "0.02"]}[mode]
+    tolerance = ["0.02"] if mode == "resolved-0.02" else []
     run([MORVANE, "--dir", str(work), "--csv", str(csv), "--csv-carbon", *options])
-    run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode])
+    run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode.split("-")[0], *tolerance])
 
 
 def test_copies_restarts_latent_heat_and_errors(installed):
