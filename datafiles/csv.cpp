@@ -151,7 +151,7 @@ std::string_view CsvReader::text(int col) const { return fields_.at(static_cast<
 
 double CsvReader::number(int col) const {
   const auto value = optional_number(col);
-  if (!value) fail("column '" + header_[static_cast<std::size_t>(col)] + "' is empty; it needs a number");
+  if (!value) fail("column " + shown_token(header_[static_cast<std::size_t>(col)]) + " is empty; it needs a number");
   return *value;
 }
 
@@ -160,7 +160,7 @@ std::optional<double> CsvReader::optional_number(int col) const {
   if (field.empty()) return std::nullopt;
   const auto value = parse_decimal(field);
   if (!value) {
-    fail("column '" + header_[static_cast<std::size_t>(col)] + "': " + shown_token(field) +
+    fail("column " + shown_token(header_[static_cast<std::size_t>(col)]) + ": " + shown_token(field) +
          " is not a number (a decimal number with a point, not nan or inf)");
   }
   return value;

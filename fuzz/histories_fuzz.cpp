@@ -1,4 +1,5 @@
-// The readers of morvane-batch over arbitrary bytes: as a histories file, every
+// The readers of morvane-batch over arbitrary bytes (the histories in both
+// layouts, long and wide, and the steels): as a histories file, every
 // history read has an id, points with finite times that do not decrease and
 // finite temperatures, ids that do not come back, and a message of its own only
 // for a value the model cannot use; as a steels file, every steel has finite
@@ -35,15 +36,52 @@ void read_histories(const std::string& bytes) {
       last_line = h.first_line;
       bool usable = true;
       for (std::size_t k = 0; k < h.time_s.size(); ++k) {
-        if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) finding("a value that is not finite");
-        if (k > 0 && h.time_s[k] < h.time_s[k - 1]) finding("times that decrease");
-        usable = usable && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0;
+        // A value that does not read, or times that go back, fail the history
+        // with its message.
+        const bool finite = std::isfinite(h.time_s[k]) && std::isfinite(h.temperature_C[k]);
+        if (!finite && h.error.empty()) finding("a value that is not finite in a usable history");
+        if (k > 0 && h.time_s[k] < h.time_s[k - 1] && h.error.empty()) finding("times that decrease in a usable history");
+        usable = usable && finite && !(k > 0 && h.time_s[k] < h.time_s[k - 1]) && h.time_s[k] >= 0.0 &&
+                 h.temperature_C[k] >= -273.0;
       }
       if (usable != h.error.empty()) finding("the history's own message disagrees with its values: '" + h.error + "'");
       if (!h.error.empty()) austenite::fuzzing::check_message(h.error);
       if (austenite::history_value_error(h).empty() != h.error.empty()) finding("the two value checks disagree");
     }
     if (reader.histories() != static_cast<long>(ids.size())) finding("the count of histories is off");
+  } catch (const austenite::IoError& error) {
+    if (error.file() != "histories.csv") finding("the error names '" + error.file() + "'");
+    austenite::fuzzing::check_message(error.what());
+  }
+}
+
+// The wide layout: a history per column, all at the times of the first column;
+// a value that does not read or is out of range fails its history with a
+// message, and the rest are usable.
+void read_wide_histories(const std::string& bytes) {
+  std::istringstream in(bytes);
+  try {
+    austenite::HistoryReader reader(in, "histories.csv", austenite::HistoryLayout::wide);
+    std::set<std::string> ids;
+    std::size_t points = 0;
+    for (austenite::History h; reader.next(h);) {
+      if (h.id.empty()) finding("a wide history without an id");
+      if (!ids.insert(h.id).second) finding("wide id '" + h.id + "' came back");
+      if (h.time_s.empty() || h.time_s.size() != h.temperature_C.size()) finding("a wide history without its points");
+      if (points != 0 && h.time_s.size() != points) finding("wide histories of different lengths");
+      points = h.time_s.size();
+      if (!h.error.empty()) {
+        austenite::fuzzing::check_message(h.error);
+        continue;
+      }
+      for (std::size_t k = 0; k < h.time_s.size(); ++k) {
+        if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) finding("a usable value not finite");
+        if (k > 0 && h.time_s[k] < h.time_s[k - 1]) finding("usable times that decrease");
+        if (h.time_s[k] < 0.0 || h.temperature_C[k] < -273.0) finding("a usable value out of range");
+      }
+      if (!austenite::history_value_error(h).empty()) finding("the two value checks disagree on a wide history");
+    }
+    if (reader.histories() != static_cast<long>(ids.size())) finding("the count of wide histories is off");
   } catch (const austenite::IoError& error) {
     if (error.file() != "histories.csv") finding("the error names '" + error.file() + "'");
     austenite::fuzzing::check_message(error.what());
@@ -66,6 +104,7 @@ void read_steels(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   read_histories(bytes);
+  read_wide_histories(bytes);
   read_steels(bytes);
   return 0;
 }
