@@ -15,9 +15,8 @@
 
 namespace {
 
-// Above any temperature a heat treatment of steel reaches in the solid state.
-constexpr double default_top = 1500.0;  // deg C
-constexpr double default_step = 1.0;    // K
+constexpr double default_top = austenite::lever_table_top;    // deg C
+constexpr double default_step = austenite::lever_table_step;  // K
 // A table finer than this between Ac1 and Ac3 says nothing more (the lever rule
 // is a straight-line approximation) and would only fill the memory.
 constexpr double max_rows = 1e6;

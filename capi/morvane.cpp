@@ -7,7 +7,8 @@
 #include "equilibrium.hpp"
 #include "equilibrium_choice.hpp"
 #include "io_error.hpp"
-#include "networks.hpp"
+#include "default_network.hpp"
+#include "network_files.hpp"
 #include "numtext.hpp"
 #include "resolve.hpp"
 #include "run_bytes.hpp"
@@ -212,7 +213,7 @@ int morvane_network_default(morvane_network** network) {
 int morvane_network_from_files(const char* dir, morvane_network** network) {
   MORVANE_REQUIRE(dir != nullptr && network != nullptr, MORVANE_ERROR_ARGUMENT,
                   "morvane_network_from_files: dir and network must not be null");
-  return guarded([&] { *network = new morvane_network{read_network(dir, nullptr)}; });
+  return guarded([&] { *network = new morvane_network{network_from_values(read_network_files(dir, nullptr), dir)}; });
 }
 
 void morvane_network_free(morvane_network* network) { delete network; }

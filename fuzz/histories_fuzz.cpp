@@ -1,8 +1,9 @@
 // The readers of morvane-batch over arbitrary bytes (the histories in both
 // layouts, long and wide, and the steels): as a histories file, every
-// history read has an id, points with finite times that do not decrease and
-// finite temperatures, ids that do not come back, and a message of its own only
-// for a value the model cannot use; as a steels file, every steel has finite
+// history read has an id and its points, ids do not come back, and a history
+// has a message of its own exactly when a value does not read (it is NaN
+// then), its times go back or a value is one the model cannot use; as a
+// steels file, every steel has finite
 // values. Anything else ends in an IoError naming the file in one short
 // printable line.
 
@@ -34,15 +35,14 @@ void read_histories(const std::string& bytes) {
       if (h.time_s.empty() || h.time_s.size() != h.temperature_C.size()) finding("a history without its points");
       if (h.first_line <= last_line) finding("histories out of line order");
       last_line = h.first_line;
+      // A value that does not read (NaN), times that go back, a negative time
+      // or a temperature below absolute zero fail the history alone, with its
+      // own message; nothing else does.
       bool usable = true;
       for (std::size_t k = 0; k < h.time_s.size(); ++k) {
-        // A value that does not read, or times that go back, fail the history
-        // with its message.
         const bool finite = std::isfinite(h.time_s[k]) && std::isfinite(h.temperature_C[k]);
-        if (!finite && h.error.empty()) finding("a value that is not finite in a usable history");
-        if (k > 0 && h.time_s[k] < h.time_s[k - 1] && h.error.empty()) finding("times that decrease in a usable history");
-        usable = usable && finite && !(k > 0 && h.time_s[k] < h.time_s[k - 1]) && h.time_s[k] >= 0.0 &&
-                 h.temperature_C[k] >= -273.0;
+        usable = usable && finite && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0 &&
+                 (k == 0 || h.time_s[k] >= h.time_s[k - 1]);
       }
       if (usable != h.error.empty()) finding("the history's own message disagrees with its values: '" + h.error + "'");
       if (!h.error.empty()) austenite::fuzzing::check_message(h.error);

@@ -4,13 +4,11 @@
 #include "schedule.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace austenite {
 namespace {
@@ -75,21 +73,6 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
   }
 }
 
-// Joins the workers however the batch ends.
-class Workers {
- public:
-  ~Workers() {
-    for (auto& t : threads_) t.join();
-  }
-  template <class Body>
-  void start(int count, Body body) {
-    for (int k = 0; k < count; ++k) threads_.emplace_back(body);
-  }
-
- private:
-  std::vector<std::thread> threads_;
-};
-
 }  // namespace
 
 HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Network>& network,
@@ -114,27 +97,18 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   return result;
 }
 
-int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
 std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const std::shared_ptr<const Network>& network,
                                      const BatchSettings& settings, int threads) {
   std::vector<HistoryResult> results(jobs.size());
-  if (threads <= 0) threads = default_threads();
-  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), std::max<std::size_t>(1, jobs.size())));
-  std::atomic<std::size_t> next{0};
-  {
-    Workers workers;
-    workers.start(threads, [&] {
-      for (std::size_t k = next++; k < jobs.size(); k = next++) results[k] = run_history(jobs[k], network, settings);
-    });
-  }
+  parallel_for(jobs.size(), threads <= 0 ? 0u : static_cast<unsigned>(threads),
+               [&](std::size_t k) { results[k] = run_history(jobs[k], network, settings); });
   return results;
 }
 
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads,
                   std::size_t window) {
-  if (threads <= 0) threads = default_threads();
+  if (threads <= 0) threads = static_cast<int>(default_threads());
   if (window == 0) window = 64 * static_cast<std::size_t>(threads);
   const std::size_t always_held = 2 * static_cast<std::size_t>(threads);
 
@@ -145,7 +119,7 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   std::map<long, HistoryResult> finished;  // by the job's place in the order
   bool closing = false;
 
-  Workers workers;
+  WorkerThreads workers;
   const auto work = [&] {
     for (;;) {
       std::pair<long, BatchJob> item;
@@ -199,7 +173,7 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   };
 
   try {
-    workers.start(threads, work);
+    workers.start(static_cast<unsigned>(threads), work);
     for (;;) {
       BatchJob job;
       if (!next(job)) break;

@@ -37,6 +37,7 @@ from ._morvane import (
     Resolution,
     Steel,
     __version__,
+    grades,
 )
 from . import _morvane
 
@@ -63,6 +64,7 @@ __all__ = [
     "cht",
     "default_rates",
     "fit",
+    "grades",
     "run",
     "tta",
     "__version__",

@@ -10,12 +10,12 @@
 
 #include "support/study.hpp"
 #include "support/interrupt.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,15 +39,14 @@ struct Ran {
 // Runs a program with `args` (given to the shell as they stand) in `dir`,
 // bounded in time; standard output is dropped.
 Ran run_in(const fs::path& dir, const std::string& exe, const std::string& args) {
-  const std::string command = "cd '" + dir.string() + "' && timeout -k 5 300 '" + exe + "' " + args +
-                              " >/dev/null 2>.stderr";
-  const int raw = std::system(command.c_str());
-  Ran ran;
-  if (raw != -1 && WIFEXITED(raw)) ran.status = WEXITSTATUS(raw);
-  if (raw != -1 && WIFSIGNALED(raw)) ran.status = 128 + WTERMSIG(raw);
-  ran.err = read_file(dir / ".stderr");
-  fs::remove(dir / ".stderr");
-  return ran;
+  Command c;
+  c.exe = exe;
+  c.shell_args = args;
+  c.dir = dir;
+  c.drop_output = true;
+  c.time_limit_s = 300;
+  const ProgramRun run = testing::run(c);
+  return {run.status, run.err};
 }
 
 Ran batch(const ScratchDir& dir, const std::string& args) { return run_in(dir.path(), MORVANE_BATCH_EXE, args); }
@@ -289,13 +288,14 @@ TEST(BatchProgram, HelpAndVersionTouchNothing) {
   dir.write("out.csv", "results of an earlier run\n");
   const auto before = entries(dir.path());
   for (const char* args : {"--help", "merge --help", "--version"}) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" MORVANE_BATCH_EXE "' " + args + " > ../" +
-                                dir.path().filename().string() + ".out 2>&1";
-    const int raw = std::system(command.c_str());
-    const fs::path out = dir.path().string() + ".out";
-    const std::string text = read_file(out);
-    fs::remove(out);
-    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << args << ": " << text;
+    Command c;
+    c.exe = MORVANE_BATCH_EXE;
+    c.shell_args = args;
+    c.dir = dir.path();
+    c.merge_streams = true;
+    const ProgramRun run = testing::run(c);
+    const std::string& text = run.out;
+    EXPECT_EQ(run.status, 0) << args << ": " << text;
     EXPECT_NE(text.find(std::string(args) == "--version" ? "morvane-batch " : "OUT.csv"), std::string::npos)
         << args << ": " << text;
   }
@@ -742,6 +742,52 @@ TEST(BatchProgram, CrlfLineEndsReadAsLf) {
   ASSERT_EQ(batch(dir, "lf.csv -o lf-out.csv" + steel).status, 0);
   ASSERT_EQ(batch(dir, "crlf.csv -o crlf-out.csv" + steel).status, 0);
   EXPECT_EQ(dir.read("crlf-out.csv"), dir.read("lf-out.csv"));
+}
+
+// The histories and the steels as a spreadsheet saves them (a byte-order mark,
+// names in capitals, every field quoted, CRLF) give the results of the plain
+// files; saved with semicolons and decimal commas they are refused with the
+// hint, before anything is written.
+TEST(BatchProgram, SpreadsheetSavedFilesGiveThePlainResults) {
+  const auto as_saved = [](const std::string& plain) {
+    std::string saved = "\xEF\xBB\xBF";
+    bool header = true;
+    for (std::string line : lines_of(plain)) {
+      if (header) {
+        for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      }
+      std::string quoted = "\"";
+      for (const char ch : line) quoted += ch == ',' ? std::string("\",\"") : std::string(1, ch);
+      saved += quoted + "\"\r\n";
+      header = false;
+    }
+    return saved;
+  };
+  ScratchDir dir;
+  const std::string histories = study_csv(2);
+  std::string steels = steels_header();
+  for (const auto& line : lines_of(histories)) {
+    const std::string id = line.substr(0, line.find(','));
+    if (id == "id" || steels.find("\n" + id + ",") != std::string::npos) continue;
+    steels += steel_csv_row(id, read_steel_file(steel_c045, "inputfile3")) + "\n";
+  }
+  dir.write("plain.csv", histories);
+  dir.write("plain-steels.csv", steels);
+  dir.write("saved.csv", as_saved(histories));
+  dir.write("saved-steels.csv", as_saved(steels));
+  ASSERT_EQ(batch(dir, "plain.csv -o plain-out.csv --steels plain-steels.csv --network default").status, 0);
+  const Ran ran = batch(dir, "saved.csv -o saved-out.csv --steels saved-steels.csv --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("saved-out.csv"), dir.read("plain-out.csv"));
+
+  std::string semicolons = histories;
+  for (char& ch : semicolons) ch = ch == ',' ? ';' : ch == '.' ? ',' : ch;
+  dir.write("semicolons.csv", semicolons);
+  const Ran refused = batch(dir, "semicolons.csv -o semicolons-out.csv --steels plain-steels.csv --network default");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("semicolons.csv: line 1: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("save it comma-separated with a decimal point"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir.file("semicolons-out.csv")));
 }
 
 // An interrupt (SIGINT from the terminal, SIGTERM from a job scheduler) in the

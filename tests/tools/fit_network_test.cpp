@@ -3,7 +3,7 @@
 // the errors for malformed tables.
 
 #include "model_network.hpp"
-#include "run_tool.hpp"
+#include "support/process.hpp"
 
 #include "freeform.hpp"
 
@@ -84,7 +84,7 @@ TEST(FitNetwork, WritesTheModelsLayoutAndReportsTheModelsError) {
   ScratchDir dir;
   const auto rows = smooth_rows();
   dir.write("table.csv", csv(rows));
-  const ToolRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")), dir);
+  const ProgramRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")));
   ASSERT_EQ(run.status, 0) << run.err;
 
   // One decimal number per line in weightfile; "min max" per line in minmaxfile,
@@ -134,15 +134,15 @@ TEST(FitNetwork, SameTableGivesTheSameFilesByteForByte) {
   ScratchDir dir;
   dir.write("table.csv", csv(smooth_rows()));
   for (const char* out : {"first", "second"}) {
-    const ToolRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file(out)), dir);
+    const ProgramRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file(out)));
     ASSERT_EQ(run.status, 0) << run.err;
   }
   EXPECT_EQ(dir.read("first/weightfile"), dir.read("second/weightfile"));
   EXPECT_EQ(dir.read("first/minmaxfile"), dir.read("second/minmaxfile"));
 
   // A different seed starts elsewhere and ends elsewhere: the seed is really used.
-  const ToolRun other =
-      run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("third")) + " --seed 7", dir);
+  const ProgramRun other =
+      run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("third")) + " --seed 7");
   ASSERT_EQ(other.status, 0) << other.err;
   EXPECT_NE(dir.read("first/weightfile"), dir.read("third/weightfile"));
   EXPECT_EQ(dir.read("first/minmaxfile"), dir.read("third/minmaxfile"));
@@ -163,7 +163,7 @@ TEST_P(FitNetworkMalformed, FailsNamingTheFileAndLineAndWritesNothing) {
   const MalformedCase& c = GetParam();
   ScratchDir dir;
   if (c.present) dir.write("table.csv", c.table);
-  const ToolRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")), dir);
+  const ProgramRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("fit_network: error: " + dir.file("table.csv").string() + ": "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
@@ -182,15 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"wrong_header", "fe,c,si,mn,cr,ni,mo,t,dg\n" + good_a + good_b, true,
                       "line 1: the header must name the columns fe,c,si,mn,cr,ni,mo,t_k,dg_j_per_kg"},
         MalformedCase{"short_row", header + good_a + "0.99,0.002,0.003,0.001,0.002,0.001,0.001,1000\n" + good_b, true,
-                      "line 3: 8 columns, expected 9"},
+                      "line 3: has 8 fields where the header has 9"},
         MalformedCase{"long_row", header + good_a + good_b + "\n1,2,3,4,5,6,7,8,9,10\n", true,
-                      "line 5: 10 columns, expected 9"},
+                      "line 5: has 10 fields where the header has 9"},
         MalformedCase{"not_a_number", header + good_a + good_b + "0.99,0.002,abc,0.001,0.002,0.001,0.001,1000,5\n", true,
-                      "line 4: column si: 'abc' is not a number"},
+                      "line 4: column 'si': 'abc' is not a number"},
         MalformedCase{"nan", header + "0.99,0.002,0.003,0.001,0.002,0.001,0.001,nan,100\n" + good_b, true,
-                      "line 2: column t_k: 'nan' is not a number"},
+                      "line 2: column 't_k': 'nan' is not a number"},
         MalformedCase{"empty_cell", header + good_a + "0.98,,0.004,0.003,0.004,0.003,0.002,1100,900\n", true,
-                      "line 3: column c: '' is not a number"},
+                      "line 3: column 'c' is empty; it needs a number"},
         MalformedCase{"one_row", header + good_a, true, "ends at line 2 with 1 row; a fit needs at least 2"},
         MalformedCase{"zero_range", header + good_a + "0.98,0.004,0.004,0.003,0.004,0.003,0.001,1100,900\n", true,
                       "lines 2-3: column mo holds 0.001 in every row; its range is zero"}),
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FitNetwork, BadCommandLineIsAUsageError) {
   ScratchDir dir;
   for (const std::string args : {"", "only_one_argument", "a b --iterations -3", "a b --frobnicate", "a b c"}) {
-    const ToolRun run = run_tool(FIT_NETWORK_EXE, args, dir);
+    const ProgramRun run = run_tool(FIT_NETWORK_EXE, args);
     EXPECT_EQ(run.status, 2) << "arguments '" << args << "'";
     EXPECT_NE(run.err.find("usage: fit_network TABLE.csv OUTDIR"), std::string::npos) << run.err;
   }
