@@ -143,7 +143,7 @@ CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::m
 
 bool CsvReader::read_line() {
   for (;;) {
-    if (!std::getline(in_, line_)) {
+    if (!read_bounded_line(in_, line_, name_, line_no_ + 1)) {
       if (in_.bad()) throw IoError(name_, "cannot be read");
       return false;
     }

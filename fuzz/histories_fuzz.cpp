@@ -42,7 +42,8 @@ void read_histories(const std::string& bytes) {
       for (std::size_t k = 0; k < h.time_s.size(); ++k) {
         const bool finite = std::isfinite(h.time_s[k]) && std::isfinite(h.temperature_C[k]);
         usable = usable && finite && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0 &&
-                 (k == 0 || h.time_s[k] >= h.time_s[k - 1]);
+                 (k == 0 || h.time_s[k] >= h.time_s[k - 1]) &&
+                 h.temperature_C[k] <= austenite::hottest_schedule_C;
       }
       if (usable != h.error.empty()) finding("the history's own message disagrees with its values: '" + h.error + "'");
       if (!h.error.empty()) austenite::fuzzing::check_message(h.error);

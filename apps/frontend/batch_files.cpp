@@ -13,6 +13,8 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 namespace austenite {
 namespace {
@@ -91,14 +93,42 @@ void refuse_directory(const std::filesystem::path& target) {
   if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
 }
 
-long count_histories(const std::filesystem::path& file, HistoryLayout layout) {
-  std::ifstream in = open_input(file, file.string());
-  HistoryReader reader(in, file.string(), layout);
+long count_histories(std::istream& in, const std::string& name, HistoryLayout layout) {
+  HistoryReader reader(in, name, layout);
   History h;
   while (reader.next(h)) {
   }
   return reader.histories();
 }
+
+// The histories, read twice: a regular file by opening it again, anything else
+// (a pipe, a FIFO, standard input as "-") held in memory from its one reading.
+class HistorySource {
+ public:
+  explicit HistorySource(const std::filesystem::path& file) : file_(file), name_(file.string()) {
+    std::error_code ec;
+    if (file_ == "-") name_ = "standard input";
+    if (file_ != "-" && std::filesystem::is_regular_file(file_, ec)) return;
+    std::ostringstream whole;
+    if (file_ == "-") {
+      whole << std::cin.rdbuf();
+    } else {
+      std::ifstream in = open_input(file_, name_);
+      whole << in.rdbuf();
+    }
+    held_ = std::move(whole).str();
+  }
+  const std::string& name() const { return name_; }
+  std::unique_ptr<std::istream> open() const {
+    if (held_) return std::make_unique<std::istringstream>(*held_);
+    return std::make_unique<std::ifstream>(open_input(file_, name_));
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::string name_;
+  std::optional<std::string> held_;
+};
 
 // The warnings of a batch, by kind: how many histories had it, the first
 // ids and the message of the first.
@@ -152,7 +182,13 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const SteelChoice steels(files);
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
-  const long total = count_histories(files.histories, files.layout);
+  // The outputs first, so that one that cannot be written is known at once.
+  AtomicFile out(files.out, files.out.string(), Dash::is_stdout);
+  std::optional<AtomicFile> errors;
+  if (files.errors) errors.emplace(*files.errors, files.errors->string(), Dash::is_stdout);
+
+  const HistorySource source(files.histories);
+  const long total = count_histories(*source.open(), source.name(), files.layout);
   const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
 
   BatchSettings settings;
@@ -181,23 +217,18 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     study = f.hex();
   }
 
-  AtomicFile out(files.out, files.out.string());
   out.stream() << (files.final_only ? batch_final_header(settings.detail, settings.quench.has_value())
                                     : batch_points_header())
                << '\n';
-  std::optional<AtomicFile> errors;
-  if (files.errors) {
-    errors.emplace(*files.errors, files.errors->string());
-    errors->stream() << batch_errors_header() << '\n';
-  }
+  if (errors) errors->stream() << batch_errors_header() << '\n';
 
-  std::ifstream in = open_input(files.histories, files.histories.string());
-  HistoryReader reader(in, files.histories.string(), files.layout);
+  const std::unique_ptr<std::istream> in = source.open();
+  HistoryReader reader(*in, source.name(), files.layout);
   long place = 0;
   const auto next = [&](BatchJob& job) {
     for (; place < range.end; ++place) {
       if (!reader.next(job.history)) {
-        throw IoError(files.histories.string(), "has changed while it was read: history " + std::to_string(place + 1) +
+        throw IoError(source.name(), "has changed while it was read: history " + std::to_string(place + 1) +
                                                     " is gone");
       }
       if (place >= range.first) {
@@ -243,8 +274,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   stream_batch(next, done, network, settings, files.threads);
   progress.finish();
 
-  if (errors) errors->commit();
-  out.commit();
+  commit_together({&out, errors ? &*errors : nullptr});
   if (files.shard) {
     write_shard_record(files.out, *files.shard, study);
     if (files.errors) write_shard_record(*files.errors, *files.shard, study);

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -788,6 +791,58 @@ TEST(BatchProgram, SpreadsheetSavedFilesGiveThePlainResults) {
   EXPECT_NE(refused.err.find("semicolons.csv: line 1: "), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("save it comma-separated with a decimal point"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(dir.file("semicolons-out.csv")));
+}
+
+// Histories that are not a regular file are read once: from a pipe as "-" or
+// /dev/stdin, from a FIFO; and the results go to standard output as "-".
+TEST(BatchProgram, HistoriesFromAPipeEqualThoseFromAFile) {
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(3));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string steel = " --steel '" + steel_c045.string() + "' --network default";
+  ASSERT_EQ(batch(dir, "h.csv -o file.csv" + steel).status, 0);
+  const std::string from_file = dir.read("file.csv");
+  for (const std::string& how : {std::string("cat h.csv | '" MORVANE_BATCH_EXE "' - -o out.csv"),
+                                 std::string("cat h.csv | '" MORVANE_BATCH_EXE "' /dev/stdin -o out.csv"),
+                                 std::string("(cat h.csv > fifo &) && '" MORVANE_BATCH_EXE "' fifo -o out.csv"),
+                                 std::string("'" MORVANE_BATCH_EXE "' h.csv -o - > out.csv")}) {
+    fs::remove(dir.file("out.csv"));
+    const std::string command = "cd '" + dir.path().string() + "' && " + how + steel + " 2>.stderr";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << how << ": " << dir.read(".stderr");
+    EXPECT_EQ(dir.read("out.csv"), from_file) << how;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
+}
+
+// A history with a point far above anything physical (a corrupt node of an
+// export) fails alone and at once; the others run.
+TEST(BatchProgram, HistoryFarAboveAnythingPhysicalFailsAlone) {
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(1) + "bad,0,20\nbad,10,1e200\n");
+  const Ran ran = batch(dir, "h.csv -o out.csv --errors errors.csv --steel '" + steel_c045.string() +
+                                 "' --network default");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  const std::string clean = study_csv(1);
+  const std::string line = std::to_string(std::count(clean.begin(), clean.end(), '\n') + 2);  // of bad's 1e200
+  EXPECT_NE(dir.read("errors.csv").find("bad,\"h.csv line " + line + ": temperature_C 1e+200 is above 5000 degC"),
+            std::string::npos)
+      << dir.read("errors.csv");
+  EXPECT_NE(dir.read("out.csv").find("node-00000,"), std::string::npos);
+}
+
+// A device node as the results (a node of /dev/null's kind, made here: only
+// root may) is written into and stays a device.
+TEST(BatchProgram, DeviceOutputIsWrittenIntoNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(2));
+  ASSERT_EQ(std::system(("mknod '" + dir.file("null").string() + "' c 1 3").c_str()), 0);
+  const Ran ran = batch(dir, "h.csv -o null --errors null --steel '" + steel_c045.string() + "' --network default");
+  EXPECT_EQ(ran.status, 2) << "one device for both outputs is one file: " << ran.err;
+  const Ran once = batch(dir, "h.csv -o null --steel '" + steel_c045.string() + "' --network default");
+  EXPECT_EQ(once.status, 0) << once.err;
+  EXPECT_TRUE(fs::is_character_file(dir.file("null")));
 }
 
 // An interrupt (SIGINT from the terminal, SIGTERM from a job scheduler) in the
