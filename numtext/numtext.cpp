@@ -52,8 +52,19 @@ std::string free_number(double value) {
 }
 
 std::string csv_number(double value) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  return shortest(value);
+  std::string text;
+  append_csv_number(text, value);
+  return text;
+}
+
+void append_csv_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    return;
+  }
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
 }
 
 std::string significant(double value, int digits) { return printed("%.*g", digits, value); }

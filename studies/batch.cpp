@@ -133,19 +133,27 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads,
-                  std::size_t window) {
+                  std::size_t window, const std::function<void(HistoryResult&)>& prepare) {
   if (threads <= 0) threads = default_threads();
   if (window == 0) window = 64 * static_cast<std::size_t>(threads);
   const std::size_t always_held = 2 * static_cast<std::size_t>(threads);
 
+  // Three kinds of thread share one lock: the reader (next), the workers (a
+  // run and its prepare each) and the calling thread (done, in order).
   std::mutex mutex;
   std::condition_variable work_ready;    // a job queued, or the end
-  std::condition_variable result_ready;  // a result finished
+  std::condition_variable result_ready;  // a result finished, the reading ended, or a failure
+  std::condition_variable room;          // a result delivered: the reader may read on
   std::deque<std::pair<long, BatchJob>> queue;
   std::map<long, HistoryResult> finished;  // by the job's place in the order
-  bool closing = false;
+  bool closing = false;                    // no more work: the end, or a failure
+  bool read_all = false;                   // next said there is no more
+  std::exception_ptr read_failure;         // what next threw
+  long submitted = 0;                      // jobs read
+  long delivered = 0;                      // results handed to done
+  std::size_t held_points = 0;             // points of the jobs read and not yet delivered
+  std::deque<std::size_t> sizes;           // points of each job held, in order
 
-  Workers workers;
   const auto work = [&] {
     for (;;) {
       std::pair<long, BatchJob> item;
@@ -157,6 +165,8 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
         queue.pop_front();
       }
       HistoryResult result = run_history(item.second, network, settings);
+      item.second = BatchJob{};  // its memory back before the next job
+      if (prepare) prepare(result);
       {
         const std::lock_guard lock(mutex);
         finished.emplace(item.first, std::move(result));
@@ -164,30 +174,37 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
       result_ready.notify_all();
     }
   };
-
-  long submitted = 0;
-  long delivered = 0;
-  std::size_t held_points = 0;  // points of the jobs submitted and not yet delivered
-  std::deque<std::size_t> sizes;  // points of each job held, in order
-  // Hands over the results that are next in order; with `wait_for_next`,
-  // waits for the next one first.
-  const auto deliver = [&](bool wait_for_next) {
-    for (;;) {
-      HistoryResult result;
-      {
-        std::unique_lock lock(mutex);
-        if (wait_for_next) result_ready.wait(lock, [&] { return finished.count(delivered) > 0; });
-        const auto it = finished.find(delivered);
-        if (it == finished.end()) return;
-        result = std::move(it->second);
-        finished.erase(it);
+  const auto read = [&] {
+    try {
+      for (;;) {
+        {
+          std::unique_lock lock(mutex);
+          room.wait(lock, [&] {
+            const auto held = static_cast<std::size_t>(submitted - delivered);
+            return closing || !(held >= window || (held > always_held && held_points > most_held_points));
+          });
+          if (closing) return;
+        }
+        BatchJob job;
+        if (!next(job)) break;
+        const std::size_t points = job.history.time_s.size();
+        {
+          const std::lock_guard lock(mutex);
+          sizes.push_back(points);
+          held_points += points;
+          queue.emplace_back(submitted++, std::move(job));
+        }
+        work_ready.notify_one();
       }
-      done(result);
-      held_points -= sizes.front();
-      sizes.pop_front();
-      ++delivered;
-      wait_for_next = false;
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      read_failure = std::current_exception();
     }
+    {
+      const std::lock_guard lock(mutex);
+      read_all = true;
+    }
+    result_ready.notify_all();
   };
   const auto stop = [&] {
     {
@@ -196,39 +213,59 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
       queue.clear();
     }
     work_ready.notify_all();
+    room.notify_all();
   };
 
+  Workers workers;  // joined on the way out, after the reader below
+  std::thread reader;
   try {
     workers.start(threads, work);
+    reader = std::thread(read);
     for (;;) {
-      BatchJob job;
-      if (!next(job)) break;
-      const std::size_t points = job.history.time_s.size();
-      sizes.push_back(points);
-      held_points += points;
+      HistoryResult result;
+      {
+        std::unique_lock lock(mutex);
+        result_ready.wait(lock, [&] {
+          return finished.count(delivered) > 0 || read_failure || (read_all && delivered == submitted);
+        });
+        if (read_failure) std::rethrow_exception(read_failure);
+        const auto it = finished.find(delivered);
+        if (it == finished.end()) break;  // everything read is delivered
+        result = std::move(it->second);
+        finished.erase(it);
+      }
+      done(result);
       {
         const std::lock_guard lock(mutex);
-        queue.emplace_back(submitted++, std::move(job));
+        held_points -= sizes.front();
+        sizes.pop_front();
+        ++delivered;
       }
-      work_ready.notify_one();
-      const auto full = [&] {
-        const auto held = static_cast<std::size_t>(submitted - delivered);
-        return held >= window || (held > always_held && held_points > most_held_points);
-      };
-      deliver(false);
-      while (full()) deliver(true);
+      room.notify_one();
     }
-    while (delivered < submitted) deliver(true);
   } catch (...) {
     stop();
+    if (reader.joinable()) reader.join();
     throw;  // the workers are joined on the way out
   }
   stop();
+  reader.join();
 }
 
 void write_points_rows(std::ostream& out, const HistoryResult& r) {
+  std::string text;
+  write_points_rows(text, r);
+  out << text;
+}
+
+void write_points_rows(std::string& out, const HistoryResult& r) {
   const std::string id = csv_field(r.id);  // quoted where it must be, as RFC 4180 says
-  for (const State& state : r.points) out << id << ',' << results_csv_row(state) << '\n';
+  for (const State& state : r.points) {
+    out += id;
+    out += ',';
+    append_results_csv_row(out, state);
+    out += '\n';
+  }
 }
 
 std::string final_row(const HistoryResult& r) {

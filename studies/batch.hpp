@@ -72,6 +72,7 @@ struct HistoryResult {
   std::optional<FinalDetail> detail;     // with BatchSettings::detail
   std::optional<QuenchResult> quenched;  // with BatchSettings::quench: the final state quenched
   std::string error;                // not empty: the history failed; `points` is then empty
+  std::string text;                 // what a prepare of stream_batch formed of it (its rows, say)
   // What the checks of morvane's warnings found in the history's steel, its
   // points and its result (each kind at most once, its first finding); a
   // history that failed may have some too.
@@ -93,7 +94,11 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 
 // The streaming form, for batches that do not fit in memory: `next` fills in
 // the next job (false when there is none) and `done` takes each result, in the
-// order of the jobs. Both are called on the calling thread only. Jobs read but
+// order of the jobs. `next` is called on a thread of its own, one call at a
+// time, while the histories run, and `done` on the calling thread only, so
+// that reading, running and writing overlap; `prepare`, where given, is called
+// on the thread that ran the history, right after it (to format its rows
+// there, say: any number of results at once). Jobs read but
 // not yet handed to `done` are held, at most `window` of them (0: 64 per
 // thread, so that a history much slower than the others does not leave the
 // threads idle), and beyond 2 * threads of them no more than
@@ -104,7 +109,7 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 inline constexpr std::size_t most_held_points = 2000000;  // about 130 MB of histories and results
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads = 0,
-                  std::size_t window = 0);
+                  std::size_t window = 0, const std::function<void(HistoryResult&)>& prepare = {});
 
 // The results files of a batch. Per point:
 //   id,time_s,temperature_C,austenite,pearlite,ferrite,stage
@@ -120,6 +125,7 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 // Ac1; with the quench, then martensite,retained_austenite,hardness_HV.
 // (The headers: results_csv.hpp.)
 void write_points_rows(std::ostream& out, const HistoryResult& result);
+void write_points_rows(std::string& out, const HistoryResult& result);  // appended to `out`
 std::string final_row(const HistoryResult& result);
 
 // The error file: "id,error", one row per failed history, the message in

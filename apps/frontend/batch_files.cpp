@@ -225,8 +225,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     }
     if (result.ok()) {
       ++summary.done;
-      if (files.final_only) out.stream() << final_row(result) << '\n';
-      else write_points_rows(out.stream(), result);
+      out.stream() << result.text;
     } else {
       ++summary.failed;
       if (errors) {
@@ -238,7 +237,20 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     }
     progress.advance();
   };
-  stream_batch(next, done, network, settings, files.threads);
+  // The rows are formed on the thread that ran the history; here they are
+  // only written, in order.
+  const auto prepare = [&](HistoryResult& result) {
+    if (!result.ok()) return;
+    if (files.final_only) {
+      result.text = final_row(result);
+      result.text += '\n';
+    } else {
+      write_points_rows(result.text, result);
+    }
+    result.points.clear();
+    result.points.shrink_to_fit();
+  };
+  stream_batch(next, done, network, settings, files.threads, 0, prepare);
   progress.finish();
 
   if (errors) errors->commit();
