@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
                  "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")
       ->type_name("K/S")
       ->check(CLI::PositiveNumber);
-  app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  CLI::Option* no_resolve_flag =
+      app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
+  add_resolve_tol_option(app, files.resolution)->excludes(no_resolve_flag);
   app.add_option("--errors", errors, "Write the failed histories to FILE: id,error, and each history's warnings as id,\"warning: ...\" "
                  "(default: the failures on standard error)")
       ->type_name("FILE");

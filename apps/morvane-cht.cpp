@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
                  "heating rate on a log axis")
       ->type_name("FILE");
+  add_resolve_tol_option(app, options.resolution);
   app.add_option("--png-time", png_time,
                  "Draw the diagram into FILE in its second form: temperature against the time from 20 degC on a log "
                  "axis, with lines of constant heating rate through it")
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
               << " degC, holding " << free_number(options.hold_s) << " s, on " << options.threads
               << (options.threads == 1 ? " thread" : " threads") << "\n"
               << "Resolved runs: every processed interval spans at most " << free_number(r.max_step_K) << " K and "
-              << free_number(r.max_step_s) << " s, in " << r.substeps << " sub-steps\n"
+              << free_number(r.max_step_s) << " s, in " << r.substeps << " sub-steps, tolerance "
+              << free_number(r.tolerance) << "\n"
               << std::flush;
 
     Progress progress(static_cast<long>(options.rates.size()), "rates");

@@ -31,14 +31,15 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Writes an equilibrium table (for morvane --equilibrium FILE.csv) for a hypoeutectoid steel of which only "
       "the carbon content and the critical temperatures Ac1 and Ac3 of slow heating are known.\n\n"
-      "The austenite fraction follows the lever rule between ferrite of 0.02 wt.% C and austenite on a straight "
-      "A3 line from the eutectoid point (Ac1, 0.77 wt.% C) to (Ac3, the steel's carbon C):\n"
-      "  c(T) = 0.77 + (C - 0.77) (T - Ac1) / (Ac3 - Ac1),  f(T) = (C - 0.02) / (c(T) - 0.02), limited to 0..1,\n"
-      "so that f is the pearlite fraction at Ac1 and 1 at Ac3 and above. This is an approximation: the real A3 "
+      "The austenite fraction follows the lever rule with carbon-free ferrite (that of the kestrovan dialogue) "
+      "on a straight A3 line from (Ac1, C / P) to (Ac3, the steel's carbon C), P the steel's own pearlite fraction "
+      "(its pearlite half-thickness over its repeat half-thickness, C / 0.77 for a steel of the dialogue):\n"
+      "  c(T) = C / P + (C - C / P) (T - Ac1) / (Ac3 - Ac1),  f(T) = C / c(T), limited to 0..1,\n"
+      "so that f is the steel's pearlite fraction at Ac1 and 1 at Ac3 and above. This is an approximation: the real A3 "
       "line is curved, alloying elements open a three-phase field and move the eutectoid point, and "
       "measured critical temperatures depend on the heating rate. The table holds the fraction only; the "
       "interface carbon of the front velocities stays that of the built-in fits.\n"
-      "Reads C and Ac1 from INPUTFILE3 (the layout of \"inputfile3\"); the table starts at --ac1, which must not "
+      "Reads C, the lengths and Ac1 from INPUTFILE3 (the layout of \"inputfile3\"); the table starts at --ac1, which must not "
       "lie above the file's Ac1 (the model forms austenite from the file's Ac1 up). Rows every --step K from Ac1, "
       "one at Ac3 and one at --top; written whole or not at all.",
       "morvane-eqtable"};
@@ -80,10 +81,11 @@ int main(int argc, char** argv) {
     if (!(top > ac3)) throw UsageError("--top " + shown(top) + ": it must lie above --ac3 " + shown(ac3));
     const Steel steel = read_steel_file(steel_file, steel_file);
     const double carbon = steel.composition[0];
+    const double pearlite = steel.lpearl / steel.lhypo;
     Warnings warnings("morvane-eqtable", no_warnings ? nullptr : &std::cerr, &std::cout);
     warn_steel_file(warnings, steel, steel_file, nullptr);  // no network: the table needs none
     try {
-      check_lever_rule(carbon, critical);
+      check_lever_rule(carbon, pearlite, critical);
     } catch (const std::invalid_argument& e) {
       throw IoError(steel_file, e.what());
     }
@@ -92,12 +94,12 @@ int main(int argc, char** argv) {
                                     " degC: the model forms austenite from the file's Ac1 up, where the table would "
                                     "have no value; give the same Ac1 in both");
     }
-    const EquilibriumTable table = lever_rule_table(carbon, critical, step, top);
+    const EquilibriumTable table = lever_rule_table(carbon, pearlite, critical, step, top);
     write_equilibrium_table(output, table, output);
     std::cout << "morvane-eqtable: " << output << ": " << table.columns().temperature_C.size() << " rows, "
               << shown(ac1) << " to " << shown(top) << " degC; austenite fraction "
-              << shown(table.columns().austenite_fraction.front()) << " at Ac1 (the lever-rule pearlite fraction "
-              << "of " << shown(carbon) << " wt.% C), 1 from Ac3 = " << shown(ac3) << " degC\n";
+              << shown(table.columns().austenite_fraction.front()) << " at Ac1 (the steel's pearlite fraction, "
+              << "lpearl / lhypo), 1 from Ac3 = " << shown(ac3) << " degC\n";
     return exit_ok;
   });
 }

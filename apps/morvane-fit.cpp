@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
                  "With curves and temperatures both given: the temperature misfit in K that counts as 1 in "
                  "fraction (default 200: 2 K count as 0.01)")
       ->type_name("K");
+  add_resolve_tol_option(app, options.resolution);
   app.add_option("--max-evaluations", options.max_evaluations, "Most misfit evaluations of the optimiser (default 200)")
       ->type_name("N");
   app.add_option("--threads", threads,

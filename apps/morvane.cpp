@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   CLI::Option* resolve_flag =
       app.add_flag("--resolve", resolve,
                    "Resolve the schedule: insert points between the schedule's, by linear interpolation, so that "
-                   "above Ac1 the model steps at most --resolve-dT and --resolve-dt at a time, with " +
+                   "above Ac1 every interval keeps within --resolve-tol and spans at most --resolve-dT and --resolve-dt, with " +
                        std::to_string(defaults.substeps) +
                        " sub-steps each; the results do not then depend on how finely the schedule is written. "
                        "\"outputfile2\" and the CSV still have one row per schedule point");
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
       ->type_name("KELVIN")
       ->check(positive_finite)
       ->needs(resolve_flag);
+  add_resolve_tol_option(app, resolution)->needs(resolve_flag);
   add_equilibrium_option(app, options.equilibrium);
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,

@@ -26,7 +26,7 @@ void whole_run(benchmark::State& state, const char* schedule_case, double lever_
   options.dir = run.dir.path();
   if (lever_ac3 > 0.0) {
     const std::filesystem::path table = run.dir.file("lever.csv");
-    write_equilibrium_table(table, lever_rule_table(steel.comp[0], {steel.ae1, lever_ac3}, 1.0, 1500.0),
+    write_equilibrium_table(table, lever_rule_table(steel.comp[0], steel.lpearl / steel.lhypo, {steel.ae1, lever_ac3}, 1.0, 1500.0),
                             table.string());
     options.equilibrium.table = table;
   }

@@ -127,11 +127,18 @@ void EquilibriumTable::interface_carbon(double tc, double& causcem, double& caus
   if (!columns_.c_alpha_gamma.empty()) cferinf = carbon_mole_fraction(interpolate(columns_.c_alpha_gamma, tc));
 }
 
-void check_lever_rule(double carbon, const CriticalTemperatures& critical) {
-  if (!(carbon > ferrite_carbon_wt && carbon < eutectoid_carbon)) {
+double lever_rule_pearlite_fraction(double carbon) { return carbon / eutectoid_carbon; }
+
+void check_lever_rule(double carbon, double pearlite_fraction, const CriticalTemperatures& critical) {
+  if (!(carbon > 0.0 && carbon < eutectoid_carbon)) {
     throw std::invalid_argument("carbon " + shown(carbon) + " wt.%: the lever rule on the A3 line needs a "
-                                "hypoeutectoid steel, above " + shown(ferrite_carbon_wt) + " and below " +
-                                shown(eutectoid_carbon) + " wt.% carbon");
+                                "hypoeutectoid steel, above 0 and below " + shown(eutectoid_carbon) +
+                                " wt.% carbon");
+  }
+  if (!(pearlite_fraction > 0.0 && pearlite_fraction < 1.0)) {
+    throw std::invalid_argument("pearlite fraction " + shown(pearlite_fraction) +
+                                ": the lever rule needs a steel of ferrite and pearlite, a fraction above 0 and "
+                                "below 1");
   }
   if (!std::isfinite(critical.ac1) || !std::isfinite(critical.ac3) || !(critical.ac1 < critical.ac3)) {
     throw std::invalid_argument("Ac1 = " + shown(critical.ac1) + " degC and Ac3 = " + shown(critical.ac3) +
@@ -139,17 +146,18 @@ void check_lever_rule(double carbon, const CriticalTemperatures& critical) {
   }
 }
 
-double lever_rule_fraction(double carbon, const CriticalTemperatures& critical, double temp) {
+double lever_rule_fraction(double carbon, double pearlite_fraction, const CriticalTemperatures& critical,
+                           double temp) {
   if (temp < critical.ac1) return 0.0;
   if (temp >= critical.ac3) return 1.0;
-  const double a3_carbon = eutectoid_carbon + (carbon - eutectoid_carbon) * ((temp - critical.ac1) /
-                                                                                   (critical.ac3 - critical.ac1));
-  const double fraction = (carbon - ferrite_carbon_wt) / (a3_carbon - ferrite_carbon_wt);
-  return std::clamp(fraction, 0.0, 1.0);
+  const double at_ac1 = carbon / pearlite_fraction;  // wt.%, carbon of the austenite at Ac1
+  const double a3_carbon = at_ac1 + (carbon - at_ac1) * ((temp - critical.ac1) / (critical.ac3 - critical.ac1));
+  return std::clamp(carbon / a3_carbon, 0.0, 1.0);
 }
 
-EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& critical, double step, double top) {
-  check_lever_rule(carbon, critical);
+EquilibriumTable lever_rule_table(double carbon, double pearlite_fraction, const CriticalTemperatures& critical,
+                                  double step, double top) {
+  check_lever_rule(carbon, pearlite_fraction, critical);
   if (!(step > 0.0) || !std::isfinite(step)) {
     throw std::invalid_argument("temperature step " + shown(step) + " K: it must be positive");
   }
@@ -169,7 +177,7 @@ EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& cri
     // fraction from Ac1 up.
     if (k > 0 && !(temp < critical.ac3 - shortest_segment * step)) break;
     columns.temperature_C.push_back(temp);
-    columns.austenite_fraction.push_back(lever_rule_fraction(carbon, critical, temp));
+    columns.austenite_fraction.push_back(lever_rule_fraction(carbon, pearlite_fraction, critical, temp));
   }
   columns.temperature_C.push_back(critical.ac3);
   columns.austenite_fraction.push_back(1.0);

@@ -108,32 +108,40 @@ class EquilibriumTable {
   bool carbon_columns_ = false;
 };
 
-// The equilibrium of a steel known only by its carbon content and its Ac1 and
-// Ac3 measured on slow heating: the lever rule between ferrite of
-// ferrite_carbon_wt and austenite on a straight A3 line from the eutectoid
-// point (ac1, eutectoid_carbon) to (ac3, carbon):
-//   c_gamma(T) = 0.77 + (carbon - 0.77) (T - ac1) / (ac3 - ac1)     wt.%
-//   f(T)       = (carbon - 0.02) / (c_gamma(T) - 0.02), limited to 0..1,
-// 0 below ac1 and 1 from ac3 up. At ac1 it is the lever-rule pearlite fraction,
-// at ac3 one. An approximation: the real A3 line is curved, the alloying
-// elements open a three-phase field (ferrite, austenite and carbide) and move
-// the eutectoid point, and measured critical temperatures depend on the
-// heating rate.
-inline constexpr double ferrite_carbon_wt = 0.02;
+// The lever rule, with carbon-free ferrite: austenite of carbon content
+// c_gamma in a steel of `carbon` wt.% takes the share carbon / c_gamma. At Ac1
+// the austenite has the eutectoid carbon and its share is the steel's pearlite
+// fraction, carbon / 0.77: the dialogue derives the pearlite half-thickness of
+// a steel from it, and an equilibrium table made for a steel starts from it.
+double lever_rule_pearlite_fraction(double carbon);
 
+// The equilibrium of a steel known only by its carbon content, its pearlite
+// fraction and its Ac1 and Ac3 measured on slow heating: the lever rule above
+// on a straight A3 line from (ac1, carbon / pearlite_fraction) to (ac3, carbon):
+//   c_gamma(T) = c1 + (carbon - c1) (T - ac1) / (ac3 - ac1),  c1 = carbon / pearlite_fraction   wt.%
+//   f(T)       = carbon / c_gamma(T), limited to 0..1,
+// 0 below ac1 and 1 from ac3 up. At ac1 it is the steel's pearlite fraction
+// (its lpearl / lhypo; lever_rule_pearlite_fraction(carbon) for a steel whose
+// lengths follow the lever rule, where c1 is the eutectoid 0.77 wt.%), at ac3
+// one. An approximation: the real A3 line is curved, the alloying elements
+// open a three-phase field (ferrite, austenite and carbide) and move the
+// eutectoid point, and measured critical temperatures depend on the heating
+// rate.
 struct CriticalTemperatures {
   double ac1 = 0.0;  // deg C
   double ac3 = 0.0;  // deg C
 };
 
-// std::invalid_argument unless 0.02 < carbon < 0.77 (a hypoeutectoid steel)
-// and ac1 < ac3, all finite.
-void check_lever_rule(double carbon, const CriticalTemperatures& critical);
-double lever_rule_fraction(double carbon, const CriticalTemperatures& critical, double temp);
+// std::invalid_argument unless 0 < carbon < 0.77 (a hypoeutectoid steel),
+// 0 < pearlite_fraction < 1 and ac1 < ac3, all finite.
+void check_lever_rule(double carbon, double pearlite_fraction, const CriticalTemperatures& critical);
+double lever_rule_fraction(double carbon, double pearlite_fraction, const CriticalTemperatures& critical,
+                           double temp);
 
 // The lever-rule table: rows from ac1 every `step` K below ac3, at ac3, and
 // at `top` (deg C, above ac3; the fraction is 1 there). Fraction column only.
 // std::invalid_argument for a step that is not positive or a top not above ac3.
-EquilibriumTable lever_rule_table(double carbon, const CriticalTemperatures& critical, double step, double top);
+EquilibriumTable lever_rule_table(double carbon, double pearlite_fraction, const CriticalTemperatures& critical,
+                                  double step, double top);
 
 }  // namespace austenite

@@ -128,6 +128,15 @@ std::string_view stage_name(Stage stage) {
   return "unknown";
 }
 
+double equilibrium_cap(const Steel& steel, double temp) {
+  if (!steel.equilibrium) {
+    std::array<double, 8> comp{};
+    for (int k = 0; k < 7; ++k) comp[k] = steel.composition[k];
+    return evaleqvaus(comp, temp, steel.ac1);
+  }
+  return temp < steel.ac1 ? 0.0 : steel.equilibrium->austenite_fraction(temp);
+}
+
 std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
 
 class Run::Walk final : private FractionSumListener {
@@ -223,6 +232,17 @@ class Run::Walk final : private FractionSumListener {
   const ModelState& model_state() const { return s_; }
   long substeps() const { return substeps_; }
   void set_repeat_shortcuts(bool on) { repeat_shortcuts_ = on; }
+
+  void set_events(EventSink* events) { events_ = events; }
+
+  void rewind_to(const Walk& earlier) {
+    if (this == &earlier) return;
+    EvgvolMemory loaded;
+    const bool keep_network = network_.ctrl != 0 && earlier.network_.ctrl == 0;
+    if (keep_network) loaded = network_;
+    *this = earlier;
+    if (keep_network) network_ = std::move(loaded);
+  }
 
  private:
   // The second stage waits at or below Ac1 in a phase of its own, from which it
@@ -589,6 +609,19 @@ Run::Run(const Steel& steel, NetworkSource network, EventSink* events)
 Run::~Run() = default;
 Run::Run(Run&&) noexcept = default;
 Run& Run::operator=(Run&&) noexcept = default;
+Run::Run(const Run& other) : walk_(std::make_unique<Walk>(*other.walk_)) {}
+Run& Run::operator=(const Run& other) {
+  if (this != &other) {
+    if (walk_) {
+      *walk_ = *other.walk_;  // reuses the memories' storage
+    } else {
+      walk_ = std::make_unique<Walk>(*other.walk_);
+    }
+  }
+  return *this;
+}
+void Run::rewind_to(const Run& earlier) { walk_->rewind_to(*earlier.walk_); }
+void Run::set_events(EventSink* events) { walk_->set_events(events); }
 
 State Run::feed(double time, double temperature) { return walk_->feed(time, temperature); }
 State Run::finish() { return walk_->finish(); }

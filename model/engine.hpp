@@ -154,6 +154,11 @@ class EventSink {
   ~EventSink() = default;
 };
 
+// The cap of the second and third stages at `temp` (deg C): the equilibrium
+// austenite fraction of the steel's table, 0 below Ac1, or of the built-in
+// lever rule (evaleqvaus). As the model takes it at an interval's start.
+double equilibrium_cap(const Steel& steel, double temp);
+
 // ".......Final Vaus=  " and the fraction, as the model ends its console text.
 std::string final_message(double austenite);
 
@@ -164,8 +169,19 @@ class Run {
   ~Run();
   Run(Run&&) noexcept;
   Run& operator=(Run&&) noexcept;
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
+  // A copy is a run of its own from the same state: fed the same points it
+  // gives the same bits. It shares the network and the equilibrium table (both
+  // immutable) and the event sink.
+  Run(const Run& other);
+  Run& operator=(const Run& other);
+  Run clone() const { return Run(*this); }
+
+  // Takes the state of `earlier` (a copy of this run made before some points
+  // were fed): the points since are undone. A network loaded since is kept,
+  // since it depends on nothing the points changed.
+  void rewind_to(const Run& earlier);
+  // Where the events go from here on (may be null).
+  void set_events(EventSink* events);
 
   // The next schedule point: time >= 0 in s (a negative time is the old file
   // format's end marker, not a point: std::logic_error), temperature in deg C.

@@ -143,6 +143,24 @@ std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& compos
   return steel_finding(FindingCode::ac1_far_from_andrews, SteelField::ac1, ac1, std::move(message));
 }
 
+std::optional<Finding> check_table_at_ac1(const Steel& steel) {
+  if (!steel.equilibrium || !(steel.lhypo > 0.0)) return std::nullopt;
+  double at_ac1 = 0.0;
+  try {
+    at_ac1 = steel.equilibrium->austenite_fraction(steel.ac1);
+  } catch (const EquilibriumRangeError&) {
+    return std::nullopt;
+  }
+  const double pearlite = steel.lpearl / steel.lhypo;
+  if (!(std::abs(at_ac1 - pearlite) > table_pearlite_tolerance)) return std::nullopt;
+  return steel_finding(FindingCode::table_off_pearlite, SteelField::ac1, at_ac1,
+                       "the equilibrium table gives an austenite fraction of " + shown_number(at_ac1) + " at Ac1 " +
+                           celsius(steel.ac1) + ", but the steel's pearlite fraction (lpearl / lhypo) is " +
+                           shown_number(pearlite) + " (more than " + shown_number(table_pearlite_tolerance) +
+                           " apart): the table was made for another steel or by another lever rule; "
+                           "morvane-eqtable makes one from the steel's own");
+}
+
 std::optional<Finding> check_start_sum(const Steel& s) {
   const double ferrite = s.lalpha / s.lhypo;
   const double pearlite = s.lpearl / s.lhypo;
@@ -219,6 +237,7 @@ std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* net
     add(check_start_range(s));
   }
   add(check_ac1(s.ac1, s.composition));
+  add(check_table_at_ac1(s));
   return found;
 }
 

@@ -31,6 +31,12 @@ inline constexpr double longest_plausible_length = 1e-3;    // m
 // in kelvin than a property of the steel.
 inline constexpr double ac1_tolerance_K = 50.0;  // K
 
+// At Ac1 the equilibrium austenite is the pearlite; a table whose fraction
+// there differs from the steel's pearlite fraction (lpearl / lhypo) by more
+// than this was made for another steel, or by another lever rule, and caps the
+// colony stage below the pearlite or the ferrite stage above it at once.
+inline constexpr double table_pearlite_tolerance = 0.01;
+
 // No steel is solid above the melting point of pure iron.
 inline constexpr double iron_melting_point_C = 1538.0;  // deg C
 
@@ -58,6 +64,7 @@ enum class FindingCode {
   time_backwards,            // a time earlier than the point before
   cooling_after_austenite,   // a fall after austenite formed (no reverse transformation)
   coarse_intervals,          // intervals above Ac1 wider than 5 K or 10 s
+  table_off_pearlite,        // the equilibrium table's fraction at Ac1 is not the steel's pearlite fraction
   lengths_not_adding_up,     // starting fractions (ferrite + pearlite) not summing to 1 within 1e-3
   start_fraction_impossible,  // a starting fraction outside 0 to 1
   result_fraction_off,       // a fraction of a result outside 0 to 1, or their sum off 1
@@ -86,6 +93,11 @@ struct Finding {
 // + 6.38 W, wt.%), with the composition's Si, Mn, Cr, Ni; the steel data carry
 // no As or W.
 double andrews_ac1(const std::array<double, 7>& composition);
+
+// The steel's equilibrium table against its pearlite fraction at its Ac1
+// (nothing without a table, or for a table that does not reach Ac1, which the
+// run reports itself).
+std::optional<Finding> check_table_at_ac1(const Steel& steel);
 
 // The interval of quantity k (0 iron, 1..6 C, Si, Mn, Cr, Ni, Mo as weight
 // fractions, 7 temperature in K) the network was fitted on.

@@ -4,11 +4,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace austenite {
 namespace {
+
+constexpr double seed_front = 1.0e-08;  // m, where the lamella and ferrite fronts start
+// Tries of one interval before the shortest is kept as it is: each try at
+// most 0.7 of the last, so this is far below any step that matters.
+constexpr int most_tries = 60;
+// The cap's change is not followed into intervals narrower than this (the
+// built-in fit jumps where its quadratic changes sign).
+constexpr double narrowest_cap_step_K = 1.0e-3;  // K
+// A piece this close to the end of the caller's interval is the last one.
+constexpr double share_left_over = 1.0e-12;
+// Largest growth of the step from one kept interval to the next, and the
+// margin under a criterion that a new step aims at.
+constexpr double most_growth = 2.0;
+constexpr double aim = 0.9;
+// No interval is cut shorter than this share of the tolerance times the time
+// its stage has lasted.
+constexpr double shortest_share = 1.0e-3;
+constexpr int shortest_halvings = 30;
+// A tried interval that fails is tried again at most this share as long.
+constexpr double most_cut = 0.7;
 
 void require_step(double step, const char* what) {
   if (!(step > 0.0) || !std::isfinite(step)) {
@@ -17,17 +39,28 @@ void require_step(double step, const char* what) {
   }
 }
 
-// Pieces an interval of the given spans is cut into at the given steps.
-long pieces(double span_K, double span_s, double step_K, double step_s) {
-  const double by_temperature = std::ceil(std::fabs(span_K) / step_K);
-  const double by_time = std::ceil(std::fabs(span_s) / step_s);
-  const double wanted = std::max({1.0, by_temperature, by_time});
-  // A schedule point a year away is still a finite amount of work.
-  constexpr double most_pieces = 1.0e9;
-  return static_cast<long>(std::min(wanted, most_pieces));
+// The front of the stage and where it started, if the stage has one.
+const double* stage_front(const ModelState& s, Stage stage) {
+  switch (stage) {
+    case Stage::pearlite_lamellae: return &s.rint1;
+    case Stage::pearlite_colonies: return &s.rint3;
+    case Stage::ferrite: return &s.rint2;
+    default: return nullptr;
+  }
 }
 
+// The lamella and ferrite fronts move at a speed inversely proportional to
+// their size: the square of the front grows linearly in time.
+bool parabolic(Stage stage) { return stage == Stage::pearlite_lamellae || stage == Stage::ferrite; }
+
+double clamped_cap(const Steel& steel, double temp) { return std::clamp(equilibrium_cap(steel, temp), 0.0, 1.0); }
+
 }  // namespace
+
+struct ResolvedRun::EventBuffer final : EventSink {
+  std::vector<Event> events;
+  void on_event(const Event& event) override { events.push_back(event); }
+};
 
 Resolution default_resolution() { return Resolution{}; }
 
@@ -38,101 +71,262 @@ void check_resolution(const Resolution& resolution) {
     throw std::invalid_argument("a resolved run needs at least 1 sub-step per interval, not " +
                                 std::to_string(resolution.substeps));
   }
+  if (!(resolution.tolerance > 0.0 && resolution.tolerance < 1.0)) {
+    throw std::invalid_argument("the tolerance of a resolved run must lie between 0 and 1, not " +
+                                free_number(resolution.tolerance));
+  }
 }
 
 ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution resolution, EventSink* events)
-    : run_(steel, std::move(network), events), resolution_(resolution), ac1_(steel.ac1) {
+    : steel_(steel),
+      buffer_(std::make_unique<EventBuffer>()),
+      events_(events),
+      run_(steel, std::move(network), buffer_.get()),
+      before_(run_),
+      resolution_(resolution),
+      ac1_(steel.ac1) {
   check_resolution(resolution);
   run_.set_substeps(resolution.substeps);
+  step_s_ = start_step();
 }
+
+ResolvedRun::~ResolvedRun() = default;
+ResolvedRun::ResolvedRun(ResolvedRun&&) noexcept = default;
+ResolvedRun& ResolvedRun::operator=(ResolvedRun&&) noexcept = default;
 
 void ResolvedRun::set_front_start_halvings(int halvings) {
   if (halvings < 0 || halvings > 60) {
-    throw std::invalid_argument("halvings of the time step at a front's start must be 0 to 60, not " +
+    throw std::invalid_argument("halvings of the time step at a turn must be 0 to 60, not " +
                                 std::to_string(halvings));
   }
   halvings_ = halvings;
+  step_s_ = std::min(step_s_, start_step());
 }
 
-bool ResolvedRun::front_starts_next() const {
-  switch (run_.stage()) {
-    case Stage::heating: return true;  // the lamella front, at every entry
-    case Stage::pearlite_colonies: return pearlite_ < pearlite_consumed;  // the ferrite front
-    default: return false;
-  }
-}
+double ResolvedRun::start_step() const { return std::ldexp(resolution_.max_step_s, -halvings_); }
 
-double ResolvedRun::time_step_now() const {
-  const double start_step = std::ldexp(resolution_.max_step_s, -halvings_);
-  if (front_starts_next()) return start_step;
-  switch (run_.stage()) {
-    case Stage::pearlite_lamellae:
-    case Stage::pearlite_colonies:
-    case Stage::ferrite:
-      // No longer than the stage has lasted: the steps grow geometrically
-      // with the time since the stage began.
-      return std::min(resolution_.max_step_s, std::max(start_step, std::fabs(time_ - stage_began_)));
-    default: return resolution_.max_step_s;
+void ResolvedRun::keep(const State& state, double time, double temperature) {
+  if (events_ != nullptr) {
+    for (const Event& event : buffer_->events) events_->on_event(event);
   }
+  buffer_->events.clear();
+  ++intervals_;
+  time_ = time;
+  temp_ = temperature;
+  if (observer_) observer_(state);
 }
 
 State ResolvedRun::feed_one(double time, double temperature) {
-  const bool above = std::max(temp_, temperature) > ac1_ && run_.stage() != Stage::complete;
-  if (above) ++substepped_;
-  const Stage stage_before = run_.stage();
+  if (std::max(temp_, temperature) > ac1_ && run_.stage() != Stage::complete) ++substepped_;
   const State state = run_.feed(time, temperature);
-  ++intervals_;
-  if (state.stage != stage_before) stage_began_ = time_;
-  time_ = time;
-  temp_ = temperature;
-  pearlite_ = state.pearlite;
-  if (observer_) observer_(state);
+  keep(state, time, temperature);
   return state;
 }
 
-bool ResolvedRun::insert_between(double time, double temperature) {
+double ResolvedRun::time_to_stage_end(const ModelState& s, Stage stage) const {
+  constexpr double never = std::numeric_limits<double>::infinity();
+  const double* front = stage_front(s, stage);
+  if (front == nullptr || !(*front < s.bigr)) return never;
+  const double speed = stage == Stage::pearlite_colonies ? static_cast<double>(s.vave) : s.vint;
+  if (!(speed > 0.0)) return never;
+  if (parabolic(stage)) return (s.bigr * s.bigr - *front * *front) / (2.0 * speed * *front);
+  return (s.bigr - *front) / speed;
+}
+
+double ResolvedRun::judge(const ModelState& before, Stage stage_before, const ModelState& after, Stage stage_after,
+                          double seconds, double& cut) const {
+  const double tol = resolution_.tolerance;
+  double worst = 0.0;
+  cut = 1.0;
+  const auto weigh = [&](double ratio, double suggested) {
+    worst = std::max(worst, ratio);
+    if (ratio > 1.0) cut = std::min(cut, suggested);
+  };
+
+  // Each phase fraction.
+  for (const auto& [from, to] : {std::pair{before.vaus, after.vaus}, std::pair{before.vper, after.vper},
+                                 std::pair{before.vffr, after.vffr}}) {
+    const double change = std::fabs(to - from);
+    if (change > 0.0) weigh(change / tol, aim * tol / change);
+  }
+  // The austenite beyond the cap of the interval (taken at its start), as far
+  // as this interval put it there.
+  if (stage_after == Stage::pearlite_colonies || stage_after == Stage::ferrite) {
+    const double beyond = after.vaus - std::max(after.eqvaus, before.vaus);
+    if (beyond > 0.0) weigh(beyond / tol, 0.5);
+  }
+  // The front of the stage, from its position before (or its seed, in the
+  // interval at whose head the stage began).
+  if (const double* front_after = stage_front(after, stage_after)) {
+    double front_before = seed_front;
+    if (stage_after == stage_before) {
+      front_before = *stage_front(before, stage_before);
+    } else if (stage_after == Stage::pearlite_colonies) {
+      front_before = after.rint1;
+    }
+    const double moved = *front_after - front_before;
+    if (moved > 0.0 && front_before > 0.0) {
+      const bool reached = *front_after >= after.bigr;
+      // A front clipped at its end moved at least to the end. The colony front
+      // is also set to its end when the pearlite counts as transformed, which
+      // is no move of the front.
+      if (!reached || parabolic(stage_after)) {
+        double suggested = aim * tol * front_before / moved;
+        if (parabolic(stage_after)) {
+          const double target = front_before * (1.0 + aim * tol);
+          suggested = (target * target - front_before * front_before) /
+                      (*front_after * *front_after - front_before * front_before);
+        }
+        weigh(moved / (tol * front_before), suggested);
+      }
+      // Reaching the end of the stage: the rest of the interval is lost to
+      // the next stage.
+      if (reached && stage_after == stage_before && seconds > 0.0) {
+        const double arrival = time_to_stage_end(before, stage_before);
+        if (arrival < seconds) {
+          const double past = (seconds - arrival) / seconds;
+          weigh(past / tol, arrival * (1.0 + 0.5 * tol) / seconds);
+        }
+      }
+    }
+  }
+  // The colony stage ends with the pearlite consumed and hands the time its
+  // front spent beyond its end to the first interval of the ferrite, whose
+  // front starts from its seed: that time, spread over the sub-steps, may move
+  // the seed by no more than the tolerance (it is one sub-step of the interval
+  // in which the pearlite went, which the cut shortens).
+  if (stage_after == Stage::pearlite_colonies && after.vper < pearlite_consumed && after.extratime > 0.0) {
+    const double drive = std::fabs((after.caus - after.causfer) / (after.causfer - after.cferinf));
+    const double speed_times_front = after.diffm * drive;  // m^2/s: the ferrite front's speed times its size
+    if (speed_times_front > 0.0) {
+      const double grown = (1.0 + tol) * (1.0 + tol) - 1.0;
+      const double allowed = grown * seed_front * seed_front / (2.0 * speed_times_front) * after.tfactor;
+      weigh(after.extratime / allowed, aim * allowed / after.extratime);
+    }
+  }
+  cut = std::min(cut, most_cut);
+  return worst;
+}
+
+State ResolvedRun::walk_to(double time, double temperature) {
   const double time0 = time_;
   const double temp0 = temp_;
-  double share = 0.0;  // of the line from (time0, temp0), reached so far
-  // Equal pieces of what is left of the line, planned anew whenever the time
-  // step changes (as a front grows from its seed).
+  const double duration = time - time0;
+  const double span = temperature - temp0;
+  const double tol = resolution_.tolerance;
+  double share = 0.0;  // of the line from (time0, temp0), kept so far
+  double retry_share = std::numeric_limits<double>::infinity();  // after an interval was undone
+  int tries = 0;
+  double worst_before = 0.0;  // of the interval undone last
   for (;;) {
-    const double step_s = time_step_now();
-    const double rest = 1.0 - share;
-    const long n = pieces((temperature - temp0) * rest, (time - time0) * rest, resolution_.max_step_K, step_s);
-    const double from = share;
-    bool replan = false;
-    for (long k = 1; k < n && !replan; ++k) {
-      share = from + rest * (static_cast<double>(k) / static_cast<double>(n));
-      feed_one(time0 + (time - time0) * share, temp0 + (temperature - temp0) * share);
-      if (run_.stage() == Stage::complete) return false;
-      replan = time_step_now() != step_s;
+    if (run_.stage() == Stage::complete) return feed_one(time, temperature);
+    // No step below what the times can tell apart, or below 2^-30 of the
+    // longest (a front at its seed needs some 1e-7 s at the highest
+    // diffusivities).
+    const double shortest_s = std::max(std::ldexp(resolution_.max_step_s, -shortest_halvings),
+                                       64.0 * std::numeric_limits<double>::epsilon() * std::fabs(time_));
+    const double planned_s = std::clamp(step_s_, shortest_s, resolution_.max_step_s);
+    double piece = 1.0 - share;
+    if (duration != 0.0) piece = std::min(piece, planned_s / std::fabs(duration));
+    if (span != 0.0) piece = std::min(piece, resolution_.max_step_K / std::fabs(span));
+    piece = std::min(piece, retry_share);
+    // The cap is taken at an interval's start: it may change by no more than
+    // the tolerance across it. A table that does not cover the temperature is
+    // the run's to report, where it needs the value.
+    if (span != 0.0) {
+      try {
+        const double cap0 = clamped_cap(steel_, temp0 + span * share);
+        for (int k = 0; k < most_tries; ++k) {
+          if (std::fabs(span) * piece < narrowest_cap_step_K) break;
+          if (std::fabs(clamped_cap(steel_, temp0 + span * (share + piece)) - cap0) <= tol) break;
+          piece *= 0.5;
+        }
+      } catch (const EquilibriumRangeError&) {
+      }
     }
-    if (!replan) return true;
+    const bool last = share + piece >= 1.0 - share_left_over;
+    const double next = last ? 1.0 : share + piece;
+    const double t1 = last ? time : time0 + duration * next;
+    const double temp1 = last ? temperature : temp0 + span * next;
+    const double seconds = std::fabs(t1 - time_);
+
+    before_ = run_;
+    ++substepped_;
+    const State state = run_.feed(t1, temp1);
+    double cut = 1.0;
+    const double worst = judge(before_.model_state(), before_.stage(), run_.model_state(), run_.stage(), seconds, cut);
+    // An interval is kept when it meets the criteria; when it is as short as
+    // matters in its stage; and when cutting it did not help (a jump of the
+    // model's own, such as the last of the pearlite counted as transformed,
+    // or the time carried over into the first interval of the ferrite).
+    const bool stage_changed = run_.stage() != before_.stage();
+    const double in_stage = stage_changed ? 0.0 : std::fabs(time_ - stage_began_);
+    const bool shortest = tries >= most_tries || seconds <= shortest_s * (1.0 + 1.0e-9) ||
+                          seconds <= shortest_share * tol * in_stage;
+    const bool futile = tries > 0 && worst > aim * worst_before;
+    if (worst <= 1.0 || shortest || futile) {
+      if (stage_changed) stage_began_ = time_;
+      keep(state, t1, temp1);
+      share = next;
+      tries = 0;
+      retry_share = std::numeric_limits<double>::infinity();
+      // The next step grows while the criteria hold, and lands just past the
+      // end of the stage where the front would reach it.
+      const double growth = worst > 0.0 ? std::min(most_growth, aim / worst) : most_growth;
+      if (seconds > 0.0) {
+        const bool held_back = seconds < planned_s * (1.0 - 1.0e-9);
+        step_s_ = seconds * growth;
+        if (held_back && growth >= 1.0) step_s_ = std::max(step_s_, planned_s);
+      }
+      const double arrival = time_to_stage_end(run_.model_state(), run_.stage());
+      if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * tol);
+      if (last) return state;
+    } else {
+      run_.rewind_to(before_);
+      buffer_->events.clear();
+      ++rejected_;
+      ++tries;
+      worst_before = worst;
+      retry_share = duration != 0.0 ? std::max(piece * cut, shortest_s / std::fabs(duration)) : piece * cut;
+      if (seconds > 0.0) step_s_ = seconds * cut;
+    }
   }
 }
 
 State ResolvedRun::feed(double time, double temperature) {
   if (run_.finished() || !(time >= 0.0)) return run_.feed(time, temperature);  // the run's own refusals
+  // At a turn of the temperature (and at the first rise) the steps start short.
+  const int heading = temperature > temp_ ? 1 : (temperature < temp_ ? -1 : 0);
+  if (heading != heading_) {
+    step_s_ = std::min(step_s_, start_step());
+    heading_ = heading;
+  }
   if (run_.stage() == Stage::complete) return feed_one(time, temperature);
   // Where the interval crosses Ac1, the time interpolated at Ac1 itself.
   const auto at_ac1 = [&] { return time_ + (time - time_) * ((ac1_ - temp_) / (temperature - temp_)); };
   if (temp_ < ac1_ && temperature > ac1_) {
     // Rising through Ac1: one interval up to Ac1, where nothing grows, then
-    // the part above it in pieces.
+    // the part above it in judged pieces.
     feed_one(at_ac1(), ac1_);
-    insert_between(time, temperature);
-  } else if (temp_ > ac1_ && temperature < ac1_) {
-    // Falling through Ac1: the part above it in pieces down to Ac1, then one
-    // interval below it.
-    const double crossing = at_ac1();
-    if (insert_between(crossing, ac1_)) feed_one(crossing, ac1_);
-  } else if (std::max(temp_, temperature) > ac1_) {
-    insert_between(time, temperature);
+    return walk_to(time, temperature);
   }
+  if (temp_ > ac1_ && temperature < ac1_) {
+    // Falling through Ac1: the part above it in judged pieces down to Ac1,
+    // then one interval below it.
+    walk_to(at_ac1(), ac1_);
+    return feed_one(time, temperature);
+  }
+  if (std::max(temp_, temperature) > ac1_) return walk_to(time, temperature);
   return feed_one(time, temperature);
 }
 
-State ResolvedRun::finish() { return run_.finish(); }
+State ResolvedRun::finish() {
+  const State state = run_.finish();
+  if (events_ != nullptr) {
+    for (const Event& event : buffer_->events) events_->on_event(event);
+  }
+  buffer_->events.clear();
+  return state;
+}
 
 }  // namespace austenite

@@ -1,13 +1,13 @@
 #pragma once
-// Resolved runs: answers that do not depend on how finely a schedule is written.
+// Resolved runs: answers that do not depend on how finely a schedule is written,
+// with steps that answer to what the state is doing.
 //
 // The model changes stage only at schedule points and takes the equilibrium
 // austenite fraction of a whole interval at its starting temperature, so a
 // coarse schedule gives a different answer from a fine one of the same heating.
 // A ResolvedRun inserts points of its own between the caller's, by linear
-// interpolation in time and temperature, so that every interval the model
-// processes above Ac1 spans at most `max_step_K` in temperature and
-// `max_step_s` in time, and reports the states at the caller's points only.
+// interpolation in time and temperature, and reports the states at the
+// caller's points only.
 //
 // Points are inserted only where something can still change: in the part of an
 // interval that lies above Ac1 (an interval that crosses Ac1 gets one point at
@@ -15,17 +15,29 @@
 // complete. Below Ac1 and after the ferrite is consumed the model records
 // states without growth, whatever the spacing.
 //
-// The fronts of the lamella and ferrite stages start from a seed of 1e-8 m and
-// advance at a speed inversely proportional to their size, so the first
-// sub-steps of a front set how far it overshoots: in the time steps of a
-// continuous heating the front would cross a whole lamella spacing in its first
-// sub-step, and the time it spends beyond its limit is carried over to the next
-// stage. The interval in which the lamella or the ferrite front starts is
-// therefore max_step_s / 2^front_start_halvings long, and every interval of a
-// growth stage at most as long as that stage has lasted so far (so the steps
-// grow geometrically), up to max_step_s. Everything else is first order in the
-// steps: the stages change late by up to one interval and the equilibrium
-// fraction lags by up to one temperature step.
+// Above Ac1 every interval is tried and judged by the state it leaves; one
+// that fails is undone (the run is copied before the try) and tried again
+// shorter. An interval is accepted when, in it,
+//   - the front of the stage moves by at most `tolerance` of its own position
+//     (the fronts of the lamella and ferrite stages start from a seed of 1e-8 m
+//     at a speed inversely proportional to their size, so their first steps are
+//     short and the steps grow as the front does);
+//   - a front that reaches the end of its stage does so in the last
+//     `tolerance` share of the interval (the rest of the interval is lost to
+//     the next stage, which begins only at the next point);
+//   - no phase fraction changes by more than `tolerance`, and the austenite
+//     does not pass the equilibrium cap by more than that;
+// and it is planned so that the cap (taken at the interval's start) changes
+// by at most `tolerance` over it. A failed interval is cut to the length its
+// move suggests (a front's move grows with the square root of the time at a
+// seed), or placed where the front reaches the end of its stage; a front that
+// would come within one step of its end gets an interval that lands just past
+// the end. Accepted intervals let the next one grow by up to a factor of 2
+// while the criteria hold, so after a cap lifts (the capped front jumps and is
+// cut back) and as a stage begins, the steps start small and grow again; at a
+// turn of the temperature the step starts again from max_step_s /
+// 2^front_start_halvings. No interval is longer than max_step_s or wider than
+// max_step_K. The whole is deterministic: the same points give the same bits.
 //
 // The defaults come from the convergence study of tools/resolution_study.cpp
 // (its figures in docs/resolution.md).
@@ -33,74 +45,99 @@
 #include "engine.hpp"
 
 #include <functional>
+#include <memory>
 
 namespace austenite {
 
 struct Resolution {
   double max_step_K = 0.25;  // K, widest temperature span of a processed interval above Ac1
   double max_step_s = 1.0;   // s, longest time span of a processed interval above Ac1
-  int substeps = 5;          // sub-steps of every processed interval
+  int substeps = 3;          // sub-steps of every processed interval
+  // Largest share of its own position a front moves in one interval, and the
+  // largest change of a phase fraction (and of the cap) in one interval.
+  double tolerance = 0.005;
 };
 
 // The defaults of every tool that resolves (the values above).
 Resolution default_resolution();
 
-// Halvings of max_step_s for the interval in which a front starts (see above).
+// Halvings of max_step_s for the first interval after a turn of the
+// temperature and for the very first interval above Ac1.
 inline constexpr int front_start_halvings = 4;
 
 // Throws std::invalid_argument naming the value for a step that is not
-// positive and finite, or fewer than 1 sub-step.
+// positive and finite, fewer than 1 sub-step, or a tolerance outside (0, 1).
 void check_resolution(const Resolution& resolution);
 
 class ResolvedRun {
  public:
   // Throws std::invalid_argument as check_resolution; SteelError as Run.
   ResolvedRun(const Steel& steel, NetworkSource network, Resolution resolution, EventSink* events = nullptr);
+  ~ResolvedRun();
+  ResolvedRun(ResolvedRun&&) noexcept;
+  ResolvedRun& operator=(ResolvedRun&&) noexcept;
 
   // As Run::feed and Run::finish, at the caller's points.
   State feed(double time, double temperature);
   State finish();
 
   // `observer` (may be empty) is handed the state at every point the model
-  // processes, inserted or the caller's, in order, as Run::feed returns it:
-  // the point's time and temperature, the fractions reached there. For finding
-  // where a fraction is crossed more finely than the caller's points.
+  // processes and keeps, inserted or the caller's, in order, as Run::feed
+  // returns it: the point's time and temperature, the fractions reached
+  // there. For finding where a fraction is crossed more finely than the
+  // caller's points. Tried intervals that were undone are not shown.
   void observe(std::function<void(const State&)> observer) { observer_ = std::move(observer); }
 
   const Run& run() const { return run_; }
   const Resolution& resolution() const { return resolution_; }
-  // Intervals processed so far, inserted ones included.
+  // Intervals processed and kept so far, inserted ones included.
   long intervals() const { return intervals_; }
-  // Of those, the ones that reached above Ac1 before the run was complete:
-  // each costs `substeps` sub-steps of the model (the others one evaluation of
-  // the fractions).
+  // Intervals tried above Ac1 before the run was complete, kept or undone:
+  // each costs `substeps` sub-steps of the model (the others one evaluation
+  // of the fractions).
   long substepped_intervals() const { return substepped_; }
+  // Of those, the ones undone and tried again shorter.
+  long rejected_intervals() const { return rejected_; }
 
-  // For convergence studies: the halvings of the time step at a front's start
-  // (front_start_halvings unless set; 0 starts a front at max_step_s).
+  // For convergence studies: the halvings of max_step_s at a turn
+  // (front_start_halvings unless set).
   void set_front_start_halvings(int halvings);
 
  private:
-  State feed_one(double time, double temperature);
-  // Feeds points along the line from (time_, temp_) to (time, temperature),
-  // the end point excluded, so that every interval keeps within the steps;
-  // false once the run is complete.
-  bool insert_between(double time, double temperature);
-  // True when the next interval above Ac1 starts a front from its seed.
-  bool front_starts_next() const;
-  // s, the longest the next interval above Ac1 may last.
-  double time_step_now() const;
+  struct EventBuffer;
 
+  // One interval kept as it is (nothing above Ac1 to judge).
+  State feed_one(double time, double temperature);
+  // The line from (time_, temp_) to (time, temperature) in judged intervals,
+  // the end point included; the state there.
+  State walk_to(double time, double temperature);
+  // How far the state after an interval is from the criteria: at most 1 when
+  // it is accepted; `cut` is the share of the interval to try again with.
+  double judge(const ModelState& before, Stage stage_before, const ModelState& after, Stage stage_after,
+               double seconds, double& cut) const;
+  // s, where the front of the stage after `s` reaches its end at its present
+  // speed (infinite when it stands still or has no end ahead).
+  double time_to_stage_end(const ModelState& s, Stage stage) const;
+  // Keeps the tried interval: its events, counts, observer.
+  void keep(const State& state, double time, double temperature);
+  double start_step() const;
+
+  Steel steel_;
+  std::unique_ptr<EventBuffer> buffer_;  // the run's events while an interval is tried
+  EventSink* events_;
   Run run_;
+  Run before_;  // the run before the interval tried last
   Resolution resolution_;
   double ac1_;
   double time_ = 0.0;
   double temp_ = start_temperature_C;
+  int heading_ = 0;        // sign of the last temperature change between the caller's points
+  double step_s_ = 0.0;    // s, the length the next judged interval is planned with
+  double stage_began_ = 0.0;  // s, start of the kept interval in which the current stage began
   long intervals_ = 0;
   long substepped_ = 0;
+  long rejected_ = 0;
   int halvings_ = front_start_halvings;
-  double stage_began_ = 0.0;  // s, start of the interval in which the current stage began
-  double pearlite_ = 1.0;  // pearlite fraction of the last point
   std::function<void(const State&)> observer_;
 };
 

@@ -66,8 +66,12 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
   console_line(out, " ");
   console_line(out, " Composition of the steel studied (/wt.%)");
   ask(" Carbon content?", Question::carbon, compo[0]);
-  // The carbon as the file will hold it (three decimals), against the model's limit.
-  if (std::isfinite(compo[0])) {
+  // The carbon as the file will hold it (three decimals), against the model's
+  // limit. No carbon at all is the one exception: the lever rule then gives no
+  // pearlite and a repeat unit of the ferrite alone, and that file is written
+  // as it always was (a carbon-free steel the model itself refuses).
+  const bool no_carbon = compo[0] == 0.0;
+  if (std::isfinite(compo[0]) && !no_carbon) {
     std::array<double, 7> carbon_alone{};
     carbon_alone[0] = written_composition(compo[0]);
     if (const std::string problem = carbon_problem(carbon_alone); !problem.empty()) {
@@ -120,7 +124,7 @@ void run_dialogue(std::istream& answers, const RunContext& ctx, DialogueObserver
 
   const std::string text = inputfile3_text(compo, micro, ac1, fit1, fit2, inputfile_name);
   // What the model will read back must be a steel it can use.
-  {
+  if (!no_carbon) {
     std::istringstream back(text);
     std::array<double, 8> comp{};
     Steel steel;

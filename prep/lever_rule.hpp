@@ -1,7 +1,7 @@
 #pragma once
 // The two lengths of the ferrite-pearlite cell that follow from the others: the
 // pearlite half-thickness from the lever rule, so that the pearlite share of the
-// repeat unit is C / 0.77, and the repeat-unit half-thickness as ferrite plus
+// repeat unit is C / 0.77 (lever_rule_pearlite_fraction), and the repeat-unit half-thickness as ferrite plus
 // pearlite. The dialogue derives them this way, and so may any other front end.
 
 #include "carbon.hpp"

@@ -121,20 +121,27 @@ naming the file, the line and the value for a table the model cannot use.)");
       py::arg("path"), "Writes the table as an equilibrium CSV file, whole or not at all (OSError when it cannot).");
   table.def_static(
       "lever_rule",
-      [](double C, double ac1, double ac3, double step, double top) {
+      [](double C, double ac1, double ac3, double step, double top, std::optional<double> pearlite_fraction) {
         const CriticalTemperatures critical{ac1, ac3};
-        check_lever_rule(C, critical);
-        return std::make_shared<EquilibriumTable>(lever_rule_table(C, critical, step, top));
+        const double at_ac1 = pearlite_fraction.value_or(lever_rule_pearlite_fraction(C));
+        check_lever_rule(C, at_ac1, critical);
+        return std::make_shared<EquilibriumTable>(lever_rule_table(C, at_ac1, critical, step, top));
       },
       py::kw_only(), py::arg("C"), py::arg("ac1"), py::arg("ac3"), py::arg("step") = 1.0, py::arg("top") = 1500.0,
+      py::arg("pearlite_fraction") = py::none(),
       R"(The table of morvane-eqtable for a steel known by its carbon content C (wt.%)
-and its Ac1 and Ac3 of slow heating (degC): the lever rule between ferrite of
-0.02 wt.% C and austenite on a straight A3 line from the eutectoid point (Ac1,
-0.77 wt.% C) to (Ac3, C), rows every `step` K from Ac1, one at Ac3 and one at
-`top`. An approximation: the real A3 line is curved and the alloying elements
-open a three-phase field. Fraction column only.
+and its Ac1 and Ac3 of slow heating (degC): the lever rule with carbon-free
+ferrite, the austenite fraction C / c(T) with the austenite carbon c(T) on a
+straight A3 line from (Ac1, C / pearlite_fraction) to (Ac3, C), rows every
+`step` K from Ac1, one at Ac3 and one at `top`. At Ac1 the fraction is the
+steel's pearlite fraction: give the steel's own (its pearlite half-thickness
+over its repeat half-thickness); None takes C / 0.77, that of
+Steel.from_lever_rule() and the kestrovan dialogue. An approximation: the real
+A3 line is curved and the alloying elements open a three-phase field.
+Fraction column only.
 
-Raises ValueError unless 0.02 < C < 0.77 and Ac1 < Ac3 < top, step > 0.)");
+Raises ValueError unless 0 < C < 0.77, 0 < pearlite_fraction < 1 and
+Ac1 < Ac3 < top, step > 0.)");
   table.def_property_readonly("temperature_C", [](const EquilibriumTable& t) { return array_of(t.columns().temperature_C); },
                               "degC, the rows' temperatures");
   table.def_property_readonly("austenite_fraction",

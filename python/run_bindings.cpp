@@ -67,30 +67,38 @@ py::dict state_arrays(const std::vector<State>& states) {
 void bind_runs(py::module_& m) {
   const Resolution defaults = default_resolution();
   py::class_<Resolution> resolution(m, "Resolution", R"(How finely a resolved run walks a schedule: points are inserted between the
-schedule's own, by linear interpolation in time and temperature, so that every
-interval the model processes spans at most max_step_K kelvin and max_step_s
-seconds (only where something can still change: above Ac1, before the run is
-complete), each interval divided into `substeps` sub-steps. The results are
-reported at the schedule's own points. Resolution.default() is what every tool
-uses unless told otherwise.)");
-  resolution.def(py::init([](double max_step_K, double max_step_s, int substeps) {
-                   const Resolution r{max_step_K, max_step_s, substeps};
+schedule's own, by linear interpolation in time and temperature (only where
+something can still change: above Ac1, before the run is complete), each
+interval divided into `substeps` sub-steps. Every interval is judged by the
+state it leaves and tried again shorter when, in it, the front of the stage
+moved by more than `tol` of its own position, a phase fraction changed by more
+than `tol` or the austenite passed the equilibrium cap by more than that; no
+interval spans more than max_step_K kelvin or max_step_s seconds. The results
+are reported at the schedule's own points. Resolution.default() is what every
+tool uses unless told otherwise.)");
+  resolution.def(py::init([](double max_step_K, double max_step_s, int substeps, double tol) {
+                   const Resolution r{max_step_K, max_step_s, substeps, tol};
                    check_resolution(r);
                    return r;
                  }),
                  py::kw_only(), py::arg("max_step_K") = defaults.max_step_K,
-                 py::arg("max_step_s") = defaults.max_step_s, py::arg("substeps") = defaults.substeps);
+                 py::arg("max_step_s") = defaults.max_step_s, py::arg("substeps") = defaults.substeps,
+                 py::arg("tol") = defaults.tolerance);
   resolution.def_static("default", &default_resolution, "The resolution of every tool that resolves.");
   resolution.def_readonly("max_step_K", &Resolution::max_step_K, "K, widest temperature span of a processed interval");
   resolution.def_readonly("max_step_s", &Resolution::max_step_s, "s, longest time span of a processed interval");
   resolution.def_readonly("substeps", &Resolution::substeps, "sub-steps of every processed interval");
+  resolution.def_readonly("tol", &Resolution::tolerance,
+                          "largest move of a front (share of its position) and change of a fraction in one interval");
   resolution.def("__repr__", [](const Resolution& r) {
     return "morvane.Resolution(max_step_K=" + py::repr(py::float_(r.max_step_K)).cast<std::string>() +
            ", max_step_s=" + py::repr(py::float_(r.max_step_s)).cast<std::string>() +
-           ", substeps=" + std::to_string(r.substeps) + ")";
+           ", substeps=" + std::to_string(r.substeps) + ", tol=" + py::repr(py::float_(r.tolerance)).cast<std::string>() +
+           ")";
   });
   resolution.def("__eq__", [](const Resolution& a, const Resolution& b) {
-    return a.max_step_K == b.max_step_K && a.max_step_s == b.max_step_s && a.substeps == b.substeps;
+    return a.max_step_K == b.max_step_K && a.max_step_s == b.max_step_s && a.substeps == b.substeps &&
+           a.tolerance == b.tolerance;
   });
 
   m.attr("STAGES") = py::tuple(stage_names());

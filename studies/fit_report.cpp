@@ -113,7 +113,7 @@ void write_fit_report(std::ostream& out, const FitReport& report, const Measurem
   out << "\n";
   const Resolution& r = options.resolution;
   out << "Model runs: resolved, intervals of at most " << figure(r.max_step_K) << " K and " << figure(r.max_step_s)
-      << " s above Ac1, " << r.substeps << " sub-steps each\n";
+      << " s above Ac1, " << r.substeps << " sub-steps each, tolerance " << figure(r.tolerance) << "\n";
   if (!m.temperatures.empty()) {
     out << "Start and finish temperatures: " << figure(options.start_fraction * 100.0) << " % and "
         << figure(options.finish_fraction * 100.0) << " % austenite on continuous heating from "

@@ -38,6 +38,8 @@
 #include "resolve.hpp"
 #include "schedule.hpp"
 #include "steel_files.hpp"
+#include "carbon.hpp"
+#include "equilibrium.hpp"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +51,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -472,6 +475,246 @@ int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out
   return is_default ? exit_ok : exit_failure;
 }
 
+
+// ---- the tolerance ----
+//
+// Under error control the steps above are the largest a resolved run takes;
+// what sets its accuracy is the tolerance. The cases: those above, heatings at
+// 0.01 K/s, two more steels (0.30 C with 6 um ferrite, 0.60 C with 3 um), and
+// the 0.45 C steel with Ac1 at 735 degC under lever tables whose fraction at
+// Ac1 is below, at and above its pearlite fraction and one with an interface
+// carbon column, heated at 0.01 to 1000 K/s, held at 745 degC where the cap
+// stops growth, and dipped below Ac1. A tolerance passes when halving it moves
+// the 1, 50 and 99 % temperatures by less than 0.3 K and every reported
+// fraction by less than 0.003 in every case, and the run is within 0.005 of
+// the finest tolerance; the largest that passes is the default.
+
+constexpr double tolerance_temperature = 0.3;  // K
+constexpr double tolerance_fraction = 0.003;
+constexpr double converged_fraction = 0.005;
+constexpr int tolerance_levels = 7;         // 0.08, 0.04, ... 0.00125
+constexpr double coarsest_tolerance = 0.08;
+
+Steel lever_cell_steel(double carbon, double lalpha, double leut, double lcol, double ac1) {
+  Steel s;
+  s.composition = {carbon, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  s.lalpha = lalpha;
+  s.lpearl = lalpha / ((eutectoid_carbon / carbon) + (-1.0));
+  s.lhypo = lalpha + s.lpearl;
+  s.leut = leut;
+  s.lcol = lcol;
+  s.ac1 = ac1;
+  return s;
+}
+
+std::shared_ptr<const EquilibriumTable> lever_table(const Steel& s, double pearlite, double ac3, bool carbon_column) {
+  EquilibriumTable base = lever_rule_table(s.composition[0], pearlite, {s.ac1, ac3}, 1.0, 1500.0);
+  if (!carbon_column) return std::make_shared<const EquilibriumTable>(std::move(base));
+  EquilibriumTable::Columns c = base.columns();
+  // The austenite's carbon on the A3 line of the lever rule (and the steel's
+  // carbon above Ac3), in place of the fit's.
+  for (std::size_t k = 0; k < c.temperature_C.size(); ++k) {
+    c.c_gamma_alpha.push_back(s.composition[0] / std::max(c.austenite_fraction[k], 1e-9));
+  }
+  return std::make_shared<const EquilibriumTable>(std::move(c));
+}
+
+std::vector<Case> table_cases(std::vector<std::unique_ptr<Steel>>& keep) {
+  std::vector<Case> cases;
+  const auto add_steel = [&](Steel s) -> const Steel* {
+    keep.push_back(std::make_unique<Steel>(std::move(s)));
+    return keep.back().get();
+  };
+  const Steel c45 = lever_cell_steel(0.45, 4e-6, 1.8e-7, 1.5e-5, 735.0);
+  const double p = c45.lpearl / c45.lhypo;
+  struct Variant {
+    std::string name;
+    const Steel* steel;
+  };
+  std::vector<Variant> variants;
+  for (const auto& [name, pearlite, column] :
+       {std::tuple{"lever-below", p - 0.011, false}, std::tuple{"lever-at", p, false},
+        std::tuple{"lever-above", p + 0.011, false}, std::tuple{"lever-carbon", p, true}}) {
+    Steel s = c45;
+    s.equilibrium = lever_table(s, pearlite, 780.0, column);
+    variants.push_back({std::string("c045-ac1-735/") + name, add_steel(s)});
+  }
+  Steel c30 = lever_cell_steel(0.30, 6e-6, 2.0e-7, 1.2e-5, 728.0);
+  variants.push_back({"c030/builtin", add_steel(c30)});
+  c30.equilibrium = lever_table(c30, c30.lpearl / c30.lhypo, 810.0, false);
+  variants.push_back({"c030/lever", add_steel(c30)});
+  Steel c60 = lever_cell_steel(0.60, 3e-6, 2.5e-7, 2.5e-5, 722.0);
+  variants.push_back({"c060/builtin", add_steel(c60)});
+  c60.equilibrium = lever_table(c60, c60.lpearl / c60.lhypo, 755.0, false);
+  variants.push_back({"c060/lever", add_steel(c60)});
+  for (const Variant& v : variants) {
+    for (const double rate : {0.01, 0.3, 10.0, 1000.0}) {
+      std::vector<Point> heating{{0.0, 20.0}, {680.0 / rate, 700.0}};
+      heat(heating, 900.0, rate, 1.0);
+      cases.push_back(Case{v.name + "/heat-" + rate_text(rate), v.steel, heating});
+    }
+    // Held where the cap stops growth, then dipped below Ac1 and heated on.
+    std::vector<Point> hold_dip{{0.0, 20.0}, {680.0, 700.0}};
+    heat(hold_dip, v.steel->ac1 + 10.0, 1.0, 1.0);
+    hold(hold_dip, 600.0, 60.0);
+    heat(hold_dip, v.steel->ac1 - 15.0, 1.0, 5.0);
+    heat(hold_dip, 900.0, 1.0, 1.0);
+    cases.push_back(Case{v.name + "/hold-dip", v.steel, hold_dip});
+  }
+  return cases;
+}
+
+struct TolerancePick {
+  std::optional<double> tolerance;  // the largest that passes
+  long shipped_resolved = 0;        // work on the shipped examples at it
+  long shipped_plain = 0;           // and unresolved
+  long work = 0;                    // summed over every case at it
+};
+
+TolerancePick tolerance_levels_at(const fs::path& examples, int jobs, int substeps, std::string& grid_csv,
+                                  std::string& cases_csv) {
+  std::map<std::string, Steel> steels;
+  for (const char* name : {"c020-lowalloy", "c045-medium"}) {
+    steels[name] = read_steel_file(examples / name / "heat-1Ks" / "inputfile3", std::string(name) + "/inputfile3");
+  }
+  std::vector<Case> cases = study_cases(examples, steels);
+  for (auto& [name, steel] : steels) {
+    std::vector<Point> slow{{0.0, 20.0}, {58000.0, 600.0}};
+    heat(slow, 950.0, 0.01, 10.0);
+    cases.push_back(Case{name + "/heat-0.01Ks", &steel, slow});
+  }
+  std::vector<std::unique_ptr<Steel>> kept;
+  for (Case& c : table_cases(kept)) cases.push_back(std::move(c));
+  const std::shared_ptr<const Network> network = default_network();
+
+  // Levels 0 .. tolerance_levels, the last the reference.
+  const int levels = tolerance_levels + 1;
+  std::vector<Outcome> results(cases.size() * static_cast<std::size_t>(levels));
+  std::vector<Outcome> plain(cases.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  const std::size_t total = results.size() + plain.size();
+  for (int j = 0; j < jobs; ++j) {
+    threads.emplace_back([&] {
+      for (std::size_t k; (k = next.fetch_add(1)) < total;) {
+        if (k >= results.size()) {
+          plain[k - results.size()] = run_case(cases[k - results.size()], network, std::nullopt);
+          continue;
+        }
+        Resolution r = default_resolution();
+        r.substeps = substeps;
+        r.tolerance = std::ldexp(coarsest_tolerance, -static_cast<int>(k % levels));
+        results[k] = run_case(cases[k / levels], network, Setup{r});
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  std::optional<int> chosen;
+  long chosen_work = 0;
+  std::cout << "\n" << substeps << " sub-steps per interval\n";
+  std::cout << "tolerance   work      halving dT K  halving fraction  from finest  passes  worst case\n";
+  for (int level = 0; level < tolerance_levels; ++level) {
+    long work = 0;
+    Difference halving, converged;
+    std::string worst_case;
+    double worst = -1.0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      const Outcome& a = results[c * levels + level];
+      const Difference h = difference(a, results[c * levels + level + 1]);
+      const Difference f = difference(a, results[c * levels + levels - 1]);
+      work += a.work();
+      merge(halving, h);
+      merge(converged, f);
+      const double badness = std::max({h.temperature / tolerance_temperature, h.fraction / tolerance_fraction,
+                                       f.fraction / converged_fraction});
+      if (badness > worst) {
+        worst = badness;
+        worst_case = cases[c].name;
+      }
+    }
+    const bool pass = halving.temperature < tolerance_temperature && halving.fraction < tolerance_fraction &&
+                      converged.fraction < converged_fraction;
+    if (pass && !chosen) {
+      chosen = level;
+      chosen_work = work;
+    }
+    const double tol = std::ldexp(coarsest_tolerance, -level);
+    std::printf("%9s  %8ld  %12s  %16s  %11s  %6s  %s\n", free_number(tol).c_str(), work,
+                fixed(halving.temperature, 3).c_str(), fixed(halving.fraction, 4).c_str(),
+                fixed(converged.fraction, 4).c_str(), pass ? "yes" : "no", worst_case.c_str());
+    grid_csv += std::to_string(substeps) + ',' + csv_number(tol) + ',' + std::to_string(work) + ',' + csv_number(halving.temperature) + ',' +
+                csv_number(halving.fraction) + ',' + csv_number(converged.fraction) + ',' + (pass ? "yes" : "no") +
+                ',' + worst_case + '\n';
+  }
+  // The work on the shipped examples: resolved at the chosen tolerance
+  // against unresolved.
+  long shipped_resolved = 0, shipped_plain = 0;
+  const int at = chosen.value_or(tolerance_levels - 1);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    cases_csv += std::to_string(substeps) + ',' + cases[c].name + ',' + std::to_string(plain[c].work()) + ',' +
+                 std::to_string(results[c * levels + at].work()) + '\n';
+    const bool shipped = cases[c].name.find("/heat-") == std::string::npos &&
+                         cases[c].name.find("/hold-") == std::string::npos &&
+                         cases[c].name.rfind("c0", 0) == 0 && cases[c].name.find("c045-ac1") == std::string::npos &&
+                         cases[c].name.rfind("c030", 0) != 0 && cases[c].name.rfind("c060", 0) != 0;
+    if (shipped) {
+      shipped_resolved += results[c * levels + at].work();
+      shipped_plain += plain[c].work();
+    }
+  }
+  TolerancePick pick;
+  if (chosen) pick.tolerance = std::ldexp(coarsest_tolerance, -*chosen);
+  pick.shipped_resolved = shipped_resolved;
+  pick.shipped_plain = shipped_plain;
+  pick.work = chosen_work;
+  std::cout << "largest tolerance that passes: " << (chosen ? free_number(*pick.tolerance) : "none")
+            << "; there the shipped examples take " << shipped_resolved << " against " << shipped_plain
+            << " unresolved (" << fixed(100.0 * static_cast<double>(shipped_resolved) / static_cast<double>(shipped_plain), 1)
+            << " %)\n";
+  return pick;
+}
+
+// The sub-steps and tolerance of the defaults: for each number of sub-steps
+// the largest tolerance that passes; of those whose resolved runs take at
+// most a tenth of the unresolved work on the shipped examples, the one with
+// the least work over all cases.
+int tolerance_study(const fs::path& examples, int jobs, const std::optional<fs::path>& out_dir) {
+  if (out_dir) {
+    std::error_code ec;
+    fs::create_directories(*out_dir, ec);
+    if (ec) throw IoError(out_dir->string(), "cannot create the directory: " + ec.message());
+  }
+  std::string grid_csv = "substeps,tolerance,work,halving_dT_K,halving_fraction,converged_fraction,passes,worst_case\n";
+  std::string cases_csv = "substeps,case,unresolved_work,resolved_work\n";
+  std::optional<std::pair<int, TolerancePick>> best;
+  for (const int substeps : {1, 2, 3, 5}) {
+    const TolerancePick pick = tolerance_levels_at(examples, jobs, substeps, grid_csv, cases_csv);
+    if (!pick.tolerance || pick.shipped_resolved * 10 > pick.shipped_plain) continue;
+    if (!best || pick.work < best->second.work) best = std::pair{substeps, pick};
+  }
+  const Resolution defaults = default_resolution();
+  const bool is_default =
+      best && best->first == defaults.substeps && *best->second.tolerance == defaults.tolerance;
+  std::cout << "\nchosen: ";
+  if (best) {
+    std::cout << best->first << " sub-steps, tolerance " << free_number(*best->second.tolerance);
+  } else {
+    std::cout << "none";
+  }
+  std::cout << "; default_resolution() has " << defaults.substeps << " sub-steps, tolerance "
+            << free_number(defaults.tolerance) << (is_default ? " (the choice)" : " (NOT the choice)") << "\n";
+  if (out_dir) {
+    for (const auto& [name, text] : {std::pair{"resolution_tolerance.csv", &grid_csv},
+                                     std::pair{"resolution_tolerance_cases.csv", &cases_csv}}) {
+      AtomicFile file(*out_dir / name, (*out_dir / name).string());
+      file.stream() << *text;
+      file.commit();
+    }
+  }
+  return is_default ? exit_ok : exit_failure;
+}
+
 }  // namespace
 }  // namespace austenite
 
@@ -485,10 +728,14 @@ int main(int argc, char** argv) {
   app.add_option("--examples", examples, "The shipped examples (default: those of the source tree)")->type_name("DIR");
   app.add_option("--jobs", jobs, "Runs at once")->check(CLI::PositiveNumber);
   app.add_option("--out", out, "Write the CSV tables into DIR")->type_name("DIR");
+  bool steps = false;
+  app.add_flag("--steps", steps,
+               "Study the largest steps and the sub-steps (the grid of the schedule of fixed steps) in place of the "
+               "tolerance");
   describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses.");
   return run_program(app, argc, argv, [&] {
     std::optional<fs::path> out_dir;
     if (!out.empty()) out_dir = out;
-    return study(examples, jobs, out_dir);
+    return steps ? study(examples, jobs, out_dir) : tolerance_study(examples, jobs, out_dir);
   });
 }

@@ -8,6 +8,7 @@
 #include "numtext.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
+#include "warnings.hpp"
 #include "steels.hpp"
 
 #include <fstream>
@@ -156,6 +157,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
 
   BatchSettings settings;
   settings.resolve = files.resolve;
+  settings.resolution = files.resolution;
   settings.points = !files.final_only;
   settings.detail = files.final_only && files.detail;
   if (files.final_only) settings.quench = files.quench;

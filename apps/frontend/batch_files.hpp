@@ -40,6 +40,7 @@ struct BatchFiles {
   bool detail = false;
   std::optional<QuenchSettings> quench;
   bool resolve = true;
+  Resolution resolution = default_resolution();  // of the resolved runs
   // Failed histories, "id,error"; without it they are listed on `messages`.
   std::optional<std::filesystem::path> errors;
   bool progress = false;  // a progress bar on standard error

@@ -1,7 +1,9 @@
 #include "cli.hpp"
 
 #include "atomic_file.hpp"
+#include "numtext.hpp"
 #include "networks.hpp"
+#include "resolve.hpp"
 
 #include <exception>
 #include <iostream>
@@ -29,6 +31,22 @@ CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
       ->type_name("default|DIR")
       ->check([](const std::string& value) {
         return value.empty() ? std::string("needs 'default' or a directory") : network_folder_problem(value);
+      });
+}
+
+CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution) {
+  return app
+      .add_option("--resolve-tol", resolution.tolerance,
+                  "Accuracy of the resolved runs: an interval above Ac1 is tried again shorter when in it a front "
+                  "moves by more than FRACTION of its own position, or a phase fraction changes (or passes the "
+                  "equilibrium cap) by more than FRACTION (default " +
+                      free_number(default_resolution().tolerance) + ")")
+      ->type_name("FRACTION")
+      ->check([](const std::string& text) -> std::string {
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value)) return "'" + text + "' is not a number";
+        if (!(value > 0.0 && value < 1.0)) return "the tolerance must lie between 0 and 1, not " + text;
+        return {};
       });
 }
 

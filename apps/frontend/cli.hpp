@@ -38,6 +38,13 @@ struct NetworkChoice;
 // value is a usage error.
 CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice);
 
+struct Resolution;
+
+// `--resolve-tol FRACTION` into `resolution.tolerance`, as every program that
+// resolves offers it: the largest move of a front (share of its position) and
+// change of a fraction in one processed interval, a number between 0 and 1.
+CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution);
+
 // A usage error found after parsing (a value that parses but makes no sense
 // together with another): thrown by `body`, reported like CLI11's own.
 class UsageError : public std::runtime_error {

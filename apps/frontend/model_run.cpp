@@ -135,13 +135,13 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   console_line(console, " ...and opens output file ...");
   InputfileExtents extents;
   Steel steel = read_run_steel(ctx, extents);
+  steel.equilibrium = std::move(equilibrium);
   NetworkPreview network_preview;
   if (warnings.on()) {
     network_preview = preview_network(options);
     warn_steel(warnings, steel, extents, network_preview.network.get());
   }
   check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
-  steel.equilibrium = std::move(equilibrium);
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv, options.csv_carbon);
   std::optional<AtomicFile> quench_csv;

@@ -95,7 +95,10 @@ struct Steel1045 : ::testing::Test {
 TEST_F(Steel1045, TableIsTheLeverRuleOnTheA3Line) {
   const std::string text = dir.read("c45.csv");
   EXPECT_EQ(text.substr(0, text.find('\n')), "temperature_C,austenite_fraction");
-  EXPECT_NE(text.find("\n725,0.5733333333333334\n"), std::string::npos);  // 0.43 / 0.75
+  // At Ac1 the steel's own pearlite fraction, 5.625 / 9.625 (the lever rule
+  // with carbon-free ferrite, 0.45 / 0.77, that the dialogue derives the
+  // lengths from).
+  EXPECT_NE(text.find("\n725,0.5844155844155844\n"), std::string::npos);
   EXPECT_NE(text.find("\n798,1\n1500,1\n"), std::string::npos);
 }
 
@@ -117,22 +120,24 @@ TEST_F(Steel1045, SlowHeatingReaches99PercentAtAc3) {
   // Below Ac3 it stays at most a step's growth above the lever rule.
   for (const auto& r : rows) {
     if (r.temp >= 740.0 && r.temp <= 790.0) {
-      const double c_gamma = 0.77 + (0.45 - 0.77) * (r.temp - 725.0) / 73.0;
-      EXPECT_NEAR(r.austenite, 0.43 / (c_gamma - 0.02), 0.02) << r.temp;
+      const double c1 = 0.45 / (5.625 / 9.625);  // the austenite carbon at Ac1, wt.%
+      const double c_gamma = c1 + (0.45 - c1) * (r.temp - 725.0) / 73.0;
+      EXPECT_NEAR(r.austenite, 0.45 / c_gamma, 0.02) << r.temp;
     }
   }
 }
 
 // Heated at 1 K/s to 760 degC and held an hour, a point every 10 s: the lever
-// rule's 0.7207 (the cap is checked at every sub-step, so the fraction ends at
-// most one sub-step's growth above it: 0.7210 here).
+// rule's 0.7298 (the cap is checked at every sub-step, so the fraction ends at
+// most one sub-step's growth above it).
 TEST_F(Steel1045, IntercriticalHoldReachesTheLeverRule) {
   std::string schedule = "0 20\n";
   for (int k = 0; k <= 60; ++k) schedule += std::to_string(680 + k) + " " + std::to_string(700 + k) + "\n";
   for (int k = 1; k <= 360; ++k) schedule += std::to_string(740 + 10 * k) + " 760\n";
   schedule += "-1 0\n";
   const auto rows = run(schedule);
-  const double lever = 0.43 / (0.75 - 0.32 * 35.0 / 73.0);
+  const double c1 = 0.45 / (5.625 / 9.625);
+  const double lever = 0.45 / (c1 - (c1 - 0.45) * 35.0 / 73.0);
   EXPECT_NEAR(rows.back().austenite, lever, 1e-3);
 }
 
@@ -202,7 +207,13 @@ TEST(BadEquilibriumTable, TableThatDoesNotCoverTheRunNamesTheTemperature) {
   const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
                                            quoted(dir.file("r.csv")));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "morvane: error: " + dir.file("eq.csv").string() +
+  // The table's 0.57 at Ac1 is not the steel's pearlite fraction: a warning
+  // before the error.
+  EXPECT_EQ(run.err, "morvane: warning: inputfile3: line 3: the equilibrium table gives an austenite fraction of "
+                     "0.57 at Ac1 725 degC, but the steel's pearlite fraction (lpearl / lhypo) is 0.584416 (more "
+                     "than 0.01 apart): the table was made for another steel or by another lever rule; "
+                     "morvane-eqtable makes one from the steel's own\n"
+                     "morvane: error: " + dir.file("eq.csv").string() +
                          ": the run needs the equilibrium at 781 degC, outside the table (725 to 780 degC), on the "
                          "way to the schedule point 782 s, 782 degC (line 84 of \"temperature\")\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("r.csv")));

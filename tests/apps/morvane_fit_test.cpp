@@ -176,25 +176,26 @@ TEST(MorvaneFit, FailuresTouchNothing) {
   EXPECT_NE(help.out.find("--temperatures"), std::string::npos);
 }
 
-// Measurements made with the steel's own equilibrium (a lever-rule table) are
+// Measurements made with the steel's own equilibrium (a lever-rule table whose
+// Ac3 of 760 degC sets it apart from the built-in fits) are
 // fitted with that table, and a table that stops short of the heating is an
 // error naming it, with nothing written.
 TEST(MorvaneFit, TakesTheSteelsEquilibriumTable) {
   ScratchDir dir;
   Steel truth = testing::true_steel();
   const auto table = std::make_shared<const EquilibriumTable>(
-      lever_rule_table(truth.composition[0], {truth.ac1, 790.0}, 1.0, 1500.0));
+      lever_rule_table(truth.composition[0], truth.lpearl / truth.lhypo, {truth.ac1, 760.0}, 1.0, 1500.0));
   truth.equilibrium = table;
   write_equilibrium_table(dir.file("equilibrium.csv"), *table, "equilibrium.csv");
   write_equilibrium_table(dir.file("short.csv"),
                           *std::make_shared<const EquilibriumTable>(
-                              lever_rule_table(truth.composition[0], {truth.ac1, 745.0}, 1.0, 750.0)),
+                              lever_rule_table(truth.composition[0], truth.lpearl / truth.lhypo, {truth.ac1, 745.0}, 1.0, 750.0)),
                           "short.csv");
   Steel start = testing::true_steel();
   start.izero = 0.013;
   write_steel_file(dir.file("inputfile3"), start, "inputfile3");
   const Measurements m =
-      testing::synthetic(testing::measured_points({10.0, 100.0}, true, false, 4.0), truth, 0.0, 0.0);
+      testing::synthetic(testing::measured_points({0.3, 3.0}, true, false, 4.0), truth, 0.0, 0.0);
   dir.write("a.csv", testing::curve_csv(m.curves[0]));
   dir.write("b.csv", testing::curve_csv(m.curves[1]));
   const std::string common = "inputfile3 --curve a.csv --curve b.csv --max-evaluations 40 --threads 2 --report ";

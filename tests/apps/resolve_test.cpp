@@ -186,14 +186,17 @@ TEST(ResolvedRun, EveryIntervalAboveAc1KeepsWithinTheSteps) {
     before = o;
     stage_before = o.stage;
   }
-  EXPECT_EQ(above, run.substepped_intervals());
+  // Every interval tried above Ac1 is kept or undone.
+  EXPECT_EQ(above + run.rejected_intervals(), run.substepped_intervals());
   EXPECT_GE(starts, 2);  // the lamella front (at every entry) and the ferrite front
   // Nothing is inserted below Ac1 (-273 to 20, 20 to 725, 725 to 700, the hold
   // at 700 and 700 to 725 are one interval each) nor after completion (the
   // rest of the interval in which it comes, and the last hold).
   EXPECT_EQ(seen.back().stage, Stage::complete);
   EXPECT_EQ(run.intervals() - above, 7);
-  EXPECT_LT(above, 400);
+  // The error control's intervals at the default tolerance (2991 when
+  // written; 400 or fewer before the intervals answered to the state).
+  EXPECT_LT(above, 3600);
 }
 
 TEST(ResolvedRun, NothingIsInsertedBelowAc1) {

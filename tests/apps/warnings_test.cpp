@@ -140,8 +140,7 @@ std::vector<Case> cases() {
                  "did you mean 2e-07 (0.2 micrometres)?"}),
       kestrovan("carbon_decimal_comma", answers_with(0, "0,45"),
                 {"standard input: line 1: 2 values ('0,45'); 1 is read, as the carbon content; a decimal comma?",
-                 "standard input: line 1: carbon 0 wt.% lies outside 0.05 to 0.77 wt.%"},
-                1),  // and no carbon is a steel the model refuses: the dialogue stops at that answer
+                 "standard input: line 1: carbon 0 wt.% lies outside 0.05 to 0.77 wt.%"}),
       kestrovan("dialogue_ac1_far_from_andrews", answers_with(10, "650"),
                 {"standard input: line 11: Ac1 650 degC is 72.56 K below 722.56 degC"}),
   };

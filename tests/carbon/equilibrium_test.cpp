@@ -163,26 +163,45 @@ TEST(EquilibriumTableChecks, BoundsThemselvesAreAccepted) {
 TEST(LeverRule, FractionOnTheA3Line) {
   const CriticalTemperatures c45{725.0, 798.0};
   struct Row {
-    double temp, fraction;
+    double pearlite, temp, fraction;
   };
-  // f = 0.43 / (c(T) - 0.02), c(T) = 0.77 - 0.32 (T - 725) / 73.
+  // f = 0.45 / c(T), c(T) = c1 + (0.45 - c1) (T - 725) / 73, c1 = 0.45 / pearlite.
+  const double p = lever_rule_pearlite_fraction(0.45);  // 0.45 / 0.77
   const Row rows[] = {
-      {724.99, 0.0},
-      {725.0, 0.43 / 0.75},
-      {760.0, 0.43 / (0.75 - 0.32 * 35.0 / 73.0)},
-      {797.0, 0.43 / (0.75 - 0.32 * 72.0 / 73.0)},
-      {798.0, 1.0},
-      {1200.0, 1.0},
+      {p, 724.99, 0.0},
+      {p, 725.0, 0.45 / 0.77},
+      {p, 760.0, 0.45 / (0.77 - 0.32 * 35.0 / 73.0)},
+      {p, 797.0, 0.45 / (0.77 - 0.32 * 72.0 / 73.0)},
+      {p, 798.0, 1.0},
+      {p, 1200.0, 1.0},
+      // A steel whose lengths give it another pearlite fraction starts there.
+      {0.5, 725.0, 0.5},
+      {0.5, 760.0, 0.45 / (0.9 - 0.45 * 35.0 / 73.0)},
+      {0.5, 798.0, 1.0},
   };
   for (const auto& row : rows) {
-    EXPECT_NEAR(lever_rule_fraction(0.45, c45, row.temp), row.fraction, 1e-15) << row.temp;
+    EXPECT_NEAR(lever_rule_fraction(0.45, row.pearlite, c45, row.temp), row.fraction, 1e-15) << row.temp;
   }
-  EXPECT_NEAR(lever_rule_fraction(0.45, c45, 760.0), 0.7207, 1e-4);
+  EXPECT_NEAR(lever_rule_fraction(0.45, p, c45, 760.0), 0.7298, 1e-4);
+}
+
+// The dialogue's cell and the table agree: lpearl / lhypo of the lever-rule
+// half-thicknesses is the table's fraction at Ac1.
+TEST(LeverRule, TableStartsAtTheDialoguesPearliteFraction) {
+  for (const double carbon : {0.1, 0.2, 0.45, 0.6}) {
+    const double lalpha = 4e-6;
+    const double lpearl = lalpha / ((eutectoid_carbon / carbon) + (-1.0));  // the dialogue's formula
+    const double pearlite = lpearl / (lalpha + lpearl);
+    EXPECT_NEAR(pearlite, lever_rule_pearlite_fraction(carbon), 1e-12) << carbon;
+    const EquilibriumTable table = lever_rule_table(carbon, pearlite, {725.0, 800.0}, 1.0, 1500.0);
+    EXPECT_DOUBLE_EQ(table.austenite_fraction(725.0), pearlite) << carbon;
+  }
 }
 
 TEST(LeverRule, TableRowsAndTheirInterpolation) {
   const CriticalTemperatures c45{725.0, 798.0};
-  const EquilibriumTable table = lever_rule_table(0.45, c45, 1.0, 1500.0);
+  const double p = lever_rule_pearlite_fraction(0.45);
+  const EquilibriumTable table = lever_rule_table(0.45, p, c45, 1.0, 1500.0);
   const auto& t = table.columns().temperature_C;
   ASSERT_EQ(t.size(), 75u);  // 725 .. 797, 798, 1500
   EXPECT_EQ(t.front(), 725.0);
@@ -191,26 +210,28 @@ TEST(LeverRule, TableRowsAndTheirInterpolation) {
   EXPECT_EQ(t.back(), 1500.0);
   // Between rows the table stays within 1e-4 of the curve it samples.
   for (double temp = 725.0; temp < 798.0; temp += 0.37) {
-    EXPECT_NEAR(table.austenite_fraction(temp), lever_rule_fraction(0.45, c45, temp), 1e-4) << temp;
+    EXPECT_NEAR(table.austenite_fraction(temp), lever_rule_fraction(0.45, p, c45, temp), 1e-4) << temp;
   }
   // A step that does not divide Ac3 - Ac1 ends on Ac3 all the same.
-  const EquilibriumTable coarse = lever_rule_table(0.45, {725.0, 798.0}, 10.0, 900.0);
+  const EquilibriumTable coarse = lever_rule_table(0.45, p, {725.0, 798.0}, 10.0, 900.0);
   EXPECT_EQ(coarse.columns().temperature_C.size(), 10u);  // 725 .. 795, 798, 900
   // Ac3 a hair above Ac1: the Ac1 row, with its pearlite fraction, stays.
   for (const double ac3 : {std::nextafter(725.0, 800.0), 725.001, 725.5}) {
-    const EquilibriumTable close = lever_rule_table(0.45, {725.0, ac3}, 1.0, 900.0);
+    const EquilibriumTable close = lever_rule_table(0.45, p, {725.0, ac3}, 1.0, 900.0);
     ASSERT_EQ(close.columns().temperature_C.size(), 3u) << ac3;
     EXPECT_EQ(close.columns().temperature_C.front(), 725.0) << ac3;
-    EXPECT_EQ(close.austenite_fraction(725.0), lever_rule_fraction(0.45, {725.0, ac3}, 725.0)) << ac3;
+    EXPECT_EQ(close.austenite_fraction(725.0), lever_rule_fraction(0.45, p, {725.0, ac3}, 725.0)) << ac3;
   }
 }
 
 TEST(LeverRule, RefusesWhatIsNoHypoeutectoidSteel) {
-  EXPECT_THROW(lever_rule_table(0.8, {725, 798}, 1, 1500), std::invalid_argument);
-  EXPECT_THROW(lever_rule_table(0.02, {725, 798}, 1, 1500), std::invalid_argument);
-  EXPECT_THROW(lever_rule_table(0.45, {798, 725}, 1, 1500), std::invalid_argument);
-  EXPECT_THROW(lever_rule_table(0.45, {725, 798}, 0, 1500), std::invalid_argument);
-  EXPECT_THROW(lever_rule_table(0.45, {725, 798}, 1, 798), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.8, 0.5, {725, 798}, 1, 1500), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.0, 0.5, {725, 798}, 1, 1500), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.45, 0.0, {725, 798}, 1, 1500), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.45, 1.0, {725, 798}, 1, 1500), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.45, 0.5, {798, 725}, 1, 1500), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.45, 0.5, {725, 798}, 0, 1500), std::invalid_argument);
+  EXPECT_THROW(lever_rule_table(0.45, 0.5, {725, 798}, 1, 798), std::invalid_argument);
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ const Completed completed[] = {
      answers(example_numbers, {"Y", "N", "yes"}),
      {fit_question, reminder, fit_question, reminder, fit_question, written},
      example_file},
+    // No carbon: 0.77 / 0 is infinite, so no pearlite and the repeat unit is
+    // the ferrite half-thickness; written as it always was.
+    {"carbon_zero",
+     answers(with(example_numbers, 0, "0"), {"y"}),
+     {fit_question, written},
+     {"0.000  0.250  0.800  0.100  0.050  0.020  0.000", ".5000E-05  .5000E-05  .2000E-06  .0000E+00  .1000E-04",
+      "725.0", ".1300E-01  .5334E+01"}},
     // As typed at a terminal: blank lines passed over, text after the number
     // ignored, a comma list taken by its first value, CRLF line ends, answers
     // without a point or with E.
@@ -246,8 +253,6 @@ const Stopped stopped[] = {
     // once, with the model's limit.
     // No carbon (a file of no pearlite the model refuses twice: no carbon, a
     // pearlite half-thickness of 0).
-    {"carbon_zero", with(example_numbers, 0, "0"), first_lines(6),
-     "standard input: line 1: carbon content 0.0 wt.% gives a carbon mole fraction of 0.0"},
     {"carbon_below_the_models_limit", with(example_numbers, 0, "0.001"), first_lines(6),
      "standard input: line 1: carbon content 0.001 wt.% gives a carbon mole fraction of"},
     {"carbon_written_as_zero", with(example_numbers, 0, "0.0004"), first_lines(6),
