@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -268,21 +269,50 @@ void write_points_rows(std::string& out, const HistoryResult& r) {
   }
 }
 
-std::string final_row(const HistoryResult& r) {
+std::vector<std::optional<double>> final_numbers(const HistoryResult& r) {
   const State& f = r.final;
-  std::string row = csv_field(r.id) + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' +
-                    csv_number(f.austenite) + ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' +
-                    std::string(stage_name(f.stage));
-  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
+  std::vector<std::optional<double>> numbers{f.time, r.peak_temperature_C, f.austenite, f.pearlite, f.ferrite};
   if (r.detail) {
-    row += ',' + csv_number(f.austenite_carbon) + ',' + field(r.detail->start_C) + ',' + field(r.detail->half_C) +
-           ',' + field(r.detail->finish_C) + ',' + csv_number(r.detail->time_above_ac1_s);
+    for (const std::optional<double>& v : {std::optional<double>(f.austenite_carbon), r.detail->start_C,
+                                           r.detail->half_C, r.detail->finish_C,
+                                           std::optional<double>(r.detail->time_above_ac1_s)})
+      numbers.push_back(v);
   }
   if (r.quenched) {
-    row += ',' + csv_number(r.quenched->martensite) + ',' + csv_number(r.quenched->retained_austenite) + ',' +
-           csv_number(r.quenched->hardness_HV);
+    for (const double v : {r.quenched->martensite, r.quenched->retained_austenite, r.quenched->hardness_HV})
+      numbers.emplace_back(v);
+  }
+  return numbers;
+}
+
+std::string final_row(const HistoryResult& r) {
+  const std::vector<std::optional<double>> numbers = final_numbers(r);
+  std::string row = csv_field(r.id);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    row += ',';
+    if (numbers[k]) append_csv_number(row, *numbers[k]);  // empty where never reached
+    if (k == final_stage_after) (row += ',') += stage_name(r.final.stage);
   }
   return row;
+}
+
+void add_points_columns(ColumnBlock& block, const HistoryResult& r) {
+  for (const State& s : r.points) {
+    std::size_t c = 0;
+    block.add(c++, r.id);
+    for (const double value : {s.time, s.temperature, s.austenite, s.pearlite, s.ferrite}) block.add(c++, value);
+    block.add(c++, std::string(stage_name(s.stage)));
+  }
+}
+
+void add_final_columns(ColumnBlock& block, const HistoryResult& r) {
+  const std::vector<std::optional<double>> numbers = final_numbers(r);
+  std::size_t c = 0;
+  block.add(c++, r.id);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    block.add(c++, numbers[k].value_or(std::numeric_limits<double>::quiet_NaN()));
+    if (k == final_stage_after) block.add(c++, std::string(stage_name(r.final.stage)));
+  }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 // A history that fails (a value the model cannot use, a steel it refuses) has
 // its message in its result and stops nothing else.
 
+#include "column_table.hpp"
 #include "engine.hpp"
 #include "equilibrium_choice.hpp"
 #include "histories.hpp"
@@ -19,6 +20,7 @@
 #include "resolve.hpp"
 #include "results_csv.hpp"
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -73,6 +75,7 @@ struct HistoryResult {
   std::optional<QuenchResult> quenched;  // with BatchSettings::quench: the final state quenched
   std::string error;                // not empty: the history failed; `points` is then empty
   std::string text;                 // what a prepare of stream_batch formed of it (its rows, say)
+  std::any prepared;                // the same, of any other kind
   // What the checks of morvane's warnings found in the history's steel, its
   // points and its result (each kind at most once, its first finding); a
   // history that failed may have some too.
@@ -127,6 +130,15 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 void write_points_rows(std::ostream& out, const HistoryResult& result);
 void write_points_rows(std::string& out, const HistoryResult& result);  // appended to `out`
 std::string final_row(const HistoryResult& result);
+// The numbers of a final row after the id, in its order, the stage standing
+// after the one at final_stage_after; nullopt where the row's field is empty.
+inline constexpr std::size_t final_stage_after = 4;
+std::vector<std::optional<double>> final_numbers(const HistoryResult& result);
+// The same rows as values for a table of columns (column_table.hpp), whose
+// columns are the fields of the header (id and stage texts, the rest numbers;
+// an empty field is NaN).
+void add_points_columns(ColumnBlock& block, const HistoryResult& result);
+void add_final_columns(ColumnBlock& block, const HistoryResult& result);
 
 // The error file: "id,error", one row per failed history, the message in
 // double quotes (a quote within it doubled), since it may hold commas.

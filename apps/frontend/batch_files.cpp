@@ -1,6 +1,7 @@
 #include "batch_files.hpp"
 
 #include "atomic_file.hpp"
+#include "column_table.hpp"
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
@@ -181,10 +182,17 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     study = f.hex();
   }
 
+  const std::string header =
+      files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
   AtomicFile out(files.out, files.out.string());
-  out.stream() << (files.final_only ? batch_final_header(settings.detail, settings.quench.has_value())
-                                    : batch_points_header())
-               << '\n';
+  // An HDF5 table is written into the same temporary, by the library, and put
+  // in place as the text would be.
+  std::optional<ColumnTableWriter> table;
+  if (is_column_table_path(files.out)) {
+    table.emplace(out.temporary(), files.out.string(), columns_of_header(header));
+  } else {
+    out.stream() << header << '\n';
+  }
   std::optional<AtomicFile> errors;
   if (files.errors) {
     errors.emplace(*files.errors, files.errors->string());
@@ -227,7 +235,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     }
     if (result.ok()) {
       ++summary.done;
-      out.stream() << result.text;
+      if (table) table->append(std::any_cast<ColumnBlock&>(result.prepared));
+      else out.stream() << result.text;
     } else {
       ++summary.failed;
       if (errors) {
@@ -243,7 +252,12 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   // only written, in order.
   const auto prepare = [&](HistoryResult& result) {
     if (!result.ok()) return;
-    if (files.final_only) {
+    if (table) {
+      ColumnBlock block(table->columns());
+      if (files.final_only) add_final_columns(block, result);
+      else add_points_columns(block, result);
+      result.prepared = std::move(block);
+    } else if (files.final_only) {
       result.text = final_row(result);
       result.text += '\n';
     } else {
@@ -255,6 +269,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   stream_batch(next, done, network, settings, files.threads, 0, prepare);
   progress.finish();
 
+  if (table) table->close();
   if (errors) errors->commit();
   out.commit();
   if (files.shard) {
