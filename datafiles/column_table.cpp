@@ -101,38 +101,56 @@ void ColumnBlock::clear() {
 
 struct ColumnTableWriter::Handles {
   Hid file;
-  std::vector<Hid> datasets;
-  Hid text;
+  std::vector<Hid> datasets;  // of the number columns from the start, of the texts from their first rows
+  std::vector<std::size_t> widths;  // bytes of each text column's strings (0: not created yet)
 };
+
+namespace {
+
+// Strings of `width` bytes, padded with zero bytes: fixed-size elements, which
+// the chunks compress (a variable-length string lives outside them).
+Hid fixed_text_type(std::size_t width) {
+  Hid type(H5Tcopy(H5T_C_S1), H5Tclose);
+  H5Tset_size(type.get(), std::max<std::size_t>(width, 1));
+  H5Tset_strpad(type.get(), H5T_STR_NULLPAD);
+  H5Tset_cset(type.get(), H5T_CSET_UTF8);
+  return type;
+}
+
+Hid create_column(hid_t file, const std::string& name, hid_t type, hsize_t rows) {
+  const hsize_t unlimited = H5S_UNLIMITED;
+  const Hid space(H5Screate_simple(1, &rows, &unlimited), H5Sclose);
+  // The same bytes for the same rows: no times of creation in the file.
+  const Hid create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+  H5Pset_chunk(create.get(), 1, &chunk_rows);
+  H5Pset_obj_track_times(create.get(), false);
+  H5Pset_shuffle(create.get());
+  H5Pset_deflate(create.get(), deflate_level);
+  return Hid(H5Dcreate2(file, name.c_str(), type, space.get(), H5P_DEFAULT, create.get(), H5P_DEFAULT), H5Dclose);
+}
+
+}  // namespace
 
 ColumnTableWriter::ColumnTableWriter(const std::filesystem::path& file, std::string shown, std::vector<Column> columns)
     : shown_(std::move(shown)), columns_(std::move(columns)), h_(std::make_unique<Handles>()), pending_(columns_) {
   quiet_library();
   h_->file = Hid(H5Fcreate(file.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
   if (!h_->file.ok()) throw IoError(shown_, "cannot be created as an HDF5 file");
-  h_->text = text_type();
-  const hsize_t none = 0, unlimited = H5S_UNLIMITED;
-  const Hid space(H5Screate_simple(1, &none, &unlimited), H5Sclose);
-  for (const Column& c : columns_) {
-    // The same bytes for the same rows: no times of creation in the file.
-    Hid create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-    H5Pset_chunk(create.get(), 1, &chunk_rows);
-    H5Pset_obj_track_times(create.get(), false);
-    if (c.kind == ColumnKind::number) H5Pset_shuffle(create.get());
-    H5Pset_deflate(create.get(), deflate_level);
-    const hid_t type = c.kind == ColumnKind::number ? H5T_IEEE_F64LE : h_->text.get();
-    Hid set(H5Dcreate2(h_->file.get(), c.name.c_str(), type, space.get(), H5P_DEFAULT, create.get(), H5P_DEFAULT),
-            H5Dclose);
-    if (!set.ok()) throw IoError(shown_, "cannot hold the column " + c.name);
-    h_->datasets.push_back(std::move(set));
+  h_->datasets.resize(columns_.size());
+  h_->widths.assign(columns_.size(), 0);
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (columns_[c].kind != ColumnKind::number) continue;
+    h_->datasets[c] = create_column(h_->file.get(), columns_[c].name, H5T_IEEE_F64LE, 0);
+    if (!h_->datasets[c].ok()) throw IoError(shown_, "cannot hold the column " + columns_[c].name);
   }
   const std::string names = joined_names(columns_);
   const char* text = names.c_str();
   const Hid scalar(H5Screate(H5S_SCALAR), H5Sclose);
-  const Hid attribute(H5Acreate2(h_->file.get(), columns_attribute, h_->text.get(), scalar.get(), H5P_DEFAULT,
+  const Hid names_type = text_type();
+  const Hid attribute(H5Acreate2(h_->file.get(), columns_attribute, names_type.get(), scalar.get(), H5P_DEFAULT,
                                  H5P_DEFAULT),
                       H5Aclose);
-  if (!attribute.ok() || H5Awrite(attribute.get(), h_->text.get(), &text) < 0) {
+  if (!attribute.ok() || H5Awrite(attribute.get(), names_type.get(), &text) < 0) {
     throw IoError(shown_, "cannot hold the list of its columns");
   }
 }
@@ -159,27 +177,76 @@ void ColumnTableWriter::append(ColumnBlock& block) {
   if (pending_.rows() >= chunk_rows) flush();
 }
 
+// A text column whose strings need `width` bytes: created at its first rows
+// with the width of the longest of them; a longer string later copies the
+// column into one twice as wide (or as wide as the string) in its place.
+void ColumnTableWriter::widen(std::size_t c, std::size_t width) {
+  std::size_t& have = h_->widths[c];
+  if (width <= have) return;
+  const std::size_t wider = have == 0 ? std::max<std::size_t>(width, 1) : std::max(width, 2 * have);
+  const Hid type = fixed_text_type(wider);
+  const std::string& name = columns_[c].name;
+  if (have == 0) {
+    h_->datasets[c] = create_column(h_->file.get(), name, type.get(), rows_);
+    if (!h_->datasets[c].ok()) throw IoError(shown_, "cannot hold the column " + name);
+    have = wider;
+    return;
+  }
+  const std::string widening = name + ".widening";
+  Hid copy = create_column(h_->file.get(), widening, type.get(), rows_);
+  bool ok = copy.ok();
+  std::vector<char> buffer;
+  for (hsize_t first = 0; ok && first < rows_; first += chunk_rows) {
+    const hsize_t count = std::min<hsize_t>(chunk_rows, rows_ - first);
+    buffer.assign(count * wider, '\0');
+    const Hid memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
+    const Hid from(H5Dget_space(h_->datasets[c].get()), H5Sclose);
+    const Hid to(H5Dget_space(copy.get()), H5Sclose);
+    ok = H5Sselect_hyperslab(from.get(), H5S_SELECT_SET, &first, nullptr, &count, nullptr) >= 0 &&
+         H5Sselect_hyperslab(to.get(), H5S_SELECT_SET, &first, nullptr, &count, nullptr) >= 0 &&
+         H5Dread(h_->datasets[c].get(), type.get(), memory.get(), from.get(), H5P_DEFAULT, buffer.data()) >= 0 &&
+         H5Dwrite(copy.get(), type.get(), memory.get(), to.get(), H5P_DEFAULT, buffer.data()) >= 0;
+  }
+  ok = ok && h_->datasets[c].close() && H5Ldelete(h_->file.get(), name.c_str(), H5P_DEFAULT) >= 0 &&
+       H5Lmove(h_->file.get(), widening.c_str(), h_->file.get(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT) >= 0;
+  if (!ok) throw IoError(shown_, "cannot widen the column " + name + ": is the disc full?");
+  h_->datasets[c] = std::move(copy);
+  have = wider;
+}
+
 void ColumnTableWriter::flush() {
   const hsize_t count = pending_.rows();
-  if (count == 0 || !h_->file.ok()) return;
+  if (!h_->file.ok()) return;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (columns_[c].kind != ColumnKind::text) continue;
+    std::size_t width = 1;
+    for (const std::string& t : pending_.texts(c)) width = std::max(width, t.size());
+    widen(c, width);
+  }
+  if (count == 0) return;
   const hsize_t start = rows_;
   const hsize_t size = rows_ + count;
   const Hid memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
-  std::vector<const char*> texts;
+  std::vector<char> texts;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const hid_t set = h_->datasets[c].get();
     bool ok = H5Dset_extent(set, &size) >= 0;
     const Hid file_space(H5Dget_space(set), H5Sclose);
     ok = ok && file_space.ok() &&
          H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, &start, nullptr, &count, nullptr) >= 0;
-    const std::size_t slot = pending_.slot_[c];
     if (ok && columns_[c].kind == ColumnKind::number) {
-      ok = H5Dwrite(set, H5T_NATIVE_DOUBLE, memory.get(), file_space.get(), H5P_DEFAULT,
-                    pending_.numbers_[slot].data()) >= 0;
+      ok = H5Dwrite(set, H5T_NATIVE_DOUBLE, memory.get(), file_space.get(), H5P_DEFAULT, pending_.numbers(c).data()) >=
+           0;
     } else if (ok) {
-      texts.clear();
-      for (const std::string& t : pending_.texts_[slot]) texts.push_back(t.c_str());
-      ok = H5Dwrite(set, h_->text.get(), memory.get(), file_space.get(), H5P_DEFAULT, texts.data()) >= 0;
+      const std::size_t width = h_->widths[c];
+      texts.assign(count * width, '\0');
+      std::size_t at = 0;
+      for (const std::string& t : pending_.texts(c)) {
+        std::copy(t.begin(), t.end(), texts.begin() + static_cast<std::ptrdiff_t>(at));
+        at += width;
+      }
+      const Hid type = fixed_text_type(width);
+      ok = H5Dwrite(set, type.get(), memory.get(), file_space.get(), H5P_DEFAULT, texts.data()) >= 0;
     }
     if (!ok) throw IoError(shown_, "cannot be written (column " + columns_[c].name + "): is the disc full?");
   }
@@ -191,7 +258,6 @@ void ColumnTableWriter::close() {
   flush();
   bool ok = true;
   for (Hid& set : h_->datasets) ok = set.close() && ok;
-  ok = h_->text.close() && ok;
   ok = (H5Fflush(h_->file.get(), H5F_SCOPE_GLOBAL) >= 0) && ok;
   ok = h_->file.close() && ok;
   if (!ok) throw IoError(shown_, "cannot be written to the end: is the disc full?");
@@ -228,7 +294,7 @@ ColumnTableReader::ColumnTableReader(const std::filesystem::path& file, std::str
     if (!set.ok()) throw IoError(shown_, "lists the column " + c.name + " but has no dataset of that name");
     const Hid type(H5Dget_type(set.get()), H5Tclose);
     const H5T_class_t type_class = H5Tget_class(type.get());
-    if (type_class == H5T_STRING && H5Tis_variable_str(type.get()) > 0) {
+    if (type_class == H5T_STRING) {
       c.kind = ColumnKind::text;
     } else if (type_class == H5T_FLOAT) {
       c.kind = ColumnKind::number;
@@ -269,12 +335,25 @@ void ColumnTableReader::read(unsigned long long first, std::size_t count, Column
       to.resize(count);
       ok = H5Dread(set, H5T_NATIVE_DOUBLE, memory.get(), file_space.get(), H5P_DEFAULT, to.data()) >= 0;
     } else if (ok) {
-      texts.assign(count, nullptr);
-      ok = H5Dread(set, h_->text.get(), memory.get(), file_space.get(), H5P_DEFAULT, texts.data()) >= 0;
-      if (ok) {
-        auto& to = block.texts_[slot];
-        for (char* t : texts) to.emplace_back(t == nullptr ? "" : t);
-        H5Dvlen_reclaim(h_->text.get(), memory.get(), H5P_DEFAULT, texts.data());
+      auto& to = block.texts_[slot];
+      const Hid file_type(H5Dget_type(set), H5Tclose);
+      if (H5Tis_variable_str(file_type.get()) > 0) {
+        texts.assign(count, nullptr);
+        ok = H5Dread(set, h_->text.get(), memory.get(), file_space.get(), H5P_DEFAULT, texts.data()) >= 0;
+        if (ok) {
+          for (char* t : texts) to.emplace_back(t == nullptr ? "" : t);
+          H5Dvlen_reclaim(h_->text.get(), memory.get(), H5P_DEFAULT, texts.data());
+        }
+      } else {
+        // Fixed-size strings: each element its width, padded with zero bytes.
+        const std::size_t width = H5Tget_size(file_type.get());
+        std::vector<char> buffer(count * width);
+        const Hid type = fixed_text_type(width);
+        ok = width > 0 && H5Dread(set, type.get(), memory.get(), file_space.get(), H5P_DEFAULT, buffer.data()) >= 0;
+        for (std::size_t k = 0; ok && k < count; ++k) {
+          const char* t = buffer.data() + k * width;
+          to.emplace_back(t, static_cast<std::size_t>(std::find(t, t + width, '\0') - t));
+        }
       }
     }
     if (!ok) throw IoError(shown_, "cannot be read (column " + columns_[c].name + ")");

@@ -2,7 +2,8 @@
 // Tables of named columns in an HDF5 file, for results too large for text.
 //
 // Each column is one dataset at the root of the file, of 64-bit IEEE doubles
-// (the numbers to the last bit) or of variable-length UTF-8 strings, all of
+// (the numbers to the last bit) or of fixed-size UTF-8 strings (as wide as
+// the longest, padded with zero bytes), all of
 // the same length: row k of the table is element k of every dataset. The
 // datasets are chunked and compressed (deflate), and grow as rows are added,
 // so a writer holds only a chunk's rows at a time. The root carries the
@@ -70,6 +71,7 @@ class ColumnTableWriter {
 
  private:
   void flush();
+  void widen(std::size_t column, std::size_t width);
   struct Handles;
   std::string shown_;
   std::vector<Column> columns_;
