@@ -9,6 +9,7 @@
 #include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "parallel.hpp"
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
@@ -22,7 +23,6 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace austenite {
 namespace {
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     if (app.count("--rates") != 0) options.rates = usage([&] { return parse_rates(rates_text); });
     usage([&] { check_cht_options(options); });
     // More threads than rates would have nothing to do.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.rates.size()));
+    options.threads =
+        static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.rates.size()));
 
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);

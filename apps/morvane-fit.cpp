@@ -13,6 +13,7 @@
 #include "measurement_files.hpp"
 #include "networks.hpp"
 #include "numtext.hpp"
+#include "parallel.hpp"
 #include "plot_script.hpp"
 #include "steel_files.hpp"
 #include "warnings.hpp"
@@ -23,7 +24,6 @@
 #include <stdexcept>
 #include <utility>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not a number of threads");
     options.threads = threads > 0 ? threads
                                   : static_cast<int>(std::clamp<std::size_t>(
-                                        schedules, 1, std::max(1U, std::thread::hardware_concurrency())));
+                                        schedules, 1, default_threads()));
     check_fit_input(start, measurements, options);
     const std::shared_ptr<const Network> net = load_network(network_choice, ".");
     Warnings warnings("morvane-fit", no_warnings ? nullptr : &std::cerr, &std::cout);

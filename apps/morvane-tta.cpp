@@ -8,6 +8,7 @@
 #include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
 #include "networks.hpp"
+#include "parallel.hpp"
 #include "plot_script.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 namespace austenite {
 namespace {
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
       throw UsageError(e.what());
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    options.threads = static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : cores, options.holds.size()));
+    options.threads =
+        static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.holds.size()));
 
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);

@@ -5,7 +5,7 @@
 #include "bindings.hpp"
 
 #include "equilibrium.hpp"
-#include "equilibrium_option.hpp"
+#include "equilibrium_choice.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
 

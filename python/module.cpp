@@ -9,9 +9,9 @@
 
 #include "bindings.hpp"
 
-#include "cli.hpp"
 #include "fit.hpp"
 #include "io_error.hpp"
+#include "version.hpp"
 
 #include <pybind11/pybind11.h>
 

@@ -5,8 +5,8 @@
 
 #include "freeform.hpp"
 #include "io_error.hpp"
+#include "default_network.hpp"
 #include "network_files.hpp"
-#include "networks.hpp"
 
 #include <pybind11/stl/filesystem.h>
 

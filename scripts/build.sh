@@ -3,7 +3,8 @@
 # AUS_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
+build=$(realpath -m "${1:-"$root/build"}")
 shift || true
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+# The preset `release` (CMakePresets.json), in the directory given.
+(cd "$root" && cmake --preset release -B "$build" "$@" >/dev/null)
 cmake --build "$build" -j"${AUS_JOBS:-$(nproc)}"

@@ -15,11 +15,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-build=${AUS_FUZZ_BUILD:-"$root/build-fuzz"}
+build=$(realpath -m "${AUS_FUZZ_BUILD:-"$root/build-fuzz"}")
 
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-  -DAUS_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 
 # harness and the longest input it is given, in bytes
 harnesses=(freeform_fuzz:4096 csv_fuzz:4096 equilibrium_fuzz:4096 getdat_fuzz:1024 network_fuzz:8192 schedule_fuzz:512 steel_fuzz:1024 histories_fuzz:4096 options_fuzz:4096 measurements_fuzz:4096)

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cases=${1:-200}
 "$root/scripts/build.sh" "$root/build" >/dev/null
-cmake -S "$root" -B "$root/build-debug" -DCMAKE_BUILD_TYPE=Debug -DAUS_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset debug -DAUS_TESTS=OFF >/dev/null)
 cmake --build "$root/build-debug" -j"${AUS_JOBS:-$(nproc)}" --target morvane >/dev/null
 for build in build build-debug; do
   echo "== $build"

@@ -4,9 +4,9 @@
 # whole test suite there. Non-zero when the build or any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-asan"}
+build=$(realpath -m "${1:-"$root/build-asan"}")
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_SANITIZE=ON -DAUS_TESTS=ON >/dev/null
+(cd "$root" && cmake --preset asan -B "$build" >/dev/null)
 cmake --build "$build" -j"${AUS_JOBS:-$(nproc)}"
 # A leak or any report is a failure; the programs' own exit status stays theirs.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}

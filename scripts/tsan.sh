@@ -5,12 +5,12 @@
 # race or other report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build-tsan"}
+build=$(realpath -m "${1:-"$root/build-tsan"}")
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAUS_TSAN=ON -DAUS_TESTS=ON >/dev/null
+(cd "$root" && cmake --preset tsan -B "$build" >/dev/null)
 cmake --build "$build" -j"${AUS_JOBS:-$(nproc)}"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-# The multi-threaded tests carry "Thread" in their names, or belong to the
-# parallel tools: the batches, the diagrams and the fit (whose runs go on
-# several threads), the progress bar they share included.
-ctest --test-dir "$build" --output-on-failure -j"${AUS_JOBS:-$(nproc)}" -R 'Thread|Batch|Cht|Parallel|Fit'
+# The multi-threaded tests carry the label `threads` (tests/CMakeLists.txt):
+# the engine's own on several threads, parallel_for, the batches, the diagrams
+# and the fit (whose runs go on several threads), the progress bar they share.
+ctest --test-dir "$build" --output-on-failure -j"${AUS_JOBS:-$(nproc)}" -L '^threads$'

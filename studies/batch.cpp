@@ -4,7 +4,6 @@
 #include "schedule.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -76,21 +75,6 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
   }
 }
 
-// Joins the workers however the batch ends.
-class Workers {
- public:
-  ~Workers() {
-    for (auto& t : threads_) t.join();
-  }
-  template <class Body>
-  void start(int count, Body body) {
-    for (int k = 0; k < count; ++k) threads_.emplace_back(body);
-  }
-
- private:
-  std::vector<std::thread> threads_;
-};
-
 }  // namespace
 
 HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Network>& network,
@@ -115,27 +99,18 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   return result;
 }
 
-int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
 std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const std::shared_ptr<const Network>& network,
                                      const BatchSettings& settings, int threads) {
   std::vector<HistoryResult> results(jobs.size());
-  if (threads <= 0) threads = default_threads();
-  threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), std::max<std::size_t>(1, jobs.size())));
-  std::atomic<std::size_t> next{0};
-  {
-    Workers workers;
-    workers.start(threads, [&] {
-      for (std::size_t k = next++; k < jobs.size(); k = next++) results[k] = run_history(jobs[k], network, settings);
-    });
-  }
+  parallel_for(jobs.size(), threads <= 0 ? 0u : static_cast<unsigned>(threads),
+               [&](std::size_t k) { results[k] = run_history(jobs[k], network, settings); });
   return results;
 }
 
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads,
                   std::size_t window, const std::function<void(HistoryResult&)>& prepare) {
-  if (threads <= 0) threads = default_threads();
+  if (threads <= 0) threads = static_cast<int>(default_threads());
   if (window == 0) window = 64 * static_cast<std::size_t>(threads);
   const std::size_t always_held = 2 * static_cast<std::size_t>(threads);
 
@@ -155,6 +130,7 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   std::size_t held_points = 0;             // points of the jobs read and not yet delivered
   std::deque<std::size_t> sizes;           // points of each job held, in order
 
+  WorkerThreads workers;  // joined on the way out, after the reader below
   const auto work = [&] {
     for (;;) {
       std::pair<long, BatchJob> item;
@@ -217,10 +193,9 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
     room.notify_all();
   };
 
-  Workers workers;  // joined on the way out, after the reader below
   std::thread reader;
   try {
-    workers.start(threads, work);
+    workers.start(static_cast<unsigned>(threads), work);
     reader = std::thread(read);
     for (;;) {
       HistoryResult result;

@@ -15,6 +15,7 @@
 #include "engine.hpp"
 #include "equilibrium_choice.hpp"
 #include "histories.hpp"
+#include "parallel.hpp"
 #include "plausibility.hpp"
 #include "quench.hpp"
 #include "resolve.hpp"
@@ -86,9 +87,6 @@ struct HistoryResult {
 // One history. Never throws for a failure of the history: that is its error.
 HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Network>& network,
                           const BatchSettings& settings);
-
-// Every core of the machine (at least 1).
-int default_threads();
 
 // All jobs on `threads` threads (0: default_threads()); the results in the
 // order of the jobs.

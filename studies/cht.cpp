@@ -5,16 +5,15 @@
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "numtext.hpp"
+#include "parallel.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 
 namespace austenite {
 namespace {
@@ -126,37 +125,24 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
 
 void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const std::function<void(std::size_t)>& body,
                  const std::function<void(std::size_t)>& on_done) {
-  const std::size_t count = order.size();
-  const std::size_t most = count == 0 ? 0 : *std::max_element(order.begin(), order.end()) + 1;
-  std::vector<std::exception_ptr> failures(most);
-  std::atomic<std::size_t> next{0};
   std::mutex report;
-  const auto work = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-      const std::size_t index = order[k];
-      try {
-        body(index);
-      } catch (...) {
-        failures[index] = std::current_exception();
-      }
-      if (on_done) {
-        std::lock_guard lock(report);
-        on_done(index);
-      }
-    }
-  };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::jthread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  parallel_for(
+      order.size(), threads,
+      [&](std::size_t index) {
+        // An index is done whether its body succeeded or failed.
+        std::exception_ptr failure;
+        try {
+          body(index);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (on_done) {
+          const std::lock_guard lock(report);
+          on_done(index);
+        }
+        if (failure) std::rethrow_exception(failure);
+      },
+      order);
 }
 
 std::string cht_csv_header() {

@@ -39,7 +39,7 @@ struct ChtOptions {
   double peak_C = 1000.0;                           // deg C, above cht_start_C
   double hold_s = 60.0;                             // s, at the peak; 0 for none
   Resolution resolution = default_resolution();
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // 0: default_threads() (parallel.hpp)
   // Called after each rate is done, with its index in `rates`, one call at a
   // time from whichever thread ran it (for a progress bar).
   std::function<void(std::size_t index)> on_rate_done;
@@ -77,10 +77,11 @@ std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, st
 // The schedule of one rate.
 std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s);
 
-// body(index) for every index of `order`, in that order of starting, on
-// `threads` threads (0: one per core); `on_done(index)` (may be empty) after
-// each, one call at a time. A body that throws stops nothing else; the failure
-// of the lowest index is rethrown at the end.
+// body(index) for every index of `order` (a permutation of 0..size-1), in that
+// order of starting, on `threads` threads (0: default_threads()), by
+// parallel_for; `on_done(index)` (may be empty) after each, one call at a time.
+// A body that throws stops nothing else; the failure of the lowest index is
+// rethrown at the end.
 void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const std::function<void(std::size_t)>& body,
                  const std::function<void(std::size_t)>& on_done);
 

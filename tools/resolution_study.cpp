@@ -35,6 +35,7 @@
 #include "io_error.hpp"
 #include "networks.hpp"
 #include "numtext.hpp"
+#include "parallel.hpp"
 #include "resolve.hpp"
 #include "schedule.hpp"
 #include "steel_files.hpp"
@@ -43,7 +44,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,10 +52,8 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -235,17 +233,10 @@ class RunTable {
       if (!done_.count(key) && std::find(todo.begin(), todo.end(), key) == todo.end()) todo.push_back(key);
     }
     std::vector<Outcome> results(todo.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs_; ++j) {
-      threads.emplace_back([&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
-          const auto& [lk, ls, n, h, c] = todo[k];
-          results[k] = run_case(cases_[c], network_, at_level(lk, ls, n, h));
-        }
-      });
-    }
-    for (std::thread& t : threads) t.join();
+    parallel_for(todo.size(), static_cast<unsigned>(jobs_), [&](std::size_t k) {
+      const auto& [lk, ls, n, h, c] = todo[k];
+      results[k] = run_case(cases_[c], network_, at_level(lk, ls, n, h));
+    });
     for (std::size_t k = 0; k < todo.size(); ++k) done_.emplace(todo[k], std::move(results[k]));
   }
 
@@ -591,24 +582,17 @@ TolerancePick tolerance_levels_at(const fs::path& examples, int jobs, int subste
   const int levels = tolerance_levels + 1;
   std::vector<Outcome> results(cases.size() * static_cast<std::size_t>(levels));
   std::vector<Outcome> plain(cases.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> threads;
   const std::size_t total = results.size() + plain.size();
-  for (int j = 0; j < jobs; ++j) {
-    threads.emplace_back([&] {
-      for (std::size_t k; (k = next.fetch_add(1)) < total;) {
-        if (k >= results.size()) {
-          plain[k - results.size()] = run_case(cases[k - results.size()], network, std::nullopt);
-          continue;
-        }
-        Resolution r = default_resolution();
-        r.substeps = substeps;
-        r.tolerance = std::ldexp(coarsest_tolerance, -static_cast<int>(k % levels));
-        results[k] = run_case(cases[k / levels], network, Setup{r});
-      }
-    });
-  }
-  for (std::thread& t : threads) t.join();
+  parallel_for(total, static_cast<unsigned>(jobs), [&](std::size_t k) {
+    if (k >= results.size()) {
+      plain[k - results.size()] = run_case(cases[k - results.size()], network, std::nullopt);
+      return;
+    }
+    Resolution r = default_resolution();
+    r.substeps = substeps;
+    r.tolerance = std::ldexp(coarsest_tolerance, -static_cast<int>(k % levels));
+    results[k] = run_case(cases[k / levels], network, Setup{r});
+  });
 
   std::optional<int> chosen;
   long chosen_work = 0;

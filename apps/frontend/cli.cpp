@@ -8,13 +8,7 @@
 #include <exception>
 #include <iostream>
 
-#ifndef AUS_VERSION
-#define AUS_VERSION "unknown"
-#endif
-
 namespace austenite {
-
-const char* project_version() { return AUS_VERSION; }
 
 void describe_program(CLI::App& app, const std::string& footer) {
   app.set_version_flag("--version", std::string(app.get_name()) + " " + project_version());

@@ -10,6 +10,8 @@
 //      touched.
 // Tools that run many cases and finish with some of them failed use 3.
 
+#include "version.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -21,9 +23,6 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_some_failed = 3;
-
-// The project's version, as --version prints it.
-const char* project_version();
 
 // Sets the program's version flag and the footer naming the exit statuses.
 void describe_program(CLI::App& app, const std::string& footer);

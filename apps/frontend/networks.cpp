@@ -3,24 +3,11 @@
 #include "io_error.hpp"
 #include "network_files.hpp"
 
-#include <sstream>
 #include <stdexcept>
 
 namespace austenite {
 
-// The text of tools/default_network/, compiled in (default_network_text.cpp).
-extern const char* const default_weightfile_text;
-extern const char* const default_minmaxfile_text;
-
 namespace {
-
-std::shared_ptr<const Network> make_network(const NetworkValues& values, const std::string& shown) {
-  try {
-    return std::make_shared<const Network>(values.weights, values.minmax);
-  } catch (const std::invalid_argument& e) {
-    throw IoError(shown, e.what());
-  }
-}
 
 constexpr const char* how_to_get_a_network =
     "; the model needs the driving-force network when the schedule rises above Ac1: run with --network default "
@@ -46,19 +33,9 @@ NetworkChoice parse_network_option(const std::string& value) {
   return {NetworkChoice::Kind::folder, value};
 }
 
-std::shared_ptr<const Network> default_network() {
-  static const std::shared_ptr<const Network> network = [] {
-    std::istringstream weights(default_weightfile_text);
-    std::istringstream minmax(default_minmaxfile_text);
-    return make_network(read_network_streams(weights, "built-in weightfile", minmax, "built-in minmaxfile", nullptr),
-                        "built-in network");
-  }();
-  return network;
-}
-
 std::shared_ptr<const Network> read_network(const std::filesystem::path& dir, std::ostream* console) {
   try {
-    return make_network(read_network_files(dir, console), minmaxfile_name);
+    return network_from_values(read_network_files(dir, console), minmaxfile_name);
   } catch (const MissingFile& e) {
     throw IoError(e.file(), e.detail() + how_to_get_a_network);
   }

@@ -3,6 +3,7 @@
 // `--network default|DIR`, or, without it, "weightfile" and "minmaxfile" of the
 // run directory, read when the run first needs them.
 
+#include "default_network.hpp"
 #include "engine.hpp"
 
 #include <filesystem>
@@ -26,10 +27,6 @@ NetworkChoice parse_network_option(const std::string& value);
 // Why `value` cannot be the folder of --network (it is not a directory), or
 // nothing.
 std::string network_folder_problem(const std::string& value);
-
-// The project's own network (tools/default_network/), built into the programs:
-// parsed once, shared by every caller.
-std::shared_ptr<const Network> default_network();
 
 // The two files of `dir`, read now. `console` gets the legacy line of a short
 // "weightfile" (nullptr: nowhere). A missing file's error says how to get a

@@ -9,11 +9,11 @@
 #include "steels.hpp"
 
 #include "support/study.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <map>
 #include <sstream>
@@ -198,15 +198,16 @@ TEST_P(BatchBadInput, FailsCleanlyAndTouchesNothing) {
     before[entry.path().filename().string()] = entry.is_directory() ? directory : read_file(entry.path());
   }
 
-  const std::string command = "cd '" + dir.path().string() + "' && timeout -k 5 60 '" MORVANE_BATCH_EXE "' " +
-                              c.args + " >/dev/null 2>'" + dir.path().parent_path().string() + "/" +
-                              dir.path().filename().string() + ".err'";
-  const int raw = std::system(command.c_str());
-  const fs::path err_file = dir.path().string() + ".err";
-  const std::string err = read_file(err_file);
-  fs::remove(err_file);
-  ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << "killed or hung";
-  EXPECT_EQ(WEXITSTATUS(raw), c.status) << err;
+  Command command;
+  command.exe = MORVANE_BATCH_EXE;
+  command.shell_args = c.args;
+  command.dir = dir.path();
+  command.drop_output = true;
+  command.time_limit_s = 60;
+  const ProgramRun run = testing::run(command);
+  const std::string& err = run.err;
+  ASSERT_TRUE(run.status >= 0 && run.status < 124) << "killed or hung";
+  EXPECT_EQ(run.status, c.status) << err;
   EXPECT_EQ(err.rfind(c.status == 2 ? "morvane-batch: usage error: " : "morvane-batch: error: ", 0), 0u) << err;
   EXPECT_LT(err.size(), longest_message) << err.substr(0, 300);
   for (const auto& word : c.says) EXPECT_NE(err.find(word), std::string::npos) << "'" << word << "' in: " << err;

@@ -10,12 +10,12 @@
 
 #include "support/study.hpp"
 #include "support/interrupt.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,15 +39,14 @@ struct Ran {
 // Runs a program with `args` (given to the shell as they stand) in `dir`,
 // bounded in time; standard output is dropped.
 Ran run_in(const fs::path& dir, const std::string& exe, const std::string& args) {
-  const std::string command = "cd '" + dir.string() + "' && timeout -k 5 300 '" + exe + "' " + args +
-                              " >/dev/null 2>.stderr";
-  const int raw = std::system(command.c_str());
-  Ran ran;
-  if (raw != -1 && WIFEXITED(raw)) ran.status = WEXITSTATUS(raw);
-  if (raw != -1 && WIFSIGNALED(raw)) ran.status = 128 + WTERMSIG(raw);
-  ran.err = read_file(dir / ".stderr");
-  fs::remove(dir / ".stderr");
-  return ran;
+  Command c;
+  c.exe = exe;
+  c.shell_args = args;
+  c.dir = dir;
+  c.drop_output = true;
+  c.time_limit_s = 300;
+  const ProgramRun run = testing::run(c);
+  return {run.status, run.err};
 }
 
 Ran batch(const ScratchDir& dir, const std::string& args) { return run_in(dir.path(), MORVANE_BATCH_EXE, args); }
@@ -243,13 +242,14 @@ TEST(BatchProgram, HelpAndVersionTouchNothing) {
   dir.write("out.csv", "results of an earlier run\n");
   const auto before = entries(dir.path());
   for (const char* args : {"--help", "merge --help", "--version"}) {
-    const std::string command = "cd '" + dir.path().string() + "' && '" MORVANE_BATCH_EXE "' " + args + " > ../" +
-                                dir.path().filename().string() + ".out 2>&1";
-    const int raw = std::system(command.c_str());
-    const fs::path out = dir.path().string() + ".out";
-    const std::string text = read_file(out);
-    fs::remove(out);
-    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << args << ": " << text;
+    Command c;
+    c.exe = MORVANE_BATCH_EXE;
+    c.shell_args = args;
+    c.dir = dir.path();
+    c.merge_streams = true;
+    const ProgramRun run = testing::run(c);
+    const std::string& text = run.out;
+    EXPECT_EQ(run.status, 0) << args << ": " << text;
     EXPECT_NE(text.find(std::string(args) == "--version" ? "morvane-batch " : "OUT.csv"), std::string::npos)
         << args << ": " << text;
   }

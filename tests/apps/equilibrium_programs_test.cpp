@@ -5,7 +5,7 @@
 // refused with the file, the line and the value, and touch nothing.
 
 #include "support/scratch.hpp"
-#include "tools/run_tool.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ const std::string steel_1045 =
     "725.0\n"
     ".1300E-01  .5334E+01\n";
 
-ToolRun run_morvane(const ScratchDir& dir, const std::string& args) {
-  return run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --network default " + args, dir);
+ProgramRun run_morvane(const ScratchDir& dir, const std::string& args) {
+  return run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --network default " + args);
 }
 
 // Rows of a --csv file: time, temperature, austenite.
@@ -60,7 +60,7 @@ TEST_P(SpecSource, IsTheShippedExampleByteForByte) {
   for (const char* name : {"inputfile3", "temperature", "weightfile", "minmaxfile"}) {
     dir.write(name, read_file(example + name));
   }
-  const ToolRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium builtin", dir);
+  const ProgramRun run = run_tool(MORVANE_EXE, "--dir " + quoted(dir.path()) + " --equilibrium builtin");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, read_file(example + "console.txt"));
   EXPECT_EQ(without_warnings(run.err), "");  // the dip warns of its cooling, as it does without the option
@@ -77,15 +77,14 @@ struct Steel1045 : ::testing::Test {
   ScratchDir dir;
   void SetUp() override {
     dir.write("inputfile3", steel_1045);
-    const ToolRun table = run_tool(EQTABLE_EXE, "--ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
-                                                    quoted(dir.file("c45.csv")),
-                                   dir);
+    const ProgramRun table = run_tool(EQTABLE_EXE, "--ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
+                                                    quoted(dir.file("c45.csv")));
     ASSERT_EQ(table.status, 0) << table.err;
     ASSERT_NE(table.out.find("c45.csv: 75 rows, 725 to 1500 degC"), std::string::npos) << table.out;
   }
   std::vector<Row> run(const std::string& schedule) {
     dir.write("temperature", schedule);
-    const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("c45.csv")) + " --csv " +
+    const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("c45.csv")) + " --csv " +
                                              quoted(dir.file("results.csv")));
     EXPECT_EQ(run.status, 0) << run.err;
     return csv_rows(dir.read("results.csv"));
@@ -175,10 +174,7 @@ TEST(BadEquilibriumTable, RefusedBeforeAnythingIsWritten) {
     dir.write("temperature", "0 20\n100 800\n-1 0\n");
     dir.write("outputfile2", "kept\n");
     dir.write("eq.csv", bad.table);
-    const ToolRun run = run_tool("/bin/sh",
-                                 "-c \"cd " + quoted(dir.path()) + " && '" + MORVANE_EXE +
-                                     "' --network default --equilibrium eq.csv\"",
-                                 dir);
+    const ProgramRun run = run_tool_in(dir.path(), MORVANE_EXE, "--network default --equilibrium eq.csv");
     EXPECT_EQ(run.status, 1) << bad.name;
     EXPECT_EQ(run.err, bad.message) << bad.name;
     EXPECT_EQ(run.out, "") << bad.name;
@@ -189,7 +185,7 @@ TEST(BadEquilibriumTable, RefusedBeforeAnythingIsWritten) {
 TEST(BadEquilibriumTable, MissingFileIsNamed) {
   ScratchDir dir;
   dir.write("inputfile3", steel_1045);
-  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("none.csv")));
+  const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("none.csv")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("none.csv"), std::string::npos) << run.err;
 }
@@ -204,7 +200,7 @@ TEST(BadEquilibriumTable, TableThatDoesNotCoverTheRunNamesTheTemperature) {
   for (int t = 700; t <= 800; ++t) schedule += std::to_string(t) + " " + std::to_string(t) + "\n";
   dir.write("temperature", schedule + "-1 0\n");
   dir.write("eq.csv", "temperature_C,austenite_fraction\n725,0.57\n780,0.9\n");
-  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
+  const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
                                            quoted(dir.file("r.csv")));
   EXPECT_EQ(run.status, 1);
   // The table's 0.57 at Ac1 is not the steel's pearlite fraction: a warning
@@ -227,7 +223,7 @@ TEST(BadEquilibriumTable, CarbonColumnsAreNeededFromTheFirstSubStep) {
   dir.write("temperature", "0 20\n100 725\n200 800\n-1 0\n");
   dir.write("eq.csv", "temperature_C,austenite_fraction,c_gamma_alpha,c_alpha_gamma\n725.1,0.6,0.7,0.02\n"
                       "900,1,0.05,0.01\n");
-  const ToolRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
+  const ProgramRun run = run_morvane(dir, "--equilibrium " + quoted(dir.file("eq.csv")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(": the run needs the equilibrium at 725.075 degC, outside the table (725.1 to 900 degC), "
                          "on the way to the schedule point 200 s, 800 degC (line 3 of \"temperature\")"),
@@ -261,10 +257,7 @@ TEST(Eqtable, RefusesAndWritesNothing) {
   for (const auto& row : rows) {
     ScratchDir dir;
     dir.write("steel", row.steel);
-    const ToolRun run = run_tool("/bin/sh",
-                                 "-c \"cd " + quoted(dir.path()) + " && '" + EQTABLE_EXE + "' " + row.args +
-                                     " steel -o t.csv\"",
-                                 dir);
+    const ProgramRun run = run_tool_in(dir.path(), EQTABLE_EXE, std::string(row.args) + " steel -o t.csv");
     EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
     EXPECT_NE(run.err.find(row.phrase), std::string::npos) << row.name << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.csv"))) << row.name;

@@ -2,7 +2,7 @@
 // any thread count, where the network comes from, the picture, and the usage
 // errors and failures, after which nothing is written.
 
-#include "tools/run_tool.hpp"
+#include "support/process.hpp"
 
 #include "csv.hpp"
 #include "resolve.hpp"
@@ -20,7 +20,7 @@ namespace {
 const std::filesystem::path source(AUS_SOURCE_DIR);
 const std::filesystem::path shipped = source / "examples" / "c045-medium" / "cht";
 
-ToolRun cht(const std::string& args, const ScratchDir& dir) { return run_tool(MORVANE_CHT_EXE, args, dir); }
+ProgramRun cht(const std::string& args) { return run_tool(MORVANE_CHT_EXE, args); }
 
 struct Diagram {
   std::vector<double> rate, start, half, finish;
@@ -45,7 +45,7 @@ Diagram read_diagram(const std::filesystem::path& file) {
 TEST(MorvaneCht, ShippedDiagramIsWhatTheProgramGives) {
   ScratchDir dir;
   std::filesystem::copy_file(shipped / "inputfile3", dir.file("inputfile3"));
-  const ToolRun run = cht("--network default --csv " + quoted(dir.file("cht.csv")) + " " + quoted(dir.file("inputfile3")), dir);
+  const ProgramRun run = cht("--network default --csv " + quoted(dir.file("cht.csv")) + " " + quoted(dir.file("inputfile3")));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("cht.csv"), read_file(shipped / "cht.csv"))
       << "the diagram differs from examples/c045-medium/cht/cht.csv; if the model or the resolution changed on "
@@ -83,8 +83,8 @@ TEST(MorvaneCht, SameFileForAnyThreadCount) {
   ScratchDir dir;
   const std::string steel = quoted(shipped / "inputfile3");
   const std::string rates = "--rates 0.1,3,1000,0.5,40 --hold 5 --network default ";
-  ASSERT_EQ(cht(rates + "--threads 1 --csv " + quoted(dir.file("one.csv")) + " " + steel, dir).status, 0);
-  ASSERT_EQ(cht(rates + "--csv " + quoted(dir.file("all.csv")) + " " + steel, dir).status, 0);
+  ASSERT_EQ(cht(rates + "--threads 1 --csv " + quoted(dir.file("one.csv")) + " " + steel).status, 0);
+  ASSERT_EQ(cht(rates + "--csv " + quoted(dir.file("all.csv")) + " " + steel).status, 0);
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
 }
 
@@ -98,16 +98,15 @@ TEST(MorvaneCht, NetworkBesideTheSteelFileUnlessChosen) {
     std::filesystem::copy_file(example / name, dir.file("case") / name);
   }
   const std::string args = "--rates 10 --csv " + quoted(dir.file("beside.csv")) + " " + quoted(dir.file("case/inputfile3"));
-  ASSERT_EQ(cht(args, dir).status, 0);
+  ASSERT_EQ(cht(args).status, 0);
   ASSERT_EQ(cht("--network " + quoted(dir.file("case")) + " --rates 10 --csv " + quoted(dir.file("folder.csv")) + " " +
-                    quoted(shipped / "inputfile3"),
-                dir)
+                    quoted(shipped / "inputfile3"))
                 .status,
             0);
   EXPECT_EQ(dir.read("beside.csv"), dir.read("folder.csv"));
 
   std::filesystem::remove(dir.file("case/weightfile"));
-  const ToolRun missing = cht(args, dir);
+  const ProgramRun missing = cht(args);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("weightfile"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("--network default"), std::string::npos) << missing.err;
@@ -122,9 +121,8 @@ TEST(MorvaneCht, EquilibriumTableOfTheSteel) {
   dir.write("eq.csv", "temperature_C,austenite_fraction\n724,0.58\n798,1\n1500,1\n");
   dir.write("short.csv", "temperature_C,austenite_fraction\n724,0.58\n798,1\n800,1\n");
   const std::string steel = quoted(shipped / "inputfile3");
-  const ToolRun run = cht("--rates 0.1 --network default --equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
-                              quoted(dir.file("eq-cht.csv")) + " " + steel,
-                          dir);
+  const ProgramRun run = cht("--rates 0.1 --network default --equilibrium " + quoted(dir.file("eq.csv")) + " --csv " +
+                              quoted(dir.file("eq-cht.csv")) + " " + steel);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("the equilibrium of " + dir.file("eq.csv").string()), std::string::npos) << run.out;
   const Diagram d = read_diagram(dir.file("eq-cht.csv"));
@@ -134,9 +132,8 @@ TEST(MorvaneCht, EquilibriumTableOfTheSteel) {
 
   // At 0.1 K/s the run is complete before it needs more than 800 degC; at
   // 1000 K/s it is not.
-  const ToolRun uncovered = cht("--rates 0.1,1000 --network default --equilibrium " + quoted(dir.file("short.csv")) +
-                                    " --csv " + quoted(dir.file("short-cht.csv")) + " " + steel,
-                                dir);
+  const ProgramRun uncovered = cht("--rates 0.1,1000 --network default --equilibrium " + quoted(dir.file("short.csv")) +
+                                    " --csv " + quoted(dir.file("short-cht.csv")) + " " + steel);
   EXPECT_EQ(uncovered.status, 1);
   EXPECT_NE(uncovered.err.find(dir.file("short.csv").string() + ": the run needs the equilibrium at"),
             std::string::npos)
@@ -146,22 +143,20 @@ TEST(MorvaneCht, EquilibriumTableOfTheSteel) {
 }
 
 TEST(MorvaneCht, DrawsThePictureWhole) {
-  if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) {
+  if (run_tool("/usr/bin/python3", "-c 'import matplotlib'").status != 0) {
     GTEST_SKIP() << "/usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)";
   }
   ScratchDir dir;
-  const ToolRun run = cht("--rates 1,100 --hold 0 --network default --png " + quoted(dir.file("cht.png")) + " " +
-                              quoted(shipped / "inputfile3"),
-                          dir);
+  const ProgramRun run = cht("--rates 1,100 --hold 0 --network default --png " + quoted(dir.file("cht.png")) + " " +
+                              quoted(shipped / "inputfile3"));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("cht.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
-  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"cht.png", "run.stdout", "run.stderr"}));
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"cht.png"}));
 
   // A picture that cannot be written fails before the runs, and the CSV asked
   // for is not written either.
-  const ToolRun failed = cht("--rates 1 --network default --csv " + quoted(dir.file("kept.csv")) + " --png " +
-                                 quoted(dir.file("nosuch/cht.png")) + " " + quoted(shipped / "inputfile3"),
-                             dir);
+  const ProgramRun failed = cht("--rates 1 --network default --csv " + quoted(dir.file("kept.csv")) + " --png " +
+                                 quoted(dir.file("nosuch/cht.png")) + " " + quoted(shipped / "inputfile3"));
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_NE(failed.err.find("nosuch/cht.png"), std::string::npos) << failed.err;
@@ -194,7 +189,7 @@ TEST(MorvaneCht, BadOptionsAreUsageErrorsThatTouchNothing) {
            UsageCase{"two steel files", steel, "not expected"},
        }) {
     ScratchDir dir;
-    const ToolRun run = cht(c.args + " --csv " + quoted(dir.file("cht.csv")) + " " + steel, dir);
+    const ProgramRun run = cht(c.args + " --csv " + quoted(dir.file("cht.csv")) + " " + steel);
     EXPECT_EQ(run.status, 2) << c.name << ": " << run.err;
     EXPECT_EQ(run.err.rfind("morvane-cht: usage error: ", 0), 0u) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
@@ -202,10 +197,10 @@ TEST(MorvaneCht, BadOptionsAreUsageErrorsThatTouchNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cht.csv"))) << c.name;
   }
   ScratchDir dir;
-  const ToolRun no_steel = cht("--rates 1", dir);
+  const ProgramRun no_steel = cht("--rates 1");
   EXPECT_EQ(no_steel.status, 2);
   EXPECT_NE(no_steel.err.find("INPUTFILE3"), std::string::npos) << no_steel.err;
-  const ToolRun help = cht("--help", dir);
+  const ProgramRun help = cht("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--rates"), std::string::npos);
 }
@@ -225,15 +220,14 @@ TEST(MorvaneCht, FailuresNameTheFileAndWriteNothing) {
            Failure{"network folder without files", "--network " + quoted(dir.path()) + " " + quoted(shipped / "inputfile3"),
                    "weightfile"},
        }) {
-    const ToolRun run = cht("--csv " + quoted(dir.file("cht.csv")) + " " + f.args, dir);
+    const ProgramRun run = cht("--csv " + quoted(dir.file("cht.csv")) + " " + f.args);
     EXPECT_EQ(run.status, 1) << f.name << ": " << run.err;
     EXPECT_EQ(run.err.rfind("morvane-cht: error: ", 0), 0u) << f.name << ": " << run.err;
     EXPECT_NE(run.err.find(f.message), std::string::npos) << f.name << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("cht.csv"))) << f.name;
   }
-  const ToolRun unwritable = cht("--rates 1 --network default --csv " + quoted(dir.file("nosuch/cht.csv")) + " " +
-                                     quoted(shipped / "inputfile3"),
-                                 dir);
+  const ProgramRun unwritable = cht("--rates 1 --network default --csv " + quoted(dir.file("nosuch/cht.csv")) + " " +
+                                     quoted(shipped / "inputfile3"));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("nosuch/cht.csv"), std::string::npos) << unwritable.err;
 }
@@ -255,18 +249,18 @@ TEST(MorvaneCht, WarnsOfThePeakAndTheSteelAndRefusesImpossibleFractions) {
       {"--peak 700", "morvane-cht: warning: --peak 700: the peak 700 degC is not above Ac1"},
   };
   for (const auto& w : warned) {
-    const ToolRun run = cht(std::string(w.args) + " --csv " + quoted(dir.file("a.csv")) + steel, dir);
+    const ProgramRun run = cht(std::string(w.args) + " --csv " + quoted(dir.file("a.csv")) + steel);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(w.says), std::string::npos) << run.err;
-    const ToolRun quiet = cht(std::string(w.args) + " --no-warnings --csv " + quoted(dir.file("b.csv")) + steel, dir);
+    const ProgramRun quiet = cht(std::string(w.args) + " --no-warnings --csv " + quoted(dir.file("b.csv")) + steel);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(dir.read("a.csv"), dir.read("b.csv"));
   }
-  const ToolRun apart = cht("--rates 10 --hold 0 --peak 900 --network default " + quoted(dir.file("apart")), dir);
+  const ProgramRun apart = cht("--rates 10 --hold 0 --peak 900 --network default " + quoted(dir.file("apart")));
   EXPECT_EQ(apart.status, 0) << apart.err;
   EXPECT_NE(apart.err.find("is not the ferrite half-thickness plus the pearlite half-thickness"), std::string::npos)
       << apart.err;
-  const ToolRun metres = cht("--rates 10 --network default " + quoted(dir.file("metres")), dir);
+  const ProgramRun metres = cht("--rates 10 --network default " + quoted(dir.file("metres")));
   EXPECT_EQ(metres.status, 1) << metres.err;
   EXPECT_NE(metres.err.find("the starting ferrite fraction"), std::string::npos) << metres.err;
 }

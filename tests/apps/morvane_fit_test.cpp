@@ -3,7 +3,7 @@
 
 #include "support/synthetic.hpp"
 #include "equilibrium_option.hpp"
-#include "tools/run_tool.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,8 @@ double json_value(const std::string& json, const std::string& entry, const std::
 
 // Runs the program in `dir` (relative file names, so that two runs in two
 // directories print the same text).
-testing::ToolRun run_in(const std::filesystem::path& dir, const std::string& args) {
-  const std::string command = "cd " + quoted(dir) + " && '" + exe + "' " + args + " > run.stdout 2> run.stderr";
-  const int raw = std::system(command.c_str());
-  testing::ToolRun run;
-  run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-  run.out = testing::read_file(dir / "run.stdout");
-  run.err = testing::read_file(dir / "run.stderr");
-  return run;
+testing::ProgramRun run_in(const std::filesystem::path& dir, const std::string& args) {
+  return testing::run_tool_in(dir, exe, args);
 }
 
 TEST(MorvaneFit, RepeatsToTheLastByteWithAnyNumberOfThreads) {
@@ -80,8 +74,7 @@ TEST(MorvaneFit, RepeatsToTheLastByteWithAnyNumberOfThreads) {
   EXPECT_NEAR(fitted.izero / json_value(json, "izero", "value"), 1.0, 5e-4);
   EXPECT_EQ(fitted.ac1, 730.0);
   EXPECT_EQ(testing::entries(dir.file("run0")),
-            (std::set<std::string>{"a.csv", "b.csv", "fitted", "inputfile3", "report.json", "run.stderr",
-                                   "run.stdout", "starts.csv"}));
+            (std::set<std::string>{"a.csv", "b.csv", "fitted", "inputfile3", "report.json", "starts.csv"}));
 }
 
 // q barely moves the nucleation rate: on the noisy curves its misfit stays
@@ -96,8 +89,7 @@ TEST(MorvaneFit, QAloneIsNotIdentifiableAndNothingIsWritten) {
   const auto run = run_tool(exe,
                             quoted(dir.file("inputfile3")) + " --curve " + quoted(dir.file("a.csv")) + " --curve " +
                                 quoted(dir.file("b.csv")) + " --fit q -o " + quoted(dir.file("fitted")) +
-                                " --report " + quoted(dir.file("report.json")) + " --threads 2",
-                            dir);
+                                " --report " + quoted(dir.file("report.json")) + " --threads 2");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("morvane-fit: error: q is not identifiable from these data: the RMS misfit stays within "
                          "10 % of its minimum ("),
@@ -110,7 +102,7 @@ TEST(MorvaneFit, QAloneIsNotIdentifiableAndNothingIsWritten) {
 }
 
 TEST(MorvaneFit, PlotsMeasuredAgainstModelled) {
-  if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) {
+  if (run_tool("/usr/bin/python3", "-c 'import matplotlib'").status != 0) {
     GTEST_SKIP() << "/usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)";
   }
   ScratchDir dir;
@@ -127,8 +119,7 @@ TEST(MorvaneFit, PlotsMeasuredAgainstModelled) {
   const auto run = run_tool(exe,
                             quoted(dir.file("inputfile3")) + " --curve " + quoted(dir.file("a.csv")) +
                                 " --temperatures " + quoted(dir.file("t.csv")) + " --png " +
-                                quoted(dir.file("fit.png")) + " --max-evaluations 20",
-                            dir);
+                                quoted(dir.file("fit.png")) + " --max-evaluations 20");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("a temperature misfit of 200 K counting as 1 (2 K as 0.01)"), std::string::npos) << run.out;
   const std::string png = dir.read("fit.png");
@@ -165,13 +156,13 @@ TEST(MorvaneFit, FailuresTouchNothing) {
        "the bounds of izero must be positive"},
   };
   for (const auto& c : cases) {
-    const auto run = run_tool(exe, c.args + outputs, dir);
+    const auto run = run_tool(exe, c.args + outputs);
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
     EXPECT_EQ(dir.read("fitted"), "old\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("report.json")));
   }
-  const auto help = run_tool(exe, "--help", dir);
+  const auto help = run_tool(exe, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--temperatures"), std::string::npos);
 }

@@ -2,7 +2,7 @@
 // level passed during the heating is written as 0 and one never reached as an
 // empty field, the picture is drawn (with the hardness after a quench), and usage errors write nothing.
 
-#include "tools/run_tool.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,15 @@ namespace {
 
 const std::filesystem::path source(AUS_SOURCE_DIR);
 
-ToolRun tta(const std::string& args, const ScratchDir& dir) { return run_tool(MORVANE_TTA_EXE, args, dir); }
+ProgramRun tta(const std::string& args) { return run_tool(MORVANE_TTA_EXE, args); }
 
 TEST(MorvaneTta, ShippedDiagramsAreWhatTheProgramGives) {
   for (const char* steel : {"c045-medium", "c020-lowalloy"}) {
     const std::filesystem::path shipped = source / "examples" / steel / "tta";
     ScratchDir dir;
     std::filesystem::copy_file(shipped / "inputfile3", dir.file("inputfile3"));
-    const ToolRun run = tta("--network default --holds 730:870:5 -o " + quoted(dir.file("tta.csv")) + " " +
-                                quoted(dir.file("inputfile3")),
-                            dir);
+    const ProgramRun run = tta("--network default --holds 730:870:5 -o " + quoted(dir.file("tta.csv")) + " " +
+                                quoted(dir.file("inputfile3")));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("tta.csv"), read_file(shipped / "tta.csv"))
         << steel << ": if the model or the resolution changed on purpose, write the diagrams anew with "
@@ -34,9 +33,8 @@ TEST(MorvaneTta, ShippedDiagramsAreWhatTheProgramGives) {
 TEST(MorvaneTta, LevelsPassedInTheHeatingAreZeroAndUnreachedOnesEmpty) {
   ScratchDir dir;
   std::filesystem::copy_file(source / "examples" / "c045-medium" / "tta" / "inputfile3", dir.file("inputfile3"));
-  const ToolRun run = tta("--network default --holds 730,800 --longest-hold 50 -o " + quoted(dir.file("t.csv")) +
-                              " --png " + quoted(dir.file("t.png")) + " --hardness " + quoted(dir.file("inputfile3")),
-                          dir);
+  const ProgramRun run = tta("--network default --holds 730,800 --longest-hold 50 -o " + quoted(dir.file("t.csv")) +
+                              " --png " + quoted(dir.file("t.png")) + " --hardness " + quoted(dir.file("inputfile3")));
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream in(dir.read("t.csv"));
   std::vector<std::string> lines;
@@ -56,7 +54,7 @@ TEST(MorvaneTta, UsageErrorsWriteNothing) {
                            "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3"}) {
     ScratchDir dir;
     dir.write("inputfile3", "not read\n");
-    const ToolRun run = tta(args, dir);
+    const ProgramRun run = tta(args);
     EXPECT_EQ(run.status, 2) << args << ": " << run.err;
     EXPECT_NE(run.err.find("morvane-tta: usage error: "), std::string::npos) << args << ": " << run.err;
     EXPECT_EQ(dir.read("inputfile3"), "not read\n");

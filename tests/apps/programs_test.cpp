@@ -5,6 +5,7 @@
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "numtext.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // silenced run must write nothing but what it writes anyway on standard error,
 // and the warned run must say what the case expects, at its line.
 
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -238,11 +239,14 @@ TEST(Warnings, ShippedExamplesGiveNoneButTheCoolingOfTheDips) {
 // after each length question.
 TEST(Warnings, KestrovanWarnsRightAfterTheAnswer) {
   ScratchDir dir;
-  write_file(dir.file("answers"), answers_with(7, "5"));
-  const std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(KESTROVAN_EXE) +
-                              " <answers >both 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string both = dir.read("both");
+  Command c;
+  c.exe = KESTROVAN_EXE;
+  c.dir = dir.path();
+  c.input = answers_with(7, "5");
+  c.merge_streams = true;
+  const ProgramRun run = testing::run(c);
+  ASSERT_EQ(run.status, 0);
+  const std::string& both = run.out;
   const auto at = [&](const std::string& text) {
     const std::size_t k = both.find(text);
     EXPECT_NE(k, std::string::npos) << text << " not in:\n" << both;

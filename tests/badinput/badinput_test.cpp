@@ -17,6 +17,7 @@
 // a row depends only on the schedule points read before it was written.
 
 #include "support/interrupt.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* run_limit = "timeout -k 5 60";  // seconds; a hang fails with 124 or 137
+constexpr int time_limit_s = 60;  // a hang fails with 124 or 137
 constexpr std::size_t megabyte = 1 << 20;
 constexpr std::size_t longest_message = 1000;  // bytes of standard error a failure may write
 
@@ -55,31 +56,17 @@ struct Content {
 // `stdout_target` when one is given. `args` go to the shell as they stand.
 ProgramRun run_bounded(const std::string& exe, const fs::path& dir, const Content& input,
                        const std::string& stdout_target = "", const std::string& args = "") {
-  ScratchDir io;
-  std::string stdin_redirect;
-  switch (input.kind) {
-    case Kind::text:
-      write_file(io.file("stdin"), input.text);
-      stdin_redirect = "<'" + io.file("stdin").string() + "'";
-      break;
-    case Kind::directory:
-      fs::create_directory(io.file("stdin"));
-      stdin_redirect = "<'" + io.file("stdin").string() + "'";
-      break;
-    case Kind::missing:
-      stdin_redirect = "<&-";
-      break;
-  }
-  const std::string out = stdout_target.empty() ? io.file("stdout").string() : stdout_target;
-  const std::string command = "cd '" + dir.string() + "' && " + run_limit + " '" + exe + "' " + args + " " + stdin_redirect +
-                              " >'" + out + "' 2>'" + io.file("stderr").string() + "'";
-  const int raw = std::system(command.c_str());
-  ProgramRun run;
-  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  if (raw != -1 && WIFSIGNALED(raw)) run.status = 128 + WTERMSIG(raw);
-  if (stdout_target.empty()) run.out = read_file(io.file("stdout"));
-  run.err = read_file(io.file("stderr"));
-  return run;
+  Command c;
+  c.exe = exe;
+  c.shell_args = args;
+  c.dir = dir;
+  c.time_limit_s = time_limit_s;
+  c.output_file = stdout_target;
+  c.input = input.text;
+  c.input_kind = input.kind == Kind::missing     ? Command::Input::closed
+                 : input.kind == Kind::directory ? Command::Input::directory
+                                                 : Command::Input::text;
+  return run(c);
 }
 
 // --- The clean inputs ---------------------------------------------------------

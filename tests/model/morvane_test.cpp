@@ -2,6 +2,7 @@
 // of the schedule, the stages and their re-entry, the failures, and whole runs
 // compared with checked-in results.
 
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,11 @@
 // 5.0e-6 / (0.77 / 0.385 - 1) equals the ferrite half-thickness, so the repeat
 // unit is 1.0e-5 m.
 
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -117,29 +117,18 @@ struct Outcome {
 };
 
 // Runs `program` in `dir` with `input` on standard input.
-Outcome run_in(const fs::path& dir, const std::string& program, const std::string& input, const fs::path& spool) {
-  write_file(spool / "stdin", input);
-  const std::string command = "cd '" + dir.string() + "' && '" + program + "' < '" + (spool / "stdin").string() +
-                              "' > '" + (spool / "stdout").string() + "' 2> '" + (spool / "stderr").string() + "'";
-  const int raw = std::system(command.c_str());
-  Outcome run;
-  run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-  run.console = read_file(spool / "stdout");
-  run.errors = read_file(spool / "stderr");
-  return run;
+Outcome run_in(const fs::path& dir, const std::string& program, const std::string& input) {
+  const ProgramRun ran = run_program(program, dir, input);
+  return {ran.status, ran.out, ran.err};
 }
 
-// A working directory beside a spool directory for the redirected streams, so
-// that the working directory holds nothing but what the programs put there.
+// A working directory that holds nothing but what the programs put there (the
+// runner keeps the redirected streams elsewhere).
 struct Workspace {
   ScratchDir scratch;
   fs::path dir = scratch.path() / "run";
-  fs::path spool = scratch.path() / "spool";
-  Workspace() {
-    fs::create_directory(dir);
-    fs::create_directory(spool);
-  }
-  Outcome kestrovan(const Lines& input) const { return run_in(dir, KESTROVAN_EXE, joined(input), spool); }
+  Workspace() { fs::create_directory(dir); }
+  Outcome kestrovan(const Lines& input) const { return run_in(dir, KESTROVAN_EXE, joined(input)); }
   fs::path inputfile() const { return dir / "inputfile3"; }
 };
 
@@ -338,7 +327,7 @@ TEST(Kestrovan, ModelReadsTheWrittenFile) {
   ASSERT_EQ(prepared.status, 0) << prepared.errors;
   write_file(work.dir / "temperature", "-1 0\n");
 
-  const Outcome model = run_in(work.dir, MORVANE_EXE, "", work.spool);
+  const Outcome model = run_in(work.dir, MORVANE_EXE, "");
 
   EXPECT_EQ(model.status, 0) << model.errors;
   const std::string table = read_file(work.dir / "outputfile2");

@@ -3,7 +3,6 @@
 // everything in it at the end), whole-file reading and writing, and running a
 // built program in a directory with given standard input.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,47 +96,6 @@ inline std::string without_warnings(const std::string& err) {
     from = next;
   }
   return rest;
-}
-
-struct ProgramRun {
-  int status = -1;  // exit status; 128 + signal number when killed by a signal
-  std::string out;
-  std::string err;
-};
-
-// A word quoted for the shell.
-inline std::string shell_quoted(const std::string& word) {
-  std::string quoted = "'";
-  for (const char ch : word) quoted += (ch == '\'' ? std::string("'\\''") : std::string(1, ch));
-  return quoted + "'";
-}
-
-// Runs `exe` with `args` in `dir`, with `input` on standard input (empty input:
-// standard input at end of file at once).
-inline ProgramRun run_program(const std::string& exe, const std::filesystem::path& dir,
-                              const std::string& input, const std::vector<std::string>& args) {
-  ScratchDir io;
-  write_file(io.file("stdin"), input);
-  std::string command = "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(exe);
-  for (const auto& arg : args) {
-    command += ' ';
-    command += shell_quoted(arg);
-  }
-  command += " <" + shell_quoted(io.file("stdin").string()) + " >" + shell_quoted(io.file("stdout").string()) +
-             " 2>" + shell_quoted(io.file("stderr").string());
-  const int raw = std::system(command.c_str());
-  ProgramRun run;
-  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  if (raw != -1 && WIFSIGNALED(raw)) run.status = 128 + WTERMSIG(raw);
-  run.out = read_file(io.file("stdout"));
-  run.err = read_file(io.file("stderr"));
-  return run;
-}
-
-// Runs `exe` with no arguments in `dir`.
-inline ProgramRun run_program(const std::string& exe, const std::filesystem::path& dir,
-                              const std::string& input = "") {
-  return run_program(exe, dir, input, {});
 }
 
 }  // namespace austenite::testing

@@ -3,7 +3,7 @@
 // the errors for malformed tables.
 
 #include "model_network.hpp"
-#include "run_tool.hpp"
+#include "support/process.hpp"
 
 #include "freeform.hpp"
 
@@ -84,7 +84,7 @@ TEST(FitNetwork, WritesTheModelsLayoutAndReportsTheModelsError) {
   ScratchDir dir;
   const auto rows = smooth_rows();
   dir.write("table.csv", csv(rows));
-  const ToolRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")), dir);
+  const ProgramRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")));
   ASSERT_EQ(run.status, 0) << run.err;
 
   // One decimal number per line in weightfile; "min max" per line in minmaxfile,
@@ -134,15 +134,15 @@ TEST(FitNetwork, SameTableGivesTheSameFilesByteForByte) {
   ScratchDir dir;
   dir.write("table.csv", csv(smooth_rows()));
   for (const char* out : {"first", "second"}) {
-    const ToolRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file(out)), dir);
+    const ProgramRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file(out)));
     ASSERT_EQ(run.status, 0) << run.err;
   }
   EXPECT_EQ(dir.read("first/weightfile"), dir.read("second/weightfile"));
   EXPECT_EQ(dir.read("first/minmaxfile"), dir.read("second/minmaxfile"));
 
   // A different seed starts elsewhere and ends elsewhere: the seed is really used.
-  const ToolRun other =
-      run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("third")) + " --seed 7", dir);
+  const ProgramRun other =
+      run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("third")) + " --seed 7");
   ASSERT_EQ(other.status, 0) << other.err;
   EXPECT_NE(dir.read("first/weightfile"), dir.read("third/weightfile"));
   EXPECT_EQ(dir.read("first/minmaxfile"), dir.read("third/minmaxfile"));
@@ -163,7 +163,7 @@ TEST_P(FitNetworkMalformed, FailsNamingTheFileAndLineAndWritesNothing) {
   const MalformedCase& c = GetParam();
   ScratchDir dir;
   if (c.present) dir.write("table.csv", c.table);
-  const ToolRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")), dir);
+  const ProgramRun run = run_tool(FIT_NETWORK_EXE, quoted(dir.file("table.csv")) + " " + quoted(dir.file("net")));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("fit_network: error: " + dir.file("table.csv").string() + ": "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FitNetwork, BadCommandLineIsAUsageError) {
   ScratchDir dir;
   for (const std::string args : {"", "only_one_argument", "a b --iterations -3", "a b --frobnicate", "a b c"}) {
-    const ToolRun run = run_tool(FIT_NETWORK_EXE, args, dir);
+    const ProgramRun run = run_tool(FIT_NETWORK_EXE, args);
     EXPECT_EQ(run.status, 2) << "arguments '" << args << "'";
     EXPECT_NE(run.err.find("usage: fit_network TABLE.csv OUTDIR"), std::string::npos) << run.err;
   }

@@ -4,7 +4,7 @@
 // table again gives the shipped files.
 
 #include "model_network.hpp"
-#include "run_tool.hpp"
+#include "support/process.hpp"
 
 #include "fit.hpp"
 #include "network.hpp"
@@ -29,7 +29,7 @@ double ae1_kelvin(double si, double mn, double cr, double ni) {
 
 TEST(ShippedNetwork, TableIsTheGeneratorsOutput) {
   ScratchDir dir;
-  const ToolRun run = run_tool(MAKE_TABLE_EXE, quoted(dir.file("table.csv")), dir);
+  const ProgramRun run = run_tool(MAKE_TABLE_EXE, quoted(dir.file("table.csv")));
   ASSERT_EQ(run.status, 0) << run.err;
   std::ifstream in(shipped / "driving_force_table.csv", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -86,8 +86,8 @@ TEST(ShippedNetwork, ReproducesTheTableWithinOnePercentRms) {
 // legitimately move the weights, which this test would then report.
 TEST(ShippedNetwork, RefittingTheTableGivesTheShippedFiles) {
   ScratchDir dir;
-  const ToolRun run =
-      run_tool(FIT_NETWORK_EXE, quoted(shipped / "driving_force_table.csv") + " " + quoted(dir.file("net")), dir);
+  const ProgramRun run =
+      run_tool(FIT_NETWORK_EXE, quoted(shipped / "driving_force_table.csv") + " " + quoted(dir.file("net")));
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* name : {"weightfile", "minmaxfile"}) {
     std::ifstream in(shipped / name, std::ios::binary);

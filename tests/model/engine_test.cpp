@@ -11,6 +11,7 @@
 #include "run_context.hpp"
 #include "steel_files.hpp"
 #include "support/schedule.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 #include "support/states.hpp"
 

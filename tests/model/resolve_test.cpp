@@ -7,6 +7,7 @@
 #include "networks.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
+#include "support/process.hpp"
 #include "support/scratch.hpp"
 #include "support/states.hpp"
 
