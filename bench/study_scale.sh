@@ -22,7 +22,7 @@ echo "study: $nodes histories, $(wc -l <study.csv) lines, $(du -m study.csv | cu
 measure() {  # label, command...
   local label=$1
   shift
-  farm-bench -n "$runs" --timeout 3600 -- "$@" >"$scratch/report" 2>&1 || true
+  farm-bench -n "$runs" --warmup "${WARMUP:-0}" --timeout 3600 -- "$@" >"$scratch/report" 2>&1 || true
   local wall peak
   wall=$(awk '/^A wall s/ {print $5}' "$scratch/report")
   peak=$(awk '/^A peak MiB/ {print $5}' "$scratch/report")
