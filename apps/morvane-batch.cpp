@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
   BatchFiles files;
   std::string histories, out, steel, steels, shard, errors;
   bool no_resolve = false;
-  app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C")->type_name("HISTORIES.csv");
+  app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C (a file, a pipe, or - for standard input)")->type_name("HISTORIES.csv");
   app.add_option("-o,--output", out,
-                 "The results file (required); a name ending in .h5 writes an HDF5 table instead: one compressed "
-                 "dataset per column, the same numbers to the last bit")
+                 "The results file (required; - for standard output); a name ending in .h5 writes an HDF5 table "
+                 "instead: one compressed dataset per column, the same numbers to the last bit")
       ->type_name("OUT.csv");
   auto* steel_option =
       app.add_option("--steel", steel,
@@ -178,6 +178,24 @@ int main(int argc, char** argv) {
     }
     if (files.errors && same_file(*files.errors, files.histories)) {
       throw UsageError("--errors " + errors + " would replace the histories file");
+    }
+    const auto table = [](const EquilibriumChoice& choice) {
+      return choice.table ? choice.table->string() : std::string();
+    };
+    const std::string network_dir = files.network.kind == NetworkChoice::Kind::folder
+                                        ? files.network.folder.string()
+                                        : files.network.kind == NetworkChoice::Kind::run_directory ? "." : "";
+    const auto network_file = [&](const char* name) {
+      return network_dir.empty() ? std::string() : (std::filesystem::path(network_dir) / name).string();
+    };
+    const std::string steel_file = files.steel ? steel : files.steels ? std::string() : std::string("inputfile3");
+    for (const NamedFile& output : {NamedFile{"-o " + out, out}, NamedFile{"--errors " + errors, errors}}) {
+      refuse_outputs_naming_inputs({output}, {{"HISTORIES.csv " + histories, histories},
+                                              {"the steel " + steel_file, steel_file},
+                                              {"--steels " + steels, steels},
+                                              {"--equilibrium", table(files.equilibrium)},
+                                              {"\"weightfile\"", network_file("weightfile")},
+                                              {"\"minmaxfile\"", network_file("minmaxfile")}});
     }
     files.progress = standard_error_is_terminal();
     const BatchSummary summary = run_batch_files(files, std::cerr);

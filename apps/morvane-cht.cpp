@@ -23,6 +23,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace austenite {
 namespace {
@@ -131,7 +132,17 @@ int main(int argc, char** argv) {
     for (const auto& [name, file] :
          {std::pair{"--csv", &csv}, std::pair{"--png", &png}, std::pair{"--png-time", &png_time}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
+      if (*file == "-") {
+        throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
+      }
     }
+    if (!csv.empty() && !png.empty() && same_existing_file(csv, png)) {
+      throw UsageError("--csv " + csv + " and --png " + png + " name one file: give them two names");
+    }
+    refuse_outputs_naming_inputs({{"--csv " + csv, csv}, {"--png " + png, png}, {"--png-time " + png_time, png_time}},
+                                 {{"INPUTFILE3 " + steel_file, steel_file},
+                                  {"--equilibrium", equilibrium_choice.table ? equilibrium_choice.table->string()
+                                                                             : std::string()}});
     // Values that parse but that the diagram cannot use are usage errors.
     const auto usage = [](auto&& check) {
       try {
@@ -157,10 +168,10 @@ int main(int argc, char** argv) {
 
     // The results' places are taken before the runs, so that one that cannot
     // be written fails at once rather than after the whole diagram.
-    std::optional<AtomicFile> csv_file;
+    std::optional<AtomicFile> csv_file, png_file, png_time_file;
     if (!csv.empty()) csv_file.emplace(csv, csv);
-    if (!png.empty()) check_picture_folder(png, png);
-    if (!png_time.empty()) check_picture_folder(png_time, png_time);
+    if (!png.empty()) png_file.emplace(png, png);
+    if (!png_time.empty()) png_time_file.emplace(png_time, png_time);
 
     const Resolution& r = options.resolution;
     std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
@@ -189,11 +200,9 @@ int main(int argc, char** argv) {
     print_table(rows, std::cout);
     std::string text = cht_csv_header() + '\n';
     for (const ChtRow& row : rows) text += cht_csv_row(row) + '\n';
-    if (csv_file) {
-      csv_file->stream() << text;
-      csv_file->commit();
-      std::cout << "Diagram written to " << csv << '\n';
-    }
+    // Every output prepared first, then put in place together: a picture that
+    // fails leaves the old CSV too.
+    if (csv_file) csv_file->stream() << text;
     std::vector<std::string> plot_args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
                                        "--peak", free_number(options.peak_C), "--hold", free_number(options.hold_s),
                                        "--equilibrium", equilibrium_source(equilibrium_choice)};
@@ -209,15 +218,20 @@ int main(int argc, char** argv) {
         plotted += cht_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
       }
     }
-    for (const auto& [picture, form] : {std::pair{&png, ""}, std::pair{&png_time, "--time-form"}}) {
-      if (picture->empty()) continue;
+    for (const auto& [file, picture, form] : {std::tuple{&png_file, &png, ""}, std::tuple{&png_time_file, &png_time,
+                                                                                        "--time-form"}}) {
+      if (!*file) continue;
       std::vector<std::string> args = plot_args;
       if (*form != '\0') args.push_back(form);
-      args.insert(args.end(), {"--", "-", *picture});
+      args.insert(args.end(), {"--", "-", (*file)->temporary().string()});
       std::cout << std::flush;
       run_plot_script("plot_cht.py", args, plotted, *picture);
-      std::cout << "Picture drawn in " << *picture << '\n';
     }
+    commit_together({csv_file ? &*csv_file : nullptr, png_file ? &*png_file : nullptr,
+                     png_time_file ? &*png_time_file : nullptr});
+    if (csv_file) std::cout << "Diagram written to " << csv << '\n';
+    if (png_file) std::cout << "Picture drawn in " << png << '\n';
+    if (png_time_file) std::cout << "Picture drawn in " << png_time << '\n';
     return exit_ok;
   });
 }

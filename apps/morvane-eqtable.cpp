@@ -15,9 +15,8 @@
 
 namespace {
 
-// Above any temperature a heat treatment of steel reaches in the solid state.
-constexpr double default_top = 1500.0;  // deg C
-constexpr double default_step = 1.0;    // K
+constexpr double default_top = austenite::lever_table_top;    // deg C
+constexpr double default_step = austenite::lever_table_step;  // K
 // A table finer than this between Ac1 and Ac3 says nothing more (the lever rule
 // is a straight-line approximation) and would only fill the memory.
 constexpr double max_rows = 1e6;
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
   app.add_option("INPUTFILE3", steel_file, "The steel data file (carbon and Ac1 are read from it)")
       ->required()
       ->type_name("FILE");
-  app.add_option("-o,--output", output, "The table to write (CSV)")->required()->type_name("FILE.csv");
+  app.add_option("-o,--output", output, "The table to write (CSV; - for standard output)")->required()->type_name("FILE.csv");
   app.add_option("--step", step, "Temperature step of the rows between Ac1 and Ac3, K")
       ->check(CLI::PositiveNumber)
       ->capture_default_str()
@@ -79,6 +78,7 @@ int main(int argc, char** argv) {
       throw UsageError("--ac1 " + shown(ac1) + " and --ac3 " + shown(ac3) + ": Ac3 must lie above Ac1");
     }
     if (!(top > ac3)) throw UsageError("--top " + shown(top) + ": it must lie above --ac3 " + shown(ac3));
+    refuse_outputs_naming_inputs({{"-o " + output, output}}, {{"INPUTFILE3 " + steel_file, steel_file}});
     const Steel steel = read_steel_file(steel_file, steel_file);
     const double carbon = steel.composition[0];
     const double pearlite = steel.lpearl / steel.lhypo;
@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
                                     "have no value; give the same Ac1 in both");
     }
     const EquilibriumTable table = lever_rule_table(carbon, pearlite, critical, step, top);
-    write_equilibrium_table(output, table, output);
-    std::cout << "morvane-eqtable: " << output << ": " << table.columns().temperature_C.size() << " rows, "
+    write_equilibrium_table(output, table, output, Dash::is_stdout);
+    // The table on standard output ("-o -"): the summary goes beside it, to
+    // standard error.
+    (output == "-" ? std::cerr : std::cout) << "morvane-eqtable: " << output << ": " << table.columns().temperature_C.size() << " rows, "
               << shown(ac1) << " to " << shown(top) << " degC; austenite fraction "
               << shown(table.columns().austenite_fraction.front()) << " at Ac1 (the steel's pearlite fraction, "
               << "lpearl / lhypo), 1 from Ac3 = " << shown(ac3) << " degC\n";

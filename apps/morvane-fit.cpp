@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
     for (const std::string& file : curve_files) {
       if (file.empty()) throw UsageError("--curve needs a file name");
     }
+    const std::string table_file = equilibrium_choice.table ? equilibrium_choice.table->string() : std::string();
+    for (const NamedFile& out : {NamedFile{"-o " + output, output}, NamedFile{"--report " + report_file, report_file},
+                                 NamedFile{"--png " + png, png}}) {
+      refuse_outputs_naming_inputs({out}, {{"INPUTFILE3 " + steel_file, steel_file},
+                                           {"--temperatures " + temperatures_file, temperatures_file},
+                                           {"--equilibrium", table_file}});
+      for (const std::string& file : curve_files) refuse_outputs_naming_inputs({out}, {{"--curve " + file, file}});
+    }
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel start = read_steel_file(steel_file, steel_file);
     start.equilibrium = std::move(table);
@@ -187,10 +195,10 @@ int main(int argc, char** argv) {
     warn_steel_file(warnings, start, steel_file, net.get());
     // The results' places are taken before the fit, so that one that cannot be
     // written fails at once, not after the fit and the files written before it.
-    std::optional<AtomicFile> report_out, steel_out;
+    std::optional<AtomicFile> report_out, steel_out, png_out;
     if (!report_file.empty()) report_out.emplace(report_file, report_file);
     if (!output.empty()) steel_out.emplace(output, output);
-    if (!png.empty()) check_picture_folder(png, png);
+    if (!png.empty()) png_out.emplace(png, png);
 
     std::cout << "morvane-fit: fitting " << [&] {
       std::string names;
@@ -207,21 +215,20 @@ int main(int argc, char** argv) {
     write_fit_report(std::cout, report, measurements, options);
     require_identifiable(report, options);
 
-    // The plot first: it is what most often fails (no matplotlib), and then
-    // nothing else is written either.
-    if (!png.empty()) {
+    // Every output prepared first and put in place together: the plot (what
+    // most often fails: no matplotlib), the report and the fitted steel
+    // appear all three or not at all.
+    if (png_out) {
       std::cout << std::flush;
-      run_plot_script("plot_fit.py", {"-", png}, fit_plot_data(report, measurements), png);
-      std::cout << "Plot: " << png << "\n";
+      run_plot_script("plot_fit.py", {"-", png_out->temporary().string()}, fit_plot_data(report, measurements), png);
     }
-    if (report_out) {
-      report_out->stream() << fit_report_json(report);
-      report_out->commit();
-      std::cout << "Report: " << report_file << "\n";
-    }
+    if (report_out) report_out->stream() << fit_report_json(report);
+    if (steel_out) steel_out->stream() << steel_file_text(report.fitted, output);
+    commit_together({png_out ? &*png_out : nullptr, report_out ? &*report_out : nullptr,
+                     steel_out ? &*steel_out : nullptr});
+    if (png_out) std::cout << "Plot: " << png << "\n";
+    if (report_out) std::cout << "Report: " << report_file << "\n";
     if (steel_out) {
-      steel_out->stream() << steel_file_text(report.fitted, output);
-      steel_out->commit();
       const Steel written = as_written(report.fitted, output);
       std::cout << "\nFitted steel: " << output << " (the layout keeps 4 significant digits of izero and q and one "
                 << "decimal of Ac1: izero " << free_number(written.izero) << ", Ac1 " << free_number(written.ac1)

@@ -131,15 +131,19 @@ int main(int argc, char** argv) {
     options.threads =
         static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.holds.size()));
 
+    refuse_outputs_naming_inputs({{"--csv " + csv, csv}, {"--png " + png, png}},
+                                 {{"INPUTFILE3 " + steel_file, steel_file},
+                                  {"--equilibrium", equilibrium_choice.table ? equilibrium_choice.table->string()
+                                                                             : std::string()}});
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);
     steel.equilibrium = std::move(table);
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
 
-    std::optional<AtomicFile> csv_file;
+    std::optional<AtomicFile> csv_file, png_file;
     if (!csv.empty()) csv_file.emplace(csv, csv);
-    if (!png.empty()) check_picture_folder(png, png);
+    if (!png.empty()) png_file.emplace(png, png);
 
     const std::string source = equilibrium_choice.table ? "the equilibrium of " + equilibrium_choice.table->string()
                                                         : std::string("the built-in equilibrium");
@@ -167,12 +171,9 @@ int main(int argc, char** argv) {
     print_table(rows, std::cout);
     std::string text = tta_csv_header() + '\n';
     for (const TtaRow& row : rows) text += tta_csv_row(row) + '\n';
-    if (csv_file) {
-      csv_file->stream() << text;
-      csv_file->commit();
-      std::cout << "Diagram written to " << csv << '\n';
-    }
-    if (!png.empty()) {
+    // Both prepared first, then put in place together.
+    if (csv_file) csv_file->stream() << text;
+    if (png_file) {
       std::string plotted = text;
       if (hardness) {
         // The plot's own copy of the table, with the hardness after the quench appended.
@@ -189,11 +190,13 @@ int main(int argc, char** argv) {
         args.push_back("--ac3");
         args.push_back(free_number(*ac3));
       }
-      args.insert(args.end(), {"--", "-", png});
+      args.insert(args.end(), {"--", "-", png_file->temporary().string()});
       std::cout << std::flush;
       run_plot_script("plot_tta.py", args, plotted, png);
-      std::cout << "Picture drawn in " << png << '\n';
     }
+    commit_together({csv_file ? &*csv_file : nullptr, png_file ? &*png_file : nullptr});
+    if (csv_file) std::cout << "Diagram written to " << csv << '\n';
+    if (png_file) std::cout << "Picture drawn in " << png << '\n';
     return exit_ok;
   });
 }

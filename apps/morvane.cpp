@@ -110,11 +110,35 @@ int main(int argc, char** argv) {
   return run_program(app, argc, argv, [&] {
     if (app.count("--csv") != 0) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
+      if (csv == "-") throw UsageError("--csv -: standard output carries the run's messages; give a file name");
       options.csv = csv;
+      const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
+      const std::filesystem::path network_dir =
+          options.network.kind == NetworkChoice::Kind::folder ? options.network.folder : options.dir;
+      const bool own_network = options.network.kind != NetworkChoice::Kind::built_in;
+      refuse_outputs_naming_inputs(
+          {{"--csv " + csv, csv}},
+          {{"\"inputfile3\"", in_dir("inputfile3")},
+           {"\"temperature\"", in_dir("temperature")},
+           {"\"outputfile2\"", in_dir("outputfile2")},
+           {"\"weightfile\"", own_network ? (network_dir / "weightfile").string() : std::string()},
+           {"\"minmaxfile\"", own_network ? (network_dir / "minmaxfile").string() : std::string()},
+           {"--equilibrium", options.equilibrium.table ? options.equilibrium.table->string() : std::string()}});
+    }
+    if (resolve) {
+      // Steps finer than the floor are work without a better answer.
+      if (resolution.max_step_K < finest_step_K) {
+        throw UsageError("--resolve-dT " + free_number(resolution.max_step_K) + ": the finest step is " +
+                         free_number(finest_step_K) + " K");
+      }
+      if (resolution.max_step_s < finest_step_s) {
+        throw UsageError("--resolve-dt " + free_number(resolution.max_step_s) + ": the finest step is " +
+                         free_number(finest_step_s) + " s");
+      }
+      options.resolution = resolution;
     }
     if (csv_carbon && !options.csv) throw UsageError("--csv-carbon adds a column to the --csv file: give --csv FILE");
     options.csv_carbon = csv_carbon;
-    if (resolve) options.resolution = resolution;
     if (app.count("--quench-csv") != 0) {
       if (quench_csv.empty()) throw UsageError("--quench-csv needs a file name");
       options.quench_csv = quench_csv;

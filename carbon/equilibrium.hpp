@@ -144,4 +144,10 @@ double lever_rule_fraction(double carbon, double pearlite_fraction, const Critic
 EquilibriumTable lever_rule_table(double carbon, double pearlite_fraction, const CriticalTemperatures& critical,
                                   double step, double top);
 
+// The lever-rule table the tools write unless told otherwise: a row every
+// kelvin from Ac1, up to above any temperature a heat treatment of steel
+// reaches in the solid state.
+inline constexpr double lever_table_step = 1.0;     // K
+inline constexpr double lever_table_top = 1500.0;   // deg C
+
 }  // namespace austenite

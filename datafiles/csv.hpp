@@ -4,7 +4,11 @@
 // of it; CRLF line ends and a last line without a line feed are accepted; blank
 // lines are passed over. A field may be quoted as RFC 4180 says ("a,b" holds a
 // comma, "say ""x""" a quote), within its line: a record does not span lines.
-// csv_field() writes a text so that it reads back the same.
+// csv_field() writes a text so that it reads back the same. As spreadsheets
+// save files: a UTF-8 byte-order mark in front of the header is skipped and
+// column names match without regard to case (ID is id). A file saved with
+// semicolons between the fields or with decimal commas is refused with the
+// hint to save it comma-separated with a decimal point.
 //
 // Numbers in fields are the decimal numbers of the free-form reader (no nan,
 // no inf, nothing beyond the range of a double). Every failure is an IoError
@@ -12,7 +16,7 @@
 //
 // Every CSV of ours writes a double as csv_number() (numtext.hpp) does.
 
-#include <deque>
+#include <initializer_list>
 #include <istream>
 #include <optional>
 #include <string>
@@ -35,10 +39,14 @@ class CsvReader {
   // Reads the header line; a file without one is an IoError.
   CsvReader(std::istream& in, std::string name);
 
-  // Index of the column of that name: IoError naming the columns there are when
-  // it is missing (column), -1 (optional_column).
+  // Index of the column of that name (in any case): IoError naming the columns
+  // there are when it is missing (column), -1 (optional_column). The names of
+  // the _any forms are spellings of one column: the first found is used, and a
+  // header that has two of them is an IoError.
   int column(std::string_view name) const;
   int optional_column(std::string_view name) const;
+  int column_any(std::initializer_list<std::string_view> names) const;
+  int optional_column_any(std::initializer_list<std::string_view> names) const;
   const std::vector<std::string>& header() const { return header_; }
 
   // The next record; false at the end of the file. A record with another number
@@ -65,9 +73,15 @@ class CsvReader {
   std::string line_;
   long line_no_ = 0;
   std::vector<std::string> header_;
-  std::vector<std::string_view> fields_;
-  std::deque<std::string> unquoted_;  // the texts of the line's quoted fields
+  std::vector<std::string> fields_;
+  std::size_t semicolons_ = 0;  // outside quotes, in the last line split
 };
+
+// Whether two column names are the same name, regardless of case (ASCII).
+bool same_column_name(std::string_view a, std::string_view b);
+
+// The hint for a file a spreadsheet saved the continental way.
+inline constexpr const char* csv_save_hint = "save it comma-separated with a decimal point";
 
 // A token as it may be shown in a message: printable, quoted, at most 40
 // characters.

@@ -14,6 +14,7 @@
 //                                            from a run, as an IoError naming
 //                                            the file
 
+#include "atomic_file.hpp"
 #include "equilibrium.hpp"
 #include "io_error.hpp"
 
@@ -39,8 +40,9 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
 
 // Writes `table` as an equilibrium table file, atomically (IoError naming
 // `shown` when it cannot be written).
+// "-" is standard output where `dash` says so.
 void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
-                             const std::string& shown);
+                             const std::string& shown, Dash dash = Dash::is_a_name);
 
 // A table's refusal at run time, reported against its file; `where` (if not
 // empty) is appended, e.g. the schedule point the run was heading for.

@@ -33,8 +33,8 @@ EquilibriumCsv read_equilibrium_csv(std::istream& in, const std::string& name) {
   std::string known;
   for (const char* column : equilibrium_columns) append_field(known, column);
   for (const auto& column : csv.header()) {
-    if (std::find(std::begin(equilibrium_columns), std::end(equilibrium_columns), column) ==
-            std::end(equilibrium_columns)) {
+    if (std::none_of(std::begin(equilibrium_columns), std::end(equilibrium_columns),
+                     [&](const char* known_column) { return same_column_name(column, known_column); })) {
       throw IoError(name, "line 1: unknown column " + shown_token(column) + " (the columns of an equilibrium "
                           "table are " + known + ")");
     }

@@ -91,10 +91,30 @@ std::ifstream open_input(const std::filesystem::path& path, const std::string& n
   return in;
 }
 
+bool read_bounded_line(std::istream& in, std::string& line, const std::string& name, long line_number) {
+  line.clear();
+  std::istream::sentry ready(in, true);
+  if (!ready) return false;
+  std::streambuf& buffer = *in.rdbuf();
+  for (;;) {
+    const int c = buffer.sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    if (line.size() == longest_line) {
+      throw IoError(name, "line " + std::to_string(line_number) + ": longer than " +
+                              std::to_string(longest_line >> 20) + " MiB: not a line of this file (no line ends?)");
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
 FreeFormReader::FreeFormReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
 
 bool FreeFormReader::next_line() {
-  if (!std::getline(in_, line_)) {
+  if (!read_bounded_line(in_, line_, name_, line_no_ + 1)) {
     if (in_.bad()) fail("cannot be read");
     return false;
   }

@@ -13,7 +13,8 @@
 // double) is an IoError naming the source and the line; an end of input before
 // the read has its values is an EndOfData. "Beyond the range" is a magnitude
 // above the largest double (1e999) or one so small that it would read as zero
-// (1e-400); subnormal values such as 1e-310 are read as they are.
+// (1e-400); subnormal values such as 1e-310 are read as they are. A line longer
+// than longest_line is an IoError too.
 
 #include <array>
 #include <cstddef>
@@ -26,6 +27,15 @@
 #include <string_view>
 
 namespace austenite {
+
+// The longest line any reader of the project takes, in bytes: far beyond any
+// real line of its files, small enough that a file without line ends (a
+// device, a corrupt export) is refused before it fills the memory.
+inline constexpr std::size_t longest_line = std::size_t{16} << 20;  // 16 MiB
+
+// As std::getline, but a line longer than longest_line is an IoError naming
+// `name` and `line_number` (that of the line being read).
+bool read_bounded_line(std::istream& in, std::string& line, const std::string& name, long line_number);
 
 // Parses one whole token as a decimal number of the form above; nullopt if it is
 // not one or lies beyond the range of a double.

@@ -132,3 +132,29 @@ std::string inputfile3_text(const std::array<double, 7>& compo, const std::array
 }
 
 }  // namespace austenite
+
+namespace austenite {
+
+std::string inputfile3_full_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
+                                 double fit1, double fit2, const std::string& shown) {
+  std::string text;
+  const auto put = [&](double value, const char* what, bool first) {
+    if (!std::isfinite(value)) {
+      throw IoError(shown, std::string(what) + " = " + csv_number(value) + " is not a finite number");
+    }
+    if (!first) text += field_gap;
+    text += csv_number(value);
+  };
+  for (std::size_t k = 0; k < compo.size(); ++k) put(compo[k], "a composition value", k == 0);
+  text += '\n';
+  for (std::size_t k = 0; k < micro.size(); ++k) put(micro[k], "a length", k == 0);
+  text += '\n';
+  put(ac1, "Ac1", true);
+  text += '\n';
+  put(fit1, "the fitting parameter izero", true);
+  put(fit2, "the fitting parameter q", false);
+  text += '\n';
+  return text;
+}
+
+}  // namespace austenite

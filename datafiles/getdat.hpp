@@ -42,4 +42,12 @@ void read_inputfile3(std::istream& in, const std::string& name, std::array<doubl
 std::string inputfile3_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
                             double fit1, double fit2, const std::string& shown);
 
+// The same four lines with every value at full precision: the shortest text
+// that reads back to the same double, fields two blanks apart. The derived
+// lengths then keep their relation to the last bit (the repeat unit read back
+// is the ferrite plus the pearlite half-thickness as computed), which four
+// digits do not. A value that is not finite is an IoError naming `shown`.
+std::string inputfile3_full_text(const std::array<double, 7>& compo, const std::array<double, 5>& micro, double ac1,
+                                 double fit1, double fit2, const std::string& shown);
+
 }  // namespace austenite

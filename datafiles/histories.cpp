@@ -18,6 +18,10 @@ std::string point_value_error(double time, double temperature) {
   if (temperature < start_temperature_C) {
     return "temperature_C " + csv_number(temperature) + " is below absolute zero (-273 degC)";
   }
+  if (temperature > hottest_schedule_C) {
+    return "temperature_C " + csv_number(temperature) + " is above " + csv_number(hottest_schedule_C) +
+           " degC: no physical history goes there";
+  }
   return {};
 }
 

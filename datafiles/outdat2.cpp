@@ -3,6 +3,9 @@
 #include "io_error.hpp"
 #include "numtext.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -15,14 +18,43 @@ namespace {
   throw IoError(outputfile_name, std::string(what) + (code != 0 ? std::string(": ") + std::strerror(code) : ""));
 }
 
-void put_line(Outdat2Memory& memory, const std::string& line) {
-  errno = 0;
-  memory.file << line << '\n';
-  memory.file.flush();
-  if (!memory.file) write_failed("cannot be written");
+}  // namespace
+
+Outdat2File::~Outdat2File() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace
+void Outdat2File::open(const std::filesystem::path& path) {
+  if (fd_ >= 0) ::close(fd_);
+  errno = 0;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == ELOOP) {
+    throw IoError(outputfile_name,
+                  "is a symbolic link: refused (the table is written only as a file of the run directory; remove "
+                  "the link)");
+  }
+  if (fd_ < 0) write_failed("cannot be created");
+}
+
+void Outdat2File::write_line(const std::string& line) {
+  const std::string text = line + '\n';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    errno = 0;
+    const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) write_failed("cannot be written");
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+void Outdat2File::close() {
+  // As a stream's close: a table that is not open cannot be closed.
+  const int fd = fd_;
+  fd_ = -1;
+  errno = 0;
+  if (fd < 0 || ::close(fd) != 0) write_failed("cannot be closed");
+}
 
 std::string results_header() {
   return " Time /s  Temp./C  Vaus   Vpearl   Vfer    Vpfr    Vpcm     Total";
@@ -55,20 +87,16 @@ void outdat2(const double& time, const double& temp, const double& vaus, const d
       if (std::filesystem::is_directory(path, ec)) {
         throw IoError(outputfile_name, "cannot be created: a directory of that name stands there");
       }
-      errno = 0;
-      memory.file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!memory.file) write_failed("cannot be created");
-      put_line(memory, results_header());
+      memory.file.open(path);
+      memory.file.write_line(results_header());
       break;
     }
     case 1:
       memory.vtot = (vaus + vper) + vffr;
-      put_line(memory, results_row(time, temp, vaus, vper, vffr, vpfr, vpcm, memory.vtot));
+      memory.file.write_line(results_row(time, temp, vaus, vper, vffr, vpfr, vpcm, memory.vtot));
       break;
     case 2:
-      errno = 0;
       memory.file.close();
-      if (!memory.file) write_failed("cannot be closed");
       break;
     default:
       break;

@@ -11,19 +11,41 @@
 //
 // Every line reaches the disk as it is written, so a run stopped by a later
 // failure keeps every row. A line that cannot be written is an IoError naming
-// the file.
+// the file; so is an "outputfile2" that is a symbolic link, which is refused.
 
 #include "run_context.hpp"
 
-#include <fstream>
+#include <filesystem>
+#include <string>
 
 namespace austenite {
 
 inline constexpr const char* outputfile_name = "outputfile2";
 
+// The open table: a file descriptor, opened without following a symbolic link
+// (a link planted in a shared run folder must not make the run overwrite the
+// file it names), each line written through at once.
+class Outdat2File {
+ public:
+  Outdat2File() = default;
+  ~Outdat2File();
+  Outdat2File(const Outdat2File&) = delete;
+  Outdat2File& operator=(const Outdat2File&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  // Creates or truncates `path`; IoError when it cannot, or is a link.
+  void open(const std::filesystem::path& path);
+  // One line and its line feed, written through; IoError when not written.
+  void write_line(const std::string& line);
+  // IoError when the table is not open or cannot be closed.
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
 // The table's own memory between calls: the open file and the last total.
 struct Outdat2Memory {
-  std::ofstream file;
+  Outdat2File file;
   double vtot = 0.0;
 };
 

@@ -331,7 +331,7 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
     long line_no = 0;
     bool have_header = false;
     current_id.clear();  // a history never goes on from one shard into the next
-    while (std::getline(in, line)) {
+    while (read_bounded_line(in, line, name, line_no + 1)) {
       ++line_no;
       drop_line_end(line);
       if (blank(line)) continue;

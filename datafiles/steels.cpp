@@ -10,45 +10,40 @@
 namespace austenite {
 namespace {
 
-// Where each column's value goes in a Steel.
-struct SteelField {
-  const char* column;
-  double Steel::*length;  // null for the composition
-  int element;            // index into the composition, or -1
-};
-
-const SteelField fields[] = {
-    {"C", nullptr, 0},
-    {"Si", nullptr, 1},
-    {"Mn", nullptr, 2},
-    {"Cr", nullptr, 3},
-    {"Ni", nullptr, 4},
-    {"Mo", nullptr, 5},
-    {"V", nullptr, 6},
-    {"ferrite_half_thickness_m", &Steel::lalpha, -1},
-    {"repeat_half_thickness_m", &Steel::lhypo, -1},
-    {"pearlite_spacing_m", &Steel::leut, -1},
-    {"pearlite_half_thickness_m", &Steel::lpearl, -1},
-    {"colony_diameter_m", &Steel::lcol, -1},
-    {"ac1_C", &Steel::ac1, -1},
-    {"izero", &Steel::izero, -1},
-    {"q", &Steel::q, -1},
-};
-
-double& field_of(Steel& steel, const SteelField& f) {
-  return f.element >= 0 ? steel.composition[static_cast<std::size_t>(f.element)] : steel.*(f.length);
-}
-
-double value_of(const Steel& steel, const SteelField& f) {
-  return f.element >= 0 ? steel.composition[static_cast<std::size_t>(f.element)] : steel.*(f.length);
-}
+constexpr std::array<SteelNumber, 15> numbers{{
+    {"C", "C", "wt.%", nullptr, 0, true},
+    {"Si", "Si", "wt.%", nullptr, 1, true},
+    {"Mn", "Mn", "wt.%", nullptr, 2, true},
+    {"Cr", "Cr", "wt.%", nullptr, 3, true},
+    {"Ni", "Ni", "wt.%", nullptr, 4, true},
+    {"Mo", "Mo", "wt.%", nullptr, 5, true},
+    {"V", "V", "wt.%", nullptr, 6, true},
+    {"ferrite_half_thickness_m", "ferrite_half_thickness", "m", &Steel::lalpha, -1, true},
+    {"repeat_half_thickness_m", "repeat_half_thickness", "m", &Steel::lhypo, -1, true},
+    {"pearlite_spacing_m", "spacing", "m", &Steel::leut, -1, true},
+    {"pearlite_half_thickness_m", "pearlite_half_thickness", "m", &Steel::lpearl, -1, true},
+    {"colony_diameter_m", "colony_diameter", "m", &Steel::lcol, -1, true},
+    {"ac1_C", "ac1", "degC", &Steel::ac1, -1, true},
+    {"izero", "izero", "", &Steel::izero, -1, false},
+    {"q", "q", "", &Steel::q, -1, false},
+}};
 
 }  // namespace
+
+const std::array<SteelNumber, 15>& steel_numbers() { return numbers; }
+
+double& steel_number(Steel& steel, const SteelNumber& number) {
+  return number.element >= 0 ? steel.composition[static_cast<std::size_t>(number.element)] : steel.*(number.member);
+}
+
+double steel_number(const Steel& steel, const SteelNumber& number) {
+  return number.element >= 0 ? steel.composition[static_cast<std::size_t>(number.element)] : steel.*(number.member);
+}
 
 const std::vector<std::string>& steel_columns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> names{"id"};
-    for (const auto& f : fields) names.emplace_back(f.column);
+    for (const auto& f : numbers) names.emplace_back(f.column);
     return names;
   }();
   return columns;
@@ -58,7 +53,9 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
   CsvReader csv(in, name);
   const int id_col = csv.column("id");
   std::vector<int> cols;
-  for (const auto& f : fields) cols.push_back(csv.column(f.column));
+  for (const auto& f : numbers) {
+    cols.push_back(f.required ? csv.column_any({f.column, f.keyword}) : csv.optional_column_any({f.column, f.keyword}));
+  }
   const int equilibrium_col = csv.optional_column(equilibrium_column);
   std::unordered_map<std::string, long> lines;
   while (csv.next()) {
@@ -68,7 +65,14 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
       csv.fail("id " + shown_token(id) + " has a steel already, on line " + std::to_string(before->second));
     }
     Entry entry;
-    for (std::size_t k = 0; k < std::size(fields); ++k) field_of(entry.steel, fields[k]) = csv.number(cols[k]);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      if (cols[k] < 0) continue;  // the model's default
+      if (numbers[k].required) {
+        steel_number(entry.steel, numbers[k]) = csv.number(cols[k]);
+      } else if (const auto given = csv.optional_number(cols[k])) {
+        steel_number(entry.steel, numbers[k]) = *given;
+      }
+    }
     try {
       check_steel(entry.steel);
     } catch (const SteelError& e) {
@@ -135,7 +139,7 @@ const SteelTable::Entry* SteelTable::find(const std::string& id) const {
 
 std::string steel_csv_row(const std::string& id, const Steel& steel) {
   std::string row = id;
-  for (const auto& f : fields) row += ',' + csv_number(value_of(steel, f));
+  for (const auto& f : numbers) row += ',' + csv_number(steel_number(steel, f));
   return row;
 }
 

@@ -7,9 +7,12 @@
 //
 // One row per id: composition in wt.%, the five lengths of the microstructure in
 // metres (as the four lines of "inputfile3" hold them, in the same order), Ac1
-// in deg C and the two fitting parameters of the nucleation rate. Every column
-// is required; further columns are passed over; the columns may stand in any
-// order. An id given twice, a missing column, a field that is not a number are
+// in deg C and the two fitting parameters of the nucleation rate. Each number
+// may also go by its keyword of the Python module's Steel (ferrite_half_thickness
+// for ferrite_half_thickness_m, spacing for pearlite_spacing_m, ac1 for ac1_C:
+// steel_numbers()); names match in any case. izero and q may be left out (or
+// left empty), for the model's 0.013 and 5.334; every other column is required;
+// further columns are passed over; the columns may stand in any order. An id given twice, a missing column, a field that is not a number are
 // faults of the file (IoError naming the file, the line and the value). A steel
 // that reads well but that the model refuses (check_steel) fails only the
 // histories that use it: its message is kept with its id.
@@ -25,6 +28,7 @@
 #include "engine.hpp"
 #include "equilibrium_choice.hpp"
 
+#include <array>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -32,6 +36,22 @@
 #include <unordered_map>
 
 namespace austenite {
+
+// The fifteen numbers of a steel in the order of "inputfile3", each with its
+// two names: the column of a steels CSV (its unit in the name) and the keyword
+// of the Python module; both are accepted wherever a steel is given by names.
+// `member` is null for the composition, whose index is `element`.
+struct SteelNumber {
+  const char* column;
+  const char* keyword;
+  const char* unit;  // as a message shows it; empty for the fitting parameters
+  double Steel::*member;
+  int element;
+  bool required;  // false: the model's default (izero, q) when not given
+};
+const std::array<SteelNumber, 15>& steel_numbers();
+double& steel_number(Steel& steel, const SteelNumber& number);
+double steel_number(const Steel& steel, const SteelNumber& number);
 
 // The optional column of a steel's own equilibrium.
 inline constexpr const char* equilibrium_column = "equilibrium";

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long records = 0;
     while (csv.next()) {
       ++records;
-      if (csv.text(id).find(',') != std::string::npos) finding("a field holds a comma");
+      if (csv.text(id).find('\n') != std::string::npos) finding("a field holds a line end");
       if (!std::isfinite(csv.number(time))) finding("a non-finite time was accepted");
       if (temp >= 0) {
         const auto value = csv.optional_number(temp);

@@ -1,7 +1,8 @@
 // The readers of morvane-batch over arbitrary bytes: as a histories file, every
-// history read has an id, points with finite times that do not decrease and
-// finite temperatures, ids that do not come back, and a message of its own only
-// for a value the model cannot use; as a steels file, every steel has finite
+// history read has an id and its points, ids do not come back, and a history
+// has a message of its own exactly when a value does not read (it is NaN
+// then), its times go back or a value is one the model cannot use; as a
+// steels file, every steel has finite
 // values. Anything else ends in an IoError naming the file in one short
 // printable line.
 
@@ -33,11 +34,15 @@ void read_histories(const std::string& bytes) {
       if (h.time_s.empty() || h.time_s.size() != h.temperature_C.size()) finding("a history without its points");
       if (h.first_line <= last_line) finding("histories out of line order");
       last_line = h.first_line;
+      // A value that does not read (NaN), times that go back, a negative time
+      // or a temperature below absolute zero fail the history alone, with its
+      // own message; nothing else does.
       bool usable = true;
       for (std::size_t k = 0; k < h.time_s.size(); ++k) {
-        if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) finding("a value that is not finite");
-        if (k > 0 && h.time_s[k] < h.time_s[k - 1]) finding("times that decrease");
-        usable = usable && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0;
+        const bool finite = std::isfinite(h.time_s[k]) && std::isfinite(h.temperature_C[k]);
+        usable = usable && finite && h.time_s[k] >= 0.0 && h.temperature_C[k] >= -273.0 &&
+                 (k == 0 || h.time_s[k] >= h.time_s[k - 1]) &&
+                 h.temperature_C[k] <= austenite::hottest_schedule_C;
       }
       if (usable != h.error.empty()) finding("the history's own message disagrees with its values: '" + h.error + "'");
       if (!h.error.empty()) austenite::fuzzing::check_message(h.error);

@@ -115,6 +115,10 @@ inline constexpr double pearlite_consumed = 1.0e-04;
 // deg C, the temperature of the state every run starts from at 0 s: absolute
 // zero as the model converts, -zerokelvin (273.0, not 273.15).
 inline constexpr double start_temperature_C = -273.0;
+// The hottest schedule point the checked paths take (the resolved runs, the
+// studies, Python), degC: far above anything a steel survives, far below what
+// a corrupt value (1e200) would cost a resolved run.
+inline constexpr double hottest_schedule_C = 5000.0;
 
 // "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete".
 std::string_view stage_name(Stage stage);

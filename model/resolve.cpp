@@ -32,11 +32,21 @@ constexpr int shortest_halvings = 30;
 // A tried interval that fails is tried again at most this share as long.
 constexpr double most_cut = 0.7;
 
-void require_step(double step, const char* what) {
+void require_step(double step, double finest, const char* what, const char* unit) {
   if (!(step > 0.0) || !std::isfinite(step)) {
     throw std::invalid_argument(std::string(what) + " of a resolved run must be positive and finite, not " +
                                 free_number(step));
   }
+  if (step < finest) {
+    throw std::invalid_argument(std::string(what) + " of a resolved run must be at least " + free_number(finest) +
+                                unit + ", not " + free_number(step));
+  }
+}
+
+[[noreturn]] void too_much_work(const std::string& what, double time0, double temp0, double time, double temp) {
+  throw std::invalid_argument("the interval from " + free_number(time0) + " s, " + free_number(temp0) + " degC to " +
+                              free_number(time) + " s, " + free_number(temp) + " degC " + what +
+                              ": a schedule point far from anything physical, or steps too fine");
 }
 
 // The front of the stage and where it started, if the stage has one.
@@ -65,8 +75,8 @@ struct ResolvedRun::EventBuffer final : EventSink {
 Resolution default_resolution() { return Resolution{}; }
 
 void check_resolution(const Resolution& resolution) {
-  require_step(resolution.max_step_K, "the temperature step");
-  require_step(resolution.max_step_s, "the time step");
+  require_step(resolution.max_step_K, finest_step_K, "the temperature step", " K");
+  require_step(resolution.max_step_s, finest_step_s, "the time step", " s");
   if (resolution.substeps < 1) {
     throw std::invalid_argument("a resolved run needs at least 1 sub-step per interval, not " +
                                 std::to_string(resolution.substeps));
@@ -218,6 +228,7 @@ State ResolvedRun::walk_to(double time, double temperature) {
   double retry_share = std::numeric_limits<double>::infinity();  // after an interval was undone
   int tries = 0;
   double worst_before = 0.0;  // of the interval undone last
+  long fed = 0;               // pieces tried so far
   for (;;) {
     if (run_.stage() == Stage::complete) return feed_one(time, temperature);
     // No step below what the times can tell apart, or below 2^-30 of the
@@ -250,6 +261,15 @@ State ResolvedRun::walk_to(double time, double temperature) {
     const double temp1 = last ? temperature : temp0 + span * next;
     const double seconds = std::fabs(t1 - time_);
 
+    // The work bounded (see most_pieces_per_interval).
+    if (++fed > most_pieces_per_interval) {
+      too_much_work("needs more than " + std::to_string(most_pieces_per_interval) + " resolved pieces", time0, temp0,
+                    time, temperature);
+    }
+    if (substepped_ >= most_intervals_per_run) {
+      too_much_work("takes the run beyond " + std::to_string(most_intervals_per_run) + " processed intervals", time0,
+                    temp0, time, temperature);
+    }
     before_ = run_;
     ++substepped_;
     const State state = run_.feed(t1, temp1);

@@ -65,8 +65,24 @@ Resolution default_resolution();
 // temperature and for the very first interval above Ac1.
 inline constexpr int front_start_halvings = 4;
 
+// The finest steps a resolved run takes: finer ones cost work without
+// changing an answer (the convergence study needs nothing below 1e-3).
+inline constexpr double finest_step_K = 1.0e-6;
+inline constexpr double finest_step_s = 1.0e-6;
+
+// Bounds on the work of a resolved run, set from what a physical schedule can
+// need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
+// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
+// (1e5 s, steps that shrink at every stage's start) take more than 10 million.
+// An interval that would take more pieces,
+// or a run more processed intervals in all, is refused with
+// std::invalid_argument naming the interval, rather than run for hours.
+inline constexpr long most_pieces_per_interval = 100'000'000;
+inline constexpr long most_intervals_per_run = 1'000'000'000;
+
 // Throws std::invalid_argument naming the value for a step that is not
-// positive and finite, fewer than 1 sub-step, or a tolerance outside (0, 1).
+// positive and finite or finer than the finest step, fewer than 1 sub-step, or a
+// tolerance outside (0, 1).
 void check_resolution(const Resolution& resolution);
 
 class ResolvedRun {

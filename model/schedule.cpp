@@ -146,6 +146,10 @@ std::optional<ScheduleFault> check_schedule(std::span<const double> time, std::s
       return fault(value("temperature", k, temperature[k], " degC is below absolute zero (") +
                    free_number(start_temperature_C) + " degC)");
     }
+    if (temperature[k] > hottest_schedule_C) {
+      return fault(value("temperature", k, temperature[k], " degC is above ") + free_number(hottest_schedule_C) +
+                   " degC: no physical schedule goes there");
+    }
     if (time[k] < 0.0) return fault(value("time", k, time[k], " s is negative: a schedule starts at 0 s"));
     if (k > 0 && time[k] < time[k - 1]) {
       return fault(value("time", k, time[k], " s comes before ") + value("time", k - 1, time[k - 1], " s") +

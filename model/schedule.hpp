@@ -145,7 +145,8 @@ std::string array_element(std::string_view quantity, std::size_t k, std::size_t 
 // finite time and temperature, a temperature not below start_temperature_C
 // (absolute zero as the model converts), a time not negative and not before
 // that of the point ahead of it. Empty for a schedule that passes. The
-// messages name the values and the rule, e.g. "time[2] = 2.0 s comes before
+// messages name the values and the rule (a temperature above
+// hottest_schedule_C is refused too), e.g. "time[2] = 2.0 s comes before
 // time[1] = 5.0 s: the times of a schedule must not decrease".
 std::optional<ScheduleFault> check_schedule(std::span<const double> time, std::span<const double> temperature,
                                             const ValueNamer& name = array_element);

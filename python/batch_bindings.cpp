@@ -3,6 +3,7 @@
 // interpreter's lock released while they run.
 
 #include "bindings.hpp"
+#include "interrupt.hpp"
 
 #include "batch.hpp"
 #include "schedule_run.hpp"
@@ -48,11 +49,11 @@ void bind_batch(py::module_& m) {
         BatchSettings settings;
         settings.resolve = resolution.has_value();
         if (resolution) settings.resolution = *resolution;
-        std::vector<HistoryResult> results;
-        {
-          py::gil_scoped_release unlocked;
-          results = run_batch(jobs, network.network, settings, threads);
-        }
+        const std::vector<HistoryResult> results = run_interruptibly([&](const StopFlag* stop) {
+          BatchSettings stoppable = settings;
+          stoppable.stop = stop;
+          return run_batch(jobs, network.network, stoppable, threads);
+        });
         py::list out;
         py::list warned;  // per history: (kind, message) of each kind of warning it had
         for (const HistoryResult& r : results) {

@@ -2,6 +2,7 @@
 // over the shared network, the interpreter's lock released while they run.
 
 #include "bindings.hpp"
+#include "interrupt.hpp"
 
 #include "numtext.hpp"
 #include "plausibility.hpp"
@@ -42,11 +43,11 @@ void bind_cht(py::module_& m) {
         options.hold_s = hold_s;
         options.resolution = resolution;
         options.threads = threads;
-        std::vector<ChtRow> rows;
-        {
-          py::gil_scoped_release unlocked;
-          rows = cht_diagram(steel, network.network, options);
-        }
+        const std::vector<ChtRow> rows = run_interruptibly([&](const StopFlag* stop) {
+          ChtOptions stoppable = options;
+          stoppable.stop = stop;
+          return cht_diagram(steel, network.network, stoppable);
+        });
         const auto n = static_cast<py::ssize_t>(rows.size());
         py::array_t<double> rate(n), start(n), half(n), gone(n), finish(n), final_austenite(n);
         for (py::ssize_t k = 0; k < n; ++k) {

@@ -2,6 +2,7 @@
 // fraction curves and start and finish temperatures, by the fit library.
 
 #include "bindings.hpp"
+#include "interrupt.hpp"
 
 #include "plausibility.hpp"
 
@@ -138,14 +139,15 @@ void bind_fit(py::module_& m) {
         const Measurements measurements = measurements_of(curves, sets);
         std::optional<FitReport> report;
         std::string text;
-        {
-          py::gil_scoped_release unlocked;
-          check_fit_input(start, measurements, options);
-          report = fit_steel(start, network.network, measurements, options);
+        std::tie(report, text) = run_interruptibly([&](const StopFlag* stop) {
+          FitOptions stoppable = options;
+          stoppable.stop = stop;
+          check_fit_input(start, measurements, stoppable);
+          std::optional<FitReport> fitted = fit_steel(start, network.network, measurements, stoppable);
           std::ostringstream out;
-          write_fit_report(out, *report, measurements, options);
-          text = out.str();
-        }
+          write_fit_report(out, *fitted, measurements, stoppable);
+          return std::pair{std::move(fitted), out.str()};
+        });
         py::list parameters;
         for (const ParameterResult& p : report->parameters) {
           py::dict d;

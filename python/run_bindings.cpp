@@ -3,6 +3,7 @@
 // the model works.
 
 #include "bindings.hpp"
+#include "interrupt.hpp"
 
 #include "numtext.hpp"
 #include "resolve.hpp"
@@ -109,11 +110,8 @@ tool uses unless told otherwise.)");
          const std::optional<Resolution>& resolution) {
         const std::span<const double> t = span_of(time, "time");
         const std::span<const double> temp = span_of(temperature, "temperature");
-        ScheduleResult result;
-        {
-          py::gil_scoped_release unlocked;
-          result = run_schedule(steel, network.network, resolution, t, temp);
-        }
+        const ScheduleResult result = run_interruptibly(
+            [&](const StopFlag* stop) { return run_schedule(steel, network.network, resolution, t, temp, stop); });
         py::dict arrays = state_arrays(result.states);
         arrays["messages"] = result.messages;
         arrays["warnings"] = result.warnings;

@@ -55,7 +55,7 @@ class FindingsByKind {
 
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature) {
+                            std::span<const double> temperature, const StopFlag* stop) {
   if (const std::optional<ScheduleFault> fault = check_schedule(time, temperature)) {
     throw std::invalid_argument(fault->message);
   }
@@ -74,6 +74,7 @@ ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Netw
   options.events = &messages;
   // The warnings of point k, then those of the interval that led to it.
   options.on_point = [&](std::size_t k, const State& from, const State& reached) {
+    stop_if_requested(stop);
     for (Finding& f : points.point(time[k], temperature[k])) {
       f.tag = static_cast<long>(k);
       found.add(std::move(f));

@@ -9,6 +9,7 @@
 #include "network.hpp"
 #include "resolve.hpp"
 #include "schedule.hpp"
+#include "stop.hpp"
 
 #include <memory>
 #include <optional>
@@ -29,9 +30,9 @@ struct ScheduleResult {
 
 // Runs the schedule unresolved when `resolution` is empty. A schedule that
 // check_schedule (model/schedule.hpp) refuses is a std::invalid_argument with
-// its message.
+// its message. Stopped at the next point once `stop` is raised.
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature);
+                            std::span<const double> temperature, const StopFlag* stop = nullptr);
 
 }  // namespace austenite

@@ -12,11 +12,15 @@
 #include "lever_rule.hpp"
 #include "numtext.hpp"
 #include "steel_files.hpp"
+#include "steel_words.hpp"
+#include "steels.hpp"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -29,48 +33,26 @@ namespace py = pybind11;
 namespace austenite::python {
 namespace {
 
-// The fifteen numbers in the order of the file and of the constructor, with
-// the unit an error message shows.
-struct FieldName {
-  const char* name;
-  const char* unit;
-};
-constexpr std::array<FieldName, 15> fields{{{"C", "wt.%"},
-                                            {"Si", "wt.%"},
-                                            {"Mn", "wt.%"},
-                                            {"Cr", "wt.%"},
-                                            {"Ni", "wt.%"},
-                                            {"Mo", "wt.%"},
-                                            {"V", "wt.%"},
-                                            {"ferrite_half_thickness", "m"},
-                                            {"repeat_half_thickness", "m"},
-                                            {"spacing", "m"},
-                                            {"pearlite_half_thickness", "m"},
-                                            {"colony_diameter", "m"},
-                                            {"ac1", "degC"},
-                                            {"izero", ""},
-                                            {"q", ""}}};
+// The fifteen numbers in the order of the file and of the constructor, each
+// with its keyword (its name here) and the column name of a steels CSV, which
+// is accepted as a keyword too.
+const std::array<SteelNumber, 15>& fields = steel_numbers();
 constexpr int first_length = 7;
 constexpr int ac1_field = 12;
+constexpr int repeat_field = 8;
+constexpr int pearlite_field = 10;
 
-double& field(Steel& s, int k) {
-  if (k < first_length) return s.composition[k];
-  switch (k) {
-    case 7: return s.lalpha;
-    case 8: return s.lhypo;
-    case 9: return s.leut;
-    case 10: return s.lpearl;
-    case 11: return s.lcol;
-    case 12: return s.ac1;
-    case 13: return s.izero;
-    default: return s.q;
-  }
-}
-double field(const Steel& s, int k) { return field(const_cast<Steel&>(s), k); }
+double& field(Steel& s, int k) { return steel_number(s, fields[static_cast<std::size_t>(k)]); }
+double field(const Steel& s, int k) { return steel_number(s, fields[static_cast<std::size_t>(k)]); }
+const char* keyword(int k) { return fields[static_cast<std::size_t>(k)].keyword; }
 
+// The field a keyword names: its own keyword or its column name in a steels
+// CSV, as spelt; -1 for neither.
 int field_index(const std::string& name) {
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
-    if (name == fields[k].name) return k;
+    if (name == fields[static_cast<std::size_t>(k)].keyword || name == fields[static_cast<std::size_t>(k)].column) {
+      return k;
+    }
   }
   return -1;
 }
@@ -80,8 +62,8 @@ void check_values(const Steel& steel) {
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     const double v = field(steel, k);
     if (!std::isfinite(v)) {
-      std::string unit = fields[k].unit;
-      throw std::invalid_argument(std::string(fields[k].name) + " = " + free_number(v) + (unit.empty() ? "" : " ") +
+      std::string unit = fields[static_cast<std::size_t>(k)].unit;
+      throw std::invalid_argument(std::string(keyword(k)) + " = " + free_number(v) + (unit.empty() ? "" : " ") +
                                   unit + " is not a finite number");
     }
   }
@@ -108,7 +90,8 @@ Steel make_steel(const std::array<Given, 15>& given, const py::object& equilibri
     if (given[k]) {
       field(steel, k) = *given[k];
     } else if (k == 0 || (k >= first_length && k <= ac1_field)) {
-      throw py::type_error(std::string(caller) + " needs " + fields[k].name);
+      throw py::type_error(std::string(caller) + " needs " + keyword(k) + " (or " +
+                           fields[static_cast<std::size_t>(k)].column + ")");
     } else if (k < first_length) {
       field(steel, k) = 0.0;  // an alloying element not given is not there
     }
@@ -128,7 +111,7 @@ std::string repr_of(const Steel& s) {
   std::string text = "morvane.Steel(";
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     if (k > 0) text += ", ";
-    text += fields[k].name;
+    text += keyword(k);
     text += '=';
     text += py::repr(py::float_(field(s, k))).cast<std::string>();
   }
@@ -158,11 +141,14 @@ Steel read_steel(const std::filesystem::path& path) {
   return steel;
 }
 
-void write_steel(const Steel& steel, const std::filesystem::path& path) {
+void write_steel(const Steel& steel, const std::filesystem::path& path, bool full_precision) {
   const std::string shown = path.string();
   std::string text;
   try {
-    text = steel_file_text(steel, shown);
+    text = full_precision ? inputfile3_full_text(steel.composition,
+                                                 {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
+                                                 steel.ac1, steel.izero, steel.q, shown)
+                          : steel_file_text(steel, shown);
   } catch (const IoError& e) {
     throw std::invalid_argument(e.what());  // a value the layout cannot hold
   }
@@ -177,6 +163,97 @@ void write_steel(const Steel& steel, const std::filesystem::path& path) {
   }
 }
 
+// The keywords of Steel() and Steel.from_lever_rule(): each number by its
+// keyword or its steels-CSV column name (not both), and `equilibrium`.
+// `derived` numbers are not the caller's to give.
+struct GivenSteel {
+  std::array<Given, 15> numbers;
+  py::object equilibrium = py::none();
+};
+
+GivenSteel given_of(const py::args& args, const py::kwargs& kwargs, const char* caller,
+                    std::initializer_list<int> derived = {}) {
+  if (!args.empty()) {
+    throw py::type_error(std::string(caller) + " takes keyword arguments only (C=..., ferrite_half_thickness=..., ...)");
+  }
+  GivenSteel given;
+  std::array<std::string, 15> spelt;
+  for (const auto& [key, value] : kwargs) {
+    const std::string name = py::str(key);
+    if (name == "equilibrium") {
+      given.equilibrium = py::reinterpret_borrow<py::object>(value);
+      continue;
+    }
+    const int k = field_index(name);
+    if (k < 0 || std::find(derived.begin(), derived.end(), k) != derived.end()) {
+      throw py::type_error(std::string(caller) + " got an unexpected keyword argument '" + name + "'");
+    }
+    if (!spelt[k].empty()) {
+      throw py::type_error(std::string(caller) + " got " + spelt[k] + " and " + name + ", two names of one number");
+    }
+    spelt[k] = name;
+    if (value.is_none()) continue;
+    try {
+      given.numbers[k] = value.cast<double>();
+    } catch (const py::cast_error&) {
+      throw py::type_error(std::string(caller) + ": " + name + " must be a number, not " +
+                           std::string(py::str(py::type::of(value).attr("__name__"))));
+    }
+  }
+  return given;
+}
+
+// A length of Steel.from_grade(): in metres by its keyword (or column name),
+// or in micrometres by the keyword with _um, the decimal text of the number
+// moved by six places (0.2 um is the double of 2e-7 m, as the program's
+// --spacing-um gives it).
+double length_of(const py::kwargs& kwargs, int k, const char* um_name) {
+  const SteelNumber& number = fields[static_cast<std::size_t>(k)];
+  std::optional<double> value;
+  std::string given;
+  for (const char* name : {number.keyword, number.column, um_name}) {
+    if (!kwargs.contains(name) || kwargs[name].is_none()) continue;
+    if (!given.empty()) {
+      throw py::type_error(std::string("Steel.from_grade() got ") + given + " and " + name + ", two names of one length");
+    }
+    given = name;
+    const py::handle item = kwargs[name];
+    double v = 0.0;
+    try {
+      v = item.cast<double>();
+    } catch (const py::cast_error&) {
+      throw py::type_error(std::string("Steel.from_grade(): ") + name + " must be a number, not " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))));
+    }
+    if (name == std::string(um_name)) {
+      if (!std::isfinite(v)) throw std::invalid_argument(std::string(name) + " = " + free_number(v) + " um is not a finite number");
+      value = micrometres_to_metres(py::repr(py::float_(v)).cast<std::string>());
+    } else {
+      value = v;
+    }
+  }
+  if (!value) {
+    throw py::type_error(std::string("Steel.from_grade() needs ") + number.keyword + " (m) or " + um_name + " (um)");
+  }
+  return *value;
+}
+
+constexpr const char* grade_doc = R"(A steel of a grade of the project's table (morvane.grades()): its nominal
+composition, the pearlite and repeat-unit half-thicknesses by the lever rule
+as from_lever_rule() derives them, and Ac1 from `ac1` (a measured value, degC)
+where given, else from the grade's datasheet, else from Andrews' formula (with
+a UserWarning saying so, since it is good to a few tens of K).
+
+Steel.from_grade(grade, *, ferrite_half_thickness | ferrite_half_thickness_um,
+                 spacing | spacing_um, colony_diameter | colony_diameter_um,
+                 ac1=None, izero=0.013, q=5.334, equilibrium=None)
+
+grade is a name or material number (C45E, 1.1191), in any case. The lengths
+are in metres, or in micrometres with the keywords ending in _um.
+
+Raises ValueError for a grade not in the table (naming those there are) and for
+whatever Steel() refuses.)";
+
 constexpr const char* steel_doc = R"(A hypoeutectoid ferrite-pearlite steel, as the model sees it.
 
 Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness,
@@ -187,7 +264,10 @@ Composition in wt.% (an element not given is 0), lengths of the
 microstructure in metres, ac1 (the lower critical temperature) in degrees
 Celsius, izero and q the two fitting parameters of the nucleation rate;
 equilibrium a morvane.EquilibriumTable of the steel's own equilibrium, or None
-for the model's built-in fits of carbon alone. All arguments are keywords. The value is immutable: replace() gives a changed copy.
+for the model's built-in fits of carbon alone. All arguments are keywords;
+each number may also be given by its column name in a steels CSV
+(ferrite_half_thickness_m, repeat_half_thickness_m, pearlite_spacing_m,
+pearlite_half_thickness_m, colony_diameter_m, ac1_C), though not by both. The value is immutable: replace() gives a changed copy.
 Steel.from_lever_rule() derives the pearlite and repeat-unit half-thicknesses
 from the carbon content as the kestrovan dialogue does.
 
@@ -207,38 +287,88 @@ ferrite-pearlite cell exists) and for whatever Steel() refuses.)";
 
 void bind_steel(py::module_& m) {
   py::class_<Steel> steel(m, "Steel", steel_doc);
-  steel.def(py::init([](Given C, Given Si, Given Mn, Given Cr, Given Ni, Given Mo, Given V, Given lalpha,
-                        Given lhypo, Given leut, Given lpearl, Given lcol, Given ac1, Given izero, Given q,
-                        const py::object& equilibrium) {
-              return make_steel({C, Si, Mn, Cr, Ni, Mo, V, lalpha, lhypo, leut, lpearl, lcol, ac1, izero, q},
-                                equilibrium, "Steel()");
+  steel.def(py::init([](const py::args& args, const py::kwargs& kwargs) {
+              const GivenSteel given = given_of(args, kwargs, "Steel()");
+              return make_steel(given.numbers, given.equilibrium, "Steel()");
             }),
-            py::kw_only(), py::arg("C") = py::none(), py::arg("Si") = py::none(), py::arg("Mn") = py::none(),
-            py::arg("Cr") = py::none(), py::arg("Ni") = py::none(), py::arg("Mo") = py::none(),
-            py::arg("V") = py::none(), py::arg("ferrite_half_thickness") = py::none(),
-            py::arg("repeat_half_thickness") = py::none(), py::arg("spacing") = py::none(),
-            py::arg("pearlite_half_thickness") = py::none(), py::arg("colony_diameter") = py::none(),
-            py::arg("ac1") = py::none(), py::arg("izero") = py::none(), py::arg("q") = py::none(),
-            py::arg("equilibrium") = py::none());
+            "Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness, repeat_half_thickness, spacing, "
+            "pearlite_half_thickness, colony_diameter, ac1, izero=0.013, q=5.334, equilibrium=None)");
 
   steel.def_static(
       "from_lever_rule",
-      [](Given C, Given Si, Given Mn, Given Cr, Given Ni, Given Mo, Given V, Given lalpha, Given leut, Given lcol,
-         Given ac1, Given izero, Given q, const py::object& equilibrium) {
-        if (!C) throw py::type_error("Steel.from_lever_rule() needs C");
-        if (!lalpha) throw py::type_error("Steel.from_lever_rule() needs ferrite_half_thickness");
-        if (const std::string problem = hypoeutectoid_problem(*C); !problem.empty()) {
+      [](const py::args& args, const py::kwargs& kwargs) {
+        GivenSteel given = given_of(args, kwargs, "Steel.from_lever_rule()", {repeat_field, pearlite_field});
+        auto& n = given.numbers;
+        if (!n[0]) throw py::type_error("Steel.from_lever_rule() needs C");
+        if (!n[first_length]) throw py::type_error("Steel.from_lever_rule() needs ferrite_half_thickness");
+        if (const std::string problem = hypoeutectoid_problem(*n[0]); !problem.empty()) {
           throw std::invalid_argument(problem);
         }
-        const CellHalfThicknesses cell = lever_rule_half_thicknesses(*C, *lalpha);
-        return make_steel({C, Si, Mn, Cr, Ni, Mo, V, lalpha, cell.lhypo, leut, cell.lpearl, lcol, ac1, izero, q},
-                          equilibrium, "Steel.from_lever_rule()");
+        const CellHalfThicknesses cell = lever_rule_half_thicknesses(*n[0], *n[first_length]);
+        n[repeat_field] = cell.lhypo;
+        n[pearlite_field] = cell.lpearl;
+        return make_steel(n, given.equilibrium, "Steel.from_lever_rule()");
       },
-      lever_doc, py::kw_only(), py::arg("C") = py::none(), py::arg("Si") = py::none(), py::arg("Mn") = py::none(),
-      py::arg("Cr") = py::none(), py::arg("Ni") = py::none(), py::arg("Mo") = py::none(), py::arg("V") = py::none(),
-      py::arg("ferrite_half_thickness") = py::none(), py::arg("spacing") = py::none(),
-      py::arg("colony_diameter") = py::none(), py::arg("ac1") = py::none(), py::arg("izero") = py::none(),
-      py::arg("q") = py::none(), py::arg("equilibrium") = py::none());
+      lever_doc);
+
+  steel.def_static(
+      "from_grade",
+      [](const std::string& grade_name, const py::kwargs& kwargs) {
+        const Grade& grade = builtin_grade(grade_name);  // ValueError naming the grades there are
+        static const std::vector<std::string> allowed{
+            "ferrite_half_thickness", "ferrite_half_thickness_m", "ferrite_half_thickness_um", "spacing",
+            "pearlite_spacing_m", "spacing_um", "colony_diameter", "colony_diameter_m", "colony_diameter_um",
+            "ac1", "ac1_C", "izero", "q", "equilibrium"};
+        for (const auto& [key, value] : kwargs) {
+          const std::string name = py::str(key);
+          if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+            throw py::type_error("Steel.from_grade() got an unexpected keyword argument '" + name + "'");
+          }
+        }
+        SteelInWords words;
+        words.grade = &grade;
+        words.composition = grade.composition;
+        words.lalpha = length_of(kwargs, first_length, "ferrite_half_thickness_um");
+        words.leut = length_of(kwargs, 9, "spacing_um");
+        words.lcol = length_of(kwargs, 11, "colony_diameter_um");
+        const auto number = [&](const char* a, const char* b) -> std::optional<double> {
+          if (kwargs.contains(a) && kwargs.contains(b)) {
+            throw py::type_error(std::string("Steel.from_grade() got ") + a + " and " + b + ", two names of one number");
+          }
+          for (const char* name : {a, b}) {
+            if (!kwargs.contains(name) || kwargs[name].is_none()) continue;
+            try {
+              return kwargs[name].cast<double>();
+            } catch (const py::cast_error&) {
+              throw py::type_error(std::string("Steel.from_grade(): ") + name + " must be a number, not " +
+                                   std::string(py::str(py::type::of(kwargs[name]).attr("__name__"))));
+            }
+          }
+          return std::nullopt;
+        };
+        words.ac1 = number("ac1", "ac1_C");
+        if (const auto v = number("izero", "izero")) words.izero = *v;
+        if (const auto v = number("q", "q")) words.q = *v;
+        const py::object equilibrium = kwargs.contains("equilibrium")
+                                           ? py::reinterpret_borrow<py::object>(kwargs["equilibrium"])
+                                           : py::none();
+        for (const double v : {words.lalpha, words.leut, words.lcol, words.ac1.value_or(0.0), words.izero, words.q}) {
+          if (!std::isfinite(v)) throw std::invalid_argument("Steel.from_grade(): " + free_number(v) + " is not a finite number");
+        }
+        const SteelFromWords made = steel_from_words(words);
+        Steel steel = made.steel;
+        steel.equilibrium = equilibrium_of(equilibrium, "Steel.from_grade()");
+        if (made.ac1_estimated) {
+          const std::string message = "Steel.from_grade(): Ac1 = " + free_number(steel.ac1) + " degC " +
+                                      made.ac1_source +
+                                      "; the formula is good to a few tens of K: give ac1= with a measured value "
+                                      "where there is one";
+          if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        }
+        check_values(steel);
+        return steel;
+      },
+      grade_doc, py::arg("grade"));
 
   steel.def_static("from_file", &read_steel, py::arg("path"),
                    R"(The steel of an "inputfile3" (as kestrovan writes it and morvane reads it).
@@ -246,11 +376,14 @@ void bind_steel(py::module_& m) {
 Raises OSError (FileNotFoundError) when the file cannot be opened or read,
 ValueError naming the file, the line and the value when its content is not
 a steel the model can run.)");
-  steel.def("to_file", &write_steel, py::arg("path"),
+  steel.def("to_file", &write_steel, py::arg("path"), py::kw_only(), py::arg("full_precision") = false,
             R"(Writes the steel as an "inputfile3" in kestrovan's layout, replacing the
 file in one step (an existing file is never half-written). The layout keeps
 four significant digits of the lengths and fitting parameters, three decimals
-of the composition and one of Ac1.
+of the composition and one of Ac1. With full_precision=True every value is
+written as the shortest text that reads back to the same number (as
+morvane-steel writes it): the repeat unit then stays ferrite plus pearlite
+to the last bit, which four digits do not keep.
 
 Raises ValueError for a value its field cannot hold, OSError when the file
 cannot be written. A steel with an equilibrium table is written all the same,
@@ -258,10 +391,10 @@ with a UserWarning: the layout has no place for the table (write it with
 EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
 
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
-    const std::string unit = fields[k].unit;
+    const std::string unit = fields[static_cast<std::size_t>(k)].unit;
     steel.def_property_readonly(
-        fields[k].name, [k](const Steel& s) { return field(s, k); },
-        (std::string(fields[k].name) + (unit.empty() ? "" : " (" + unit + ")")).c_str());
+        keyword(k), [k](const Steel& s) { return field(s, k); },
+        (std::string(keyword(k)) + (unit.empty() ? "" : " (" + unit + ")")).c_str());
   }
 
   steel.def(
@@ -274,7 +407,7 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
             changed.equilibrium = equilibrium_of(py::reinterpret_borrow<py::object>(value), "Steel.replace()");
             continue;
           }
-          const int k = field_index(name);
+          const int k = field_index(name);  // its keyword or its column name
           if (k < 0) throw py::type_error("Steel.replace() got an unexpected keyword argument '" + name + "'");
           try {
             field(changed, k) = value.cast<double>();
@@ -291,7 +424,7 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
       "to_dict",
       [](const Steel& s) {
         py::dict d;
-        for (int k = 0; k < static_cast<int>(fields.size()); ++k) d[fields[k].name] = field(s, k);
+        for (int k = 0; k < static_cast<int>(fields.size()); ++k) d[keyword(k)] = field(s, k);
         return d;
       },
       "The fifteen numbers by their keyword names, in the order of the file (the equilibrium table is not a number:\n"
@@ -327,6 +460,27 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
                          check_values(s);
                          return s;
                        }));
+
+  m.def(
+      "grades",
+      [] {
+        py::list rows;
+        for (const Grade& grade : builtin_grades()) {
+          py::dict row;
+          row["grade"] = grade.name;
+          row["number"] = grade.number;
+          for (int k = 0; k < first_length; ++k) row[keyword(k)] = grade.composition[static_cast<std::size_t>(k)];
+          row["ac1"] = grade.ac1 ? py::object(py::float_(*grade.ac1)) : py::object(py::none());
+          row["ac3"] = grade.ac3 ? py::object(py::float_(*grade.ac3)) : py::object(py::none());
+          row["composition_source"] = grade.composition_source;
+          row["critical_temperatures_source"] = grade.critical_source;
+          rows.append(row);
+        }
+        return rows;
+      },
+      R"(The project's table of steel grades (data/grades.csv), one dict per grade:
+grade, number, C, Si, Mn, Cr, Ni, Mo, V (wt.%), ac1 and ac3 (degC on slow
+heating, None where no source gives them) and the two sources.)");
 }
 
 }  // namespace austenite::python

@@ -7,6 +7,13 @@
 #
 #   scripts/fuzz.sh [SECONDS]   fuzz each harness for SECONDS (default 60); with
 #                               0, only run every corpus input once (regression)
+#   scripts/fuzz.sh --long SECONDS
+#                               the long run, outside CI: every harness for
+#                               SECONDS, then its corpus minimised (merged) into
+#                               <build>/fuzz-minimised/<harness>, and its inputs
+#                               run and coverage printed (for fuzz/README.md)
+#
+# At most AUS_JOBS harnesses (default: every core) run at once.
 #
 # The build goes to build-fuzz (AUS_FUZZ_BUILD overrides). New inputs found while
 # fuzzing are kept in <build>/fuzz-corpus/<harness>; a finding is written to
@@ -14,7 +21,14 @@
 # into fuzz/corpus/<harness>/ as a regression input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+long=0
+if [ "${1:-}" = "--long" ]; then
+  long=1
+  shift
+  [ -n "${1:-}" ] || { echo "fuzz.sh --long needs SECONDS" >&2; exit 2; }
+fi
 seconds=${1:-60}
+jobs=${AUS_JOBS:-$(nproc)}
 build=$(realpath -m "${AUS_FUZZ_BUILD:-"$root/build-fuzz"}")
 
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
@@ -39,6 +53,8 @@ for entry in "${harnesses[@]}"; do
   log="$build/fuzz-$name.log"
   common=(-max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/$name-"
           -print_final_stats=1)
+  # No more than $jobs at once: wait for one to end before starting another.
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   if [ "$seconds" -eq 0 ]; then
     "$build/fuzz/$name" "${common[@]}" "$corpus"/* >"$log" 2>&1 &
   else
@@ -49,13 +65,24 @@ for entry in "${harnesses[@]}"; do
   pids+=($!)
 done
 
+wait || true  # the last ones; each one's outcome is read from its log
 failed=0
 for k in "${!names[@]}"; do
   name=${names[$k]}
   log="$build/fuzz-$name.log"
-  if wait "${pids[$k]}"; then
+  if ! grep -qE "ERROR: libFuzzer|ERROR: AddressSanitizer|runtime error|finding:|Test unit written" "$log" &&
+     grep -qE "^stat::number_of_executed_units|^Executed .* in|^Done [0-9]+ runs" "$log"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    echo "$name: no finding, ${runs:-?} inputs run"
+    coverage=$(grep -oE "cov: [0-9]+ ft: [0-9]+" "$log" | tail -1)
+    echo "$name: no finding, ${runs:-?} inputs run, ${coverage:-coverage ?}"
+    if [ "$long" -eq 1 ]; then
+      minimised="$build/fuzz-minimised/$name"
+      rm -rf "$minimised"
+      mkdir -p "$minimised"
+      "$build/fuzz/$name" -merge=1 -max_len="${harnesses[$k]##*:}" -timeout=10 "$minimised" \
+        "$build/fuzz-corpus/$name" "$root/fuzz/corpus/$name" >"$build/fuzz-$name-merge.log" 2>&1 || true
+      echo "  minimised corpus: $(ls "$minimised" | wc -l) inputs in $minimised"
+    fi
   else
     failed=1
     echo "$name: FINDING (log $log, inputs in $findings):"

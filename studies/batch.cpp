@@ -37,6 +37,7 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
   RunCheck watch(job.steel.ac1, start_sum(job.steel));
   std::size_t passed = 0;  // points the run has passed
   options.on_point = [&](std::size_t k, const State& from, const State& reached) {
+    stop_if_requested(settings.stop);
     ++passed;
     const long tag = static_cast<long>(k) + 1;
     for (Finding& f : points.point(h.time_s[k], h.temperature_C[k])) {

@@ -20,6 +20,7 @@
 #include "quench.hpp"
 #include "resolve.hpp"
 #include "results_csv.hpp"
+#include "stop.hpp"
 
 #include <any>
 #include <functional>
@@ -38,6 +39,9 @@ struct BatchSettings {
   Resolution resolution = default_resolution();
   // Keep the state at every point (false: only the final state is kept).
   bool points = true;
+  // Raised from outside: the histories not yet run, and the rest of those
+  // under way, fail at once with "stopped by an interrupt".
+  const StopFlag* stop = nullptr;
   // Follow each run for the austenite's course (FinalDetail).
   bool detail = false;
   // Quench each final state (quench.hpp) with these settings.

@@ -58,10 +58,15 @@ void check_cht_options(const ChtOptions& options) {
   for (const double rate : options.rates) {
     require(rate > 0.0 && std::isfinite(rate),
             "heating rate " + free_number(rate) + " K/s: a heating rate must be positive and finite");
+    require(rate >= slowest_cht_rate, "heating rate " + free_number(rate) + " K/s: the slowest a diagram takes is " +
+                                          free_number(slowest_cht_rate) + " K/s");
   }
   require(std::isfinite(options.peak_C) && options.peak_C > cht_start_C,
           "peak temperature " + free_number(options.peak_C) + " degC: the heating starts at " +
               free_number(cht_start_C) + " degC, so the peak must lie above it");
+  require(options.peak_C <= hottest_schedule_C, "peak temperature " + free_number(options.peak_C) +
+                                                    " degC: above " + free_number(hottest_schedule_C) +
+                                                    " degC no physical schedule goes");
   require(options.hold_s >= 0.0 && std::isfinite(options.hold_s),
           "hold " + free_number(options.hold_s) + " s: a hold must be zero or positive and finite");
 }
@@ -116,6 +121,7 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
   run_indexed(
       order, options.threads,
       [&](std::size_t index) {
+        stop_if_requested(options.stop);
         rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
                               options.resolution);
       },

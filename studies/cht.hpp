@@ -19,6 +19,7 @@
 
 #include "resolve.hpp"
 #include "schedule.hpp"
+#include "stop.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -34,12 +35,20 @@ inline constexpr double cht_start_C = 20.0;  // deg C, where every heating start
 // 0.01 to 1000 K/s, three per decade: 1, 2.15 and 4.64 times each power of ten.
 std::vector<double> default_cht_rates();
 
+// The slowest heating rate of a diagram, K/s: slower, one heating from 20 degC
+// would take longer than a resolved run does at its most (300 K above Ac1 at
+// 1e-4 K/s is 3 million processed intervals of 1 s).
+inline constexpr double slowest_cht_rate = 1.0e-4;
+
 struct ChtOptions {
   std::vector<double> rates = default_cht_rates();  // K/s, each positive and finite
   double peak_C = 1000.0;                           // deg C, above cht_start_C
   double hold_s = 60.0;                             // s, at the peak; 0 for none
   Resolution resolution = default_resolution();
   unsigned threads = 0;  // 0: default_threads() (parallel.hpp)
+  // Raised from outside: the rates not yet run are not run, and the diagram
+  // throws Stopped.
+  const StopFlag* stop = nullptr;
   // Called after each rate is done, with its index in `rates`, one call at a
   // time from whichever thread ran it (for a progress bar).
   std::function<void(std::size_t index)> on_rate_done;

@@ -50,6 +50,7 @@
 #include "engine.hpp"
 #include "measurement_files.hpp"
 #include "resolve.hpp"
+#include "stop.hpp"
 
 #include <memory>
 #include <optional>
@@ -78,6 +79,8 @@ struct Bounds {
 };
 
 struct FitOptions {
+  // Raised from outside: the next model run throws Stopped, which ends the fit.
+  const StopFlag* stop = nullptr;
   std::vector<Parameter> parameters{Parameter::izero};
   Bounds izero_bounds{1.0e-4, 10.0};  // izero itself (fitted as log10)
   // deg C; unset: 40 K either side of the starting steel's Ac1.

@@ -72,6 +72,7 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
   // Each task writes only its own slot; fewer than one thread is one.
   parallel_for(tasks.size(), static_cast<unsigned>(std::max(1, options.threads)), [&](std::size_t k) {
     const Task& task = tasks[k];
+    stop_if_requested(options.stop);
     try {
       if (task.row < 0) {
         curve_results[task.set] = curve_fractions(steel, network, measurements.curves[task.set], options);

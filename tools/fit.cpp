@@ -1,5 +1,6 @@
 #include "fit.hpp"
 
+#include "csv.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
 #include "numtext.hpp"
@@ -15,21 +16,11 @@ namespace {
 constexpr std::size_t network_inputs = Network::inputs;
 constexpr std::size_t network_hidden = Network::hidden_units;
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+// The header's names, as the file has them.
+std::string expected_of(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ",") + name;
   return text;
-}
-
-std::vector<std::string_view> split_columns(std::string_view line) {
-  std::vector<std::string_view> cells;
-  for (;;) {
-    const auto comma = line.find(',');
-    cells.push_back(trimmed(line.substr(0, comma)));
-    if (comma == std::string_view::npos) return cells;
-    line.remove_prefix(comma + 1);
-  }
 }
 
 std::string expected_header() {
@@ -55,40 +46,18 @@ DrivingForceTable read_driving_force_table(const std::filesystem::path& path) {
   DrivingForceTable table;
   table.name = path.string();
   std::ifstream in = open_input(path, table.name);
-  const auto fail = [&](long line_no, const std::string& what) {
-    throw IoError(table.name, "line " + std::to_string(line_no) + ": " + what);
-  };
-
-  std::string line;
-  long line_no = 0;
-  bool have_header = false;
-  while (std::getline(in, line)) {
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!have_header) {
-      const auto names = split_columns(line);
-      bool same = names.size() == table_columns.size();
-      for (std::size_t k = 0; same && k < names.size(); ++k) same = names[k] == table_columns[k];
-      if (!same) fail(line_no, "the header must name the columns " + expected_header() + ", found " + shown(line));
-      have_header = true;
-      continue;
-    }
-    if (trimmed(line).empty()) continue;
-    const auto cells = split_columns(line);
-    if (cells.size() != network_quantities)
-      fail(line_no, std::to_string(cells.size()) + " columns, expected " + std::to_string(network_quantities) +
-                        " (" + expected_header() + ")");
+  CsvReader csv(in, table.name);  // an empty file is an IoError ("is empty: ...")
+  const auto& names = csv.header();
+  bool same = names.size() == table_columns.size();
+  for (std::size_t k = 0; same && k < names.size(); ++k) same = same_column_name(names[k], table_columns[k]);
+  if (!same) csv.fail("the header must name the columns " + expected_header() + ", found " + shown(expected_of(names)));
+  while (csv.next()) {
     std::array<double, network_quantities> row{};
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-      const auto value = parse_decimal(cells[k]);
-      if (!value) fail(line_no, "column " + std::string(table_columns[k]) + ": " + shown(cells[k]) + " is not a number");
-      row[k] = *value;
-    }
+    for (std::size_t k = 0; k < row.size(); ++k) row[k] = csv.number(static_cast<int>(k));
     table.rows.push_back(row);
-    table.lines.push_back(line_no);
+    table.lines.push_back(csv.line_number());
   }
-  if (in.bad()) throw IoError(table.name, "cannot be read after line " + std::to_string(line_no));
-  if (!have_header) throw IoError(table.name, "is empty; expected the header " + expected_header() + " and rows");
+  const long line_no = table.lines.empty() ? 1 : table.lines.back();
   if (table.rows.size() < 2)
     throw IoError(table.name, "ends at line " + std::to_string(line_no) + " with " + std::to_string(table.rows.size()) +
                                   " row" + (table.rows.size() == 1 ? "" : "s") + "; a fit needs at least 2");

@@ -30,7 +30,7 @@ import math
 import re
 import sys
 
-from plot_files import save_png_whole
+from plot_files import csv_lines, same_columns, save_png_whole
 
 HEADER = ["rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite"]
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
@@ -48,17 +48,15 @@ class InputError(Exception):
 
 def read_diagram(text, name):
     """Rows of the diagram as dicts of floats, None for an empty field."""
-    lines = [line for line in text.splitlines() if line.strip()]
+    lines = csv_lines(text, name, InputError)
     if not lines:
         raise InputError(f"{name}: is empty; expected the header {','.join(HEADER)}")
-    header = [field.strip() for field in lines[0].split(",")]
-    if header not in (HEADER, HEADER + ["hardness_HV"]):
+    header = lines[0][1]
+    if not (same_columns(header, HEADER) or same_columns(header, HEADER + ["hardness_HV"])):
         raise InputError(f"{name}: line 1: the header must be {','.join(HEADER)}")
+    header = HEADER + ["hardness_HV"] if len(header) > len(HEADER) else HEADER
     rows = []
-    for line_no, line in enumerate(text.splitlines()[1:], start=2):
-        if not line.strip():
-            continue
-        fields = [field.strip() for field in line.split(",")]
+    for line_no, fields in lines[1:]:
         if len(fields) != len(header):
             raise InputError(f"{name}: line {line_no}: {len(fields)} fields where the header has {len(header)}")
         row = {"line": line_no}

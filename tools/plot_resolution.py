@@ -13,6 +13,8 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
+from plot_files import save_png_whole  # noqa: E402
+
 
 def main():
     if len(sys.argv) != 3:
@@ -38,7 +40,10 @@ def main():
     ax.grid(True, which="both", alpha=0.3)
     ax.legend(fontsize=7, ncol=2)
     fig.tight_layout()
-    fig.savefig(sys.argv[2], dpi=110)
+    try:
+        save_png_whole(fig, sys.argv[2], 110, SystemExit)
+    except SystemExit as e:
+        sys.exit(f"plot_resolution.py: {e}")
 
 
 if __name__ == "__main__":

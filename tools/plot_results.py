@@ -43,7 +43,7 @@ import os
 import re
 import sys
 
-from plot_files import save_png_whole
+from plot_files import SAVE_HINT, csv_lines, same_columns, save_png_whole
 
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
 BLANKS = " \t\r\v\f"
@@ -195,18 +195,17 @@ STAGES = {"heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "compl
 
 def read_results_csv(path):
     """States (time, temp, vaus, vper, vffr) of a morvane --csv file, one per schedule point."""
-    lines = read_lines(path)
+    lines = csv_lines("\n".join(read_lines(path)), path, InputError)
     if not lines:
         raise InputError(f"{path}: is empty; expected the header {','.join(CSV_HEADER)}")
-    if [field.strip() for field in lines[0].split(",")] != CSV_HEADER:
+    if not same_columns(lines[0][1], CSV_HEADER):
         raise InputError(f"{path}: line 1: not the header of morvane's results (expected {','.join(CSV_HEADER)})")
     states = []
-    for line_no, line in enumerate(lines[1:], start=2):
-        if not line.strip():
-            continue
-        fields = [field.strip() for field in line.split(",")]
+    for line_no, fields in lines[1:]:
         if len(fields) != len(CSV_HEADER):
-            raise InputError(f"{path}: line {line_no}: {len(fields)} fields where the header has {len(CSV_HEADER)}")
+            hint = f" ({SAVE_HINT} if it has decimal commas)" if len(fields) > len(CSV_HEADER) else ""
+            raise InputError(f"{path}: line {line_no}: {len(fields)} fields where the header has {len(CSV_HEADER)}"
+                             + hint)
         values = []
         for column, field in zip(CSV_HEADER[:5], fields):
             if not NUMBER.match(field):

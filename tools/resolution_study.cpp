@@ -456,12 +456,13 @@ int study(const fs::path& examples, int jobs, const std::optional<fs::path>& out
                   std::to_string(s.work) + ',' + csv_number(s.seconds) + ',' + csv_number(s.halving.temperature) + ',' +
                   csv_number(s.halving.fraction) + ',' + (passes(s.halving) ? "yes" : "no") + ',' + s.worst_case + '\n';
     }
-    for (const auto& [name, text] : {std::pair{"resolution_grid.csv", &grid_csv}, std::pair{"resolution_cases.csv", &cases_csv},
-                                     std::pair{"resolution_spacing.csv", &spacing_csv}}) {
-      AtomicFile file(*out_dir / name, (*out_dir / name).string());
-      file.stream() << *text;
-      file.commit();
-    }
+    AtomicFile grid(*out_dir / "resolution_grid.csv", (*out_dir / "resolution_grid.csv").string());
+    AtomicFile cases(*out_dir / "resolution_cases.csv", (*out_dir / "resolution_cases.csv").string());
+    AtomicFile spacing(*out_dir / "resolution_spacing.csv", (*out_dir / "resolution_spacing.csv").string());
+    grid.stream() << grid_csv;
+    cases.stream() << cases_csv;
+    spacing.stream() << spacing_csv;
+    commit_together({&grid, &cases, &spacing});
   }
   return is_default ? exit_ok : exit_failure;
 }
@@ -719,7 +720,15 @@ int main(int argc, char** argv) {
   describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses.");
   return run_program(app, argc, argv, [&] {
     std::optional<fs::path> out_dir;
-    if (!out.empty()) out_dir = out;
+    if (!out.empty()) {
+      // The folder claimed before the work, not found missing after it.
+      std::error_code ec;
+      fs::create_directories(out, ec);
+      if (ec || !fs::is_directory(out)) {
+        throw IoError(out, "cannot be made a folder for the tables" + (ec ? " (" + ec.message() + ")" : std::string()));
+      }
+      out_dir = out;
+    }
     return steps ? study(examples, jobs, out_dir) : tolerance_study(examples, jobs, out_dir);
   });
 }

@@ -14,6 +14,8 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 namespace austenite {
 namespace {
@@ -92,14 +94,42 @@ void refuse_directory(const std::filesystem::path& target) {
   if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
 }
 
-long count_histories(const std::filesystem::path& file) {
-  std::ifstream in = open_input(file, file.string());
-  HistoryReader reader(in, file.string());
+long count_histories(std::istream& in, const std::string& name) {
+  HistoryReader reader(in, name);
   History h;
   while (reader.next(h)) {
   }
   return reader.histories();
 }
+
+// The histories, read twice: a regular file by opening it again, anything else
+// (a pipe, a FIFO, standard input as "-") held in memory from its one reading.
+class HistorySource {
+ public:
+  explicit HistorySource(const std::filesystem::path& file) : file_(file), name_(file.string()) {
+    std::error_code ec;
+    if (file_ == "-") name_ = "standard input";
+    if (file_ != "-" && std::filesystem::is_regular_file(file_, ec)) return;
+    std::ostringstream whole;
+    if (file_ == "-") {
+      whole << std::cin.rdbuf();
+    } else {
+      std::ifstream in = open_input(file_, name_);
+      whole << in.rdbuf();
+    }
+    held_ = std::move(whole).str();
+  }
+  const std::string& name() const { return name_; }
+  std::unique_ptr<std::istream> open() const {
+    if (held_) return std::make_unique<std::istringstream>(*held_);
+    return std::make_unique<std::ifstream>(open_input(file_, name_));
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::string name_;
+  std::optional<std::string> held_;
+};
 
 // The warnings of a batch, by kind: how many histories had it, the first
 // ids and the message of the first.
@@ -153,7 +183,13 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const SteelChoice steels(files);
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
-  const long total = count_histories(files.histories);
+  // The outputs first, so that one that cannot be written is known at once.
+  AtomicFile out(files.out, files.out.string(), Dash::is_stdout);
+  std::optional<AtomicFile> errors;
+  if (files.errors) errors.emplace(*files.errors, files.errors->string(), Dash::is_stdout);
+
+  const HistorySource source(files.histories);
+  const long total = count_histories(*source.open(), source.name());
   const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
 
   BatchSettings settings;
@@ -184,28 +220,26 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
 
   const std::string header =
       files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
-  AtomicFile out(files.out, files.out.string());
-  // An HDF5 table is written into the same temporary, by the library, and put
-  // in place as the text would be.
+  // An HDF5 table is written into the output's temporary, by the library, and
+  // put in place as the text would be.
   std::optional<ColumnTableWriter> table;
   if (is_column_table_path(files.out)) {
+    if (out.direct()) {
+      throw IoError(files.out.string(), "is not a regular file: an HDF5 table is written into a file it can seek in");
+    }
     table.emplace(out.temporary(), files.out.string(), columns_of_header(header));
   } else {
     out.stream() << header << '\n';
   }
-  std::optional<AtomicFile> errors;
-  if (files.errors) {
-    errors.emplace(*files.errors, files.errors->string());
-    errors->stream() << batch_errors_header() << '\n';
-  }
+  if (errors) errors->stream() << batch_errors_header() << '\n';
 
-  std::ifstream in = open_input(files.histories, files.histories.string());
-  HistoryReader reader(in, files.histories.string());
+  const std::unique_ptr<std::istream> in = source.open();
+  HistoryReader reader(*in, source.name());
   long place = 0;
   const auto next = [&](BatchJob& job) {
     for (; place < range.end; ++place) {
       if (!reader.next(job.history)) {
-        throw IoError(files.histories.string(), "has changed while it was read: history " + std::to_string(place + 1) +
+        throw IoError(source.name(), "has changed while it was read: history " + std::to_string(place + 1) +
                                                     " is gone");
       }
       if (place >= range.first) {
@@ -270,8 +304,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   progress.finish();
 
   if (table) table->close();
-  if (errors) errors->commit();
-  out.commit();
+  commit_together({&out, errors ? &*errors : nullptr});
   if (files.shard) {
     write_shard_record(files.out, *files.shard, study);
     if (files.errors) write_shard_record(*files.errors, *files.shard, study);

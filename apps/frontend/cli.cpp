@@ -6,6 +6,7 @@
 #include "resolve.hpp"
 
 #include <exception>
+#include <new>
 #include <iostream>
 
 namespace austenite {
@@ -44,16 +45,28 @@ CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution) {
       });
 }
 
+namespace {
+
+// --help and --version into a full device or a closed pipe are a failure too.
+int help_written(const std::string& program, int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << program << ": error: standard output: cannot be written\n";
+  return exit_failure;
+}
+
+}  // namespace
+
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {
   const std::string program = app.get_name();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return help_written(program, app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return help_written(program, app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return help_written(program, app.exit(e));
   } catch (const CLI::ParseError& e) {
     std::cerr << program << ": usage error: " << e.what() << "\n"
               << "Run '" << program << " --help' for the options.\n";
@@ -73,10 +86,26 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
     std::cerr << program << ": usage error: " << e.what() << "\n"
               << "Run '" << program << " --help' for the options.\n";
     return exit_usage;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << program << ": error: out of memory: the run needs more memory than the system gives it "
+                            "(fewer --threads, or a smaller input)\n";
+    return exit_failure;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << program << ": error: " << e.what() << '\n';
     return exit_failure;
+  }
+}
+
+void refuse_outputs_naming_inputs(std::initializer_list<NamedFile> outputs, std::initializer_list<NamedFile> inputs) {
+  for (const NamedFile& output : outputs) {
+    for (const NamedFile& input : inputs) {
+      if (same_existing_file(output.path, input.path)) {
+        throw UsageError(output.shown + " names an input too (" + input.shown +
+                         "): an output must not replace what the run reads");
+      }
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace austenite {
@@ -50,5 +51,17 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// An output or an input of a run: how the user named it ("-o out.csv",
+// "HISTORIES.csv h.csv") and the path. An empty path is one not given.
+struct NamedFile {
+  std::string shown;
+  std::string path;
+};
+
+// A UsageError naming both when an output is one of the inputs (the same file,
+// through a link or another name too), so that a run never replaces what it
+// reads.
+void refuse_outputs_naming_inputs(std::initializer_list<NamedFile> outputs, std::initializer_list<NamedFile> inputs);
 
 }  // namespace austenite

@@ -191,6 +191,13 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   bool schedule_ended = false;
   const auto next = [&](SchedulePoint& point) {
     schedule_ended = !read_point(schedule, nexttime, nexttemp);
+    // A resolved run cuts what lies above Ac1 into pieces: a point far above
+    // anything physical (a corrupt value) is refused before it costs hours.
+    if (!schedule_ended && options.resolution && nexttemp > hottest_schedule_C) {
+      throw IoError(schedule_name, "line " + std::to_string(schedule.line_number()) + ": temperature " +
+                                       csv_number(nexttemp) + " degC is above " + csv_number(hottest_schedule_C) +
+                                       " degC: no physical schedule goes there (a resolved run refuses it)");
+    }
     point = SchedulePoint{nexttime, nexttemp};
     return !schedule_ended;
   };

@@ -1,5 +1,6 @@
 #include "plot_script.hpp"
 
+#include "atomic_file.hpp"
 #include "io_error.hpp"
 
 #include <signal.h>
@@ -105,6 +106,9 @@ void run_plot_script(const std::string& name, const std::vector<std::string>& ar
     ::close(pipe_fds[1]);
     throw IoError(shown, std::string("cannot be drawn: ") + python + ": " + std::strerror(spawned));
   }
+  // Stopped and reaped if a signal ends this program while it draws, so that
+  // it writes nothing after the program has gone.
+  const ChildProcessGuard guard(pid);
   // A script that stops reading early must not kill us with SIGPIPE.
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
@@ -121,18 +125,6 @@ void run_plot_script(const std::string& name, const std::vector<std::string>& ar
   const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                             : "signal " + std::to_string(WTERMSIG(status));
   throw IoError(shown, "was not drawn: " + script->string() + " failed (" + how + ")");
-}
-
-void check_picture_folder(const std::filesystem::path& picture, const std::string& shown) {
-  const std::filesystem::path folder = picture.parent_path().empty() ? std::filesystem::path(".") : picture.parent_path();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    throw IoError(shown, "cannot be written: no such directory " + folder.string());
-  }
-  if (::access(folder.c_str(), W_OK) != 0) {
-    throw IoError(shown, "cannot be written in " + folder.string() + " (" + std::strerror(errno) + ")");
-  }
-  if (std::filesystem::is_directory(picture, ec)) throw IoError(shown, "cannot be written: it is a directory");
 }
 
 }  // namespace austenite

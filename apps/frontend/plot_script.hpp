@@ -20,13 +20,10 @@ std::optional<std::filesystem::path> find_plot_script(const std::string& name, s
 // Runs the script with `args`, `input` on its standard input; its standard
 // output and error are the program's. Throws IoError naming `shown` (the
 // picture the user asked for) when the script or Python cannot be found or the
-// script fails.
+// script fails. While it runs, a signal that ends the program stops it first.
+// The picture's path among `args` is normally an AtomicFile's temporary(),
+// committed by the caller with its other outputs.
 void run_plot_script(const std::string& name, const std::vector<std::string>& args, const std::string& input,
                      const std::string& shown);
-
-// Throws IoError naming `shown` when the folder of `picture` is not a directory
-// the program may write into: checked before a long computation, so that a
-// misspelt folder does not cost its results.
-void check_picture_folder(const std::filesystem::path& picture, const std::string& shown);
 
 }  // namespace austenite

@@ -37,6 +37,7 @@ from ._morvane import (
     Resolution,
     Steel,
     __version__,
+    grades,
 )
 from . import _morvane
 
@@ -63,6 +64,7 @@ __all__ = [
     "cht",
     "default_rates",
     "fit",
+    "grades",
     "run",
     "tta",
     "__version__",
@@ -330,13 +332,27 @@ def default_rates() -> np.ndarray:
     return np.array(_morvane._default_cht_rates())
 
 
+# The programs' own limits: --threads takes at most this many.
+MOST_THREADS = 4096
+# The most evaluations of the fit's optimiser (a C int on the engine's side).
+MOST_EVALUATIONS = 2**31 - 1
+
+
 def _threads_of(threads) -> int:
-    """0 (every core) for None, else a positive count."""
+    """0 (every core) for None, else a positive count up to MOST_THREADS."""
     if threads is None:
         return 0
     if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
         raise ValueError(f"threads = {threads!r}: a positive whole number, or None for every core")
+    if threads > MOST_THREADS:
+        raise ValueError(f"threads = {threads!r}: at most {MOST_THREADS}, as the programs take")
     return int(threads)
+
+
+def _evaluations_of(n) -> int:
+    if isinstance(n, bool) or not isinstance(n, (int, np.integer)) or not 1 <= n <= MOST_EVALUATIONS:
+        raise ValueError(f"max_evaluations = {n!r}: a whole number from 1 to {MOST_EVALUATIONS}")
+    return int(n)
 
 
 def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, hold: float = 60.0,
@@ -733,7 +749,7 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
         threads = _threads_of(threads)
     out = _morvane._fit(steel, curve_list, set_list, list(parameters), dict(bounds or {}), float(tolerance),
                         float(start_fraction), float(finish_fraction), float(peak), float(kelvin_per_fraction),
-                        int(max_evaluations), resolution, threads, _network_of(network))
+                        _evaluations_of(max_evaluations), resolution, threads, _network_of(network))
     for message in out["warnings"]:
         warnings.warn(f"the starting steel: {message}", InputWarning, stacklevel=2)
     if out["not_identifiable"]:

@@ -78,9 +78,27 @@ class Steel:
         q: float = 5.334,
         equilibrium: Optional[EquilibriumTable] = None,
     ) -> Steel: ...
+    # Each number may also be given by its column name in a steels CSV
+    # (ferrite_half_thickness_m, repeat_half_thickness_m, pearlite_spacing_m,
+    # pearlite_half_thickness_m, colony_diameter_m, ac1_C), not by both.
+    @staticmethod
+    def from_grade(
+        grade: str,
+        *,
+        ferrite_half_thickness: Optional[float] = None,
+        ferrite_half_thickness_um: Optional[float] = None,
+        spacing: Optional[float] = None,
+        spacing_um: Optional[float] = None,
+        colony_diameter: Optional[float] = None,
+        colony_diameter_um: Optional[float] = None,
+        ac1: Optional[float] = None,
+        izero: float = 0.013,
+        q: float = 5.334,
+        equilibrium: Optional[EquilibriumTable] = None,
+    ) -> Steel: ...
     @staticmethod
     def from_file(path: _Path) -> Steel: ...
-    def to_file(self, path: _Path) -> None: ...
+    def to_file(self, path: _Path, *, full_precision: bool = False) -> None: ...
     def replace(self, **changes: Union[float, EquilibriumTable, None]) -> Steel: ...
     def to_dict(self) -> dict[str, float]: ...
     @property
@@ -201,3 +219,5 @@ def _fit(
     threads: int,
     network: Network,
 ) -> dict[str, Any]: ...
+
+def grades() -> list[dict[str, Any]]: ...

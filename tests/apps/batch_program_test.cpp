@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -696,6 +699,104 @@ TEST(BatchProgram, CrlfLineEndsReadAsLf) {
   ASSERT_EQ(batch(dir, "lf.csv -o lf-out.csv" + steel).status, 0);
   ASSERT_EQ(batch(dir, "crlf.csv -o crlf-out.csv" + steel).status, 0);
   EXPECT_EQ(dir.read("crlf-out.csv"), dir.read("lf-out.csv"));
+}
+
+// The histories and the steels as a spreadsheet saves them (a byte-order mark,
+// names in capitals, every field quoted, CRLF) give the results of the plain
+// files; saved with semicolons and decimal commas they are refused with the
+// hint, before anything is written.
+TEST(BatchProgram, SpreadsheetSavedFilesGiveThePlainResults) {
+  const auto as_saved = [](const std::string& plain) {
+    std::string saved = "\xEF\xBB\xBF";
+    bool header = true;
+    for (std::string line : lines_of(plain)) {
+      if (header) {
+        for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      }
+      std::string quoted = "\"";
+      for (const char ch : line) quoted += ch == ',' ? std::string("\",\"") : std::string(1, ch);
+      saved += quoted + "\"\r\n";
+      header = false;
+    }
+    return saved;
+  };
+  ScratchDir dir;
+  const std::string histories = study_csv(2);
+  std::string steels = steels_header();
+  for (const auto& line : lines_of(histories)) {
+    const std::string id = line.substr(0, line.find(','));
+    if (id == "id" || steels.find("\n" + id + ",") != std::string::npos) continue;
+    steels += steel_csv_row(id, read_steel_file(steel_c045, "inputfile3")) + "\n";
+  }
+  dir.write("plain.csv", histories);
+  dir.write("plain-steels.csv", steels);
+  dir.write("saved.csv", as_saved(histories));
+  dir.write("saved-steels.csv", as_saved(steels));
+  ASSERT_EQ(batch(dir, "plain.csv -o plain-out.csv --steels plain-steels.csv --network default").status, 0);
+  const Ran ran = batch(dir, "saved.csv -o saved-out.csv --steels saved-steels.csv --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("saved-out.csv"), dir.read("plain-out.csv"));
+
+  std::string semicolons = histories;
+  for (char& ch : semicolons) ch = ch == ',' ? ';' : ch == '.' ? ',' : ch;
+  dir.write("semicolons.csv", semicolons);
+  const Ran refused = batch(dir, "semicolons.csv -o semicolons-out.csv --steels plain-steels.csv --network default");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("semicolons.csv: line 1: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("save it comma-separated with a decimal point"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir.file("semicolons-out.csv")));
+}
+
+// Histories that are not a regular file are read once: from a pipe as "-" or
+// /dev/stdin, from a FIFO; and the results go to standard output as "-".
+TEST(BatchProgram, HistoriesFromAPipeEqualThoseFromAFile) {
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(3));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const std::string steel = " --steel '" + steel_c045.string() + "' --network default";
+  ASSERT_EQ(batch(dir, "h.csv -o file.csv" + steel).status, 0);
+  const std::string from_file = dir.read("file.csv");
+  for (const std::string& how : {std::string("cat h.csv | '" MORVANE_BATCH_EXE "' - -o out.csv"),
+                                 std::string("cat h.csv | '" MORVANE_BATCH_EXE "' /dev/stdin -o out.csv"),
+                                 std::string("(cat h.csv > fifo &) && '" MORVANE_BATCH_EXE "' fifo -o out.csv"),
+                                 std::string("'" MORVANE_BATCH_EXE "' h.csv -o - > out.csv")}) {
+    fs::remove(dir.file("out.csv"));
+    const std::string command = "cd '" + dir.path().string() + "' && " + how + steel + " 2>.stderr";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << how << ": " << dir.read(".stderr");
+    EXPECT_EQ(dir.read("out.csv"), from_file) << how;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
+}
+
+// A history with a point far above anything physical (a corrupt node of an
+// export) fails alone and at once; the others run.
+TEST(BatchProgram, HistoryFarAboveAnythingPhysicalFailsAlone) {
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(1) + "bad,0,20\nbad,10,1e200\n");
+  const Ran ran = batch(dir, "h.csv -o out.csv --errors errors.csv --steel '" + steel_c045.string() +
+                                 "' --network default");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  const std::string clean = study_csv(1);
+  const std::string line = std::to_string(std::count(clean.begin(), clean.end(), '\n') + 2);  // of bad's 1e200
+  EXPECT_NE(dir.read("errors.csv").find("bad,\"h.csv line " + line + ": temperature_C 1e+200 is above 5000 degC"),
+            std::string::npos)
+      << dir.read("errors.csv");
+  EXPECT_NE(dir.read("out.csv").find("node-00000,"), std::string::npos);
+}
+
+// A device node as the results (a node of /dev/null's kind, made here: only
+// root may) is written into and stays a device.
+TEST(BatchProgram, DeviceOutputIsWrittenIntoNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(2));
+  ASSERT_EQ(std::system(("mknod '" + dir.file("null").string() + "' c 1 3").c_str()), 0);
+  const Ran ran = batch(dir, "h.csv -o null --errors null --steel '" + steel_c045.string() + "' --network default");
+  EXPECT_EQ(ran.status, 2) << "one device for both outputs is one file: " << ran.err;
+  const Ran once = batch(dir, "h.csv -o null --steel '" + steel_c045.string() + "' --network default");
+  EXPECT_EQ(once.status, 0) << once.err;
+  EXPECT_TRUE(fs::is_character_file(dir.file("null")));
 }
 
 // An interrupt (SIGINT from the terminal, SIGTERM from a job scheduler) in the

@@ -11,7 +11,8 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 for f in bin/morvane bin/kestrovan bin/morvane-cht bin/morvane-eqtable bin/fit_network bin/morvane-fit share/morvane/tools/plot_results.py \
          share/morvane/tools/plot_cht.py share/morvane/tools/plot_fit.py share/morvane/tools/plot_files.py \
-         share/morvane/default_network/weightfile share/morvane/default_network/minmaxfile; do
+         share/morvane/default_network/weightfile share/morvane/default_network/minmaxfile \
+         bin/morvane-steel share/morvane/data/grades.csv share/morvane/data/README.md; do
   [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 
@@ -21,6 +22,11 @@ cp "$example/inputfile3" "$example/temperature" "$scratch/run/"
 (cd / && "$scratch/prefix/bin/morvane" --dir "$scratch/run" --network default >"$scratch/console.txt")
 cmp "$scratch/run/outputfile2" "$example/outputfile2"
 cmp "$scratch/console.txt" "$example/console.txt"
+
+# The grades are built in: the installed morvane-steel needs no file of the source tree.
+(cd / && "$scratch/prefix/bin/morvane-steel" --grade C45E --ferrite-half-thickness-um 5 --spacing-um 0.2 \
+   --colony-um 20 -o "$scratch/run/c45e" 2>/dev/null >/dev/null)
+[ -s "$scratch/run/c45e" ] || { echo "installed morvane-steel wrote no steel"; exit 1; }
 
 # The diagram tool finds its plot script beside its installed self.
 if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then

@@ -493,14 +493,31 @@ void expect_write_failure(const ProgramRun& run, const std::string& program, con
   expect_clean_message(run.err, program, file, "");
 }
 
+// The table written into a device node of its own name that is always full
+// (a node as /dev/full is: only root may make one).
 TEST(UnwritableResults, DiskFullStopsNamingTheTable) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
   ScratchDir dir;
   lay_out_model_files(dir, Input::answers, {});  // all four clean
-  fs::create_symlink("/dev/full", dir.file("outputfile2"));
+  ASSERT_EQ(std::system(("mknod '" + dir.file("outputfile2").string() + "' c 1 7").c_str()), 0);
   const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
   expect_write_failure(run, "morvane", "outputfile2");
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_character_file(dir.file("outputfile2")));
+}
+
+// A link planted in a shared run folder must not make the run write the file it
+// names: the table is refused, the link and its target are left as they were.
+TEST(UnwritableResults, PlantedTableLinkIsRefused) {
+  ScratchDir dir;
+  lay_out_model_files(dir, Input::answers, {});
+  write_file(dir.file("victim"), "precious\n");
+  fs::create_symlink("victim", dir.file("outputfile2"));
+  const ProgramRun run = run_bounded(MORVANE_EXE, dir.path(), {});
+  expect_write_failure(run, "morvane", "outputfile2");
+  EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_symlink(dir.file("outputfile2")));
+  EXPECT_EQ(dir.read("victim"), "precious\n");
 }
 
 TEST(UnwritableResults, DirectoryInPlaceOfTheTable) {
@@ -983,25 +1000,97 @@ const ToolCase fit_option_cases[] = {
      "nosuch/f.png"},
 };
 
+// Outputs that would replace an input, or that cannot take the results: refused
+// (a usage error names both), and every other output of the run left as it was
+// (they are committed together, so a failing one replaces none).
+const ToolCase output_cases[] = {
+    {"csv_is_the_schedule", T::morvane, "--csv temperature", nullptr, C::none, as_is(), O::fails, 2,
+     "--csv temperature", "\"temperature\""},
+    {"csv_is_the_table", T::morvane, "--csv ./outputfile2", nullptr, C::none, as_is(), O::fails, 2, "--csv",
+     "\"outputfile2\""},
+    {"csv_to_stdout", T::morvane, "--csv -", nullptr, C::none, as_is(), O::fails, 2, "--csv -"},
+    {"cht_csv_is_the_steel", T::cht, "--csv steel", nullptr, C::none, as_is(), O::fails, 2, "--csv steel",
+     "INPUTFILE3 steel"},
+    {"cht_png_is_the_steel", T::cht, "--png ./steel", nullptr, C::none, as_is(), O::fails, 2, "--png ./steel",
+     "INPUTFILE3 steel"},
+    {"cht_csv_is_the_png", T::cht, "--csv cht.png", nullptr, C::none, as_is(), O::fails, 2, "--csv cht.png",
+     "--png cht.png"},
+    // Work bounded: a point or a value far from anything physical is refused
+    // at once, not run for hours.
+    {"resolved_point_at_1e200", T::morvane, "--resolve", "temperature", C::none,
+     [](const std::string&) { return Content{Kind::text, "0 20\n10 1e200\n-1 0\n"}; }, O::fails, 1, "temperature",
+     "1e+200", true},
+    {"resolve_dT_below_the_floor", T::morvane, "--resolve --resolve-dT 1e-300", nullptr, C::none, as_is(), O::fails,
+     2, "--resolve-dT", "1e-300"},
+    {"resolve_dt_below_the_floor", T::morvane, "--resolve --resolve-dt 1e-9", nullptr, C::none, as_is(), O::fails,
+     2, "--resolve-dt", "1e-09"},
+    // A line without end (a device, a corrupt export) is bounded.
+    {"schedule_line_without_end", T::morvane, "", "temperature", C::none,
+     [](const std::string&) { return Content{Kind::text, std::string((16 << 20) + 1, '7')}; }, O::fails, 1,
+     "temperature", "line 1: longer than 16 MiB", true},
+    {"cht_peak_at_1e200", T::cht, "--peak 1e200", nullptr, C::none, as_is(), O::fails, 2, "peak", "1e+200"},
+    {"cht_rate_below_the_floor", T::cht, "--rates 1e-300", nullptr, C::none, as_is(), O::fails, 2, "heating rate",
+     "1e-300"},
+    {"cht_csv_full", T::cht, "--csv /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
+     "No space left on device"},
+    {"eqtable_output_is_the_steel", T::eqtable, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
+     "INPUTFILE3 steel"},
+    {"fit_output_is_the_steel", T::fit, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
+     "INPUTFILE3 steel"},
+    {"fit_report_is_a_curve", T::fit, "--report curve.csv", nullptr, C::none, as_is(), O::fails, 2,
+     "--report curve.csv", "--curve curve.csv"},
+    {"fit_png_is_the_temperatures", T::fit, "--png temps.csv", nullptr, C::none, as_is(), O::fails, 2,
+     "--png temps.csv", "--temperatures temps.csv"},
+    {"fit_report_full", T::fit, "--report /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
+     "No space left on device"},
+};
+
 class ToolBadInput : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolBadInput, EndsCleanlyAndKeepsWhatMustStay) { check_tool(GetParam()); }
 
 std::string tool_case_name(const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; }
 
+// A picture that cannot be written (the plot script says why on a line of its
+// own) leaves the diagram's CSV as it was.
+TEST(Outputs, FailedPictureKeepsTheOldCsv) {
+  ScratchDir dir;
+  lay_out_tool(dir, T::cht);
+  const std::set<std::string> before = entries(dir.path());
+  const ToolCase c{"cht_png_full", T::cht, "--png /dev/full", nullptr, C::none, as_is(), O::fails};
+  const ProgramRun run = run_tool_case(c, dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("morvane-cht: error: /dev/full: was not drawn"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("cht.csv"), sentinel);
+  EXPECT_EQ(entries(dir.path()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(EquilibriumTable, ToolBadInput, ::testing::ValuesIn(equilibrium_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(SteelFile, ToolBadInput, ::testing::ValuesIn(steel_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(Options, ToolBadInput, ::testing::ValuesIn(option_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(Measurements, ToolBadInput, ::testing::ValuesIn(measurement_cases), tool_case_name);
 INSTANTIATE_TEST_SUITE_P(FitOptions, ToolBadInput, ::testing::ValuesIn(fit_option_cases), tool_case_name);
+INSTANTIATE_TEST_SUITE_P(Outputs, ToolBadInput, ::testing::ValuesIn(output_cases), tool_case_name);
+
+// --help and --version that cannot be written (a full device) are a failure.
+TEST(HelpAndVersion, IntoAFullDeviceFail) {
+  for (const char* exe :
+       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE}) {
+    for (const char* flag : {"--help", "--version"}) {
+      const std::string command = std::string("'") + exe + "' " + flag + " >/dev/full 2>/dev/null";
+      const int raw = std::system(command.c_str());
+      EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << exe << " " << flag;
+    }
+  }
+}
 
 // --- Interrupted results -----------------------------------------------------
 
 // A long diagram (3000 rates on one thread, about 5 s) interrupted while its
 // runs go on: SIGINT as from the terminal, SIGTERM as from a job scheduler.
-// The diagram takes the place of its CSV before the runs, so the temporary is
-// there when the signal comes; the old CSV and picture must be left as they
-// were, and the temporary removed.
+// The diagram takes the places of its CSV and its picture before the runs, so
+// both temporaries are there when the signal comes; the old CSV and picture
+// must be left as they were, and the temporaries removed.
 class InterruptedDiagram : public ::testing::TestWithParam<int> {};
 
 TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
@@ -1019,8 +1108,8 @@ TEST_P(InterruptedDiagram, LeavesTheOldResultsAndNoTemporary) {
   const Interrupted run = interrupt_while_writing({MORVANE_CHT_EXE, "--rates", rates, "--threads", "1", "--network",
                                                    "default", "--csv", dir.file("cht.csv").string(), "--png",
                                                    dir.file("cht.png").string(), dir.file("steel").string()},
-                                                  dir.path(), 1, signal_number);
-  EXPECT_EQ(run.temporaries, 1) << "the diagram did not take the place of its CSV within 60 s";
+                                                  dir.path(), 2, signal_number);
+  EXPECT_EQ(run.temporaries, 2) << "the diagram did not take the places of its CSV and picture within 60 s";
   ASSERT_TRUE(run.by_signal) << "the diagram ended before the signal, status " << run.status;
   EXPECT_EQ(run.signal_number, signal_number);
   EXPECT_EQ(entries(dir.path()), before);

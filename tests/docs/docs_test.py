@@ -24,6 +24,7 @@ PAGES = {
     "morvane-batch": "docs/programs/morvane-batch.md",
     "morvane-fit": "docs/programs/morvane-fit.md",
     "morvane-eqtable": "docs/programs/morvane-eqtable.md",
+    "morvane-steel": "docs/programs/morvane-steel.md",
     "fit_network": "docs/tools/fit_network.md",
     "make_driving_force_table": "docs/tools/make_driving_force_table.md",
     "resolution_study": "docs/tools/resolution_study.md",
@@ -32,7 +33,7 @@ PAGES = {
 
 def options_in_help(text):
     """The option names of a help text: the first column of CLI11's option
-    lines ("  -o,--output FILE  ..."), the names of its subcommands, and every
+    lines ("  -o,--output FILE  ...") under "Options:" or a group's heading, the names of its subcommands, and every
     option of a one-line "usage:" text."""
     names = set()
     section = ""
@@ -42,7 +43,7 @@ def options_in_help(text):
             continue
         if line.lower().startswith("usage:"):
             names.update(re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", line))
-        elif section == "Options:" and re.match(r"^  -", line):
+        elif section not in ("Subcommands:", "Positionals:") and re.match(r"^  -", line):
             names.update(line.split()[0].split(","))
         elif section == "Subcommands:" and re.match(r"^  \w", line):
             names.add(line.split()[0])

@@ -5,6 +5,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -184,3 +185,59 @@ def test_lengths_that_do_not_add_up_warn():
                           pearlite_half_thickness=5.625e-6, colony_diameter=1.5e-5)
     with pytest.warns(morvane.InputWarning, match=r"is not the ferrite half-thickness plus the pearlite"):
         morvane.run(steel, [0.0, 100.0], [20.0, 700.0])
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: morvane.batch(STEEL, [([0.0, 1.0], [20.0, 30.0])], threads=10**5), "threads = 100000: at most 4096"),
+    (lambda: morvane.batch(STEEL, [([0.0, 1.0], [20.0, 30.0])], threads=2**70), "threads = 1180591620717411303424"),
+    (lambda: morvane.cht(STEEL, threads=10**5), "threads = 100000: at most 4096"),
+    (lambda: morvane.fit(STEEL, curves=[([0.0, 1000.0], [20.0, 1020.0], [0.0, 1.0])], max_evaluations=10**12),
+     "max_evaluations = 1000000000000: a whole number from 1 to 2147483647"),
+], ids=["batch_threads", "batch_threads_huge", "cht_threads", "fit_evaluations"])
+def test_limits_are_value_errors_naming_the_argument(call, message):
+    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
+        call()
+
+
+# Ctrl-C while the engine works, within one call: a KeyboardInterrupt at once,
+# not when the whole computation has ended (each call runs far longer than the
+# second before the interrupt).
+INTERRUPTED = """
+import os, signal, sys, threading, time
+import morvane
+steel = morvane.Steel(**{steel!r})
+heating = (list(range(0, 2000)), [20.0 + 0.5 * k for k in range(2000)])
+calls = {{
+    "run": lambda: morvane.run(steel, *heating, resolve=morvane.Resolution(max_step_K=1e-6)),
+    "batch": lambda: morvane.batch(steel, [heating] * 200, threads=2,
+                                   resolve=morvane.Resolution(max_step_K=1e-4)),
+    "cht": lambda: morvane.cht(steel, rates=[0.1 * (k + 1) for k in range(2000)], threads=2,
+                               resolve=morvane.Resolution(max_step_K=0.001)),
+}}
+threading.Timer(1.0, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+start = time.monotonic()
+try:
+    calls[sys.argv[1]]()
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted after %.1f s" % (time.monotonic() - start))
+"""
+
+
+@pytest.mark.parametrize("call", ["run", "batch", "cht"])
+def test_ctrl_c_stops_the_engine_at_once(call):
+    script = INTERRUPTED.format(steel=C045)
+    done = subprocess.run([sys.executable, "-c", script, call], capture_output=True, text=True, timeout=120)
+    assert done.stdout.startswith("interrupted"), done.stdout + done.stderr
+    # The interrupt came at 1 s; the computation would take far longer.
+    assert float(done.stdout.split()[2]) < 10.0, done.stdout
+
+
+def test_point_far_above_anything_physical_is_refused_at_once():
+    with pytest.raises(ValueError, match=r"^temperature\[1\] = 1e\+200 degC is above 5000"):
+        morvane.run(STEEL, [0.0, 10.0], [20.0, 1e200])
+
+
+def test_file_without_line_ends_is_bounded():
+    with pytest.raises(ValueError, match=r"^/dev/zero: line 1: longer than 16 MiB"):
+        morvane.Steel.from_file("/dev/zero")

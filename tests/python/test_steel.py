@@ -1,7 +1,10 @@
 """Steels: built from keywords, from and to "inputfile3", and the lever rule of
 the kestrovan dialogue."""
 
+import os
 import pickle
+import subprocess
+import warnings
 
 import pytest
 
@@ -60,3 +63,59 @@ def test_lever_rule_gives_the_dialogue_file(steel_folder, tmp_path):
     steel.to_file(tmp_path / "inputfile3")
     shipped = EXAMPLES / steel_folder / "heat-1Ks" / "inputfile3"
     assert (tmp_path / "inputfile3").read_bytes() == shipped.read_bytes()
+
+
+def test_column_names_of_the_steels_csv_are_keywords_too():
+    by_column = morvane.Steel(C=0.45, Si=0.25, Mn=0.7, Cr=0.2, Ni=0.1, Mo=0.02, ferrite_half_thickness_m=4.0e-6,
+                              repeat_half_thickness_m=9.625e-6, pearlite_spacing_m=1.8e-7,
+                              pearlite_half_thickness_m=5.625e-6, colony_diameter_m=1.5e-5, ac1_C=724.0)
+    assert by_column == morvane.Steel(**C045)
+    assert by_column.replace(ac1_C=730).ac1 == 730.0
+    with pytest.raises(TypeError, match="two names of one number"):
+        morvane.Steel(**C045, ac1_C=724.0)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'spacing_m'"):
+        morvane.Steel(**{**C045, "spacing_m": 1.8e-7})
+    with pytest.raises(TypeError, match="keyword arguments only"):
+        morvane.Steel(0.45)
+
+
+LENGTHS_UM = dict(ferrite_half_thickness_um=5, spacing_um=0.2, colony_diameter_um=20)
+
+
+@pytest.mark.parametrize("grade", [g["grade"] for g in morvane.grades()])
+def test_from_grade_is_the_program_file_and_completes(grade, tmp_path):
+    # morvane-steel writes the same file, and a full heating ends at austenite 1.
+    row = next(g for g in morvane.grades() if g["grade"] == grade)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        steel = morvane.Steel.from_grade(grade.lower(), **LENGTHS_UM)
+    assert [("Andrews" in str(w.message)) for w in caught] == ([] if row["ac1"] is not None else [True])
+    assert (steel.C, steel.Mn, steel.Cr, steel.Mo) == (row["C"], row["Mn"], row["Cr"], row["Mo"])
+    assert steel.ferrite_half_thickness + steel.pearlite_half_thickness == steel.repeat_half_thickness
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert steel == morvane.Steel.from_grade(grade, ferrite_half_thickness=5e-6, spacing=2e-7,
+                                                 colony_diameter=2e-5)
+    steel.to_file(tmp_path / "py", full_precision=True)
+    exe = os.environ.get("MORVANE_STEEL_EXE")
+    if not exe:
+        pytest.skip("MORVANE_STEEL_EXE is not set (run the tests through ctest)")
+    subprocess.run([exe, "--grade", grade, "--ferrite-half-thickness-um", "5",
+                    "--spacing-um", "0.2", "--colony-um", "20", "-o", str(tmp_path / "program")],
+                   check=True, capture_output=True)
+    assert (tmp_path / "py").read_bytes() == (tmp_path / "program").read_bytes()
+    time = [0.0, 93.0, 700.0]
+    result = morvane.run(steel, time, [20.0, 950.0, 950.0], network=morvane.Network.default())
+    assert abs(result.austenite[-1] - 1.0) <= 1e-9
+
+
+def test_from_grade_refusals():
+    with pytest.raises(ValueError, match="no grade 'C46'.*C45E"):
+        morvane.Steel.from_grade("C46", **LENGTHS_UM)
+    with pytest.raises(TypeError, match="needs spacing"):
+        morvane.Steel.from_grade("C45E", ferrite_half_thickness_um=5, colony_diameter_um=20)
+    with pytest.raises(TypeError, match="two names of one length"):
+        morvane.Steel.from_grade("C45E", **LENGTHS_UM, spacing=2e-7)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'C'"):
+        morvane.Steel.from_grade("C45E", **LENGTHS_UM, C=0.3)
+    assert morvane.Steel.from_grade("1.1191", **LENGTHS_UM, ac1=740).ac1 == 740.0

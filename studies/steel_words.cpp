@@ -1,0 +1,138 @@
+#include "steel_words.hpp"
+
+#include "csv.hpp"
+#include "numtext.hpp"
+#include "freeform.hpp"
+#include "lever_rule.hpp"
+#include "plausibility.hpp"
+
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+
+namespace austenite {
+
+// The text of data/grades.csv, compiled in (builtin_grades_text.cpp).
+extern const char* const builtin_grades_text;
+
+namespace {
+
+constexpr std::array<const char*, 7> element_symbols{"C", "Si", "Mn", "Cr", "Ni", "Mo", "V"};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string grade_names() {
+  std::string names;
+  for (const auto& grade : builtin_grades()) names += (names.empty() ? "" : ", ") + grade.name;
+  return names;
+}
+
+}  // namespace
+
+const std::vector<Grade>& builtin_grades() {
+  static const std::vector<Grade> grades = [] {
+    std::istringstream in(builtin_grades_text);
+    return read_grades(in, "built-in grades.csv");
+  }();
+  return grades;
+}
+
+const Grade& builtin_grade(std::string_view name) {
+  if (const Grade* grade = find_grade(builtin_grades(), trimmed(name))) return *grade;
+  throw std::invalid_argument("no grade " + shown_token(name) + " in the table (it has " + grade_names() +
+                              "); give the composition instead");
+}
+
+std::array<double, 7> parse_composition(std::string_view text) {
+  std::array<double, 7> composition{};
+  std::array<bool, 7> given{};
+  std::string_view rest = text;
+  for (;;) {
+    const auto comma = rest.find(',');
+    const std::string_view item = trimmed(rest.substr(0, comma));
+    const auto equals = item.find('=');
+    if (equals == std::string_view::npos) {
+      throw std::invalid_argument(shown_token(item) + " is not ELEMENT=wt.% (as in C=0.45,Mn=0.7)");
+    }
+    const std::string_view symbol = trimmed(item.substr(0, equals));
+    const std::string_view value = trimmed(item.substr(equals + 1));
+    std::size_t k = 0;
+    while (k < element_symbols.size() && !same_column_name(symbol, element_symbols[k])) ++k;
+    if (k == element_symbols.size()) {
+      throw std::invalid_argument("unknown element " + shown_token(symbol) +
+                                  " (the model knows C, Si, Mn, Cr, Ni, Mo and V)");
+    }
+    if (given[k]) throw std::invalid_argument(std::string(element_symbols[k]) + " is given twice");
+    const auto number = parse_decimal(value);
+    if (!number) {
+      throw std::invalid_argument(std::string(element_symbols[k]) + "=" + shown_token(value) +
+                                  ": not a number (wt.%, with a decimal point)");
+    }
+    composition[k] = *number;
+    given[k] = true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (!given[0]) throw std::invalid_argument("no carbon: give C=wt.% (the other elements default to 0)");
+  return composition;
+}
+
+std::optional<double> micrometres_to_metres(std::string_view text) {
+  text = trimmed(text);
+  if (!parse_decimal(text)) return std::nullopt;
+  // The mantissa as written, the exponent six lower: one correctly rounded
+  // reading of the decimal value in metres.
+  const auto e = text.find_first_of("eE");
+  long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  }
+  const std::string metres = std::string(text.substr(0, e)) + "e" + std::to_string(exponent - 6);
+  return parse_decimal(metres);
+}
+
+SteelFromWords steel_from_words(const SteelInWords& words) {
+  const double carbon = words.composition[0];
+  if (const std::string problem = hypoeutectoid_problem(carbon); !problem.empty()) {
+    throw std::invalid_argument(problem);
+  }
+  if (!(carbon > 0.0)) {
+    throw std::invalid_argument("carbon content = " + free_number(carbon) +
+                                " wt.%: a ferrite-pearlite steel needs some carbon");
+  }
+  SteelFromWords made;
+  Steel& steel = made.steel;
+  steel.composition = words.composition;
+  steel.lalpha = words.lalpha;
+  steel.leut = words.leut;
+  steel.lcol = words.lcol;
+  const CellHalfThicknesses cell = lever_rule_half_thicknesses(carbon, words.lalpha);
+  steel.lpearl = cell.lpearl;
+  steel.lhypo = cell.lhypo;
+  steel.izero = words.izero;
+  steel.q = words.q;
+  if (words.ac1) {
+    steel.ac1 = *words.ac1;
+    made.ac1_source = "as given";
+  } else if (words.grade != nullptr && words.grade->ac1) {
+    steel.ac1 = *words.grade->ac1;
+    made.ac1_source = "from the datasheet of " + words.grade->name + " (" + words.grade->critical_source + ")";
+  } else {
+    steel.ac1 = andrews_ac1(words.composition);
+    made.ac1_estimated = true;
+    made.ac1_source = std::string("by Andrews' formula (723 - 10.7 Mn - 16.9 Ni + 29.1 Si + 16.9 Cr, wt.%), ") +
+                      (words.grade != nullptr ? "as no source at hand gives the Ac1 of " + words.grade->name
+                                              : std::string("as no Ac1 was given"));
+  }
+  check_steel(steel);
+  return made;
+}
+
+}  // namespace austenite

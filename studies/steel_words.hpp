@@ -1,0 +1,57 @@
+#pragma once
+// A steel from the words a metallurgist uses: a grade by name (the project's
+// table data/grades.csv, built in) or a composition in wt.%, the ferrite
+// half-thickness, pearlite spacing and colony diameter, and Ac1 from a
+// measurement, the grade's datasheet or Andrews' formula. The pearlite and
+// repeat-unit half-thicknesses follow by the lever rule, as the dialogue
+// derives them.
+
+#include "engine.hpp"
+#include "grades.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace austenite {
+
+// The built-in table of grades, read once.
+const std::vector<Grade>& builtin_grades();
+// The grade of that name or number in the built-in table, or std::invalid_argument
+// naming the grades there are.
+const Grade& builtin_grade(std::string_view name);
+
+// "C=0.45,Mn=0.7,..." (wt.%, elements C Si Mn Cr Ni Mo V in any case and
+// order, those not given 0): std::invalid_argument naming an unknown element,
+// an element given twice, a value that is not a number, or a missing carbon.
+std::array<double, 7> parse_composition(std::string_view text);
+
+// A length written in micrometres, as metres: the decimal exponent moved by
+// six before the text is read, so that "0.2" gives the same double as "2e-7"
+// does. nullopt for a text that is not a decimal number.
+std::optional<double> micrometres_to_metres(std::string_view text);
+
+struct SteelInWords {
+  std::array<double, 7> composition{};  // wt.%
+  double lalpha = 0.0;                  // m, ferrite half-thickness
+  double leut = 0.0;                    // m, pearlite spacing
+  double lcol = 0.0;                    // m, colony diameter
+  std::optional<double> ac1;            // deg C, measured; none: the grade's or Andrews'
+  const Grade* grade = nullptr;         // where the composition came from, if a grade
+  double izero = 0.013;
+  double q = 5.334;
+};
+
+struct SteelFromWords {
+  Steel steel;
+  std::string ac1_source;  // where Ac1 came from, as a sentence's end: "as given", "from the datasheet of ..."
+  bool ac1_estimated = false;  // by Andrews' formula, good to a few tens of K: a caller says so
+};
+
+// The lever rule's steel: std::invalid_argument for a carbon content at or above
+// the eutectoid (or not above 0) and a SteelError for what the model cannot run.
+SteelFromWords steel_from_words(const SteelInWords& words);
+
+}  // namespace austenite

@@ -1,0 +1,182 @@
+// morvane-steel as a user runs it: every grade of the table gives a file whose
+// lengths keep the lever rule to the last bit and whose full heating ends at
+// austenite 1; the micrometre options give the same file as the metre ones;
+// the equilibrium table is morvane-eqtable's; faulty words are usage errors
+// that write nothing.
+
+#include "networks.hpp"
+#include "steel_files.hpp"
+#include "steel_words.hpp"
+#include "support/scratch.hpp"
+#include "support/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace austenite::testing {
+namespace {
+
+// The program with arguments as the shell reads them (paths quoted by the caller).
+ProgramRun run_tool(const std::string& exe, const std::string& args, const ScratchDir&) {
+  Command c;
+  c.exe = exe;
+  c.shell_args = args;
+  return run(c);
+}
+
+ProgramRun run_steel(const ScratchDir& dir, const std::string& args) {
+  return run_tool(MORVANE_STEEL_EXE, args + " -o " + quoted(dir.file("inputfile3")), dir);
+}
+
+// Heats at 10 K/s from 20 to 950 degC, a point a second, and holds 950 degC for
+// ten minutes: far beyond Ac3 of every grade and long enough for the ferrite.
+State full_heating(const Steel& steel) {
+  austenite::Run run(steel, NetworkSource(default_network()));
+  double t = 0.0;
+  for (double temp = 20.0; temp < 950.0; temp += 10.0, t += 1.0) run.feed(t, temp);
+  for (int k = 0; k <= 600; ++k, t += 1.0) run.feed(t, 950.0);
+  return run.finish();
+}
+
+const std::string lengths_um = "--ferrite-half-thickness-um 5 --spacing-um 0.2 --colony-um 20";
+
+TEST(SteelProgram, EveryGradeGivesAFileThatCompletesOnFullHeating) {
+  ASSERT_FALSE(builtin_grades().empty());
+  for (const Grade& grade : builtin_grades()) {
+    SCOPED_TRACE(grade.name);
+    ScratchDir dir;
+    const ProgramRun run = run_steel(dir, "--grade " + grade.name + " " + lengths_um);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Standard error says where Ac1 came from.
+    EXPECT_NE(run.err.find(grade.ac1 ? "datasheet" : "Andrews' formula"), std::string::npos) << run.err;
+    const Steel steel = read_steel_file(dir.file("inputfile3"), "inputfile3");
+    EXPECT_EQ(steel.composition, grade.composition);
+    if (grade.ac1) {
+      EXPECT_EQ(steel.ac1, *grade.ac1);
+    }
+    EXPECT_EQ(steel.lalpha, 5e-6);
+    EXPECT_EQ(steel.leut, 2e-7);
+    EXPECT_EQ(steel.lcol, 2e-5);
+    // The repeat unit read back is ferrite plus pearlite as computed, and the
+    // pearlite share is C / 0.77 to rounding.
+    EXPECT_EQ(steel.lalpha + steel.lpearl, steel.lhypo);
+    EXPECT_NEAR(steel.lpearl / steel.lhypo, steel.composition[0] / 0.77, 1e-15);
+    EXPECT_NEAR(full_heating(steel).austenite, 1.0, 1e-9);
+  }
+}
+
+// The 0.45 C steel of 5 um ferrite, 0.2 um spacing and 20 um colonies as the
+// dialogue's four digits write it: the repeat unit .1203E-04 is shorter than
+// ferrite plus pearlite (1.2031e-5), the austenite reaches 1 before the ferrite
+// front reaches the ferrite half-thickness, and ferrite is left.
+TEST(SteelProgram, FourDigitLengthsLeaveFerriteWhereFullPrecisionDoesNot) {
+  ScratchDir dir;
+  ASSERT_EQ(run_steel(dir, "--grade C45E " + lengths_um).status, 0);
+  const Steel full = read_steel_file(dir.file("inputfile3"), "inputfile3");
+  write_steel_file(dir.file("four_digits"), full, "four_digits");
+  const Steel four = read_steel_file(dir.file("four_digits"), "four_digits");
+  EXPECT_GT(full_heating(four).ferrite, 1e-6);
+  const State end = full_heating(full);
+  EXPECT_NEAR(end.austenite, 1.0, 1e-9);
+  EXPECT_LT(end.ferrite, 1e-12);
+}
+
+TEST(SteelProgram, MicrometreOptionsGiveTheFileOfTheMetreValues) {
+  struct Case {
+    const char* um;
+    const char* m;
+  };
+  for (const Case& c : {Case{"--ferrite-half-thickness-um 5 --spacing-um 0.2 --colony-um 20",
+                             "--ferrite-half-thickness-m 5e-6 --spacing-m 2e-7 --colony-m 2e-5"},
+                        Case{"--ferrite-half-thickness-um 7.3 --spacing-um .18 --colony-um 1.5e1",
+                             "--ferrite-half-thickness-m 0.0000073 --spacing-m 1.8E-7 --colony-m 15e-6"},
+                        Case{"--ferrite-half-thickness-um 0.123456789 --spacing-um 2.5e-1 --colony-um +33",
+                             "--ferrite-half-thickness-m 1.23456789e-7 --spacing-m 0.25e-6 --colony-m 3.3e-5"}}) {
+    SCOPED_TRACE(c.um);
+    ScratchDir a, b;
+    ASSERT_EQ(run_steel(a, std::string("--composition C=0.3,Mn=0.8,Cr=0.1 --ac1 722.5 ") + c.um).status, 0);
+    ASSERT_EQ(run_steel(b, std::string("--composition C=0.3,Mn=0.8,Cr=0.1 --ac1 722.5 ") + c.m).status, 0);
+    EXPECT_EQ(a.read("inputfile3"), b.read("inputfile3"));
+  }
+}
+
+TEST(SteelProgram, CompositionAndAc1AsGiven) {
+  ScratchDir dir;
+  const ProgramRun run = run_steel(dir, "--composition ' mn=0.7, C=0.385 ,V=0.01' --ac1 725 " + lengths_um);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("as given"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("inputfile3").substr(0, dir.read("inputfile3").find('\n')), "0.385  0  0.7  0  0  0  0.01");
+  const Steel steel = read_steel_file(dir.file("inputfile3"), "inputfile3");
+  EXPECT_EQ(steel.ac1, 725.0);
+  EXPECT_EQ(steel.izero, 0.013);
+  EXPECT_EQ(steel.q, 5.334);
+  // 0.385 C is half the eutectoid: pearlite and ferrite equally thick.
+  EXPECT_DOUBLE_EQ(steel.lpearl, 5e-6);
+}
+
+TEST(SteelProgram, EquilibriumTableIsMorvaneEqtables) {
+  ScratchDir dir;
+  const ProgramRun run = run_steel(dir, "--grade c45e " + lengths_um + " --equilibrium-table " +
+                                         quoted(dir.file("steel.csv")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ProgramRun eqtable =
+      run_tool(EQTABLE_EXE, "--ac1 735 --ac3 780 " + quoted(dir.file("inputfile3")) + " -o " +
+                                quoted(dir.file("eqtable.csv")),
+               dir);
+  ASSERT_EQ(eqtable.status, 0) << eqtable.err;
+  EXPECT_EQ(dir.read("steel.csv"), dir.read("eqtable.csv"));
+}
+
+TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const std::string table = " --equilibrium-table TABLE";
+  for (const Case& c : {
+           Case{"--composition C=0.45,W=1 " + lengths_um, "unknown element 'W'"},
+           Case{"--composition Mn=0.7 " + lengths_um, "no carbon"},
+           Case{"--composition C=0.4,C=0.5 " + lengths_um, "C is given twice"},
+           Case{"--composition C=0,45 " + lengths_um, "not ELEMENT=wt.%"},
+           Case{"--composition C=0.8 " + lengths_um, "hypoeutectoid"},
+           Case{"--grade C45 " + lengths_um, "no grade 'C45'"},
+           Case{"--grade C45E --composition C=0.4 " + lengths_um, "excludes"},
+           Case{lengths_um, "give --grade"},
+           Case{"--grade C45E --spacing-um 0.2 --colony-um 20", "ferrite"},
+           Case{"--grade C45E --ferrite-half-thickness-m 5e-6 " + lengths_um, "give one of them"},
+           Case{"--grade C45E --ferrite-half-thickness-um 5,0 --spacing-um 0.2 --colony-um 20", "not a number"},
+           Case{"--grade C45E --ferrite-half-thickness-um -5 --spacing-um 0.2 --colony-um 20", "above 0"},
+           Case{"--grade C22E " + lengths_um + table, "no source at hand gives the Ac3 of C22E"},
+           Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3"},
+           Case{"--grade C45E --ac3 800 " + lengths_um, "--ac3 is used only by --equilibrium-table"},
+           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
+       }) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    std::string args = c.args;
+    if (const auto at = args.find("TABLE"); at != std::string::npos) args.replace(at, 5, quoted(dir.file("t.csv")));
+    if (const auto at = args.find("STEEL"); at != std::string::npos) {
+      args.replace(at, 5, quoted(dir.file("inputfile3")));
+    }
+    const ProgramRun run = run_steel(dir, args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
+  }
+}
+
+TEST(SteelProgram, ListShowsEveryGradeWithItsSources) {
+  ScratchDir dir;
+  const ProgramRun run = run_tool(MORVANE_STEEL_EXE, "--list", dir);
+  ASSERT_EQ(run.status, 0);
+  for (const Grade& grade : builtin_grades()) {
+    EXPECT_NE(run.out.find(grade.name), std::string::npos);
+    EXPECT_NE(run.out.find(grade.composition_source), std::string::npos);
+    EXPECT_NE(run.out.find(grade.critical_source), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace austenite::testing
