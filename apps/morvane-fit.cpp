@@ -1,6 +1,7 @@
-// morvane-fit: the nucleation parameter izero (and on request Ac1 and q) of a
-// steel fitted to measured austenite fractions or start and finish
-// temperatures.
+// morvane-fit: the nucleation parameter izero (and on request Ac1, q, the
+// ferrite half-thickness, the colony diameter and the slow-heating Ac3) of a
+// steel fitted to measured austenite fractions or characteristic temperatures,
+// and how much each parameter moves what was measured.
 
 #include "atomic_file.hpp"
 #include "cli.hpp"
@@ -48,14 +49,22 @@ Steel as_written(const Steel& steel, const std::string& shown) {
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "Fits the nucleation parameter izero of a steel (on a log scale), and on request Ac1 and q, to measured "
-      "dilatometry, by minimising the root-mean-square misfit between measured and modelled values.\n\n"
+      "Fits the nucleation parameter izero of a steel (on a log scale), and on request Ac1, q, the ferrite "
+      "half-thickness lalpha, the colony diameter lcol and the slow-heating Ac3 of a lever-rule equilibrium "
+      "table, to measured dilatometry, by minimising the root-mean-square misfit between measured and modelled values.\n\n"
       "Reads the starting steel INPUTFILE3 (the layout of \"inputfile3\"), and measurements:\n"
       "  --curve FILE.csv         columns time_s,temperature_C,austenite: the austenite fraction (0 to 1) along "
       "one measured schedule; the model is run on the measured points, resolved (at the default resolution);\n"
-      "  --temperatures FILE.csv  columns rate_K_per_s,T_start_C,T_finish_C (either temperature may be empty): "
-      "the temperatures of the start and finish fractions on continuous heating from 20 degC at the rate, modelled "
-      "up to --peak with no hold.\n"
+      "  --temperatures FILE.csv  columns rate_K_per_s,T_start_C,T_finish_C and, where measured, T_50_C and "
+      "T_pearlite_gone_C (any temperature may be empty; the CSV of morvane-cht reads as it is): the temperatures of "
+      "the start and finish fractions, of 50 % austenite and of the pearlite gone on continuous heating from 20 "
+      "degC at the rate, modelled up to --peak with no hold.\n"
+      "Parameters (--fit): izero, lalpha and lcol on a log scale; lalpha carries the pearlite and repeat-unit "
+      "half-thicknesses with it by the lever rule (the pearlite share stays that of the steel's carbon); ac3 is "
+      "the Ac3 of a lever-rule table made at the steel's Ac1 as morvane-eqtable makes it (rows every 1 K up to "
+      "1500 degC), starting from --ac3-start or the first temperature at which the --equilibrium table reaches "
+      "a fraction of 1. --sensitivity shows first how much each measured value moves for a 10 % change of each "
+      "parameter (10 K of Ac1 and Ac3).\n"
       "The misfit is in fraction for curves and in K for temperatures; with both, a temperature misfit of "
       "--kelvin-per-fraction K counts as 1 in fraction. The uncertainty of each parameter is the range over which "
       "the RMS misfit stays within --tolerance of its minimum; a parameter whose range is all of its bounds is not "
@@ -74,6 +83,12 @@ int main(int argc, char** argv) {
   std::vector<double> izero_bounds;
   std::vector<double> ac1_bounds;
   std::vector<double> q_bounds;
+  std::vector<double> lalpha_bounds;
+  std::vector<double> lcol_bounds;
+  std::vector<double> ac3_bounds;
+  std::optional<double> ac3_start;
+  bool want_sensitivity = false;
+  std::string equilibrium_out;
   FitOptions options;
   int threads = 0;
   app.add_option("INPUTFILE3", steel_file, "The starting steel")->required()->type_name("FILE");
@@ -84,15 +99,17 @@ int main(int argc, char** argv) {
   app.add_option("--temperatures", temperatures_file,
                  "Measured start and finish temperatures (CSV rate_K_per_s,T_start_C,T_finish_C)")
       ->type_name("FILE.csv");
-  app.add_option("--fit", fit_names, "The parameters to fit: izero, ac1, q, separated by commas (default: izero)")
+  app.add_option("--fit", fit_names,
+                 "The parameters to fit: izero, ac1, q, lalpha, lcol, ac3, separated by commas (default: izero)")
       ->delimiter(',')
-      ->type_name("izero[,ac1][,q]");
+      ->type_name("izero[,ac1][,q][,lalpha][,lcol][,ac3]");
   add_network_option(app, network_choice)
       ->description("The driving-force network: 'default' (the project's own, built in; the default) or a directory "
                     "holding \"weightfile\" and \"minmaxfile\"");
   app.add_option("-o,--output", output,
                  "Write the fitted steel to FILE in the layout of \"inputfile3\" (which keeps 4 significant digits "
-                 "of izero and q and one decimal of Ac1)")
+                 "of izero and q and one decimal of Ac1; with lalpha, lcol or ac3 fitted, every number at full "
+                 "precision, so that the lengths still add up)")
       ->type_name("FITTED_INPUTFILE3");
   app.add_option("--report", report_file, "Write the fitted values, their ranges and the misfit to FILE as JSON")
       ->type_name("FILE.json");
@@ -111,6 +128,29 @@ int main(int argc, char** argv) {
       ->delimiter(',')
       ->expected(2)
       ->type_name("LOW,HIGH");
+  app.add_option("--lalpha-bounds", lalpha_bounds,
+                 "Bounds of the ferrite half-thickness in m (default: the starting value /4 to x4)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
+  app.add_option("--lcol-bounds", lcol_bounds, "Bounds of the colony diameter in m (default: the starting value /4 to x4)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
+  app.add_option("--ac3-bounds", ac3_bounds, "Bounds of Ac3 in degC (default: the starting Ac3 -40 K to +40 K)")
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("LOW,HIGH");
+  app.add_option("--ac3-start", ac3_start,
+                 "The starting slow-heating Ac3 in degC (default: where the --equilibrium table reaches a fraction "
+                 "of 1)")
+      ->type_name("DEGC");
+  app.add_flag("--sensitivity", want_sensitivity,
+               "Before fitting, print how much each modelled value moves for a 10 % change of each parameter (Ac1, "
+               "Ac3: 10 K), and name those that move nothing measured; also in the --report");
+  app.add_option("--equilibrium-out", equilibrium_out,
+                 "With ac3 fitted: write the fitted lever-rule equilibrium table (for --equilibrium) to FILE")
+      ->type_name("FILE.csv");
   app.add_option("--tolerance", options.tolerance,
                  "Relative rise of the RMS misfit above its minimum that bounds the uncertainty range (default 0.1)")
       ->type_name("SHARE");
@@ -147,7 +187,10 @@ int main(int argc, char** argv) {
     options.parameters.clear();
     for (const std::string& name : fit_names) {
       const std::optional<Parameter> p = parameter_from_name(name);
-      if (!p) throw UsageError("--fit: '" + name + "' is not a parameter; the parameters are izero, ac1 and q");
+      if (!p) {
+        throw UsageError("--fit: '" + name + "' is not a parameter; the parameters are izero, ac1, q, lalpha, lcol "
+                         "and ac3");
+      }
       if (std::find(options.parameters.begin(), options.parameters.end(), *p) != options.parameters.end()) {
         throw UsageError("--fit: " + name + " is named twice");
       }
@@ -156,12 +199,22 @@ int main(int argc, char** argv) {
     if (!izero_bounds.empty()) options.izero_bounds = bounds_option(izero_bounds, "--izero-bounds");
     if (!ac1_bounds.empty()) options.ac1_bounds = bounds_option(ac1_bounds, "--ac1-bounds");
     if (!q_bounds.empty()) options.q_bounds = bounds_option(q_bounds, "--q-bounds");
+    if (!lalpha_bounds.empty()) options.lalpha_bounds = bounds_option(lalpha_bounds, "--lalpha-bounds");
+    if (!lcol_bounds.empty()) options.lcol_bounds = bounds_option(lcol_bounds, "--lcol-bounds");
+    if (!ac3_bounds.empty()) options.ac3_bounds = bounds_option(ac3_bounds, "--ac3-bounds");
+    options.ac3_start = ac3_start;
+    const bool fits_ac3 =
+        std::find(options.parameters.begin(), options.parameters.end(), Parameter::ac3) != options.parameters.end();
+    if (!equilibrium_out.empty() && !fits_ac3) {
+      throw UsageError("--equilibrium-out: only a fit of ac3 makes a table; add ac3 to --fit");
+    }
     if (curve_files.empty() && temperatures_file.empty()) {
       throw UsageError("no measurements: give --curve FILE.csv or --temperatures FILE.csv");
     }
     // An option given with an empty value is a mistake, not the option left out.
     for (const auto& [name, value] : {std::pair{"--temperatures", &temperatures_file}, std::pair{"-o", &output},
-                                      std::pair{"--report", &report_file}, std::pair{"--png", &png}}) {
+                                      std::pair{"--report", &report_file}, std::pair{"--png", &png},
+                                      std::pair{"--equilibrium-out", &equilibrium_out}}) {
       if (app.count(name) != 0 && value->empty()) throw UsageError(std::string(name) + " needs a file name");
     }
     for (const std::string& file : curve_files) {
@@ -195,16 +248,31 @@ int main(int argc, char** argv) {
     warn_steel_file(warnings, start, steel_file, net.get());
     // The results' places are taken before the fit, so that one that cannot be
     // written fails at once, not after the fit and the files written before it.
-    std::optional<AtomicFile> report_out, steel_out, png_out;
+    std::optional<AtomicFile> report_out, steel_out, png_out, table_out;
     if (!report_file.empty()) report_out.emplace(report_file, report_file);
     if (!output.empty()) steel_out.emplace(output, output);
     if (!png.empty()) png_out.emplace(png, png);
+    if (!equilibrium_out.empty()) table_out.emplace(equilibrium_out, equilibrium_out);
 
     std::cout << "morvane-fit: fitting " << [&] {
       std::string names;
       for (Parameter p : options.parameters) names += (names.empty() ? "" : ", ") + std::string(parameter_name(p));
       return names;
     }() << " of the steel " << steel_file << "\n";
+    // What the data can tell, at the starting steel: every parameter, ac3
+    // where its start is known.
+    std::optional<std::vector<ParameterSensitivity>> sensitivities;
+    if (want_sensitivity) {
+      std::vector<Parameter> all{Parameter::izero, Parameter::ac1, Parameter::q, Parameter::lalpha, Parameter::lcol};
+      if (options.ac3_start || start.equilibrium) all.push_back(Parameter::ac3);
+      try {
+        sensitivities = sensitivity(start, net, measurements, options, all);
+      } catch (const EquilibriumRangeError& e) {
+        throw uncovered_equilibrium(equilibrium_choice, e, "in a run of the sensitivity");
+      }
+      write_sensitivity(std::cout, *sensitivities);
+      std::cout << "\n";
+    }
     const FitReport report = [&] {
       try {
         return fit_steel(start, net, measurements, options);
@@ -216,19 +284,31 @@ int main(int argc, char** argv) {
     require_identifiable(report, options);
 
     // Every output prepared first and put in place together: the plot (what
-    // most often fails: no matplotlib), the report and the fitted steel
-    // appear all three or not at all.
+    // most often fails: no matplotlib), the report, the fitted steel and its
+    // table appear all together or not at all.
     if (png_out) {
       std::cout << std::flush;
       run_plot_script("plot_fit.py", {"-", png_out->temporary().string()}, fit_plot_data(report, measurements), png);
     }
-    if (report_out) report_out->stream() << fit_report_json(report);
-    if (steel_out) steel_out->stream() << steel_file_text(report.fitted, output);
+    // With a length or Ac3 fitted, the steel at full precision: the fixed
+    // fields would round the derived lengths apart.
+    const bool new_parameters = std::any_of(options.parameters.begin(), options.parameters.end(), [](Parameter p) {
+      return p == Parameter::lalpha || p == Parameter::lcol || p == Parameter::ac3;
+    });
+    if (report_out) report_out->stream() << fit_report_json(report, sensitivities ? &*sensitivities : nullptr);
+    if (steel_out) {
+      steel_out->stream() << (new_parameters ? steel_file_full_text(report.fitted, output)
+                                             : steel_file_text(report.fitted, output));
+    }
+    if (table_out) table_out->stream() << equilibrium_table_text(*report.fitted.equilibrium);
     commit_together({png_out ? &*png_out : nullptr, report_out ? &*report_out : nullptr,
-                     steel_out ? &*steel_out : nullptr});
+                     steel_out ? &*steel_out : nullptr, table_out ? &*table_out : nullptr});
     if (png_out) std::cout << "Plot: " << png << "\n";
     if (report_out) std::cout << "Report: " << report_file << "\n";
-    if (steel_out) {
+    if (table_out) std::cout << "Equilibrium table: " << equilibrium_out << "\n";
+    if (steel_out && new_parameters) {
+      std::cout << "\nFitted steel: " << output << " (every number at full precision)\n";
+    } else if (steel_out) {
       const Steel written = as_written(report.fitted, output);
       std::cout << "\nFitted steel: " << output << " (the layout keeps 4 significant digits of izero and q and one "
                 << "decimal of Ac1: izero " << free_number(written.izero) << ", Ac1 " << free_number(written.ac1)

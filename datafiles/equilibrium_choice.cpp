@@ -33,8 +33,7 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
   }
 }
 
-void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
-                             const std::string& shown, Dash dash) {
+std::string equilibrium_table_text(const EquilibriumTable& table) {
   const EquilibriumTable::Columns& columns = table.columns();
   EquilibriumCsv text;
   text.temperature_C = columns.temperature_C;
@@ -42,7 +41,12 @@ void write_equilibrium_table(const std::filesystem::path& file, const Equilibriu
   text.c_gamma_alpha = columns.c_gamma_alpha;
   text.c_gamma_theta = columns.c_gamma_theta;
   text.c_alpha_gamma = columns.c_alpha_gamma;
-  replace_file_atomically(file, equilibrium_csv_text(text), shown, dash);
+  return equilibrium_csv_text(text);
+}
+
+void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
+                             const std::string& shown, Dash dash) {
+  replace_file_atomically(file, equilibrium_table_text(table), shown, dash);
 }
 
 IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,

@@ -43,6 +43,8 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
 // "-" is standard output where `dash` says so.
 void write_equilibrium_table(const std::filesystem::path& file, const EquilibriumTable& table,
                              const std::string& shown, Dash dash = Dash::is_a_name);
+// The text write_equilibrium_table writes.
+std::string equilibrium_table_text(const EquilibriumTable& table);
 
 // A table's refusal at run time, reported against its file; `where` (if not
 // empty) is appended, e.g. the schedule point the run was heading for.

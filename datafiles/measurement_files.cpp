@@ -4,6 +4,7 @@
 #include "freeform.hpp"
 
 #include <fstream>
+#include <utility>
 
 namespace austenite {
 
@@ -30,10 +31,19 @@ TemperatureSet read_temperatures(std::istream& in, const std::string& shown) {
   const int rate = csv.column("rate_K_per_s");
   const int start = csv.column("T_start_C");
   const int finish = csv.column("T_finish_C");
+  const int half = csv.optional_column("T_50_C");
+  const int gone = csv.optional_column("T_pearlite_gone_C");
   TemperatureSet set;
   set.name = shown;
   while (csv.next()) {
-    set.rows.push_back({csv.number(rate), csv.optional_number(start), csv.optional_number(finish), csv.line_number()});
+    CharacteristicTemperature row;
+    row.rate = csv.number(rate);
+    row.start = csv.optional_number(start);
+    row.finish = csv.optional_number(finish);
+    row.line = csv.line_number();
+    if (half >= 0) row.half = csv.optional_number(half);
+    if (gone >= 0) row.pearlite_gone = csv.optional_number(gone);
+    set.rows.push_back(std::move(row));
   }
   return set;
 }

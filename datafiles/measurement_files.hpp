@@ -1,8 +1,10 @@
 #pragma once
 // Measurements from CSV files (header line, one record per line):
 //   a fraction curve      time_s,temperature_C,austenite
-//   start and finish      rate_K_per_s,T_start_C,T_finish_C
-//                         (either temperature may be empty)
+//   start and finish      rate_K_per_s,T_start_C,T_finish_C, and where the
+//                         user has them T_50_C (50 % austenite) and
+//                         T_pearlite_gone_C (the columns of a continuous-
+//                         heating diagram); any temperature may be empty
 // Columns are found by name; others are passed over. Failures are IoErrors
 // naming the file, the line and the value. `shown` is how messages and reports
 // call the file.
@@ -32,6 +34,8 @@ struct CharacteristicTemperature {
   std::optional<double> start;      // deg C at the start fraction
   std::optional<double> finish;     // deg C at the finish fraction
   long line = 0;                    // line of its file, for messages (0: none)
+  std::optional<double> half{};         // deg C at 50 % austenite
+  std::optional<double> pearlite_gone{};  // deg C where the pearlite is gone
 };
 
 struct TemperatureSet {

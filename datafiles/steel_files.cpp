@@ -40,6 +40,11 @@ std::string steel_file_text(const Steel& steel, const std::string& shown) {
                          steel.ac1, steel.izero, steel.q, shown);
 }
 
+std::string steel_file_full_text(const Steel& steel, const std::string& shown) {
+  return inputfile3_full_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
+                              steel.ac1, steel.izero, steel.q, shown);
+}
+
 void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown) {
   replace_file_atomically(file, steel_file_text(steel, shown), shown);
 }

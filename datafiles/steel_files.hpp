@@ -23,5 +23,7 @@ void check_steel_from(const Steel& steel, const std::string& shown);
 // Ac1.
 void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown);
 std::string steel_file_text(const Steel& steel, const std::string& shown);
+// The same layout with every number at full precision (inputfile3_full_text).
+std::string steel_file_full_text(const Steel& steel, const std::string& shown);
 
 }  // namespace austenite

@@ -32,7 +32,8 @@ namespace {
 
 using CurveArrays = std::tuple<std::string, std::vector<double>, std::vector<double>, std::vector<double>>;
 using Maybe = std::vector<std::optional<double>>;
-using TemperatureArrays = std::tuple<std::string, std::vector<double>, Maybe, Maybe>;
+// name, rate, start, finish, 50 %, pearlite gone.
+using TemperatureArrays = std::tuple<std::string, std::vector<double>, Maybe, Maybe, Maybe, Maybe>;
 
 // A file that cannot be opened is an OSError; what is in it a ValueError.
 template <class Read>
@@ -58,11 +59,13 @@ CurveArrays curve_arrays(const Curve& c) {
 }
 
 TemperatureArrays temperature_arrays(const TemperatureSet& s) {
-  TemperatureArrays out{s.name, {}, {}, {}};
+  TemperatureArrays out{s.name, {}, {}, {}, {}, {}};
   for (const CharacteristicTemperature& r : s.rows) {
     std::get<1>(out).push_back(r.rate);
     std::get<2>(out).push_back(r.start);
     std::get<3>(out).push_back(r.finish);
+    std::get<4>(out).push_back(r.half);
+    std::get<5>(out).push_back(r.pearlite_gone);
   }
   return out;
 }
@@ -77,15 +80,64 @@ Measurements measurements_of(const std::vector<CurveArrays>& curves, const std::
     for (std::size_t k = 0; k < t.size(); ++k) c.points.push_back({t[k], temp[k], f[k], 0});
     m.curves.push_back(std::move(c));
   }
-  for (const auto& [name, rate, start, finish] : sets) {
-    if (rate.size() != start.size() || rate.size() != finish.size()) {
+  for (const auto& [name, rate, start, finish, half, gone] : sets) {
+    if (rate.size() != start.size() || rate.size() != finish.size() || rate.size() != half.size() ||
+        rate.size() != gone.size()) {
       throw std::invalid_argument(name + ": rate, start and finish need one value each per row");
     }
     TemperatureSet s{name, {}};
-    for (std::size_t k = 0; k < rate.size(); ++k) s.rows.push_back({rate[k], start[k], finish[k], 0});
+    for (std::size_t k = 0; k < rate.size(); ++k) {
+      CharacteristicTemperature row{rate[k], start[k], finish[k], 0};
+      row.half = half[k];
+      row.pearlite_gone = gone[k];
+      s.rows.push_back(std::move(row));
+    }
     m.temperatures.push_back(std::move(s));
   }
   return m;
+}
+
+FitOptions options_of(const std::vector<std::string>& names, const py::dict& bounds, double tolerance,
+                      double start_fraction, double finish_fraction, double peak, double kelvin_per_fraction,
+                      int max_evaluations, const Resolution& resolution, int threads,
+                      std::optional<double> ac3_start) {
+  FitOptions options;
+  options.parameters.clear();
+  for (const std::string& name : names) {
+    const std::optional<Parameter> p = parameter_from_name(name);
+    if (!p) {
+      throw std::invalid_argument("'" + name + "' is not a parameter; the parameters are izero, ac1, q, lalpha, "
+                                  "lcol and ac3");
+    }
+    options.parameters.push_back(*p);
+  }
+  for (const auto& [key, value] : bounds) {
+    const std::string name = py::str(key);
+    const auto pair = value.cast<std::pair<double, double>>();
+    const Bounds b{pair.first, pair.second};
+    const std::optional<Parameter> p = parameter_from_name(name);
+    if (!p) {
+      throw std::invalid_argument("bounds of '" + name + "': the parameters are izero, ac1, q, lalpha, lcol and ac3");
+    }
+    switch (*p) {
+      case Parameter::izero: options.izero_bounds = b; break;
+      case Parameter::ac1: options.ac1_bounds = b; break;
+      case Parameter::q: options.q_bounds = b; break;
+      case Parameter::lalpha: options.lalpha_bounds = b; break;
+      case Parameter::lcol: options.lcol_bounds = b; break;
+      case Parameter::ac3: options.ac3_bounds = b; break;
+    }
+  }
+  options.tolerance = tolerance;
+  options.start_fraction = start_fraction;
+  options.finish_fraction = finish_fraction;
+  options.peak_C = peak;
+  options.kelvin_per_fraction = kelvin_per_fraction;
+  options.max_evaluations = max_evaluations;
+  options.resolution = resolution;
+  options.threads = threads;
+  options.ac3_start = ac3_start;
+  return options;
 }
 
 }  // namespace
@@ -106,36 +158,10 @@ void bind_fit(py::module_& m) {
       [](const Steel& start, const std::vector<CurveArrays>& curves, const std::vector<TemperatureArrays>& sets,
          const std::vector<std::string>& names, const py::dict& bounds, double tolerance, double start_fraction,
          double finish_fraction, double peak, double kelvin_per_fraction, int max_evaluations,
-         const Resolution& resolution, int threads, const PyNetwork& network) {
-        FitOptions options;
-        options.parameters.clear();
-        for (const std::string& name : names) {
-          const std::optional<Parameter> p = parameter_from_name(name);
-          if (!p) throw std::invalid_argument("'" + name + "' is not a parameter; the parameters are izero, ac1 and q");
-          options.parameters.push_back(*p);
-        }
-        for (const auto& [key, value] : bounds) {
-          const std::string name = py::str(key);
-          const auto pair = value.cast<std::pair<double, double>>();
-          const Bounds b{pair.first, pair.second};
-          if (name == "izero") {
-            options.izero_bounds = b;
-          } else if (name == "ac1") {
-            options.ac1_bounds = b;
-          } else if (name == "q") {
-            options.q_bounds = b;
-          } else {
-            throw std::invalid_argument("bounds of '" + name + "': the parameters are izero, ac1 and q");
-          }
-        }
-        options.tolerance = tolerance;
-        options.start_fraction = start_fraction;
-        options.finish_fraction = finish_fraction;
-        options.peak_C = peak;
-        options.kelvin_per_fraction = kelvin_per_fraction;
-        options.max_evaluations = max_evaluations;
-        options.resolution = resolution;
-        options.threads = threads;
+         const Resolution& resolution, int threads, const PyNetwork& network, std::optional<double> ac3_start) {
+        const FitOptions options =
+            options_of(names, bounds, tolerance, start_fraction, finish_fraction, peak, kelvin_per_fraction,
+                       max_evaluations, resolution, threads, ac3_start);
         const Measurements measurements = measurements_of(curves, sets);
         std::optional<FitReport> report;
         std::string text;
@@ -184,6 +210,47 @@ void bind_fit(py::module_& m) {
         return d;
       },
       "A fit of the steel's parameters (see morvane.fit).");
+  m.def(
+      "_sensitivity",
+      [](const Steel& start, const std::vector<CurveArrays>& curves, const std::vector<TemperatureArrays>& sets,
+         const std::vector<std::string>& names, double start_fraction, double finish_fraction, double peak,
+         const Resolution& resolution, int threads, const PyNetwork& network, std::optional<double> ac3_start) {
+        std::vector<Parameter> parameters;
+        for (const std::string& name : names) {
+          const std::optional<Parameter> p = parameter_from_name(name);
+          if (!p) {
+            throw std::invalid_argument("'" + name + "' is not a parameter; the parameters are izero, ac1, q, "
+                                        "lalpha, lcol and ac3");
+          }
+          parameters.push_back(*p);
+        }
+        const FitOptions options = options_of({"izero"}, py::dict(), 0.1, start_fraction, finish_fraction, peak,
+                                              200.0, 1, resolution, threads, ac3_start);
+        const Measurements measurements = measurements_of(curves, sets);
+        std::vector<ParameterSensitivity> table;
+        {
+          py::gil_scoped_release unlocked;
+          check_fit_input(start, measurements, options);
+          table = sensitivity(start, network.network, measurements, options, parameters);
+        }
+        py::list rows;
+        for (const ParameterSensitivity& p : table) {
+          for (const SensitivityEntry& e : p.entries) {
+            py::dict d;
+            d["parameter"] = std::string(parameter_name(p.parameter));
+            d["value"] = p.value;
+            d["step"] = p.step;
+            d["measurement"] = e.measurement;
+            d["quantity"] = e.quantity;
+            d["rate_K_per_s"] = e.rate;
+            d["change"] = e.change;
+            d["identifiable"] = p.identifiable;
+            rows.append(d);
+          }
+        }
+        return rows;
+      },
+      "The sensitivity table (see morvane.sensitivity).");
 }
 
 }  // namespace austenite::python

@@ -24,8 +24,33 @@
 // (200 K per unit fraction unless set: 2 K count as 0.01 in fraction), and the
 // RMS is then in fraction.
 //
-// Parameters: `izero` (fitted on a log10 scale), Ac1 (degC) and `q`, each
-// within bounds. The search is deterministic, in two stages: NLopt's DIRECT-L
+// Temperature sets may also hold the 50 % temperature and the temperature at
+// which the pearlite is gone (those of the continuous-heating diagrams of
+// cht.hpp, whose CSV a set reads as it is); a row that has either is modelled
+// by that diagram's heating as well, with no hold.
+//
+// Parameters, each within bounds and on the scale that suits it:
+//   izero    log10 scale; default bounds 1e-4 to 10
+//   ac1      deg C; default the starting Ac1 -40 K to +40 K
+//   q        linear; default 0.5 to 20
+//   lalpha   the ferrite half-thickness, log scale; the pearlite half-
+//            thickness follows in proportion and the repeat unit is their sum,
+//            so that the steel's pearlite fraction lpearl / lhypo stays as it
+//            is (C / 0.77 by the lever rule for a steel of the dialogue) and
+//            so does the lever-rule table of ac3; default the starting value
+//            /4 to x4
+//   lcol     the pearlite colony diameter, log scale; default /4 to x4
+//   ac3      the slow-heating Ac3 (deg C) of a lever-rule equilibrium table
+//            made for the steel at its Ac1 and its pearlite fraction
+//            lpearl / lhypo, as morvane-eqtable makes it (rows every 1 K, up
+//            to 1500 deg C); it starts from FitOptions::ac3_start, or else
+//            from the first temperature at which the starting steel's table
+//            reaches a fraction of 1; default bounds the start -40 K to +40 K,
+//            above the highest Ac1 tried.
+// The misfit before the fit is that of the starting steel with the starting
+// values set (for lalpha, lcol and ac3: what set_parameter makes of them).
+//
+// The search is deterministic, in two stages: NLopt's DIRECT-L
 // samples the whole box (a fixed number of evaluations per parameter), then
 // BOBYQA (COBYLA for a single parameter) goes on from the best point found,
 // with fixed stopping rules, and starts afresh from its best point with smaller
@@ -66,9 +91,9 @@ struct Measurements {
   std::vector<TemperatureSet> temperatures;
 };
 
-enum class Parameter { izero, ac1, q };
+enum class Parameter { izero, ac1, q, lalpha, lcol, ac3 };
 
-// "izero", "ac1", "q".
+// "izero", "ac1", "q", "lalpha", "lcol", "ac3".
 std::string_view parameter_name(Parameter parameter);
 // The parameter of that name; std::nullopt for any other text.
 std::optional<Parameter> parameter_from_name(std::string_view name);
@@ -86,6 +111,10 @@ struct FitOptions {
   // deg C; unset: 40 K either side of the starting steel's Ac1.
   std::optional<Bounds> ac1_bounds;
   Bounds q_bounds{0.5, 20.0};
+  std::optional<Bounds> lalpha_bounds;  // m; unset: the starting value /4 to x4
+  std::optional<Bounds> lcol_bounds;    // m; unset: the starting value /4 to x4
+  std::optional<Bounds> ac3_bounds;     // deg C; unset: the starting Ac3 -40 K to +40 K
+  std::optional<double> ac3_start;      // deg C; unset: from the starting steel's table
   double tolerance = 0.10;          // relative rise of the RMS that bounds the uncertainty range
   double start_fraction = 0.01;     // austenite fraction that defines the start temperature
   double finish_fraction = 0.99;    // ... and the finish temperature
@@ -119,6 +148,8 @@ struct Prediction {
   std::vector<double> austenite;                   // curves
   std::vector<std::optional<double>> start;        // temperature sets
   std::vector<std::optional<double>> finish;
+  std::vector<std::optional<double>> half;           // where measured
+  std::vector<std::optional<double>> pearlite_gone;  // where measured
   std::vector<bool> start_reached;
   std::vector<bool> finish_reached;
 };
@@ -154,6 +185,51 @@ struct Misfit {
 };
 
 Misfit misfit(const Measurements& measurements, const Predictions& predictions, const FitOptions& options);
+
+// The parameters' values in `steel`: ac3 is the slow-heating Ac3 of its
+// equilibrium (FitOptions::ac3_start, else the first temperature at which its
+// table reaches a fraction of 1); FitError for ac3 of a steel with neither.
+double parameter_value(const Steel& steel, Parameter parameter, const FitOptions& options);
+
+// `steel` with one parameter set to `value`: lalpha with the pearlite
+// half-thickness in proportion and the repeat unit their sum (the pearlite
+// fraction kept), ac3 as a new lever-rule table at the steel's Ac1 and
+// pearlite fraction (so set ac1 and lalpha before ac3).
+void set_parameter(Steel& steel, Parameter parameter, double value);
+
+// What the measurements can tell: for each parameter, how much each modelled
+// value moves when the parameter changes by 10 % (lengths, izero, q: times
+// 1.1) or, for the temperatures Ac1 and Ac3, by 10 K, from the starting steel
+// (with ac3 among the parameters and no table of its own: with the lever-rule
+// table of its starting Ac3, for every parameter alike).
+// Per curve the largest change of the fraction over its points; per rate of a
+// temperature set the change of each measured temperature, in K. A parameter
+// that moves no measured value by more than 0.5 K (or 0.005 in fraction) is not
+// identifiable from these measurements: that is less than a dilatometer
+// resolves, and changes of a few tenths of a kelvin are also the model's own
+// jitter (the level crossings move with the processed points of a run).
+struct SensitivityEntry {
+  std::string measurement;  // the curve, or the set and its rate
+  std::string quantity;     // "austenite", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C"
+  double rate = 0.0;        // K/s (0 for a curve)
+  double change = 0.0;      // K or fraction
+};
+struct ParameterSensitivity {
+  Parameter parameter = Parameter::izero;
+  double value = 0.0;  // at the start
+  double step = 0.0;   // the change applied, in the parameter's own unit
+  std::vector<SensitivityEntry> entries;
+  bool identifiable = true;
+};
+inline constexpr double sensitivity_share = 0.10;
+inline constexpr double sensitivity_kelvin = 10.0;  // the step of ac1 and ac3
+inline constexpr double sensitivity_floor_kelvin = 0.5;
+inline constexpr double sensitivity_floor_fraction = 0.005;
+// Every parameter of `parameters` (in that order); the same to the last bit on
+// any number of threads.
+std::vector<ParameterSensitivity> sensitivity(const Steel& start, const std::shared_ptr<const Network>& network,
+                                              const Measurements& measurements, const FitOptions& options,
+                                              const std::vector<Parameter>& parameters);
 
 struct ParameterResult {
   Parameter parameter = Parameter::izero;

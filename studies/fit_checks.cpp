@@ -2,12 +2,14 @@
 #include "fit.hpp"
 
 #include "cht.hpp"
+#include "equilibrium.hpp"
 #include "fit_parts.hpp"
 #include "plausibility.hpp"
 #include "schedule.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace austenite {
 using namespace fit_parts;
@@ -19,8 +21,9 @@ void check_bounds(Parameter p, const Bounds& b) {
     throw FitError("the bounds of " + name + " must be finite with low < high, not " + number(b.low) + " and " +
                    number(b.high));
   }
-  if (p == Parameter::izero && !(b.low > 0.0)) {
-    throw FitError("the bounds of izero must be positive (it is fitted on a log scale), not " + number(b.low));
+  if (on_log_scale(p) && !(b.low > 0.0)) {
+    throw FitError("the bounds of " + name + " must be positive (it is fitted on a log scale), not " +
+                   number(b.low));
   }
   // The model refuses a negative q (check_steel): a search there would fail midway.
   if (p == Parameter::q && !(b.low >= 0.0)) {
@@ -32,6 +35,13 @@ void check_bounds(Parameter p, const Bounds& b) {
 double lowest_ac1(const Steel& start, const FitOptions& options) {
   for (Parameter p : options.parameters) {
     if (p == Parameter::ac1) return bounds_of(p, start, options).low;
+  }
+  return start.ac1;
+}
+// ... and the highest.
+double highest_ac1(const Steel& start, const FitOptions& options) {
+  for (Parameter p : options.parameters) {
+    if (p == Parameter::ac1) return bounds_of(p, start, options).high;
   }
   return start.ac1;
 }
@@ -82,7 +92,7 @@ void check_temperatures(const TemperatureSet& set, double ac1, const FitOptions&
     if (!(row.rate > 0.0) || !std::isfinite(row.rate)) {
       throw FitError(at + ": the heating rate " + number(row.rate) + " K/s is not positive");
     }
-    for (const auto& t : {row.start, row.finish}) {
+    for (const auto& t : {row.start, row.finish, row.half, row.pearlite_gone}) {
       if (!t) continue;
       ++values;
       if (!std::isfinite(*t)) throw FitError(at + ": a temperature is not finite");
@@ -123,6 +133,22 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
       }
     }
     check_bounds(options.parameters[i], bounds_of(options.parameters[i], start, options));
+  }
+  if (fitted(options, Parameter::ac3)) {
+    const Bounds b = bounds_of(Parameter::ac3, start, options);
+    const double ac1 = highest_ac1(start, options);
+    if (!(b.low > ac1)) {
+      throw FitError("the bounds of ac3 must lie above Ac1 (" + number(ac1) + " degC, the highest tried), not " +
+                     number(b.low) + " to " + number(b.high));
+    }
+    if (!(b.high < ac3_table_top)) {
+      throw FitError("the bounds of ac3 must lie below " + number(ac3_table_top) + " degC, not " + number(b.high));
+    }
+    try {
+      check_lever_rule(start.composition[0], start.lpearl / start.lhypo, CriticalTemperatures{ac1, b.low});
+    } catch (const std::invalid_argument& e) {
+      throw FitError(std::string("ac3: ") + e.what());
+    }
   }
   if (!(options.start_fraction > 0.0 && options.start_fraction < options.finish_fraction &&
         options.finish_fraction < 1.0)) {

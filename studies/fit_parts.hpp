@@ -4,7 +4,8 @@
 //   fit_predictions.cpp  the model's values at the measured points, and the misfit
 //   fit_search.cpp       the search for the least misfit (NLopt)
 //   fit_uncertainty.cpp  the range of each parameter about the fitted values
-//   fit.cpp              the fit from start to end, and the parameters' names
+//   fit_sensitivity.cpp  how much each parameter moves the measured values
+//   fit.cpp              the fit from start to end, the parameters' names and values
 
 #include "fit.hpp"
 
@@ -19,14 +20,22 @@ std::string number(double value);
 // "NAME: line N", or NAME alone without a line.
 std::string where(const std::string& name, long line);
 
-// The optimiser works on x: log10(izero), Ac1 in deg C, q.
+// The optimiser works on x: log10 of izero and of the lengths, Ac1 and Ac3 in
+// deg C, q.
+bool on_log_scale(Parameter p);
 double to_x(Parameter p, double value);
 double from_x(Parameter p, double x);
 
-double& field_of(Steel& steel, Parameter p);
-double value_of(const Steel& steel, Parameter p);
-// The bounds of `p` as given, or those of Ac1 about the starting steel's.
+// The bounds of `p` as given, or the defaults about the starting steel's
+// values (fit.hpp).
 Bounds bounds_of(Parameter p, const Steel& start, const FitOptions& options);
+// Whether `p` is among the parameters fitted.
+bool fitted(const FitOptions& options, Parameter p);
+
+// The lever-rule table of a fitted Ac3: rows every 1 K from Ac1 and up to
+// 1500 deg C, as morvane-eqtable makes them.
+inline constexpr double ac3_table_step = 1.0;    // K
+inline constexpr double ac3_table_top = 1500.0;  // deg C
 
 // The misfit as a function of the optimiser's coordinates, counting its
 // evaluations.
@@ -36,13 +45,8 @@ class Objective {
             const FitOptions& options)
       : start_(start), network_(network), measurements_(measurements), options_(options) {}
 
-  Steel steel_at(const std::vector<double>& x) const {
-    Steel steel = start_;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      field_of(steel, options_.parameters[i]) = from_x(options_.parameters[i], x[i]);
-    }
-    return steel;
-  }
+  // The starting steel with the parameters at x (set_parameter, Ac3 last).
+  Steel steel_at(const std::vector<double>& x) const;
 
   // A misfit that is not a number (a model run gone non-finite) counts as
   // the worst there is, so neither the search nor the ranges settle on it.

@@ -69,6 +69,9 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
   const std::vector<Task> tasks = tasks_of(measurements);
   std::vector<std::vector<double>> curve_results(measurements.curves.size());
   std::vector<HeatingTemperatures> heating_results(tasks.size());
+  // The 50 % and pearlite-gone temperatures, of the diagram's own heating.
+  std::vector<std::optional<double>> half_results(tasks.size());
+  std::vector<std::optional<double>> gone_results(tasks.size());
   // Each task writes only its own slot; fewer than one thread is one.
   parallel_for(tasks.size(), static_cast<unsigned>(std::max(1, options.threads)), [&](std::size_t k) {
     const Task& task = tasks[k];
@@ -78,7 +81,13 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
         curve_results[task.set] = curve_fractions(steel, network, measurements.curves[task.set], options);
       } else {
         const TemperatureSet& set = measurements.temperatures[task.set];
-        heating_results[k] = heating_temperatures(steel, network, set.rows[task.row].rate, options);
+        const CharacteristicTemperature& row = set.rows[task.row];
+        heating_results[k] = heating_temperatures(steel, network, row.rate, options);
+        if (row.half || row.pearlite_gone) {
+          const ChtRow diagram = cht_row(steel, network, row.rate, options.peak_C, 0.0, options.resolution);
+          if (row.half) half_results[k] = diagram.half_C.value_or(options.peak_C);
+          if (row.pearlite_gone) gone_results[k] = diagram.pearlite_gone_C.value_or(options.peak_C);
+        }
       }
     } catch (const EquilibriumRangeError&) {
       throw;  // a fault of the steel's equilibrium table, which the caller names
@@ -99,6 +108,8 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
   for (const TemperatureSet& set : measurements.temperatures) {
     Prediction p;
     for (const CharacteristicTemperature& row : set.rows) {
+      p.half.push_back(half_results[k]);
+      p.pearlite_gone.push_back(gone_results[k]);
       const HeatingTemperatures& h = heating_results[k++];
       p.start.push_back(row.start ? std::optional<double>(h.start) : std::nullopt);
       p.finish.push_back(row.finish ? std::optional<double>(h.finish) : std::nullopt);
@@ -138,6 +149,14 @@ Misfit misfit(const Measurements& measurements, const Predictions& predictions, 
       }
       if (set.rows[r].finish) {
         sum += squared(*p.finish[r] - *set.rows[r].finish);
+        ++n;
+      }
+      if (set.rows[r].half) {
+        sum += squared(*p.half[r] - *set.rows[r].half);
+        ++n;
+      }
+      if (set.rows[r].pearlite_gone) {
+        sum += squared(*p.pearlite_gone[r] - *set.rows[r].pearlite_gone);
         ++n;
       }
     }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdio>
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace austenite {
@@ -22,11 +24,17 @@ std::string plural(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string unit_of(Parameter p) { return p == Parameter::ac1 ? " degC" : ""; }
+std::string unit_of(Parameter p) {
+  if (p == Parameter::ac1 || p == Parameter::ac3) return " degC";
+  if (p == Parameter::lalpha || p == Parameter::lcol) return " m";
+  return "";
+}
 
 long temperature_count(const TemperatureSet& set) {
   long n = 0;
-  for (const CharacteristicTemperature& row : set.rows) n += (row.start ? 1 : 0) + (row.finish ? 1 : 0);
+  for (const CharacteristicTemperature& row : set.rows) {
+    n += (row.start ? 1 : 0) + (row.finish ? 1 : 0) + (row.half ? 1 : 0) + (row.pearlite_gone ? 1 : 0);
+  }
   return n;
 }
 
@@ -80,7 +88,87 @@ std::string parameters_label(const FitReport& report, bool after) {
 
 }  // namespace
 
-std::string fit_report_json(const FitReport& report) {
+std::string sensitivity_json(const std::vector<ParameterSensitivity>& table) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ParameterSensitivity& p = table[i];
+    out += (i ? ", " : "") + std::string("\"") + std::string(parameter_name(p.parameter)) +
+           "\": {\"value\": " + csv_number(p.value) + ", \"step\": " + csv_number(p.step) +
+           ", \"identifiable\": " + (p.identifiable ? "true" : "false") + ", \"changes\": [";
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      const SensitivityEntry& e = p.entries[k];
+      out += (k ? ", " : "") + std::string("{\"measurement\": ") + json_string(e.measurement) +
+             ", \"quantity\": " + json_string(e.quantity) + ", \"rate\": " + csv_number(e.rate) +
+             ", \"change\": " + csv_number(e.change) + "}";
+    }
+    out += "]}";
+  }
+  return out + "}";
+}
+
+void write_sensitivity(std::ostream& out, const std::vector<ParameterSensitivity>& table) {
+  out << "Sensitivity: how much each modelled value moves when a parameter rises by "
+      << figure(sensitivity_share * 100.0) << " % (Ac1 and Ac3: by " << figure(sensitivity_kelvin)
+      << " K), from the starting steel; K for temperatures, fraction for curves (the largest change over the "
+         "curve)\n";
+  if (table.empty()) return;
+  constexpr std::size_t column = 12;
+  const auto step_unit = [](Parameter p) {
+    return p == Parameter::ac1 || p == Parameter::ac3 ? std::string(" K") : unit_of(p);
+  };
+  std::vector<std::string> labels;
+  std::size_t first = std::string("identifiable").size();
+  for (const SensitivityEntry& e : table.front().entries) {
+    std::string label = e.measurement;
+    if (e.rate > 0.0) {
+      label += ' ';
+      label += figure(e.rate);
+      label += " K/s";
+    }
+    label += ' ';
+    label += e.quantity;
+    first = std::max(first, label.size());
+    labels.push_back(std::move(label));
+  }
+  first += 2;
+  // One line: the label, then a column per parameter, without trailing blanks.
+  const auto line = [&](const std::string& label, const auto& cell) {
+    std::string text = "  ";
+    text += padded(label, first);
+    for (const ParameterSensitivity& p : table) text += padded(cell(p), column);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out << text << "\n";
+  };
+  line("parameter", [](const ParameterSensitivity& p) { return std::string(parameter_name(p.parameter)); });
+  line("at", [](const ParameterSensitivity& p) { return figure(p.value); });
+  line("rises by", [&](const ParameterSensitivity& p) {
+    std::string cell = figure(p.step);
+    cell += step_unit(p.parameter);
+    return cell;
+  });
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    line(labels[k], [&](const ParameterSensitivity& p) {
+      const double change = p.entries[k].change;
+      std::string cell(change >= 0.0 ? "+" : "");
+      cell += figure(change, 3);
+      return cell;
+    });
+  }
+  line("identifiable", [](const ParameterSensitivity& p) { return std::string(p.identifiable ? "yes" : "no"); });
+  std::string none;
+  for (const ParameterSensitivity& p : table) {
+    if (p.identifiable) continue;
+    if (!none.empty()) none += ", ";
+    none += parameter_name(p.parameter);
+  }
+  if (!none.empty()) {
+    out << "Not identifiable from these measurements (it moves no measured value by more than "
+        << figure(sensitivity_floor_kelvin) << " K or " << figure(sensitivity_floor_fraction)
+        << " in fraction): " << none << "\n";
+  }
+}
+
+std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity) {
   std::string out = "{";
   for (const ParameterResult& r : report.parameters) {
     out += '"';
@@ -94,6 +182,7 @@ std::string fit_report_json(const FitReport& report) {
     out += "}, ";
   }
   out += "\"rms_before\": " + csv_number(report.before.rms) + ", \"rms_after\": " + csv_number(report.after.rms);
+  if (sensitivity) out += ", \"sensitivity\": " + sensitivity_json(*sensitivity);
   out += "}\n";
   return out;
 }
@@ -190,11 +279,13 @@ std::string fit_plot_data(const FitReport& report, const Measurements& m) {
   }
   for (std::size_t s = 0; s < m.temperatures.size(); ++s) {
     std::vector<double> rate;
-    std::vector<std::optional<double>> start, finish;
+    std::vector<std::optional<double>> start, finish, half, gone;
     for (const CharacteristicTemperature& row : m.temperatures[s].rows) {
       rate.push_back(row.rate);
       start.push_back(row.start);
       finish.push_back(row.finish);
+      half.push_back(row.half);
+      gone.push_back(row.pearlite_gone);
     }
     const Prediction& b = report.predictions_before.temperatures[s];
     const Prediction& a = report.predictions_after.temperatures[s];
@@ -204,7 +295,17 @@ std::string fit_plot_data(const FitReport& report, const Measurements& m) {
            ", \"finish\": " + json_list(finish) + ", \"start_before\": " + json_list(b.start) +
            ", \"finish_before\": " + json_list(b.finish) + ", \"start_after\": " + json_list(a.start) +
            ", \"finish_after\": " + json_list(a.finish) + ", \"start_reached_after\": " +
-           json_list(a.start_reached) + ", \"finish_reached_after\": " + json_list(a.finish_reached) + "}";
+           json_list(a.start_reached) + ", \"finish_reached_after\": " + json_list(a.finish_reached);
+    // The 50 % and pearlite-gone temperatures, where any was measured.
+    for (const auto& [key, measured, before, after] :
+         {std::tuple{"half", &half, &b.half, &a.half},
+          std::tuple{"pearlite_gone", &gone, &b.pearlite_gone, &a.pearlite_gone}}) {
+      if (std::none_of(measured->begin(), measured->end(), [](const auto& v) { return v.has_value(); })) continue;
+      const std::string k(key);
+      out += ", \"" + k + "\": " + json_list(*measured) + ", \"" + k + "_before\": " + json_list(*before) +
+             ", \"" + k + "_after\": " + json_list(*after);
+    }
+    out += "}";
     sep = ",";
   }
   return out + "\n]}\n";

@@ -6,14 +6,23 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace austenite {
 
 // {"izero": {"value": V, "low": L, "high": H}, ..., "rms_before": R0,
 // "rms_after": R1}: one entry per fitted parameter in the order fitted, the
 // parameter's own value (izero itself, Ac1 in deg C), numbers as the shortest
-// text that reads back to the same double. Ends with a line feed.
-std::string fit_report_json(const FitReport& report);
+// text that reads back to the same double. With a sensitivity table, also
+// "sensitivity": {"lalpha": {"value", "step", "identifiable", "changes":
+// [{"measurement", "quantity", "rate", "change"}, ...]}, ...} after the misfit.
+// Ends with a line feed.
+std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity = nullptr);
+
+// The sensitivity table as JSON (the value of "sensitivity" above), and for
+// the console.
+std::string sensitivity_json(const std::vector<ParameterSensitivity>& table);
+void write_sensitivity(std::ostream& out, const std::vector<ParameterSensitivity>& table);
 
 // The console report: the measurements, how the model was run and the misfit
 // formed, the optimiser and why it stopped, the parameters with their ranges

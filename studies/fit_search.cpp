@@ -28,6 +28,8 @@ constexpr int global_evaluations_per_parameter = 40;
 constexpr double izero_xtol = 1.0e-4;  // in log10(izero): 0.023 % of izero
 constexpr double ac1_xtol = 0.01;      // K
 constexpr double q_xtol = 1.0e-3;
+constexpr double length_xtol = 1.0e-4;  // in log10 of the length: 0.023 %
+constexpr double ac3_xtol = 0.01;       // K
 constexpr double initial_step_share = 0.0625;
 
 double xtol_of(Parameter p) {
@@ -35,6 +37,9 @@ double xtol_of(Parameter p) {
     case Parameter::izero: return izero_xtol;
     case Parameter::ac1: return ac1_xtol;
     case Parameter::q: return q_xtol;
+    case Parameter::lalpha:
+    case Parameter::lcol: return length_xtol;
+    case Parameter::ac3: return ac3_xtol;
   }
   return izero_xtol;
 }

@@ -12,7 +12,9 @@ measurement:
                        fit, against temperature (degC);
   kind "temperatures"  the measured start and finish temperatures against the
                        heating rate (K/s, log scale) and the model's before and
-                       after the fit (null where not measured).
+                       after the fit (null where not measured); also the 50 %
+                       ("half") and pearlite-gone ("pearlite_gone") temperatures
+                       where the panel has them.
 
 The PNG is written whole or not at all. Needs Python 3 and matplotlib (Agg backend, no display).
 Exit status 0 on success, 1 on an error in the data or the output, 2 on a bad
@@ -48,17 +50,31 @@ def curve_panel(ax, panel, before_label, after_label):
 
 def temperatures_panel(ax, panel, before_label, after_label):
     rate = panel["rate"]
-    for which, marker in (("start", "o"), ("finish", "s")):
+    # With the 50 % and pearlite-gone temperatures too, the model's lines are
+    # named once for all four, so that the legend leaves room for the data.
+    many = "half" in panel or "pearlite_gone" in panel
+    names = {"start": "start", "half": "50 %", "pearlite_gone": "pearlite gone", "finish": "finish"}
+    named = set()
+    for which, marker in (("start", "o"), ("half", "^"), ("pearlite_gone", "v"), ("finish", "s")):
+        if which not in panel:
+            continue
         points = [(r, m) for r, m in zip(rate, panel[which]) if m is not None]
         if points:
             ax.plot([p[0] for p in points], [p[1] for p in points], marker, color="black", markersize=5,
-                    linestyle="none", label=which + ", measured")
+                    linestyle="none", label=(names[which] if many else which) + ", measured")
         for stage, style, color, label in (("before", "--", "tab:blue", before_label),
                                            ("after", "-", "tab:red", after_label)):
             modelled = [(r, m) for r, m in zip(rate, panel[which + "_" + stage]) if m is not None]
             if modelled:
+                if not many:
+                    text = which + ", model " + stage + ": " + label
+                elif stage not in named:
+                    text = "model " + stage + ": " + label
+                    named.add(stage)
+                else:
+                    text = None
                 ax.plot([p[0] for p in modelled], [p[1] for p in modelled], style, color=color, marker=marker,
-                        markersize=3, fillstyle="none", label=which + ", model " + stage + ": " + label)
+                        markersize=3, fillstyle="none", label=text)
     if all(r > 0 for r in rate):
         ax.set_xscale("log")
     ax.set_xlabel("heating rate (K/s)")

@@ -66,6 +66,7 @@ __all__ = [
     "fit",
     "grades",
     "run",
+    "sensitivity",
     "tta",
     "__version__",
 ]
@@ -686,21 +687,31 @@ def _temperature_set_of(item, k):
     if isinstance(item, (str, os.PathLike)):
         return _morvane._read_temperatures(item)
     name = f"temperatures {k}"
+    half = gone = None
     if _is_frame(item):
         rate, start, finish = _columns(item, ("rate_K_per_s", "T_start_C", "T_finish_C"), name)
+        if "T_50_C" in item.columns:
+            half = _columns(item, ("T_50_C",), name)[0]
+        if "T_pearlite_gone_C" in item.columns:
+            gone = _columns(item, ("T_pearlite_gone_C",), name)[0]
     else:
         try:
             rate, start, finish = item
         except (TypeError, ValueError):
             raise TypeError(f"{name} must be a file, a DataFrame or a (rate, T_start, T_finish) triple") from None
-    return (name, _schedule_array(rate, f"rate of {name}").tolist(),
-            _optional_temperatures(start, f"T_start of {name}"), _optional_temperatures(finish, f"T_finish of {name}"))
+    rates = _schedule_array(rate, f"rate of {name}").tolist()
+    missing = [None] * len(rates)
+    return (name, rates, _optional_temperatures(start, f"T_start of {name}"),
+            _optional_temperatures(finish, f"T_finish of {name}"),
+            missing if half is None else _optional_temperatures(half, f"T_50 of {name}"),
+            missing if gone is None else _optional_temperatures(gone, f"T_pearlite_gone of {name}"))
 
 
 def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network: Optional[Network] = None,
         bounds: Optional[dict] = None, tolerance: float = 0.1, start_fraction: float = 0.01,
         finish_fraction: float = 0.99, peak: float = 1200.0, kelvin_per_fraction: float = 200.0,
-        max_evaluations: int = 200, resolve: Union[bool, Resolution] = True, threads: Optional[int] = None):
+        max_evaluations: int = 200, resolve: Union[bool, Resolution] = True, threads: Optional[int] = None,
+        ac3_start: Optional[float] = None):
     """Fits the steel's kinetic parameters to measured dilatometry, as
     morvane-fit does; returns (fitted_steel, FitReport).
 
@@ -711,11 +722,22 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
                   runs resolved on each measured schedule
     temperatures  sets of start and finish temperatures of continuous heating
                   from 20 degrees Celsius, each a CSV file (rate_K_per_s,
-                  T_start_C,T_finish_C), a DataFrame or a (rate, T_start,
-                  T_finish) triple (None or NaN for a temperature not measured)
-    parameters    what to fit: "izero" (on a log scale), "ac1", "q"
-    bounds        {name: (low, high)}: izero 1e-4 to 10, Ac1 40 K either side of
-                  the starting one, q 0.5 to 20 unless given
+                  T_start_C,T_finish_C and, where measured, T_50_C and
+                  T_pearlite_gone_C: the CSV of morvane-cht reads as it is), a
+                  DataFrame with those columns or a (rate, T_start, T_finish)
+                  triple (None or NaN for a temperature not measured)
+    parameters    what to fit: "izero" (on a log scale), "ac1", "q", "lalpha"
+                  (the ferrite half-thickness, on a log scale, the pearlite and
+                  repeat-unit half-thicknesses following by the lever rule),
+                  "lcol" (the colony diameter, on a log scale), "ac3" (the
+                  slow-heating Ac3 of a lever-rule equilibrium table made at
+                  the steel's Ac1, as morvane-eqtable makes it)
+    bounds        {name: (low, high)}: izero 1e-4 to 10, Ac1 and Ac3 40 K either
+                  side of the starting ones, q 0.5 to 20, lalpha and lcol the
+                  starting value /4 to x4 unless given
+    ac3_start     the starting Ac3 in degrees Celsius (None: the first
+                  temperature at which the steel's equilibrium table reaches a
+                  fraction of 1)
     tolerance     relative rise of the RMS misfit that bounds the uncertainty
                   range of each parameter
     start_fraction, finish_fraction  the fractions that define the start and
@@ -749,9 +771,48 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
         threads = _threads_of(threads)
     out = _morvane._fit(steel, curve_list, set_list, list(parameters), dict(bounds or {}), float(tolerance),
                         float(start_fraction), float(finish_fraction), float(peak), float(kelvin_per_fraction),
-                        _evaluations_of(max_evaluations), resolution, threads, _network_of(network))
+                        _evaluations_of(max_evaluations), resolution, threads, _network_of(network),
+                        None if ac3_start is None else float(ac3_start))
     for message in out["warnings"]:
         warnings.warn(f"the starting steel: {message}", InputWarning, stacklevel=2)
     if out["not_identifiable"]:
         raise ValueError(out["not_identifiable"])
     return out["steel"], FitReport(out)
+
+
+SENSITIVITY_COLUMNS = ("parameter", "value", "step", "measurement", "quantity", "rate_K_per_s", "change",
+                       "identifiable")
+
+
+def sensitivity(steel: Steel, curves=(), temperatures=(),
+                parameters=("izero", "ac1", "q", "lalpha", "lcol"), network: Optional[Network] = None,
+                start_fraction: float = 0.01, finish_fraction: float = 0.99, peak: float = 1200.0,
+                resolve: Union[bool, Resolution] = True, threads: Optional[int] = None,
+                ac3_start: Optional[float] = None):
+    """What the measurements can tell, as morvane-fit --sensitivity prints it:
+    a pandas DataFrame with one row per parameter and measured value, the
+    columns parameter, value (at the start), step (the change applied: 10 %,
+    or 10 K of Ac1 and Ac3), measurement, quantity ("austenite" for a curve,
+    the largest change over it; "T_start_C", "T_finish_C", ... for a rate),
+    rate_K_per_s (0 for a curve), change (K or fraction) and identifiable
+    (False for a parameter that moves no measured value by more than 0.5 K or
+    0.005 in fraction). The arguments are those of fit; add "ac3" to
+    parameters with ac3_start or a steel with an equilibrium table. Raises
+    ImportError when pandas is not installed.
+    """
+    pd = _pandas("morvane.sensitivity()")
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    if isinstance(parameters, str):
+        parameters = [p.strip() for p in parameters.split(",")]
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("the sensitivity runs the model resolved: resolve must be True or a morvane.Resolution")
+    curve_list = [_curve_of(c, k) for k, c in enumerate(curves)]
+    set_list = [_temperature_set_of(s, k) for k, s in enumerate(temperatures)]
+    count = len(curve_list) + sum(len(s[1]) for s in set_list)
+    threads = max(1, min(count, os.cpu_count() or 1)) if threads is None else _threads_of(threads)
+    rows = _morvane._sensitivity(steel, curve_list, set_list, list(parameters), float(start_fraction),
+                                 float(finish_fraction), float(peak), resolution, threads, _network_of(network),
+                                 None if ac3_start is None else float(ac3_start))
+    return pd.DataFrame({c: [r[c] for r in rows] for c in SENSITIVITY_COLUMNS}, columns=list(SENSITIVITY_COLUMNS))

@@ -202,11 +202,15 @@ def _batch(
     threads: int,
 ) -> tuple[list[Union[str, dict[str, npt.NDArray[Any]]]], list[list[tuple[int, str]]]]: ...
 def _read_curve(path: _Path) -> tuple[str, list[float], list[float], list[float]]: ...
-def _read_temperatures(path: _Path) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]]]: ...
+def _read_temperatures(
+    path: _Path,
+) -> tuple[str, list[float], list[Optional[float]], list[Optional[float]], list[Optional[float]], list[Optional[float]]]: ...
 def _fit(
     start: Steel,
     curves: list[tuple[str, list[float], list[float], list[float]]],
-    sets: list[tuple[str, list[float], list[Optional[float]], list[Optional[float]]]],
+    sets: list[
+        tuple[str, list[float], list[Optional[float]], list[Optional[float]], list[Optional[float]], list[Optional[float]]]
+    ],
     names: list[str],
     bounds: dict[str, tuple[float, float]],
     tolerance: float,
@@ -218,6 +222,22 @@ def _fit(
     resolution: Resolution,
     threads: int,
     network: Network,
+    ac3_start: Optional[float],
 ) -> dict[str, Any]: ...
+def _sensitivity(
+    start: Steel,
+    curves: list[tuple[str, list[float], list[float], list[float]]],
+    sets: list[
+        tuple[str, list[float], list[Optional[float]], list[Optional[float]], list[Optional[float]], list[Optional[float]]]
+    ],
+    names: list[str],
+    start_fraction: float,
+    finish_fraction: float,
+    peak: float,
+    resolution: Resolution,
+    threads: int,
+    network: Network,
+    ac3_start: Optional[float],
+) -> list[dict[str, Any]]: ...
 
 def grades() -> list[dict[str, Any]]: ...

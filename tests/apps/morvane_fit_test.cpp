@@ -128,6 +128,47 @@ TEST(MorvaneFit, PlotsMeasuredAgainstModelled) {
   for (const std::string& name : testing::entries(dir.path())) EXPECT_EQ(name.find(".tmp."), std::string::npos);
 }
 
+// A fit of the half-thickness writes the fitted steel at full precision, so
+// that it reads back with its lengths adding up; a fit of Ac3 writes its
+// table; the sensitivity table goes into the report.
+TEST(MorvaneFit, WritesFittedLengthsAndTableInFull) {
+  ScratchDir dir;
+  Steel truth = testing::true_steel();
+  truth.lalpha = 5.0e-6;
+  truth.lpearl = truth.lalpha / (0.77 / truth.composition[0] - 1.0);
+  truth.lhypo = truth.lalpha + truth.lpearl;
+  truth.equilibrium = std::make_shared<const EquilibriumTable>(
+      lever_rule_table(truth.composition[0], truth.lpearl / truth.lhypo, {truth.ac1, 785.0}, 1.0, 1500.0));
+  // A slow rate for Ac3, fast ones for the half-thickness.
+  Measurements m = testing::synthetic(testing::measured_points({0.1, 10.0, 300.0}, false, true), truth, 0.0, 0.0);
+  dir.write("t.csv", testing::temperatures_csv(m.temperatures[0]));
+  write_steel_file(dir.file("inputfile3"), testing::true_steel(), "inputfile3");
+  const auto run = run_in(dir.path(), "inputfile3 --temperatures t.csv --fit lalpha,ac3 --ac3-start 775 "
+                                      "--sensitivity -o fitted --report report.json --equilibrium-out eq.csv "
+                                      "--no-warnings");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("\nFitted steel: fitted (every number at full precision)\n"), std::string::npos) << run.out;
+  const std::string none = "\nNot identifiable from these measurements (it moves no measured value by more than "
+                           "0.5 K or 0.005 in fraction): ";
+  const std::size_t at = run.out.find(none);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string names = run.out.substr(at + none.size(), run.out.find('\n', at + 1) - at - none.size());
+  EXPECT_NE(names.find("q"), std::string::npos) << run.out;
+  EXPECT_EQ(names.find("lalpha"), std::string::npos) << names;
+  EXPECT_EQ(names.find("ac3"), std::string::npos) << names;
+  const std::string json = dir.read("report.json");
+  const Steel fitted = read_steel_file(dir.file("fitted"), "fitted");
+  EXPECT_EQ(fitted.lalpha, json_value(json, "lalpha", "value"));
+  EXPECT_EQ(fitted.lhypo, fitted.lalpha + fitted.lpearl);
+  EXPECT_NEAR(fitted.lalpha, 5.0e-6, 0.25e-6);
+  EXPECT_NE(json.find("\"sensitivity\": {\"izero\": {\"value\": 0.05, \"step\": 0.005"), std::string::npos) << json;
+  const auto table = load_equilibrium(parse_equilibrium_option(dir.file("eq.csv").string()));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->lowest_temperature(), 730.0);
+  EXPECT_EQ(table->austenite_fraction(json_value(json, "ac3", "value")), 1.0);
+  EXPECT_LT(table->austenite_fraction(json_value(json, "ac3", "value") - 1.0), 1.0);
+}
+
 // Failures before any fit: the status, the message, and every file as it was.
 TEST(MorvaneFit, FailuresTouchNothing) {
   ScratchDir dir;
@@ -143,7 +184,9 @@ TEST(MorvaneFit, FailuresTouchNothing) {
     std::string message;
   } cases[] = {
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --fit foo", 2,
-       "usage error: --fit: 'foo' is not a parameter; the parameters are izero, ac1 and q"},
+       "usage error: --fit: 'foo' is not a parameter; the parameters are izero, ac1, q, lalpha, lcol and ac3"},
+      {steel + " --curve " + quoted(dir.file("short.csv")) + " --equilibrium-out " + quoted(dir.file("t.csv")), 2,
+       "usage error: --equilibrium-out: only a fit of ac3 makes a table; add ac3 to --fit"},
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --fit izero,izero", 2, "--fit: izero is named twice"},
       {steel, 2, "usage error: no measurements: give --curve FILE.csv or --temperatures FILE.csv"},
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --izero-bounds 1", 2, "usage error: --izero-bounds"},

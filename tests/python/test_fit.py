@@ -59,7 +59,7 @@ def test_arrays_give_the_fit_of_the_files_whatever_the_threads():
      "curve 0: point 3: the austenite fraction 1.5 is outside 0 to 1"),
     (lambda: morvane.fit(STEEL), "no measurements: give at least one curve or one set of temperatures"),
     (lambda: morvane.fit(STEEL, curves=CURVES, parameters=["izero", "n"]),
-     "'n' is not a parameter; the parameters are izero, ac1 and q"),
+     "'n' is not a parameter; the parameters are izero, ac1, q, lalpha, lcol and ac3"),
 ], ids=["two_points", "fraction_above_one", "no_measurements", "unknown_parameter"])
 def test_measurements_that_cannot_be_fitted(call, message):
     with pytest.raises(ValueError) as raised:
@@ -70,3 +70,31 @@ def test_measurements_that_cannot_be_fitted(call, message):
 def test_q_alone_is_not_identifiable():
     with pytest.raises(ValueError, match="not identifiable"):
         morvane.fit(STEEL, curves=CURVES, parameters="q")
+
+
+LENGTHS = EXAMPLES / "c035-fit-lengths"
+
+
+def test_half_thickness_and_sensitivity_as_the_program_has_them():
+    # The worked example: the diagram of a 0.35 C steel with lalpha = 6 um,
+    # fitted from 9 um; Python gives the program's report, and its
+    # sensitivity table as a DataFrame.
+    pd = pytest.importorskip("pandas")
+    start = morvane.Steel.from_file(LENGTHS / "inputfile3")
+    fitted, report = morvane.fit(start, temperatures=[LENGTHS / "measured.csv"], parameters=("izero", "lalpha"))
+    expected = json.loads((LENGTHS / "report.json").read_text())
+    del expected["sensitivity"]
+    assert report.to_dict() == expected
+    assert fitted.ferrite_half_thickness == pytest.approx(6.0e-6, rel=0.05)
+    assert fitted.repeat_half_thickness == fitted.ferrite_half_thickness + fitted.pearlite_half_thickness
+    table = morvane.sensitivity(start, temperatures=[LENGTHS / "measured.csv"])
+    assert isinstance(table, pd.DataFrame)
+    assert list(table.columns) == list(morvane.SENSITIVITY_COLUMNS)
+    program = json.loads((LENGTHS / "report.json").read_text())["sensitivity"]
+    for name, entry in program.items():
+        rows = table[table.parameter == name]
+        assert list(rows.change) == [c["change"] for c in entry["changes"]]
+        assert set(rows.identifiable) == {entry["identifiable"]}
+    finish_300 = table[(table.quantity == "T_finish_C") & (table.rate_K_per_s == 300.0)]
+    assert finish_300.set_index("parameter").change["lalpha"] > 2.0
+    assert not table[table.parameter == "q"].identifiable.any()

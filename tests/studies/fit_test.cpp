@@ -286,6 +286,19 @@ TEST(MeasurementFiles, ReadCurvesAndTemperaturesByColumnName) {
   EXPECT_FALSE(t.rows[0].finish);
   EXPECT_FALSE(t.rows[1].start);
   EXPECT_EQ(t.rows[1].finish, 790.0);
+  EXPECT_FALSE(t.rows[0].half || t.rows[0].pearlite_gone);
+  // The CSV of a continuous-heating diagram reads as it is; any field may be empty.
+  std::istringstream diagram(
+      "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite\n10,730.1,744.3,,827.7,1\n"
+      "30,,758,749.2,,1\n");
+  const TemperatureSet d = read_temperatures(diagram, "cht.csv");
+  ASSERT_EQ(d.rows.size(), 2u);
+  EXPECT_EQ(d.rows[0].half, 744.3);
+  EXPECT_FALSE(d.rows[0].pearlite_gone);
+  EXPECT_EQ(d.rows[0].finish, 827.7);
+  EXPECT_FALSE(d.rows[1].start || d.rows[1].finish);
+  EXPECT_EQ(d.rows[1].half, 758.0);
+  EXPECT_EQ(d.rows[1].pearlite_gone, 749.2);
 }
 
 TEST(MeasurementFiles, FailuresNameTheFileTheLineAndTheValue) {
