@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
   bool no_resolve = false;
   bool wide = false;
   app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C (a file, a pipe, or - for standard input)")->type_name("HISTORIES.csv");
-  app.add_option("-o,--output", out, "The results file (required; - for standard output)")->type_name("OUT.csv");
+  app.add_option("-o,--output", out,
+                 "The results file (required; - for standard output); a name ending in .h5 writes an HDF5 table "
+                 "instead: one compressed dataset per column, the same numbers to the last bit")
+      ->type_name("OUT.csv");
   auto* steel_option =
       app.add_option("--steel", steel,
                      "The steel of every history, an \"inputfile3\" (default: \"inputfile3\" of the working "
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
   CLI::App* merge = app.add_subcommand("merge", "Join the shards of a study, in the order K = 0, 1, ..., N - 1 of their records");
   std::string merged;
   std::vector<std::string> shards;
-  merge->add_option("out", merged, "The joined file")->type_name("OUT.csv")->required();
+  merge->add_option("out", merged, "The joined file (OUT.h5: of HDF5 shards)")->type_name("OUT.csv")->required();
   merge->add_option("shards", shards, "The shard files, in any order, each with its record SHARD.csv.shard")->type_name("SHARD.csv...")->required();
 
   describe_program(app,

@@ -40,10 +40,17 @@ Case load_case(const char* name) {
   }
 }
 
-void engine_run(benchmark::State& state, const char* name) {
+// The case's first `points` points (all of them: 0), with the sub-steps of
+// holds that can only repeat served at once or made one by one.
+void engine_run_as(benchmark::State& state, const char* name, std::size_t points, bool shortcuts);
+
+void engine_run(benchmark::State& state, const char* name) { engine_run_as(state, name, 0, true); }
+
+void engine_run_as(benchmark::State& state, const char* name, std::size_t points, bool shortcuts) {
   Case c;
   try {
     c = load_case(name);
+    if (points > 0 && points < c.points.size()) c.points.resize(points);
   } catch (const std::exception& e) {
     state.SkipWithError((std::string("case not readable: ") + e.what()).c_str());
     return;
@@ -52,6 +59,7 @@ void engine_run(benchmark::State& state, const char* name) {
   long substeps = 0;
   for (auto _ : state) {
     Run run(c.steel, network);
+    run.set_repeat_shortcuts(shortcuts);
     for (const auto& [time, temp] : c.points) benchmark::DoNotOptimize(run.feed(time, temp));
     benchmark::DoNotOptimize(run.finish());
     substeps = run.substeps();
@@ -66,6 +74,14 @@ BENCHMARK_CAPTURE(engine_run, fine_0_1s, "fine-0.1s")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(engine_run, trace_5Ks, "trace-5Ks")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine_run, hold_3000s, "hold-3000s")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine_run, colony_250, "colony-250")->Unit(benchmark::kMillisecond);
+// The ferrite stage held at its equilibrium fraction: the whole case, the same
+// with every sub-step made, and the heating with 3 s of the hold alone (the
+// floor: what the hold adds to it is its cost).
+BENCHMARK_CAPTURE(engine_run_as, ferrite_hold_740C, "ferrite-hold-740C", 0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(engine_run_as, ferrite_hold_740C_stepped, "ferrite-hold-740C", 0, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(engine_run_as, ferrite_hold_740C_heating_only, "ferrite-hold-740C", 144, true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace austenite::bench

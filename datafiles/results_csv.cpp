@@ -6,9 +6,18 @@ namespace austenite {
 
 std::string results_csv_header() { return "time_s,temperature_C,austenite,pearlite,ferrite,stage"; }
 
+void append_results_csv_row(std::string& out, const State& s) {
+  for (const double value : {s.time, s.temperature, s.austenite, s.pearlite, s.ferrite}) {
+    append_csv_number(out, value);
+    out += ',';
+  }
+  out += stage_name(s.stage);
+}
+
 std::string results_csv_row(const State& s) {
-  return csv_number(s.time) + ',' + csv_number(s.temperature) + ',' + csv_number(s.austenite) + ',' +
-         csv_number(s.pearlite) + ',' + csv_number(s.ferrite) + ',' + std::string(stage_name(s.stage));
+  std::string row;
+  append_results_csv_row(row, s);
+  return row;
 }
 
 std::string results_carbon_csv_header() { return results_csv_header() + ",austenite_carbon_wt"; }

@@ -14,6 +14,7 @@ namespace austenite {
 // The header of the full-precision results and one row of them.
 std::string results_csv_header();
 std::string results_csv_row(const State& state);
+void append_results_csv_row(std::string& out, const State& state);  // the same row appended to `out`
 // The same with the austenite's mean carbon (wt.%) appended: the file of
 // `morvane --csv --csv-carbon`, header ...,stage,austenite_carbon_wt.
 std::string results_carbon_csv_header();

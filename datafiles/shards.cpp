@@ -1,5 +1,7 @@
 #include "shards.hpp"
 
+#include "column_table.hpp"
+
 #include "atomic_file.hpp"
 #include "results_csv.hpp"
 #include "csv.hpp"
@@ -7,6 +9,7 @@
 #include "io_error.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -233,6 +236,66 @@ std::vector<std::filesystem::path> shards_in_order(const std::vector<std::filesy
 
 }  // namespace
 
+namespace {
+
+// The shards as HDF5 tables (column_table.hpp): their rows one after another
+// in a table of the same columns, read and written a block at a time.
+void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards,
+                  const std::vector<std::string>& known) {
+  std::optional<ColumnTableWriter> table;
+  std::string header, header_from;
+  struct Seen {
+    std::size_t shard;
+    unsigned long long row;
+  };
+  std::unordered_map<std::string, Seen> seen;
+  constexpr std::size_t block_rows = 65536;
+  for (std::size_t s = 0; s < shards.size(); ++s) {
+    const std::string name = shards[s].string();
+    if (!is_column_table_path(shards[s])) {
+      throw IoError(name, "is not an HDF5 table (.h5): the shards of " + out.string() + " are tables of results");
+    }
+    ColumnTableReader reader(shards[s], name);
+    std::string names;
+    for (const Column& c : reader.columns()) names += (names.empty() ? "" : ",") + c.name;
+    if (std::find(known.begin(), known.end(), names) == known.end() || names == batch_errors_header()) {
+      throw IoError(name, "has the columns " + shown_token(names) + ", none of a batch's results (" + known[0] +
+                              " or " + known[1] + ")");
+    }
+    if (!table) {
+      header = names;
+      header_from = name;
+      table.emplace(merged.temporary(), out.string(), columns_of_header(header));
+    } else if (names != header) {
+      throw IoError(name, "has the columns " + shown_token(names) + ", where " + header_from + " has " +
+                              shown_token(header) + ": shards of one study have the same columns");
+    }
+    std::string current_id;  // a history never goes on from one shard into the next
+    ColumnBlock block(table->columns());
+    for (unsigned long long first = 0; first < reader.rows(); first += block_rows) {
+      const auto count = static_cast<std::size_t>(std::min<unsigned long long>(block_rows, reader.rows() - first));
+      reader.read(first, count, block);
+      const std::vector<std::string>& ids = block.texts(0);
+      for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (ids[k] == current_id) continue;
+        if (const auto before = seen.find(ids[k]); before != seen.end()) {
+          const std::string there = shards[before->second.shard].string();
+          throw IoError(name, "row " + std::to_string(first + k + 1) + ": id " + shown_token(ids[k]) +
+                                  " was met before, in " + (before->second.shard == s ? std::string("this file") : there) +
+                                  " from row " + std::to_string(before->second.row + 1) +
+                                  " (each history is in one shard: is a shard given twice?)");
+        }
+        seen.emplace(ids[k], Seen{s, first + k});
+        current_id = ids[k];
+      }
+      table->append(block);
+    }
+  }
+  if (table) table->close();
+}
+
+}  // namespace
+
 void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& given) {
   const std::vector<std::filesystem::path> shards = shards_in_order(given);
   const std::vector<std::string> known{batch_points_header(),
@@ -244,6 +307,11 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
   std::error_code ec;
   if (std::filesystem::is_directory(out, ec)) throw IoError(out.string(), "is a directory, not a file");
   AtomicFile merged(out, out.string());
+  if (is_column_table_path(out)) {
+    merge_tables(merged, out, shards, known);
+    merged.commit();
+    return;
+  }
   std::string header;
   std::string header_from;
   // Each id met, with the shard and the line of its first row.
@@ -255,6 +323,9 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
   std::string current_id;
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const std::string name = shards[s].string();
+    if (is_column_table_path(shards[s])) {
+      throw IoError(name, "is an HDF5 table: its shards merge into a table (" + out.stem().string() + ".h5)");
+    }
     std::ifstream in = open_input(shards[s], name);
     std::string line;
     long line_no = 0;

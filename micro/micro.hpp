@@ -155,6 +155,10 @@ bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpe
                     const double& rint1, const double& rint2, double& rint3, double& vaus, double& vper,
                     double& vffr, const double& tempk, const VolfracMemory& memory, FractionSumListener* listener);
 
+// Tells `listener` as `count` more calls that volfrac_repeat served at once
+// with its memory as it is would tell it.
+void volfrac_repeat_tell(long count, const VolfracMemory& memory, FractionSumListener* listener);
+
 // After a call that volfrac_repeat served, whether it would serve a call that
 // differs from that one in the colony front alone, now at rint3, at tempk: the
 // pearlite is not gone, the rate of tempk is kept, and the kept disc sum's

@@ -399,6 +399,12 @@ bool volfrac_repeat(const double& lalpha, const double& lhypo, const double& lpe
   return true;
 }
 
+void volfrac_repeat_tell(long count, const VolfracMemory& memory, FractionSumListener* listener) {
+  const double vtot = memory.fractions[3];
+  if (!(vtot > sum_tolerance) || listener == nullptr) return;
+  for (long k = 0; k < count; ++k) listener->fraction_sum_off(vtot + 1.0);
+}
+
 bool volfrac_repeat_moved_front(double rint3, const double& tempk, const VolfracMemory& memory,
                                 FractionSumListener* listener) {
   // The conditions of volfrac_repeat's second stage; those of the fractions

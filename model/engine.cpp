@@ -355,6 +355,7 @@ class Run::Walk final : private FractionSumListener {
 
   const ModelState& model_state() const { return s_; }
   long substeps() const { return substeps_; }
+  void set_repeat_shortcuts(bool on) { repeat_shortcuts_ = on; }
 
   void write_state(ByteWriter& out) const {
     out.u64(fingerprint(equilibrium_.get()));
@@ -565,16 +566,31 @@ class Run::Walk final : private FractionSumListener {
   // the same step of the colony front; while volfrac would serve that front
   // too, the next sub-steps change nothing but the front, and they are made as
   // its additions alone.
+  //
+  // At a constant temperature a sub-step whose fractions only repeated and
+  // that left every front and fraction as it found them (a front stopped at
+  // the equilibrium fraction, or one whose step no longer changes its bits)
+  // hands the next sub-step the very inputs it had: the growth forms the same
+  // velocity from the same bits, and volfrac, whose memory a repeat leaves
+  // alone, repeats again. The rest of the interval then only repeats it: its
+  // sub-steps are served at once, telling the listener as each would.
   template <class Growth>
   void substep(Growth grow, bool colony_front = false) {
     ModelState& s = s_;
     substeps_ += s.tfactor;
     const bool isothermal = s.inctemp == 0.0;
+    const bool watch_fixed_point = isothermal && repeat_shortcuts_;
     for (s.i = 1; s.i <= s.tfactor; ++s.i) {
       s.tempk = (part_start_ + s.i * s.inctemp) + s.zerokelvin;
+      const Fronts before = watch_fixed_point ? fronts() : Fronts{};
       grow();
       const bool repeated = call_volfrac(s.tempk);
-      if (colony_front && isothermal && repeated) {
+      if (watch_fixed_point && repeated && before.same(fronts())) {
+        volfrac_repeat_tell(static_cast<long>(s.tfactor - s.i), volfrac_memory_, this);
+        s.i = s.tfactor;
+        continue;
+      }
+      if (colony_front && isothermal && repeated && repeat_shortcuts_) {
         const double step = static_cast<double>(s.vave) * s.inctime;
         while (s.i < s.tfactor) {
           const double next = s.rint3 + step;
@@ -585,6 +601,17 @@ class Run::Walk final : private FractionSumListener {
       }
     }
   }
+
+  // What a sub-step can change of the fronts and fractions.
+  struct Fronts {
+    double values[6] = {};
+    bool same(const Fronts& other) const {
+      for (int k = 0; k < 6; ++k)
+        if (!same_bits(values[k], other.values[k])) return false;
+      return true;
+    }
+  };
+  Fronts fronts() const { return Fronts{{s_.rint1, s_.rint2, s_.rint3, s_.vaus, s_.vper, s_.vffr}}; }
 
   // Interface carbon and the diffusivity in m^2/s at the sub-step temperature,
   // with the two carbon-content ratios that drive the fronts. All depend on
@@ -762,6 +789,7 @@ class Run::Walk final : private FractionSumListener {
   Phase phase_ = Phase::heating;
   bool third_stage_first_interval_ = false;
   long substeps_ = 0;        // sub-steps processed so far
+  bool repeat_shortcuts_ = true;  // serve the sub-steps of a hold that can only repeat
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
   CarbonDiffusivity diffusivity_;
   bool diffusion_known_ = false;
@@ -811,5 +839,6 @@ Stage Run::stage() const { return walk_->stage(); }
 void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
 const ModelState& Run::model_state() const { return walk_->model_state(); }
 long Run::substeps() const { return walk_->substeps(); }
+void Run::set_repeat_shortcuts(bool on) { walk_->set_repeat_shortcuts(on); }
 
 }  // namespace austenite

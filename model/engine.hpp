@@ -221,6 +221,10 @@ class Run {
   const ModelState& model_state() const;
   // Sub-steps processed so far (the work of the run, for benchmarks).
   long substeps() const;
+  // Whether the sub-steps of a hold that can only repeat are served without
+  // being made one by one (on unless switched off; the results are the same
+  // bits either way, which tests hold it to).
+  void set_repeat_shortcuts(bool on);
 
  private:
   friend class ResolvedRun;  // saves and loads its run inside its own bytes

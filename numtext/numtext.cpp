@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace austenite {
@@ -52,8 +53,19 @@ std::string free_number(double value) {
 }
 
 std::string csv_number(double value) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  return shortest(value);
+  std::string text;
+  append_csv_number(text, value);
+  return text;
+}
+
+void append_csv_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    return;
+  }
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
 }
 
 std::string significant(double value, int digits) { return printed("%.*g", digits, value); }
@@ -67,14 +79,51 @@ std::string clock_text(double seconds) {
   return text;
 }
 
+namespace {
+
+// The fixed form of to_chars with a precision of up to 4 decimals, for
+// magnitudes below 1e15, where it can be formed exactly in integers: the
+// magnitude times 10^decimals needs at most 53 + 10 bits (10^4 = 2^4 5^4, and
+// 5^4 takes 10), so a long double of a 64-bit mantissa holds the product
+// without rounding, and rounding that to an integer in the current mode (to
+// nearest, ties to even) is the correct rounding printf makes. Null where it
+// does not apply.
+char* small_fixed(char* buffer, double value, int decimals) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) return nullptr;
+  const double magnitude = std::fabs(value);
+  if (decimals < 0 || decimals > 4 || !(magnitude < 1e15)) return nullptr;
+  static constexpr unsigned long long powers[] = {1, 10, 100, 1000, 10000};
+  const auto scale = powers[decimals];
+  const long double scaled = static_cast<long double>(magnitude) * static_cast<long double>(scale);
+  const auto n = static_cast<unsigned long long>(std::nearbyintl(scaled));
+  char* at = buffer;
+  if (std::signbit(value)) *at++ = '-';
+  at = std::to_chars(at, at + 24, n / scale).ptr;
+  if (decimals > 0) {
+    *at++ = '.';
+    unsigned long long rest = n % scale;
+    for (int k = decimals - 1; k >= 0; --k) {
+      at[k] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    at += decimals;
+  }
+  return at;
+}
+
+}  // namespace
+
 std::string fixed_field(double value, int width, int decimals) {
   if (!std::isfinite(value)) return right_justified(non_finite_text(value), width);
   // to_chars in fixed form with a precision rounds the binary value correctly,
   // as printf's %.*f does, and writes no more than the digits.
   char buffer[400];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
-  if (written.ec != std::errc{}) return asterisks(width);  // hundreds of digits: no field is that wide
-  char* end = written.ptr;
+  char* end = small_fixed(buffer, value, decimals);
+  if (end == nullptr) {
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc{}) return asterisks(width);  // hundreds of digits: no field is that wide
+    end = written.ptr;
+  }
   if (decimals == 0) *end++ = '.';  // the point of a field without decimals ("2." rather than "2")
   std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   if (static_cast<int>(text.size()) > width && decimals > 0) {

@@ -42,6 +42,8 @@ namespace austenite {
 
 std::string free_number(double value);
 std::string csv_number(double value);
+// csv_number's text appended to `out`, without a string of its own.
+void append_csv_number(std::string& out, double value);
 
 std::string significant(double value, int digits);
 std::string fixed_number(double value, int decimals);

@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace austenite {
 namespace {
@@ -108,19 +110,28 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads,
-                  std::size_t window) {
+                  std::size_t window, const std::function<void(HistoryResult&)>& prepare) {
   if (threads <= 0) threads = static_cast<int>(default_threads());
   if (window == 0) window = 64 * static_cast<std::size_t>(threads);
   const std::size_t always_held = 2 * static_cast<std::size_t>(threads);
 
+  // Three kinds of thread share one lock: the reader (next), the workers (a
+  // run and its prepare each) and the calling thread (done, in order).
   std::mutex mutex;
   std::condition_variable work_ready;    // a job queued, or the end
-  std::condition_variable result_ready;  // a result finished
+  std::condition_variable result_ready;  // a result finished, the reading ended, or a failure
+  std::condition_variable room;          // a result delivered: the reader may read on
   std::deque<std::pair<long, BatchJob>> queue;
   std::map<long, HistoryResult> finished;  // by the job's place in the order
-  bool closing = false;
+  bool closing = false;                    // no more work: the end, or a failure
+  bool read_all = false;                   // next said there is no more
+  std::exception_ptr read_failure;         // what next threw
+  long submitted = 0;                      // jobs read
+  long delivered = 0;                      // results handed to done
+  std::size_t held_points = 0;             // points of the jobs read and not yet delivered
+  std::deque<std::size_t> sizes;           // points of each job held, in order
 
-  WorkerThreads workers;
+  WorkerThreads workers;  // joined on the way out, after the reader below
   const auto work = [&] {
     for (;;) {
       std::pair<long, BatchJob> item;
@@ -132,6 +143,8 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
         queue.pop_front();
       }
       HistoryResult result = run_history(item.second, network, settings);
+      item.second = BatchJob{};  // its memory back before the next job
+      if (prepare) prepare(result);
       {
         const std::lock_guard lock(mutex);
         finished.emplace(item.first, std::move(result));
@@ -139,30 +152,37 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
       result_ready.notify_all();
     }
   };
-
-  long submitted = 0;
-  long delivered = 0;
-  std::size_t held_points = 0;  // points of the jobs submitted and not yet delivered
-  std::deque<std::size_t> sizes;  // points of each job held, in order
-  // Hands over the results that are next in order; with `wait_for_next`,
-  // waits for the next one first.
-  const auto deliver = [&](bool wait_for_next) {
-    for (;;) {
-      HistoryResult result;
-      {
-        std::unique_lock lock(mutex);
-        if (wait_for_next) result_ready.wait(lock, [&] { return finished.count(delivered) > 0; });
-        const auto it = finished.find(delivered);
-        if (it == finished.end()) return;
-        result = std::move(it->second);
-        finished.erase(it);
+  const auto read = [&] {
+    try {
+      for (;;) {
+        {
+          std::unique_lock lock(mutex);
+          room.wait(lock, [&] {
+            const auto held = static_cast<std::size_t>(submitted - delivered);
+            return closing || !(held >= window || (held > always_held && held_points > most_held_points));
+          });
+          if (closing) return;
+        }
+        BatchJob job;
+        if (!next(job)) break;
+        const std::size_t points = job.history.time_s.size();
+        {
+          const std::lock_guard lock(mutex);
+          sizes.push_back(points);
+          held_points += points;
+          queue.emplace_back(submitted++, std::move(job));
+        }
+        work_ready.notify_one();
       }
-      done(result);
-      held_points -= sizes.front();
-      sizes.pop_front();
-      ++delivered;
-      wait_for_next = false;
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      read_failure = std::current_exception();
     }
+    {
+      const std::lock_guard lock(mutex);
+      read_all = true;
+    }
+    result_ready.notify_all();
   };
   const auto stop = [&] {
     {
@@ -171,56 +191,104 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
       queue.clear();
     }
     work_ready.notify_all();
+    room.notify_all();
   };
 
+  std::thread reader;
   try {
     workers.start(static_cast<unsigned>(threads), work);
+    reader = std::thread(read);
     for (;;) {
-      BatchJob job;
-      if (!next(job)) break;
-      const std::size_t points = job.history.time_s.size();
-      sizes.push_back(points);
-      held_points += points;
+      HistoryResult result;
+      {
+        std::unique_lock lock(mutex);
+        result_ready.wait(lock, [&] {
+          return finished.count(delivered) > 0 || read_failure || (read_all && delivered == submitted);
+        });
+        if (read_failure) std::rethrow_exception(read_failure);
+        const auto it = finished.find(delivered);
+        if (it == finished.end()) break;  // everything read is delivered
+        result = std::move(it->second);
+        finished.erase(it);
+      }
+      done(result);
       {
         const std::lock_guard lock(mutex);
-        queue.emplace_back(submitted++, std::move(job));
+        held_points -= sizes.front();
+        sizes.pop_front();
+        ++delivered;
       }
-      work_ready.notify_one();
-      const auto full = [&] {
-        const auto held = static_cast<std::size_t>(submitted - delivered);
-        return held >= window || (held > always_held && held_points > most_held_points);
-      };
-      deliver(false);
-      while (full()) deliver(true);
+      room.notify_one();
     }
-    while (delivered < submitted) deliver(true);
   } catch (...) {
     stop();
+    if (reader.joinable()) reader.join();
     throw;  // the workers are joined on the way out
   }
   stop();
+  reader.join();
 }
 
 void write_points_rows(std::ostream& out, const HistoryResult& r) {
+  std::string text;
+  write_points_rows(text, r);
+  out << text;
+}
+
+void write_points_rows(std::string& out, const HistoryResult& r) {
   const std::string id = csv_field(r.id);  // quoted where it must be, as RFC 4180 says
-  for (const State& state : r.points) out << id << ',' << results_csv_row(state) << '\n';
+  for (const State& state : r.points) {
+    out += id;
+    out += ',';
+    append_results_csv_row(out, state);
+    out += '\n';
+  }
+}
+
+std::vector<std::optional<double>> final_numbers(const HistoryResult& r) {
+  const State& f = r.final;
+  std::vector<std::optional<double>> numbers{f.time, r.peak_temperature_C, f.austenite, f.pearlite, f.ferrite};
+  if (r.detail) {
+    for (const std::optional<double>& v : {std::optional<double>(f.austenite_carbon), r.detail->start_C,
+                                           r.detail->half_C, r.detail->finish_C,
+                                           std::optional<double>(r.detail->time_above_ac1_s)})
+      numbers.push_back(v);
+  }
+  if (r.quenched) {
+    for (const double v : {r.quenched->martensite, r.quenched->retained_austenite, r.quenched->hardness_HV})
+      numbers.emplace_back(v);
+  }
+  return numbers;
 }
 
 std::string final_row(const HistoryResult& r) {
-  const State& f = r.final;
-  std::string row = csv_field(r.id) + ',' + csv_number(f.time) + ',' + csv_number(r.peak_temperature_C) + ',' +
-                    csv_number(f.austenite) + ',' + csv_number(f.pearlite) + ',' + csv_number(f.ferrite) + ',' +
-                    std::string(stage_name(f.stage));
-  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
-  if (r.detail) {
-    row += ',' + csv_number(f.austenite_carbon) + ',' + field(r.detail->start_C) + ',' + field(r.detail->half_C) +
-           ',' + field(r.detail->finish_C) + ',' + csv_number(r.detail->time_above_ac1_s);
-  }
-  if (r.quenched) {
-    row += ',' + csv_number(r.quenched->martensite) + ',' + csv_number(r.quenched->retained_austenite) + ',' +
-           csv_number(r.quenched->hardness_HV);
+  const std::vector<std::optional<double>> numbers = final_numbers(r);
+  std::string row = csv_field(r.id);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    row += ',';
+    if (numbers[k]) append_csv_number(row, *numbers[k]);  // empty where never reached
+    if (k == final_stage_after) (row += ',') += stage_name(r.final.stage);
   }
   return row;
+}
+
+void add_points_columns(ColumnBlock& block, const HistoryResult& r) {
+  for (const State& s : r.points) {
+    std::size_t c = 0;
+    block.add(c++, r.id);
+    for (const double value : {s.time, s.temperature, s.austenite, s.pearlite, s.ferrite}) block.add(c++, value);
+    block.add(c++, std::string(stage_name(s.stage)));
+  }
+}
+
+void add_final_columns(ColumnBlock& block, const HistoryResult& r) {
+  const std::vector<std::optional<double>> numbers = final_numbers(r);
+  std::size_t c = 0;
+  block.add(c++, r.id);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    block.add(c++, numbers[k].value_or(std::numeric_limits<double>::quiet_NaN()));
+    if (k == final_stage_after) block.add(c++, std::string(stage_name(r.final.stage)));
+  }
 }
 
 namespace {

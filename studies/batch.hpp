@@ -11,6 +11,7 @@
 // A history that fails (a value the model cannot use, a steel it refuses) has
 // its message in its result and stops nothing else.
 
+#include "column_table.hpp"
 #include "engine.hpp"
 #include "equilibrium_choice.hpp"
 #include "histories.hpp"
@@ -21,6 +22,7 @@
 #include "results_csv.hpp"
 #include "stop.hpp"
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -77,6 +79,8 @@ struct HistoryResult {
   std::optional<FinalDetail> detail;     // with BatchSettings::detail
   std::optional<QuenchResult> quenched;  // with BatchSettings::quench: the final state quenched
   std::string error;                // not empty: the history failed; `points` is then empty
+  std::string text;                 // what a prepare of stream_batch formed of it (its rows, say)
+  std::any prepared;                // the same, of any other kind
   // What the checks of morvane's warnings found in the history's steel, its
   // points and its result (each kind at most once, its first finding); a
   // history that failed may have some too.
@@ -95,7 +99,11 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 
 // The streaming form, for batches that do not fit in memory: `next` fills in
 // the next job (false when there is none) and `done` takes each result, in the
-// order of the jobs. Both are called on the calling thread only. Jobs read but
+// order of the jobs. `next` is called on a thread of its own, one call at a
+// time, while the histories run, and `done` on the calling thread only, so
+// that reading, running and writing overlap; `prepare`, where given, is called
+// on the thread that ran the history, right after it (to format its rows
+// there, say: any number of results at once). Jobs read but
 // not yet handed to `done` are held, at most `window` of them (0: 64 per
 // thread, so that a history much slower than the others does not leave the
 // threads idle), and beyond 2 * threads of them no more than
@@ -106,7 +114,7 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 inline constexpr std::size_t most_held_points = 2000000;  // about 130 MB of histories and results
 void stream_batch(const std::function<bool(BatchJob&)>& next, const std::function<void(HistoryResult&)>& done,
                   const std::shared_ptr<const Network>& network, const BatchSettings& settings, int threads = 0,
-                  std::size_t window = 0);
+                  std::size_t window = 0, const std::function<void(HistoryResult&)>& prepare = {});
 
 // The results files of a batch. Per point:
 //   id,time_s,temperature_C,austenite,pearlite,ferrite,stage
@@ -122,7 +130,17 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 // Ac1; with the quench, then martensite,retained_austenite,hardness_HV.
 // (The headers: results_csv.hpp.)
 void write_points_rows(std::ostream& out, const HistoryResult& result);
+void write_points_rows(std::string& out, const HistoryResult& result);  // appended to `out`
 std::string final_row(const HistoryResult& result);
+// The numbers of a final row after the id, in its order, the stage standing
+// after the one at final_stage_after; nullopt where the row's field is empty.
+inline constexpr std::size_t final_stage_after = 4;
+std::vector<std::optional<double>> final_numbers(const HistoryResult& result);
+// The same rows as values for a table of columns (column_table.hpp), whose
+// columns are the fields of the header (id and stage texts, the rest numbers;
+// an empty field is NaN).
+void add_points_columns(ColumnBlock& block, const HistoryResult& result);
+void add_final_columns(ColumnBlock& block, const HistoryResult& result);
 
 // The error file: "id,error", one row per failed history, the message in
 // double quotes (a quote within it doubled), since it may hold commas.

@@ -1,6 +1,7 @@
 #include "batch_files.hpp"
 
 #include "atomic_file.hpp"
+#include "column_table.hpp"
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
@@ -217,9 +218,19 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     study = f.hex();
   }
 
-  out.stream() << (files.final_only ? batch_final_header(settings.detail, settings.quench.has_value())
-                                    : batch_points_header())
-               << '\n';
+  const std::string header =
+      files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
+  // An HDF5 table is written into the output's temporary, by the library, and
+  // put in place as the text would be.
+  std::optional<ColumnTableWriter> table;
+  if (is_column_table_path(files.out)) {
+    if (out.direct()) {
+      throw IoError(files.out.string(), "is not a regular file: an HDF5 table is written into a file it can seek in");
+    }
+    table.emplace(out.temporary(), files.out.string(), columns_of_header(header));
+  } else {
+    out.stream() << header << '\n';
+  }
   if (errors) errors->stream() << batch_errors_header() << '\n';
 
   const std::unique_ptr<std::istream> in = source.open();
@@ -258,8 +269,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     }
     if (result.ok()) {
       ++summary.done;
-      if (files.final_only) out.stream() << final_row(result) << '\n';
-      else write_points_rows(out.stream(), result);
+      if (table) table->append(std::any_cast<ColumnBlock&>(result.prepared));
+      else out.stream() << result.text;
     } else {
       ++summary.failed;
       if (errors) {
@@ -271,9 +282,28 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     }
     progress.advance();
   };
-  stream_batch(next, done, network, settings, files.threads);
+  // The rows are formed on the thread that ran the history; here they are
+  // only written, in order.
+  const auto prepare = [&](HistoryResult& result) {
+    if (!result.ok()) return;
+    if (table) {
+      ColumnBlock block(table->columns());
+      if (files.final_only) add_final_columns(block, result);
+      else add_points_columns(block, result);
+      result.prepared = std::move(block);
+    } else if (files.final_only) {
+      result.text = final_row(result);
+      result.text += '\n';
+    } else {
+      write_points_rows(result.text, result);
+    }
+    result.points.clear();
+    result.points.shrink_to_fit();
+  };
+  stream_batch(next, done, network, settings, files.threads, 0, prepare);
   progress.finish();
 
+  if (table) table->close();
   commit_together({&out, errors ? &*errors : nullptr});
   if (files.shard) {
     write_shard_record(files.out, *files.shard, study);

@@ -54,3 +54,16 @@ awk 'BEGIN {
 mkdir -p "$here/colony-250"
 cp "$here/heating-1Ks/temperature" "$here/colony-250/temperature"
 sed '2s/.1500E-04/.9001E-04/' "$here/../../tests/reference/cases/heating-1Ks/inputfile3" >"$here/colony-250/inputfile3"
+
+# A 0.3 C steel (its own "inputfile3") heated at 1 K/s from 600 degC and held
+# 3000 s at 740 degC in one-second points: the ferrite stage begins on the way
+# up, and its front stops at the equilibrium fraction in the first seconds of
+# the hold.
+mkdir -p "$here/ferrite-hold-740C"
+awk 'BEGIN {
+  for (t = 0; t <= 140; t++) print t, 600 + t
+  for (k = 1; k <= 3000; k++) print 140 + k, 740
+  print -1, 0
+}' >"$here/ferrite-hold-740C/temperature"
+printf '%s\n' '0.300  0.250  0.800  0.150  0.100  0.030  0.000' '.8750E-05  .1400E-04  .2500E-06  .5250E-05  .1000E-04' \
+  '722.0' '.1300E-01  .5334E+01' >"$here/ferrite-hold-740C/inputfile3"

@@ -174,6 +174,77 @@ TEST(EngineThreads, ManyRunsOnSixteenThreadsGiveTheResultsOfOneAtATime) {
   EXPECT_GT(completed, runs / 4);
 }
 
+// Holds in every stage, with the sub-steps that can only repeat served at once
+// and made one by one: the states, the events (a fraction sum that misses 1 is
+// told at every sub-step) and the fronts of the model's state are the same
+// bits. The steels reach the ferrite stage and stop at the equilibrium fraction
+// within the hold, stop in the colony stage, or complete.
+TEST(Engine, HoldsServedAtOnceGiveTheBitsOfEverySubStep) {
+  struct Events final : EventSink {
+    std::vector<std::string> texts;
+    void on_event(const Event& event) override { texts.push_back(event.text); }
+  };
+  struct Outcome {
+    std::vector<State> states;
+    std::vector<std::string> events;
+    std::vector<double> fronts;
+    long substeps = 0;
+  };
+  struct Case {
+    const char* name;
+    double carbon, lalpha, lpearl, lhypo, hold_C;
+    int substeps;
+  };
+  const Case cases[] = {
+      {"ferrite stage stopped at equilibrium, 740 C", 0.30, 8.75e-6, 5.25e-6, 1.4e-5, 740.0, 1000},
+      {"ferrite stage, lengths that miss the repeat unit", 0.30, 8.75e-6, 5.25e-6, 1.45e-5, 745.0, 1000},
+      {"colony stage hold just above Ac1", 0.45, 8e-6, 6e-6, 1.4e-5, 726.0, 300},
+      {"completes during the hold", 0.20, 2e-6, 2e-6, 4e-6, 800.0, 100},
+      {"ramp with few sub-steps", 0.30, 8.75e-6, 5.25e-6, 1.4e-5, 760.0, 7},
+  };
+  const auto network = default_network();
+  for (const Case& c : cases) {
+    Steel steel;
+    steel.composition = {c.carbon, 0.25, 0.8, 0.15, 0.1, 0.03, 0.0};
+    steel.lalpha = c.lalpha;
+    steel.lpearl = c.lpearl;
+    steel.lhypo = c.lhypo;
+    steel.leut = 2.5e-7;
+    steel.lcol = 1e-5;
+    steel.ac1 = 722.0;
+    steel.izero = 0.013;
+    std::vector<Point> points;
+    for (int t = 0; t <= 40; ++t) points.push_back({double(t), std::min(700.0 + t, c.hold_C)});
+    for (int t = 41; t <= 400; ++t) points.push_back({double(t), c.hold_C});
+    for (int t = 401; t <= 420; ++t) points.push_back({double(t), c.hold_C - 30.0});  // below Ac1
+    for (int t = 421; t <= 600; ++t) points.push_back({double(t), c.hold_C});
+    const auto run_with = [&](bool shortcuts) {
+      Events events;
+      austenite::Run run(steel, network, &events);
+      run.set_substeps(c.substeps);
+      run.set_repeat_shortcuts(shortcuts);
+      Outcome out;
+      for (const Point& p : points) {
+        out.states.push_back(run.feed(p.time, p.temp));
+        const ModelState& m = run.model_state();
+        for (double v : {m.rint1, m.rint2, m.rint3, m.vint, double(m.vave), m.eqvaus, m.extratime, m.tempk})
+          out.fronts.push_back(v);
+      }
+      out.states.push_back(run.finish());
+      out.events = events.texts;
+      out.substeps = run.substeps();
+      return out;
+    };
+    const Outcome served = run_with(true), stepped = run_with(false);
+    EXPECT_TRUE(same_bits(served.states, stepped.states)) << c.name;
+    EXPECT_EQ(served.events, stepped.events) << c.name;
+    EXPECT_EQ(served.substeps, stepped.substeps) << c.name;
+    ASSERT_EQ(served.fronts.size(), stepped.fronts.size());
+    EXPECT_EQ(std::memcmp(served.fronts.data(), stepped.fronts.data(), served.fronts.size() * sizeof(double)), 0)
+        << c.name;
+  }
+}
+
 TEST(Engine, StatesCarryThePointAndTheStageReached) {
   const Steel steel = read_steel_file(std::string(AUS_FIXTURES) + "/datafiles/inputfile3", "inputfile3");
   austenite::Run run(steel, default_network());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -124,6 +125,19 @@ TEST(FixedField, DigitsAreThoseOfPrintf) {
     values.push_back(k * 0.00005);
   }
   for (int e = -30; e <= 30; ++e) values.push_back(std::ldexp(0.7236067977499789, e * 3));
+  // Around the magnitude where the integer form of up to 4 decimals gives way
+  // to the general one, and values of every bit pattern below and above it.
+  for (const double edge : {1e15, -1e15}) {
+    double v = edge;
+    for (int k = 0; k < 4; ++k) v = std::nextafter(v, 0.0);
+    for (int k = 0; k < 8; ++k, v = std::nextafter(v, 2.0 * edge)) values.push_back(v);
+  }
+  std::uint64_t state = 88172645463325252ULL;
+  for (int k = 0; k < 20000; ++k) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+    values.push_back((k % 2 == 0 ? 1.0 : -1.0) * std::ldexp(unit, static_cast<int>(state % 70) - 20));
+  }
   for (const double v : values) {
     for (int decimals = 0; decimals <= 9; ++decimals) {
       for (const int width : {2, 5, 6, 12, 40}) {

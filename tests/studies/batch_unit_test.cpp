@@ -369,11 +369,17 @@ TEST(StreamBatch, ResultsInJobOrderForAnyThreadsAndWindow) {
   for (const auto& [threads, window] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{8, 3}, std::pair{5, 0}}) {
     std::size_t given = 0;
     std::vector<HistoryResult> got;
+    // The rows formed on the threads that ran the histories, as the program does.
     stream_batch([&](BatchJob& job) { return given < jobs.size() ? (job = jobs[given++], true) : false; },
                  [&](HistoryResult& r) { got.push_back(std::move(r)); }, default_network(), settings, threads,
-                 static_cast<std::size_t>(window));
+                 static_cast<std::size_t>(window), [](HistoryResult& r) { write_points_rows(r.text, r); });
     ASSERT_EQ(got.size(), jobs.size());
-    for (std::size_t k = 0; k < jobs.size(); ++k) EXPECT_TRUE(same(got[k], reference[k])) << threads << " " << k;
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+      EXPECT_TRUE(same(got[k], reference[k])) << threads << " " << k;
+      std::ostringstream rows;
+      write_points_rows(rows, reference[k]);
+      EXPECT_EQ(got[k].text, rows.str()) << threads << " " << k;
+    }
   }
   const auto many = run_batch(jobs, default_network(), settings, 8);
   for (std::size_t k = 0; k < jobs.size(); ++k) EXPECT_TRUE(same(many[k], reference[k]));
