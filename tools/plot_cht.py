@@ -30,7 +30,7 @@ import math
 import re
 import sys
 
-from plot_files import csv_lines, same_columns, save_png_whole
+from plot_files import csv_lines, read_text, same_columns, save_png_whole
 
 HEADER = ["rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite"]
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
@@ -241,17 +241,8 @@ def main(argv):
               "  pip install matplotlib", file=sys.stderr)
         return 3
 
-    name = "standard input" if args.diagram == "-" else args.diagram
     try:
-        if args.diagram == "-":
-            text = sys.stdin.read()
-        else:
-            try:
-                with open(args.diagram, "r", encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-            except OSError as e:
-                raise InputError(f"{args.diagram}: cannot be read: {e.strerror}") from None
-        rows = read_diagram(text, name)
+        rows = read_diagram(*read_text(args.diagram, InputError))
         render(rows, args.out_png, args.ac1, args.composition, args.peak, args.hold, args.title, args.ac3,
                args.equilibrium, args.time_form)
     except InputError as e:

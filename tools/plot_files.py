@@ -6,6 +6,7 @@ import csv
 import os
 import signal
 import stat
+import sys
 import tempfile
 
 SAVE_HINT = "save it comma-separated with a decimal point"
@@ -116,3 +117,17 @@ def save_png_whole(fig, out_path, dpi, error):
     finally:
         for s, handler in previous.items():
             signal.signal(s, handler)
+
+
+def read_text(path, error):
+    """The text of PATH, or of standard input for '-', and the name to give it in messages.
+
+    A file that cannot be opened raises ERROR naming it; bytes that are not UTF-8 are replaced,
+    so that the reader of the lines reports the line they spoil."""
+    if path == "-":
+        return sys.stdin.read(), "standard input"
+    try:
+        with open(path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read(), path
+    except OSError as e:
+        raise error(f"{path}: cannot be read: {e.strerror}") from None
