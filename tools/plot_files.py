@@ -131,3 +131,23 @@ def read_text(path, error):
             return f.read(), path
     except OSError as e:
         raise error(f"{path}: cannot be read: {e.strerror}") from None
+
+
+def draw_file(prog, path, error, draw, pip_hint=False):
+    """The body of a plotting tool: DRAW(text, name) with the text of PATH ('-' standard input).
+
+    Returns the exit status: 3, after saying how to install it, where matplotlib is missing;
+    1 for an ERROR, said on standard error after PROG; 0 when drawn."""
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        print(f"{prog}: matplotlib is not installed for {sys.executable}. Install it with\n"
+              "  apt-get install python3-matplotlib   (Debian, for /usr/bin/python3)" +
+              ("\nor\n  pip install matplotlib" if pip_hint else ""), file=sys.stderr)
+        return 3
+    try:
+        draw(*read_text(path, error))
+    except error as e:
+        print(f"{prog}: error: {e}", file=sys.stderr)
+        return 1
+    return 0

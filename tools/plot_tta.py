@@ -26,7 +26,7 @@ import re
 import sys
 
 from plot_cht import _heading, _mark_line, parse_composition
-from plot_files import read_text, save_png_whole
+from plot_files import draw_file, save_png_whole
 
 HEADER = ["hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite"]
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
@@ -163,21 +163,10 @@ def main(argv):
     parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
 
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
-        print(f"plot_tta.py: matplotlib is not installed for {sys.executable}. Install it with\n"
-              "  apt-get install python3-matplotlib   (Debian, for /usr/bin/python3)", file=sys.stderr)
-        return 3
-
-    try:
-        rows = read_diagram(*read_text(args.diagram, InputError))
-        render(rows, args.out_png, args.ac1, args.ac3, args.composition, args.rate, args.longest_hold,
-               args.equilibrium, args.title)
-    except InputError as e:
-        print(f"plot_tta.py: error: {e}", file=sys.stderr)
-        return 1
-    return 0
+    return draw_file("plot_tta.py", args.diagram, InputError,
+                     lambda text, name: render(read_diagram(text, name), args.out_png, args.ac1, args.ac3,
+                                               args.composition, args.rate, args.longest_hold, args.equilibrium,
+                                               args.title))
 
 
 if __name__ == "__main__":
