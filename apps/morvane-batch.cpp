@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
       "columns are passed over): the rows of one id stand together, in time order, one history after another. "
       "Each history runs as morvane runs a schedule, from 0 s and -273 degC, resolved (points inserted where the "
       "fractions can change, so the answer does not depend on how finely the history is sampled) unless "
-      "--no-resolve is given.\n"
+      "--no-resolve is given. With --wide, HISTORIES.csv has the layout finite-element codes export: "
+      "time_s,<id>,<id>,..., the times in the first column and a column of temperatures per node.\n"
       "Writes OUT.csv: id,time_s,temperature_C,austenite,pearlite,ferrite,stage at every point of every history "
       "(the rows of 'morvane --csv' with the id in front), or with --final one row per history: "
       "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage. Rows follow the order of the histories "
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   BatchFiles files;
   std::string histories, out, steel, steels, shard, errors;
   bool no_resolve = false;
+  bool wide = false;
   app.add_option("histories", histories, "The thermal histories: id,time_s,temperature_C (a file, a pipe, or - for standard input)")->type_name("HISTORIES.csv");
   app.add_option("-o,--output", out, "The results file (required; - for standard output)")->type_name("OUT.csv");
   auto* steel_option =
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
                  "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")
       ->type_name("K/S")
       ->check(CLI::PositiveNumber);
+  app.add_flag("--wide", wide,
+               "HISTORIES.csv has a column per history: time_s,<id>,<id>,... (the ids in the header, every history "
+               "at the times of the first column); the results are those of the same histories in rows");
   CLI::Option* no_resolve_flag =
       app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
   add_resolve_tol_option(app, files.resolution)->excludes(no_resolve_flag);
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
     } else if (app.count("--quench-temperature") != 0 || app.count("--quench-rate") != 0) {
       throw UsageError("--quench-temperature and --quench-rate go with --quench");
     }
+    files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
     if (!errors.empty()) files.errors = errors;
     if (same_file(files.out, files.histories)) throw UsageError("-o " + out + " would replace the histories file");
     if (files.errors && same_file(*files.errors, files.out)) {

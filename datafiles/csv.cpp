@@ -217,7 +217,7 @@ std::string_view CsvReader::text(int col) const { return fields_.at(static_cast<
 
 double CsvReader::number(int col) const {
   const auto value = optional_number(col);
-  if (!value) fail("column '" + header_[static_cast<std::size_t>(col)] + "' is empty; it needs a number");
+  if (!value) fail("column " + shown_token(header_[static_cast<std::size_t>(col)]) + " is empty; it needs a number");
   return *value;
 }
 
@@ -229,7 +229,7 @@ std::optional<double> CsvReader::optional_number(int col) const {
     std::string comma_point(field);
     std::replace(comma_point.begin(), comma_point.end(), ',', '.');
     const bool decimal_comma = comma_point != field && parse_decimal(comma_point);
-    fail("column '" + header_[static_cast<std::size_t>(col)] + "': " + shown_token(field) +
+    fail("column " + shown_token(header_[static_cast<std::size_t>(col)]) + ": " + shown_token(field) +
          (decimal_comma ? " has a decimal comma: " + std::string(csv_save_hint)
                         : std::string(" is not a number (a decimal number with a point, not nan or inf)")));
   }

@@ -36,11 +36,64 @@ std::string history_value_error(const History& h) {
   return fault ? fault->message : std::string();
 }
 
-HistoryReader::HistoryReader(std::istream& in, std::string name)
+HistoryReader::HistoryReader(std::istream& in, std::string name, HistoryLayout layout)
     : csv_(in, std::move(name)),
-      id_col_(csv_.column(history_id_column)),
+      layout_(layout),
+      id_col_(layout == HistoryLayout::long_rows ? csv_.column(history_id_column) : -1),
       time_col_(csv_.column(history_time_column)),
-      temp_col_(csv_.column(history_temperature_column)) {}
+      temp_col_(layout == HistoryLayout::long_rows ? csv_.column(history_temperature_column) : -1) {
+  if (layout == HistoryLayout::wide) read_wide();
+}
+
+void HistoryReader::read_wide() {
+  const std::vector<std::string>& header = csv_.header();
+  if (time_col_ != 0) {
+    throw IoError(csv_.name(), "line 1: the first column of the wide layout is " + shown_token(history_time_column) +
+                                   ", not " + shown_token(header[0]) + " (time_s,<id>,<id>,...)");
+  }
+  if (header.size() < 2) throw IoError(csv_.name(), "line 1: no node columns after time_s (time_s,<id>,<id>,...)");
+  // The CSV reader has refused an empty or a repeated column name: the ids are
+  // there and no two alike.
+  wide_.resize(header.size() - 1);
+  for (std::size_t k = 1; k < header.size(); ++k) {
+    wide_[k - 1].id = header[k];
+  }
+  // As in the long layout, a value that does not read fails its history, not
+  // the file; the times are every history's.
+  const auto value = [&](int col, std::string& error) {
+    try {
+      return csv_.number(col);
+    } catch (const IoError& e) {
+      if (error.empty()) error = csv_.name() + " " + e.detail();
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  };
+  while (csv_.next()) {
+    std::string time_error;
+    const double time = value(0, time_error);
+    const std::string here = csv_.name() + " line " + std::to_string(csv_.line_number());
+    const std::vector<double>& times = wide_[0].time_s;
+    if (time_error.empty() && !times.empty() && time < times.back()) {
+      time_error = here + ": time_s " + csv_number(time) + " comes before the time on the line before it (" +
+                   csv_number(times.back()) + "): the rows are in time order";
+    }
+    for (std::size_t k = 1; k < header.size(); ++k) {
+      History& h = wide_[k - 1];
+      std::string error = time_error;
+      const double temperature = value(static_cast<int>(k), error);
+      if (h.time_s.empty()) h.first_line = csv_.line_number();
+      if (h.error.empty()) {
+        if (!error.empty()) h.error = error;
+        else if (const std::string bad = point_value_error(time, temperature); !bad.empty()) {
+          h.error = here + " column " + std::to_string(k + 1) + ": " + bad;
+        }
+      }
+      h.time_s.push_back(time);
+      h.temperature_C.push_back(temperature);
+    }
+  }
+  if (wide_[0].time_s.empty()) throw IoError(csv_.name(), "has a header but no rows of times and temperatures");
+}
 
 bool HistoryReader::read_row() {
   if (!csv_.next()) return false;
@@ -62,6 +115,12 @@ bool HistoryReader::read_row() {
 }
 
 bool HistoryReader::next(History& h) {
+  if (layout_ == HistoryLayout::wide) {
+    if (next_wide_ == wide_.size()) return false;
+    h = std::move(wide_[next_wide_++]);
+    ++histories_;
+    return true;
+  }
   if (at_end_) return false;
   if (!have_row_ && !read_row()) {
     at_end_ = true;

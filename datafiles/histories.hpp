@@ -18,6 +18,22 @@
 // naming the file, the line and the value, and nothing should be run from such
 // a file.
 //
+// The wide layout, as finite-element codes export nodal results: one column
+// per node, the times in the first column, shared by every node.
+//
+//   time_s,101,102,103
+//   0,20,20,20
+//   0.5,180.25,175.5,160
+//   ...
+//
+// The header's first column is `time_s`, the others are the ids (not empty, no
+// two alike), and every row has the header's fields: faults of the file. The
+// histories are those of the columns, in their order, each with every row; a
+// file of this layout is read whole before its first history is handed out.
+// The faults of a value below fail a history as in the long layout: a
+// temperature its own column's, a time (that does not read or goes back)
+// every history's.
+//
 // Faults of a value fail only their own history: a field that is not a
 // decimal number (or is nan or inf), a time that goes back within the history
 // (equal times are a jump in temperature at one instant), a negative time (a
@@ -52,10 +68,17 @@ struct History {
 // message.
 std::string history_value_error(const History& history);
 
+enum class HistoryLayout {
+  long_rows,  // id,time_s,temperature_C: a row per point
+  wide,       // time_s,<id>,<id>,...: a column per history
+};
+
 class HistoryReader {
  public:
-  // Reads the header; an IoError when a column is missing or the file is empty.
-  HistoryReader(std::istream& in, std::string name);
+  // Reads the header (and, for the wide layout, the whole file); an IoError
+  // when a column is missing or the file is empty, and for the wide layout at
+  // any fault of the file.
+  HistoryReader(std::istream& in, std::string name, HistoryLayout layout = HistoryLayout::long_rows);
 
   // The next history, in file order; false at the end. IoError at a fault of
   // the file (above), and for a file with no history at all.
@@ -68,6 +91,7 @@ class HistoryReader {
   bool read_row();
 
   CsvReader csv_;
+  HistoryLayout layout_;
   int id_col_, time_col_, temp_col_;
   bool have_row_ = false;  // a row read ahead: the first of the next history
   bool at_end_ = false;
@@ -75,6 +99,10 @@ class HistoryReader {
   double row_time_ = 0.0, row_temp_ = 0.0;
   std::string row_error_;  // a field of the row read ahead that is not a number
   long histories_ = 0;
+  // The wide layout: every history, read at the start, and the next to hand out.
+  void read_wide();
+  std::vector<History> wide_;
+  std::size_t next_wide_ = 0;
   // Every id met so far, with the lines where its history began and ended.
   struct Span {
     long first, last;

@@ -1,4 +1,5 @@
-// The readers of morvane-batch over arbitrary bytes: as a histories file, every
+// The readers of morvane-batch over arbitrary bytes (the histories in both
+// layouts, long and wide, and the steels): as a histories file, every
 // history read has an id and its points, ids do not come back, and a history
 // has a message of its own exactly when a value does not read (it is NaN
 // then), its times go back or a value is one the model cannot use; as a
@@ -55,6 +56,39 @@ void read_histories(const std::string& bytes) {
   }
 }
 
+// The wide layout: a history per column, all at the times of the first column;
+// a value that does not read or is out of range fails its history with a
+// message, and the rest are usable.
+void read_wide_histories(const std::string& bytes) {
+  std::istringstream in(bytes);
+  try {
+    austenite::HistoryReader reader(in, "histories.csv", austenite::HistoryLayout::wide);
+    std::set<std::string> ids;
+    std::size_t points = 0;
+    for (austenite::History h; reader.next(h);) {
+      if (h.id.empty()) finding("a wide history without an id");
+      if (!ids.insert(h.id).second) finding("wide id '" + h.id + "' came back");
+      if (h.time_s.empty() || h.time_s.size() != h.temperature_C.size()) finding("a wide history without its points");
+      if (points != 0 && h.time_s.size() != points) finding("wide histories of different lengths");
+      points = h.time_s.size();
+      if (!h.error.empty()) {
+        austenite::fuzzing::check_message(h.error);
+        continue;
+      }
+      for (std::size_t k = 0; k < h.time_s.size(); ++k) {
+        if (!std::isfinite(h.time_s[k]) || !std::isfinite(h.temperature_C[k])) finding("a usable value not finite");
+        if (k > 0 && h.time_s[k] < h.time_s[k - 1]) finding("usable times that decrease");
+        if (h.time_s[k] < 0.0 || h.temperature_C[k] < -273.0) finding("a usable value out of range");
+      }
+      if (!austenite::history_value_error(h).empty()) finding("the two value checks disagree on a wide history");
+    }
+    if (reader.histories() != static_cast<long>(ids.size())) finding("the count of wide histories is off");
+  } catch (const austenite::IoError& error) {
+    if (error.file() != "histories.csv") finding("the error names '" + error.file() + "'");
+    austenite::fuzzing::check_message(error.what());
+  }
+}
+
 void read_steels(const std::string& bytes) {
   std::istringstream in(bytes);
   try {
@@ -71,6 +105,7 @@ void read_steels(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   read_histories(bytes);
+  read_wide_histories(bytes);
   read_steels(bytes);
   return 0;
 }

@@ -40,10 +40,13 @@
 #include "model_state.hpp"
 
 #include <array>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace austenite {
 
@@ -166,6 +169,9 @@ double equilibrium_cap(const Steel& steel, double temp);
 // ".......Final Vaus=  " and the fraction, as the model ends its console text.
 std::string final_message(double austenite);
 
+class ByteWriter;
+class ByteReader;
+
 class Run {
  public:
   // Checks the steel (SteelError). `events` may be null; it must outlive the run.
@@ -187,6 +193,17 @@ class Run {
   // Where the events go from here on (may be null).
   void set_events(EventSink* events);
 
+  // The whole state of the run as bytes (model/run_bytes.hpp frames them),
+  // for a restart file: load() of them continues to the same bits.
+  std::vector<std::byte> save() const;
+  // A run from the bytes of save(), with the steel and network it ran with
+  // passed in again (the bytes hold neither). RunBytesError for a buffer of
+  // another version or kind, a damaged one, or a steel or network that is not
+  // the one the run was saved with; SteelError as the constructor; whatever the
+  // network loader throws, if the saved run had its network.
+  static Run load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
+                  EventSink* events = nullptr);
+
   // The next schedule point: time >= 0 in s (a negative time is the old file
   // format's end marker, not a point: std::logic_error), temperature in deg C.
   State feed(double time, double temperature);
@@ -206,6 +223,10 @@ class Run {
   long substeps() const;
 
  private:
+  friend class ResolvedRun;  // saves and loads its run inside its own bytes
+  void write_state(ByteWriter& out) const;
+  void read_state(ByteReader& in);
+
   class Walk;
   std::unique_ptr<Walk> walk_;
 };

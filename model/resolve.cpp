@@ -1,8 +1,10 @@
 #include "resolve.hpp"
 
 #include "numtext.hpp"
+#include "run_bytes.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -103,6 +105,34 @@ ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution r
 ResolvedRun::~ResolvedRun() = default;
 ResolvedRun::ResolvedRun(ResolvedRun&&) noexcept = default;
 ResolvedRun& ResolvedRun::operator=(ResolvedRun&&) noexcept = default;
+
+// The copy's runs tell their events to a buffer of its own.
+ResolvedRun::ResolvedRun(const ResolvedRun& other)
+    : steel_(other.steel_),
+      buffer_(std::make_unique<EventBuffer>(*other.buffer_)),
+      events_(other.events_),
+      run_(other.run_),
+      before_(other.before_),
+      resolution_(other.resolution_),
+      ac1_(other.ac1_),
+      time_(other.time_),
+      temp_(other.temp_),
+      heading_(other.heading_),
+      step_s_(other.step_s_),
+      stage_began_(other.stage_began_),
+      intervals_(other.intervals_),
+      substepped_(other.substepped_),
+      rejected_(other.rejected_),
+      halvings_(other.halvings_),
+      observer_(other.observer_) {
+  run_.set_events(buffer_.get());
+  before_.set_events(buffer_.get());
+}
+
+ResolvedRun& ResolvedRun::operator=(const ResolvedRun& other) {
+  if (this != &other) *this = ResolvedRun(other);
+  return *this;
+}
 
 void ResolvedRun::set_front_start_halvings(int halvings) {
   if (halvings < 0 || halvings > 60) {
@@ -347,6 +377,66 @@ State ResolvedRun::finish() {
   }
   buffer_->events.clear();
   return state;
+}
+
+// The resolution first (a run is made with it), then the run's own state, then
+// the bookkeeping of the steps. The run before the interval tried last is
+// work space of a feed, set before it is read, and the event buffer is empty
+// between the caller's points: neither is saved.
+std::vector<std::byte> ResolvedRun::save() const {
+  ByteWriter out;
+  out.f64(resolution_.max_step_K);
+  out.f64(resolution_.max_step_s);
+  out.i64(resolution_.substeps);
+  out.f64(resolution_.tolerance);
+  run_.write_state(out);
+  out.f64(time_);
+  out.f64(temp_);
+  out.i64(heading_);
+  out.f64(step_s_);
+  out.f64(stage_began_);
+  out.i64(intervals_);
+  out.i64(substepped_);
+  out.i64(rejected_);
+  out.i64(halvings_);
+  return frame_run_bytes(RunKind::resolved, out.bytes());
+}
+
+ResolvedRun ResolvedRun::load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
+                              EventSink* events) {
+  ByteReader in(unframe_run_bytes(bytes, RunKind::resolved));
+  Resolution resolution;
+  resolution.max_step_K = in.f64();
+  resolution.max_step_s = in.f64();
+  const std::int64_t substeps = in.i64();
+  if (substeps < 1 || substeps > INT32_MAX) {
+    throw RunBytesError("saved run: the sub-steps of its resolution are out of range (the buffer is damaged)");
+  }
+  resolution.substeps = static_cast<int>(substeps);
+  resolution.tolerance = in.f64();
+  try {
+    check_resolution(resolution);
+  } catch (const std::invalid_argument& e) {
+    throw RunBytesError(std::string("saved run: ") + e.what() + " (the buffer is damaged)");
+  }
+  ResolvedRun run(steel, std::move(network), resolution, events);
+  run.run_.read_state(in);
+  run.before_ = run.run_;
+  run.time_ = in.f64();
+  run.temp_ = in.f64();
+  const std::int64_t heading = in.i64();
+  if (heading < -1 || heading > 1) throw RunBytesError("saved run: a heading out of range (the buffer is damaged)");
+  run.heading_ = static_cast<int>(heading);
+  run.step_s_ = in.f64();
+  run.stage_began_ = in.f64();
+  run.intervals_ = static_cast<long>(in.i64());
+  run.substepped_ = static_cast<long>(in.i64());
+  run.rejected_ = static_cast<long>(in.i64());
+  const std::int64_t halvings = in.i64();
+  if (halvings < 0 || halvings > 60) throw RunBytesError("saved run: halvings out of range (the buffer is damaged)");
+  run.halvings_ = static_cast<int>(halvings);
+  if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
+  return run;
 }
 
 }  // namespace austenite

@@ -92,6 +92,16 @@ class ResolvedRun {
   ~ResolvedRun();
   ResolvedRun(ResolvedRun&&) noexcept;
   ResolvedRun& operator=(ResolvedRun&&) noexcept;
+  // Copies continue as Run's copies do (the observer and the event sink are
+  // the original's).
+  ResolvedRun(const ResolvedRun& other);
+  ResolvedRun& operator=(const ResolvedRun& other);
+
+  // save() and load() as Run's, with the resolution and the inserted points'
+  // bookkeeping in the bytes; load() takes the steel and network again.
+  std::vector<std::byte> save() const;
+  static ResolvedRun load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
+                          EventSink* events = nullptr);
 
   // As Run::feed and Run::finish, at the caller's points.
   State feed(double time, double temperature);

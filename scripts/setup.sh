@@ -3,7 +3,8 @@
 # and a fresh machine may lack. Installs nothing that is already there.
 set -euo pipefail
 packages=(cmake g++ make dpkg-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libnlopt-cxx-dev python3 python3-matplotlib
-          pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-pandas "$@")
+          pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-pandas
+          gfortran pkg-config calculix-ccx python3-meshio "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

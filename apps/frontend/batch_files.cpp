@@ -93,8 +93,8 @@ void refuse_directory(const std::filesystem::path& target) {
   if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
 }
 
-long count_histories(std::istream& in, const std::string& name) {
-  HistoryReader reader(in, name);
+long count_histories(std::istream& in, const std::string& name, HistoryLayout layout) {
+  HistoryReader reader(in, name, layout);
   History h;
   while (reader.next(h)) {
   }
@@ -188,7 +188,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (files.errors) errors.emplace(*files.errors, files.errors->string(), Dash::is_stdout);
 
   const HistorySource source(files.histories);
-  const long total = count_histories(*source.open(), source.name());
+  const long total = count_histories(*source.open(), source.name(), files.layout);
   const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
 
   BatchSettings settings;
@@ -223,7 +223,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (errors) errors->stream() << batch_errors_header() << '\n';
 
   const std::unique_ptr<std::istream> in = source.open();
-  HistoryReader reader(*in, source.name());
+  HistoryReader reader(*in, source.name(), files.layout);
   long place = 0;
   const auto next = [&](BatchJob& job) {
     for (; place < range.end; ++place) {

@@ -23,6 +23,7 @@ namespace austenite {
 
 struct BatchFiles {
   std::filesystem::path histories;
+  HistoryLayout layout = HistoryLayout::long_rows;  // of the histories file
   std::filesystem::path out;
   // The steel of every history ("inputfile3" layout), or a CSV of steels keyed
   // by id (steels.hpp). Neither: "inputfile3" of the working directory.

@@ -142,6 +142,52 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
 }
 
+// The layout FE codes export, a column per node, gives the rows of the same
+// histories written one row per point: resolved and unresolved, every point
+// and --final, a node that fails among ones that run.
+TEST(BatchProgram, WideLayoutGivesTheRowsOfTheLongLayout) {
+  ScratchDir dir;
+  const std::vector<std::string> ids = {"101", "102", "n-7", "cold"};
+  std::string wide = "time_s";
+  for (const auto& id : ids) wide += "," + id;
+  wide += "\n";
+  std::vector<std::string> columns(ids.size());
+  for (int k = 0; k <= 60; ++k) {
+    const double time = 1.5 * k;
+    const double temps[] = {20.0 + 10.0 * time, std::min(900.0, 20.0 + 12.5 * time),
+                            time < 60.0 ? 20.0 + 13.0 * time : 800.0 - 2.0 * (time - 60.0), k == 30 ? -280.0 : 20.0};
+    std::ostringstream row;
+    row.precision(17);
+    row << time;
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+      row << ',' << temps[n];
+      std::ostringstream point;
+      point.precision(17);
+      point << ids[n] << ',' << time << ',' << temps[n] << '\n';
+      columns[n] += point.str();
+    }
+    wide += row.str() + "\n";
+  }
+  std::string rows = "id,time_s,temperature_C\n";
+  for (const auto& column : columns) rows += column;
+  dir.write("wide.csv", wide);
+  dir.write("long.csv", rows);
+  for (const std::string options : {"", " --no-resolve", " --final"}) {
+    SCOPED_TRACE(options);
+    const std::string common = " --steel '" + steel_c045.string() + "' --network default --errors ";
+    const Ran from_wide = batch(dir, "wide.csv --wide -o wide-out.csv" + common + "wide-errors.csv" + options);
+    const Ran from_long = batch(dir, "long.csv -o long-out.csv" + common + "long-errors.csv" + options);
+    EXPECT_EQ(from_wide.status, 3) << from_wide.err;  // the cold node fails alone
+    EXPECT_EQ(from_long.status, 3) << from_long.err;
+    EXPECT_EQ(dir.read("wide-out.csv"), dir.read("long-out.csv"));
+    EXPECT_EQ(lines_of(dir.read("wide-out.csv")).size(), options == " --final" ? 4u : 1u + 3u * 61u);
+    EXPECT_NE(dir.read("wide-errors.csv").find("cold,"), std::string::npos);
+    EXPECT_NE(dir.read("wide-errors.csv").find("column 5: temperature_C -280 is below absolute zero"),
+              std::string::npos)
+        << dir.read("wide-errors.csv");
+  }
+}
+
 // Steels with their own equilibrium: one table for all (--equilibrium), a table
 // per steel (the column, relative to the steels file or absolute), the column
 // beside --equilibrium. Unresolved, each history gives exactly the rows of

@@ -42,9 +42,19 @@ std::vector<History> read_all(const std::string& text) {
   return all;
 }
 
-std::string read_error(const std::string& text) {
+std::vector<History> read_wide(const std::string& text) {
+  std::istringstream in(text);
+  HistoryReader reader(in, "h.csv", HistoryLayout::wide);
+  std::vector<History> all;
+  for (History h; reader.next(h);) all.push_back(h);
+  EXPECT_EQ(reader.histories(), static_cast<long>(all.size()));
+  return all;
+}
+
+std::string read_error(const std::string& text, HistoryLayout layout = HistoryLayout::long_rows) {
   try {
-    read_all(text);
+    if (layout == HistoryLayout::wide) read_wide(text);
+    else read_all(text);
   } catch (const IoError& e) {
     return e.what();
   }
@@ -63,6 +73,55 @@ TEST(HistoryReader, GroupsRowsIntoHistoriesInFileOrder) {
   EXPECT_EQ(all[1].time_s, (std::vector<double>{0, 0}));  // equal times: a jump at one instant
   EXPECT_EQ(all[1].first_line, 5);
   EXPECT_TRUE(all[0].error.empty() && all[1].error.empty());
+}
+
+TEST(HistoryReader, WideLayoutHasAHistoryPerColumn) {
+  const auto all = read_wide("time_s,101,n 2\r\n0,20,21\r\n\r\n0.5, 180.25 ,175\n0.5,190,-300\n1,300,200\n");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "101");
+  EXPECT_EQ(all[0].time_s, (std::vector<double>{0, 0.5, 0.5, 1}));
+  EXPECT_EQ(all[0].temperature_C, (std::vector<double>{20, 180.25, 190, 300}));
+  EXPECT_EQ(all[0].error, "");
+  EXPECT_EQ(all[1].id, "n 2");
+  EXPECT_EQ(all[1].temperature_C, (std::vector<double>{21, 175, -300, 200}));
+  EXPECT_EQ(all[1].error, "h.csv line 5 column 3: temperature_C -300 is below absolute zero (-273 degC)");
+  // A time's fault is every node's, a temperature's only its own.
+  const struct {
+    std::string text, first, second;
+  } faults[] = {
+      {"time_s,a,b\n-1,20,20\n0,30,30\n", "h.csv line 2 column 2: time_s -1 is negative",
+       "h.csv line 2 column 3: time_s -1 is negative"},
+      {"time_s,a,b\n0,20,20\n2,30,30\n1,40,40\n", "h.csv line 4: time_s 1 comes before the time on the line before it (2)",
+       "h.csv line 4: time_s 1 comes before"},
+      {"time_s,a,b\n0,20,20\nx,30,30\n", "h.csv line 3: column 'time_s': 'x' is not a number",
+       "h.csv line 3: column 'time_s'"},
+      {"time_s,a,b\n0,20,x\n1,20,\n", "", "h.csv line 2: column 'b': 'x' is not a number"},
+  };
+  for (const auto& f : faults) {
+    const auto two = read_wide(f.text);
+    ASSERT_EQ(two.size(), 2u) << f.text;
+    EXPECT_EQ(two[0].error.substr(0, f.first.size()), f.first) << f.text;
+    EXPECT_EQ(two[1].error.substr(0, f.second.size()), f.second) << f.text;
+    EXPECT_EQ(two[0].time_s.size(), two[1].time_s.size());  // read whole all the same
+  }
+}
+
+TEST(HistoryReader, FaultsOfAWideFileNameTheLineAndTheColumn) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"", "h.csv: is empty"},
+      {"time_s,a\n", "h.csv: has a header but no rows"},
+      {"a,time_s\n0,20\n", "h.csv: line 1: the first column of the wide layout is 'time_s', not 'a'"},
+      {"time,a\n0,20\n", "h.csv: line 1: no column 'time_s' in the header"},
+      {"time_s\n0\n", "h.csv: line 1: no node columns after time_s"},
+      {"time_s,a,,b\n0,1,2,3\n", "h.csv: line 1: the header has an empty column name (column 3)"},
+      {"time_s,a,b,a\n0,1,2,3\n", "h.csv: line 1: the header names the column 'a' twice"},
+      {"time_s,a,b\n0,20\n", "h.csv: line 2: has 2 fields where the header has 3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_error(c.text, HistoryLayout::wide).substr(0, c.message.size()), c.message) << c.text;
+  }
 }
 
 TEST(HistoryReader, ValuesTheModelCannotUseFailOnlyTheirHistory) {

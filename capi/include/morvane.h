@@ -1,0 +1,171 @@
+/* morvane.h: the C interface (C99, usable from C, C++ and Fortran) to the model
+ * of austenite formation on heating a hypoeutectoid ferrite-pearlite steel.
+ *
+ * For finite-element codes: one run per integration point, fed the point's
+ * time and temperature increment by increment, copied for a cut-back, saved
+ * into a restart file, and asked for the latent heat of the last step.
+ *
+ * Handles are opaque. A steel, a network and an equilibrium table never change
+ * once made and may be shared by any number of runs on any number of threads;
+ * a run is used by one thread at a time. The library keeps no global state
+ * but, per thread, the message of that thread's last failure.
+ *
+ * Every function but morvane_last_error() and the _free functions returns 0
+ * (MORVANE_OK) on success and one of the codes below on failure, with the
+ * message in morvane_last_error(); nothing is thrown across the boundary. On
+ * failure the output arguments are left as they were. Units: s, degC, volume
+ * fractions, wt.%, W/m^3, J/m^3.
+ */
+#ifndef MORVANE_H
+#define MORVANE_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define MORVANE_VERSION_MAJOR 2
+#define MORVANE_VERSION_MINOR 0
+#define MORVANE_VERSION_PATCH 0
+
+enum morvane_status {
+  MORVANE_OK = 0,
+  MORVANE_ERROR_ARGUMENT = 1, /* a null pointer or a value out of range */
+  MORVANE_ERROR_FILE = 2,     /* a file that cannot be read or is not of its format */
+  MORVANE_ERROR_STEEL = 3,    /* a steel the model refuses */
+  MORVANE_ERROR_RUN = 4,      /* a run used out of order: a negative time, a point after finish, a broken run */
+  MORVANE_ERROR_RANGE = 5,    /* an equilibrium table that does not cover a temperature the run needs */
+  MORVANE_ERROR_BUFFER = 6,   /* a saved run refused: another version, damaged, another steel or network */
+  MORVANE_ERROR_MEMORY = 7,
+  MORVANE_ERROR_INTERNAL = 8
+};
+
+/* The phase of the walk, as morvane_state.stage. */
+enum morvane_stage {
+  MORVANE_STAGE_HEATING = 0,
+  MORVANE_STAGE_PEARLITE_LAMELLAE = 1,
+  MORVANE_STAGE_PEARLITE_COLONIES = 2,
+  MORVANE_STAGE_FERRITE = 3,
+  MORVANE_STAGE_COMPLETE = 4
+};
+
+typedef struct morvane_steel morvane_steel;
+typedef struct morvane_network morvane_network;
+typedef struct morvane_equilibrium morvane_equilibrium;
+typedef struct morvane_run morvane_run;
+
+/* The state at a point: its time (s) and temperature (degC) as fed, the
+ * volume fractions reached at its time, the austenite's mean carbon (wt.%,
+ * the eutectoid carbon while there is no austenite) and the stage the walk was
+ * in on the way there (enum morvane_stage). */
+typedef struct morvane_state {
+  double time;
+  double temperature;
+  double austenite;
+  double pearlite;
+  double ferrite;
+  double austenite_carbon;
+  int stage;
+} morvane_state;
+
+/* The message of the calling thread's last failure ("" if none). Valid until
+ * that thread's next failing call. */
+const char* morvane_last_error(void);
+
+/* "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete". */
+int morvane_stage_name(int stage, const char** name);
+
+/* ---- steels ---- */
+
+/* A steel from an "inputfile3". */
+int morvane_steel_from_file(const char* path, morvane_steel** steel);
+/* A steel from values: composition[7] wt.% C, Si, Mn, Cr, Ni, Mo, V; lengths[5]
+ * in m: ferrite half-thickness, repeat-unit (ferrite plus pearlite)
+ * half-thickness, pearlite interlamellar spacing, pearlite half-thickness,
+ * colony diameter; ac1 degC; izero and q the nucleation rate's two fitting
+ * parameters. Checked as the model checks "inputfile3". */
+int morvane_steel_new(const double composition[7], const double lengths[5], double ac1, double izero, double q,
+                      morvane_steel** steel);
+/* A copy of `steel` whose equilibrium is `table` (null: the built-in fits). */
+int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equilibrium* table,
+                                   morvane_steel** result);
+void morvane_steel_free(morvane_steel* steel);
+
+/* ---- networks ---- */
+
+/* The project's own driving-force network, built in. */
+int morvane_network_default(morvane_network** network);
+/* A network from the folder `dir` holding "weightfile" and "minmaxfile". */
+int morvane_network_from_files(const char* dir, morvane_network** network);
+void morvane_network_free(morvane_network* network);
+
+/* ---- equilibrium tables ---- */
+
+/* An equilibrium table from a CSV file (temperature_C,austenite_fraction and,
+ * optionally, c_gamma_alpha, c_gamma_theta, c_alpha_gamma in wt.%). */
+int morvane_equilibrium_from_file(const char* path, morvane_equilibrium** table);
+/* From `rows` values per column; any of the three carbon columns may be null
+ * (c_alpha_gamma only beside c_gamma_alpha). */
+int morvane_equilibrium_new(size_t rows, const double* temperature_C, const double* austenite_fraction,
+                            const double* c_gamma_alpha, const double* c_gamma_theta, const double* c_alpha_gamma,
+                            morvane_equilibrium** table);
+void morvane_equilibrium_free(morvane_equilibrium* table);
+
+/* ---- runs ---- */
+
+/* A run of `steel` with `network` (both may be freed afterwards), starting at
+ * 0 s and -273 degC. resolved = 0: the model's own walk, as `morvane`;
+ * resolved != 0: points inserted between the caller's above Ac1, as
+ * `morvane --resolve`, with the resolution's `tolerance` (as --resolve-tol: the
+ * largest share of its position a front moves, and the largest change of a
+ * fraction, in one interval; between 0 and 1, or 0 for the default). */
+int morvane_run_new(const morvane_steel* steel, const morvane_network* network, int resolved, double tolerance,
+                    morvane_run** run);
+/* The next point (time_s >= 0, not before the last one's for a useful
+ * result); `state` gets the state reached there (may be null). A failure of
+ * the model leaves the run broken: every later call on it fails. */
+int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state);
+/* Ends the schedule: the final state, the fractions recomputed at the last
+ * point's temperature. No point may be fed afterwards. */
+int morvane_run_finish(morvane_run* run, morvane_state* state);
+/* The state of the last feed or finish (the starting state before any). */
+int morvane_run_state(const morvane_run* run, morvane_state* state);
+/* An independent copy at the same point: fed the same points, either gives
+ * the bits the original would have given. */
+int morvane_run_copy(const morvane_run* run, morvane_run** copy);
+/* The run as bytes. buffer null: *size gets the number of bytes needed.
+ * Otherwise *size is the buffer's capacity (MORVANE_ERROR_ARGUMENT if too
+ * small) and gets the number of bytes written. The bytes start with a format
+ * version and end with a checksum. */
+int morvane_run_save(const morvane_run* run, void* buffer, size_t* size);
+/* A run from the bytes of morvane_run_save, with the steel and network it ran
+ * with. A buffer of another format version, a damaged one, or one saved with
+ * another steel or network is refused (MORVANE_ERROR_BUFFER). */
+int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel, const morvane_network* network,
+                     morvane_run** run);
+void morvane_run_free(morvane_run* run);
+
+/* ---- latent heat ---- */
+
+#define MORVANE_PEARLITE_ENTHALPY 82000.0 /* J/kg, pearlite to austenite (19.6 cal/g) */
+#define MORVANE_FERRITE_ENTHALPY 16000.0  /* J/kg, ferrite to austenite (about 900 J/mol) */
+#define MORVANE_DENSITY 7800.0            /* kg/m^3 */
+
+/* The latent heat of the run's last step, between the last two states it
+ * returned (feed or finish; from the starting state for the first point): the
+ * heat per unit volume the transformation took up,
+ *     energy = density * (pearlite_enthalpy * (pearlite before - pearlite after)
+ *                         + ferrite_enthalpy * (ferrite before - ferrite after))
+ * in J/m^3 (volume fractions taken as mass fractions), and its rate
+ * energy / (time after - time before) in W/m^3 (0 for a step of no time).
+ * Positive while austenite forms: an FE code subtracts it from its heat
+ * balance. Each parameter 0 takes its default above. Either output may be null. */
+int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
+                            double* rate_W_per_m3, double* energy_J_per_m3);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MORVANE_H */

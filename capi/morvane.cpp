@@ -1,0 +1,359 @@
+// The C interface over the engine: handles that own C++ values, every call
+// wrapped so that no exception crosses the boundary, and the message of the
+// last failure kept per thread.
+
+#include "morvane.h"
+
+#include "equilibrium.hpp"
+#include "equilibrium_choice.hpp"
+#include "io_error.hpp"
+#include "default_network.hpp"
+#include "network_files.hpp"
+#include "numtext.hpp"
+#include "resolve.hpp"
+#include "run_bytes.hpp"
+#include "schedule.hpp"
+#include "steel_files.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+using namespace austenite;
+
+struct morvane_steel {
+  Steel steel;
+};
+
+struct morvane_network {
+  std::shared_ptr<const Network> network;
+};
+
+struct morvane_equilibrium {
+  std::shared_ptr<const EquilibriumTable> table;
+};
+
+struct morvane_run {
+  std::optional<Run> plain;
+  std::optional<ResolvedRun> resolved;
+  State before;               // the state before the last step
+  State last;                 // the state of the last feed or finish
+  std::string broken;         // why the run cannot go on; empty while it can
+};
+
+namespace {
+
+thread_local std::string last_error;
+
+int fail(int status, std::string message) {
+  last_error = std::move(message);
+  return status;
+}
+
+// Runs `body`, turning whatever it throws into a status and a message.
+template <class Body>
+int guarded(Body&& body) noexcept {
+  try {
+    body();
+    return MORVANE_OK;
+  } catch (const RunBytesError& e) {
+    return fail(MORVANE_ERROR_BUFFER, e.what());
+  } catch (const SteelError& e) {
+    return fail(MORVANE_ERROR_STEEL, e.what());
+  } catch (const EquilibriumRangeError& e) {
+    return fail(MORVANE_ERROR_RANGE, e.what());
+  } catch (const IoError& e) {
+    return fail(MORVANE_ERROR_FILE, e.what());
+  } catch (const std::invalid_argument& e) {
+    return fail(MORVANE_ERROR_ARGUMENT, e.what());
+  } catch (const std::logic_error& e) {
+    return fail(MORVANE_ERROR_RUN, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(MORVANE_ERROR_MEMORY, "out of memory");
+  } catch (const std::exception& e) {
+    return fail(MORVANE_ERROR_INTERNAL, e.what());
+  } catch (...) {
+    return fail(MORVANE_ERROR_INTERNAL, "an unknown failure");
+  }
+}
+
+// Checks of arguments made before any work, reported as they are.
+#define MORVANE_REQUIRE(condition, status, message) \
+  do {                                              \
+    if (!(condition)) return fail(status, message); \
+  } while (0)
+
+void to_c(const State& s, morvane_state* out) {
+  if (out == nullptr) return;
+  out->time = s.time;
+  out->temperature = s.temperature;
+  out->austenite = s.austenite;
+  out->pearlite = s.pearlite;
+  out->ferrite = s.ferrite;
+  out->austenite_carbon = s.austenite_carbon;
+  out->stage = static_cast<int>(s.stage);
+}
+
+void write_state(ByteWriter& out, const State& s) {
+  out.f64(s.time), out.f64(s.temperature), out.f64(s.austenite), out.f64(s.pearlite), out.f64(s.ferrite);
+  out.i64(static_cast<int>(s.stage));
+  out.f64(s.austenite_carbon);
+}
+
+State read_state(ByteReader& in) {
+  State s;
+  s.time = in.f64(), s.temperature = in.f64(), s.austenite = in.f64(), s.pearlite = in.f64(), s.ferrite = in.f64();
+  const std::int64_t stage = in.i64();
+  if (stage < 0 || stage > static_cast<int>(Stage::complete)) {
+    throw RunBytesError("saved run: a stage of " + std::to_string(stage) + " (the buffer is damaged)");
+  }
+  s.stage = static_cast<Stage>(stage);
+  s.austenite_carbon = in.f64();
+  return s;
+}
+
+std::vector<std::byte> run_bytes(const morvane_run& run) {
+  ByteWriter out;
+  out.u8(run.resolved.has_value());
+  const std::vector<std::byte> engine = run.resolved ? run.resolved->save() : run.plain->save();
+  out.u64(engine.size());
+  out.raw(engine);
+  write_state(out, run.before);
+  write_state(out, run.last);
+  return frame_run_bytes(RunKind::interface, out.bytes());
+}
+
+// The resolution of a tolerance: 0 is the default; check_resolution refuses
+// one outside (0, 1).
+Resolution resolution_for(double tolerance) {
+  Resolution resolution = default_resolution();
+  if (tolerance != 0.0) resolution.tolerance = tolerance;
+  return resolution;
+}
+
+double or_default(double value, double fallback) { return value == 0.0 ? fallback : value; }
+
+// A feed or a finish: the run's last two states move on; a failure of the
+// model breaks the run.
+template <class Advance>
+int step(morvane_run* run, morvane_state* state, const char* what, const Advance& advance) {
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, std::string(what) + ": run is null");
+  MORVANE_REQUIRE(run->broken.empty(), MORVANE_ERROR_RUN,
+                  std::string(what) + ": the run failed earlier and cannot go on (" + run->broken + ")");
+  const bool finished = run->resolved ? run->resolved->run().finished() : run->plain->finished();
+  MORVANE_REQUIRE(!finished, MORVANE_ERROR_RUN, std::string(what) + ": the run has finished");
+  const int status = guarded([&] {
+    const State next = advance();
+    run->before = run->last;
+    run->last = next;
+  });
+  if (status != MORVANE_OK) {
+    run->broken = last_error;
+    return status;
+  }
+  to_c(run->last, state);
+  return MORVANE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* morvane_last_error(void) { return last_error.c_str(); }
+
+int morvane_stage_name(int stage, const char** name) {
+  MORVANE_REQUIRE(name != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_stage_name: name is null");
+  MORVANE_REQUIRE(stage >= 0 && stage <= static_cast<int>(Stage::complete), MORVANE_ERROR_ARGUMENT,
+                  "morvane_stage_name: no stage " + std::to_string(stage));
+  *name = stage_name(static_cast<Stage>(stage)).data();  // the names are literals, ended by a zero
+  return MORVANE_OK;
+}
+
+int morvane_steel_from_file(const char* path, morvane_steel** steel) {
+  MORVANE_REQUIRE(path != nullptr && steel != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_steel_from_file: path and steel must not be null");
+  return guarded([&] { *steel = new morvane_steel{read_steel_file(path, path)}; });
+}
+
+int morvane_steel_new(const double composition[7], const double lengths[5], double ac1, double izero, double q,
+                      morvane_steel** steel) {
+  MORVANE_REQUIRE(composition != nullptr && lengths != nullptr && steel != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_steel_new: composition, lengths and steel must not be null");
+  return guarded([&] {
+    Steel s;
+    for (int k = 0; k < 7; ++k) s.composition[k] = composition[k];
+    s.lalpha = lengths[0], s.lhypo = lengths[1], s.leut = lengths[2], s.lpearl = lengths[3], s.lcol = lengths[4];
+    s.ac1 = ac1, s.izero = izero, s.q = q;
+    check_steel(s);
+    *steel = new morvane_steel{s};
+  });
+}
+
+int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equilibrium* table,
+                                   morvane_steel** result) {
+  MORVANE_REQUIRE(steel != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_steel_with_equilibrium: steel and result must not be null");
+  return guarded([&] {
+    Steel s = steel->steel;
+    s.equilibrium = table != nullptr ? table->table : nullptr;
+    *result = new morvane_steel{s};
+  });
+}
+
+void morvane_steel_free(morvane_steel* steel) { delete steel; }
+
+int morvane_network_default(morvane_network** network) {
+  MORVANE_REQUIRE(network != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_network_default: network is null");
+  return guarded([&] { *network = new morvane_network{default_network()}; });
+}
+
+int morvane_network_from_files(const char* dir, morvane_network** network) {
+  MORVANE_REQUIRE(dir != nullptr && network != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_network_from_files: dir and network must not be null");
+  return guarded([&] { *network = new morvane_network{network_from_values(read_network_files(dir, nullptr), dir)}; });
+}
+
+void morvane_network_free(morvane_network* network) { delete network; }
+
+int morvane_equilibrium_from_file(const char* path, morvane_equilibrium** table) {
+  MORVANE_REQUIRE(path != nullptr && table != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_equilibrium_from_file: path and table must not be null");
+  return guarded([&] { *table = new morvane_equilibrium{load_equilibrium(EquilibriumChoice{path})}; });
+}
+
+int morvane_equilibrium_new(size_t rows, const double* temperature_C, const double* austenite_fraction,
+                            const double* c_gamma_alpha, const double* c_gamma_theta, const double* c_alpha_gamma,
+                            morvane_equilibrium** table) {
+  MORVANE_REQUIRE(temperature_C != nullptr && austenite_fraction != nullptr && table != nullptr,
+                  MORVANE_ERROR_ARGUMENT,
+                  "morvane_equilibrium_new: temperature_C, austenite_fraction and table must not be null");
+  return guarded([&] {
+    const auto column = [rows](const double* values) {
+      return values == nullptr ? std::vector<double>{} : std::vector<double>(values, values + rows);
+    };
+    EquilibriumTable::Columns columns{column(temperature_C), column(austenite_fraction), column(c_gamma_alpha),
+                                      column(c_gamma_theta), column(c_alpha_gamma)};
+    *table = new morvane_equilibrium{std::make_shared<const EquilibriumTable>(std::move(columns))};
+  });
+}
+
+void morvane_equilibrium_free(morvane_equilibrium* table) { delete table; }
+
+int morvane_run_new(const morvane_steel* steel, const morvane_network* network, int resolved, double tolerance,
+                    morvane_run** run) {
+  MORVANE_REQUIRE(steel != nullptr && network != nullptr && run != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_new: steel, network and run must not be null");
+  MORVANE_REQUIRE(std::isfinite(tolerance) && tolerance >= 0.0, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_new: the tolerance must be 0 (the default) or positive, not " +
+                      free_number(tolerance));
+  return guarded([&] {
+    auto made = std::make_unique<morvane_run>();
+    const NetworkSource source(network->network);
+    if (resolved != 0) {
+      made->resolved.emplace(steel->steel, source, resolution_for(tolerance));
+    } else {
+      made->plain.emplace(steel->steel, source);
+    }
+    made->before = made->last = starting_state(steel->steel);
+    *run = made.release();
+  });
+}
+
+
+int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state) {
+  MORVANE_REQUIRE(std::isfinite(time_s) && time_s >= 0.0, MORVANE_ERROR_RUN,
+                  "morvane_run_feed: the time of a point must be finite and not negative, not " +
+                      free_number(time_s) + " s");
+  MORVANE_REQUIRE(std::isfinite(temperature_C), MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_feed: the temperature of a point must be finite");
+  return step(run, state, "morvane_run_feed", [&] {
+    return run->resolved ? run->resolved->feed(time_s, temperature_C) : run->plain->feed(time_s, temperature_C);
+  });
+}
+
+int morvane_run_finish(morvane_run* run, morvane_state* state) {
+  return step(run, state, "morvane_run_finish",
+              [&] { return run->resolved ? run->resolved->finish() : run->plain->finish(); });
+}
+
+int morvane_run_state(const morvane_run* run, morvane_state* state) {
+  MORVANE_REQUIRE(run != nullptr && state != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_state: run and state must not be null");
+  to_c(run->last, state);
+  return MORVANE_OK;
+}
+
+int morvane_run_copy(const morvane_run* run, morvane_run** copy) {
+  MORVANE_REQUIRE(run != nullptr && copy != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_copy: run and copy must not be null");
+  return guarded([&] { *copy = new morvane_run(*run); });
+}
+
+int morvane_run_save(const morvane_run* run, void* buffer, size_t* size) {
+  MORVANE_REQUIRE(run != nullptr && size != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_save: run and size must not be null");
+  MORVANE_REQUIRE(run->broken.empty(), MORVANE_ERROR_RUN,
+                  "morvane_run_save: the run failed earlier and cannot be saved (" + run->broken + ")");
+  return guarded([&] {
+    const std::vector<std::byte> bytes = run_bytes(*run);
+    if (buffer == nullptr) {
+      *size = bytes.size();
+      return;
+    }
+    if (*size < bytes.size()) {
+      throw std::invalid_argument("morvane_run_save: the buffer holds " + std::to_string(*size) +
+                                  " bytes, the run needs " + std::to_string(bytes.size()));
+    }
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    *size = bytes.size();
+  });
+}
+
+int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel, const morvane_network* network,
+                     morvane_run** run) {
+  MORVANE_REQUIRE(steel != nullptr && network != nullptr && run != nullptr && (buffer != nullptr || size == 0),
+                  MORVANE_ERROR_ARGUMENT, "morvane_run_load: buffer, steel, network and run must not be null");
+  return guarded([&] {
+    const std::span<const std::byte> all(static_cast<const std::byte*>(buffer), size);
+    ByteReader in(unframe_run_bytes(all, RunKind::interface));
+    auto made = std::make_unique<morvane_run>();
+    const bool resolved = in.u8();
+    const std::span<const std::byte> engine = in.raw(in.length(1));
+    const NetworkSource source(network->network);
+    if (resolved) {
+      made->resolved.emplace(ResolvedRun::load(engine, steel->steel, source));
+    } else {
+      made->plain.emplace(Run::load(engine, steel->steel, source));
+    }
+    made->before = read_state(in);
+    made->last = read_state(in);
+    if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
+    *run = made.release();
+  });
+}
+
+void morvane_run_free(morvane_run* run) { delete run; }
+
+int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
+                            double* rate_W_per_m3, double* energy_J_per_m3) {
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_latent_heat: run is null");
+  const double hp = or_default(pearlite_enthalpy, MORVANE_PEARLITE_ENTHALPY);
+  const double hf = or_default(ferrite_enthalpy, MORVANE_FERRITE_ENTHALPY);
+  const double rho = or_default(density, MORVANE_DENSITY);
+  MORVANE_REQUIRE(std::isfinite(hp) && std::isfinite(hf), MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_latent_heat: the enthalpies must be finite");
+  MORVANE_REQUIRE(std::isfinite(rho) && rho > 0.0, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_latent_heat: the density must be positive and finite");
+  const State& a = run->before;
+  const State& b = run->last;
+  const double energy = rho * (hp * (a.pearlite - b.pearlite) + hf * (a.ferrite - b.ferrite));
+  const double span = b.time - a.time;
+  if (energy_J_per_m3 != nullptr) *energy_J_per_m3 = energy;
+  if (rate_W_per_m3 != nullptr) *rate_W_per_m3 = span > 0.0 ? energy / span : 0.0;
+  return MORVANE_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,394 @@
+/* Tests of the installed C interface, built against it as a user would.
+ *   capi_test bits DIR CSV plain|resolved [TOLERANCE]
+ *       the run of DIR ("inputfile3", "temperature", the network of DIR) fed
+ *       through the interface gives, row for row, the bits of CSV (written by
+ *       `morvane --csv`, with --resolve for `resolved`; with --csv-carbon, the
+ *       austenite's carbon too)
+ *   capi_test runs DIR
+ *       copies and restarts halfway continue to the same bits; damaged and
+ *       foreign buffers are refused; the latent heat of a full heating is the
+ *       enthalpies times the fractions transformed; runs on several threads
+ *       sharing a steel and a network give the bits of one alone; errors are
+ *       codes with messages, per thread
+ * Exit status 0 when every check holds; each failure is printed. */
+#include <morvane.h>
+
+#include <math.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(condition, ...)                                 \
+  do {                                                        \
+    if (!(condition)) {                                       \
+      ++failures;                                             \
+      fprintf(stderr, "%s:%d: failed: ", __FILE__, __LINE__); \
+      fprintf(stderr, __VA_ARGS__);                           \
+      fprintf(stderr, "\n");                                  \
+    }                                                         \
+  } while (0)
+
+#define OK(call) CHECK((call) == MORVANE_OK, "%s: %s", #call, morvane_last_error())
+
+static int same_bits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+static int same_state(const morvane_state* a, const morvane_state* b) {
+  return same_bits(a->time, b->time) && same_bits(a->temperature, b->temperature) &&
+         same_bits(a->austenite, b->austenite) && same_bits(a->pearlite, b->pearlite) &&
+         same_bits(a->ferrite, b->ferrite) && same_bits(a->austenite_carbon, b->austenite_carbon) &&
+         a->stage == b->stage;
+}
+
+typedef struct {
+  size_t n;
+  double* time;
+  double* temperature;
+} schedule;
+
+/* The points of a "temperature" file up to the one of negative time. */
+static schedule read_schedule(const char* dir) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/temperature", dir);
+  FILE* in = fopen(path, "r");
+  schedule s = {0, NULL, NULL};
+  if (in == NULL) {
+    CHECK(0, "cannot open %s", path);
+    return s;
+  }
+  size_t capacity = 0;
+  double t = 0.0, c = 0.0;
+  while (fscanf(in, "%lf %lf", &t, &c) == 2 && t >= 0.0) {
+    if (s.n == capacity) {
+      capacity = capacity ? 2 * capacity : 256;
+      s.time = realloc(s.time, capacity * sizeof(double));
+      s.temperature = realloc(s.temperature, capacity * sizeof(double));
+    }
+    s.time[s.n] = t;
+    s.temperature[s.n] = c;
+    ++s.n;
+  }
+  fclose(in);
+  return s;
+}
+
+static void load_case(const char* dir, morvane_steel** steel, morvane_network** network) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/inputfile3", dir);
+  OK(morvane_steel_from_file(path, steel));
+  OK(morvane_network_from_files(dir, network));
+}
+
+static int compare_with_csv(const char* dir, const char* csv, int resolved, double tolerance) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  load_case(dir, &steel, &network);
+  const schedule s = read_schedule(dir);
+  morvane_run* run = NULL;
+  OK(morvane_run_new(steel, network, resolved, tolerance, &run));
+  FILE* in = fopen(csv, "r");
+  CHECK(in != NULL, "cannot open %s", csv);
+  if (in == NULL || run == NULL) return 1;
+  char line[1024];
+  CHECK(fgets(line, sizeof line, in) != NULL, "%s: no header", csv);
+  size_t rows = 0;
+  while (fgets(line, sizeof line, in) != NULL) {
+    double expected[5];
+    char* p = line;
+    for (int k = 0; k < 5; ++k) {
+      expected[k] = strtod(p, &p);
+      ++p; /* the comma */
+    }
+    p[strcspn(p, "\r\n")] = '\0';
+    /* With --csv-carbon, the austenite's carbon follows the stage. */
+    char* carbon = strchr(p, ',');
+    if (carbon != NULL) *carbon++ = '\0';
+    morvane_state state;
+    if (rows + 1 < s.n) {
+      OK(morvane_run_feed(run, s.time[rows], s.temperature[rows], &state));
+    } else {
+      OK(morvane_run_feed(run, s.time[rows], s.temperature[rows], &state));
+      OK(morvane_run_finish(run, &state)); /* the last row carries the final state */
+    }
+    const double got[5] = {state.time, state.temperature, state.austenite, state.pearlite, state.ferrite};
+    const char* stage = "";
+    OK(morvane_stage_name(state.stage, &stage));
+    int same = strcmp(stage, p) == 0;
+    for (int k = 0; k < 5; ++k) same = same && same_bits(got[k], expected[k]);
+    if (carbon != NULL) same = same && same_bits(state.austenite_carbon, strtod(carbon, NULL));
+    CHECK(same, "%s row %zu: %.17g %.17g %.17g %.17g %.17g %s %.17g, the CSV has %s,%s", csv, rows + 2, got[0],
+          got[1], got[2], got[3], got[4], stage, state.austenite_carbon, line, carbon != NULL ? carbon : "");
+    ++rows;
+  }
+  fclose(in);
+  CHECK(rows == s.n, "%s: %zu rows for %zu points", csv, rows, s.n);
+  morvane_run_free(run);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  free(s.time);
+  free(s.temperature);
+  return failures != 0;
+}
+
+/* Feeds points [from, to) and, at the end of the schedule, finishes; the
+ * states go to out[from..]. */
+static void feed(morvane_run* run, const schedule* s, size_t from, size_t to, morvane_state* out) {
+  for (size_t k = from; k < to; ++k) OK(morvane_run_feed(run, s->time[k], s->temperature[k], &out[k]));
+  if (to == s->n) OK(morvane_run_finish(run, &out[s->n]));
+}
+
+static void copies_and_restarts(const char* dir, const morvane_steel* steel, const morvane_network* network,
+                                int resolved) {
+  const schedule s = read_schedule(dir);
+  morvane_state* whole = calloc(s.n + 1, sizeof(morvane_state));
+  morvane_state* copied = calloc(s.n + 1, sizeof(morvane_state));
+  morvane_state* loaded = calloc(s.n + 1, sizeof(morvane_state));
+  morvane_run* run = NULL;
+  OK(morvane_run_new(steel, network, resolved, 0.0, &run));
+  feed(run, &s, 0, s.n, whole);
+  morvane_run_free(run);
+
+  const size_t half = s.n / 2;
+  OK(morvane_run_new(steel, network, resolved, 0.0, &run));
+  feed(run, &s, 0, half, copied);
+  memcpy(loaded, copied, half * sizeof(morvane_state));
+  morvane_run* copy = NULL;
+  OK(morvane_run_copy(run, &copy));
+  size_t size = 0;
+  OK(morvane_run_save(run, NULL, &size));
+  unsigned char* bytes = malloc(size);
+  size_t too_small = size - 1;
+  CHECK(morvane_run_save(run, bytes, &too_small) == MORVANE_ERROR_ARGUMENT, "a buffer a byte short is taken");
+  OK(morvane_run_save(run, bytes, &size));
+  morvane_run_free(run); /* the copy and the bytes are all that is left */
+
+  feed(copy, &s, half, s.n, copied);
+  morvane_run* restored = NULL;
+  OK(morvane_run_load(bytes, size, steel, network, &restored));
+  feed(restored, &s, half, s.n, loaded);
+  for (size_t k = 0; k <= s.n; ++k) {
+    CHECK(same_state(&copied[k], &whole[k]), "%s (%s): the copy's state %zu differs", dir, resolved ? "resolved" : "plain", k);
+    CHECK(same_state(&loaded[k], &whole[k]), "%s (%s): the loaded run's state %zu differs", dir, resolved ? "resolved" : "plain", k);
+  }
+
+  /* Refused buffers: each with MORVANE_ERROR_BUFFER and a message. */
+  struct {
+    const char* what;
+    size_t at;     /* byte changed (or, for a cut, the length kept) */
+    int cut;
+  } damages[] = {{"the magic", 0, 0}, {"the version", 8, 0}, {"a byte of the state", 0, 0}, {"the checksum", 0, 0},
+                 {"cut short", 0, 1}};
+  damages[2].at = size / 2;
+  damages[3].at = size - 1;
+  damages[4].at = size - 9;
+  for (size_t d = 0; d < sizeof damages / sizeof damages[0]; ++d) {
+    unsigned char* bad = malloc(size);
+    memcpy(bad, bytes, size);
+    if (!damages[d].cut) bad[damages[d].at] ^= 0x04;
+    morvane_run* none = NULL;
+    const int status = morvane_run_load(bad, damages[d].cut ? damages[d].at : size, steel, network, &none);
+    CHECK(status == MORVANE_ERROR_BUFFER && none == NULL && strlen(morvane_last_error()) > 0,
+          "a buffer damaged at %s: status %d", damages[d].what, status);
+    free(bad);
+  }
+  morvane_run_free(copy);
+  morvane_run_free(restored);
+  free(bytes);
+  free(whole);
+  free(copied);
+  free(loaded);
+  free(s.time);
+  free(s.temperature);
+}
+
+/* The heat of a whole heating, step by step, against the enthalpies times the
+ * fractions transformed; the rate times the step is the step's heat. */
+static void latent_heat(const morvane_steel* steel, const morvane_network* network) {
+  morvane_run* run = NULL;
+  OK(morvane_run_new(steel, network, 1, 0.0, &run));
+  morvane_state start, state;
+  OK(morvane_run_state(run, &start));
+  double total = 0.0, by_rate = 0.0, previous_time = 0.0, rate = 0.0, energy = 0.0;
+  for (int k = 1; k <= 100; ++k) {
+    const double time = 1.0 * k; /* 10 K/s to 1020 degC */
+    OK(morvane_run_feed(run, time, 20.0 + 10.0 * time, &state));
+    OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, &rate, &energy));
+    total += energy;
+    by_rate += rate * (time - previous_time);
+    previous_time = time;
+    CHECK(energy >= 0.0, "heat given off while austenite forms: %g J/m^3 at %g s", energy, time);
+  }
+  OK(morvane_run_finish(run, &state));
+  OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, &rate, &energy));
+  total += energy;
+  const double expected = MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (start.pearlite - state.pearlite) +
+                                             MORVANE_FERRITE_ENTHALPY * (start.ferrite - state.ferrite));
+  CHECK(state.austenite > 0.99, "the heating did not complete: austenite %g", state.austenite);
+  CHECK(fabs(total - expected) <= 1e-12 * expected, "latent heat %.17g J/m^3, enthalpies times fractions %.17g", total,
+        expected);
+  CHECK(fabs(by_rate - total) <= 1e-9 * expected, "the rates integrate to %.17g J/m^3, the steps' heat to %.17g",
+        by_rate, total);
+  /* Parameters of the call: twice the density, twice the heat. */
+  double doubled = 0.0;
+  OK(morvane_run_latent_heat(run, 0.0, 0.0, 2.0 * MORVANE_DENSITY, NULL, &doubled));
+  CHECK(same_bits(doubled, 2.0 * energy), "density 15600 gives %.17g J/m^3 for the last step, not twice %.17g", doubled,
+        energy);
+  CHECK(morvane_run_latent_heat(run, 0.0, 0.0, -1.0, &rate, NULL) == MORVANE_ERROR_ARGUMENT, "a negative density");
+  morvane_run_free(run);
+}
+
+/* Runs on several threads at once, sharing one steel and one network, give
+ * the bits of the same run on one thread. */
+typedef struct {
+  const morvane_steel* steel;
+  const morvane_network* network;
+  morvane_state final;
+  int status;
+} shared_run;
+
+static void* run_in_thread(void* argument) {
+  shared_run* job = argument;
+  morvane_run* run = NULL;
+  job->status = morvane_run_new(job->steel, job->network, 1, 0.0, &run);
+  for (int k = 0; job->status == MORVANE_OK && k <= 100; ++k) {
+    job->status = morvane_run_feed(run, 1.0 * k, 20.0 + 10.0 * k, &job->final);
+  }
+  if (job->status == MORVANE_OK) job->status = morvane_run_finish(run, &job->final);
+  morvane_run_free(run);
+  return NULL;
+}
+
+static void threads(const morvane_steel* steel, const morvane_network* network) {
+  shared_run alone;
+  memset(&alone, 0, sizeof alone);
+  alone.steel = steel;
+  alone.network = network;
+  run_in_thread(&alone);
+  CHECK(alone.status == MORVANE_OK, "the run alone: %s", morvane_last_error());
+  enum { count = 4 };
+  pthread_t thread[count];
+  shared_run jobs[count];
+  for (int k = 0; k < count; ++k) {
+    jobs[k] = alone;
+    jobs[k].status = -1;
+    pthread_create(&thread[k], NULL, run_in_thread, &jobs[k]);
+  }
+  for (int k = 0; k < count; ++k) {
+    pthread_join(thread[k], NULL);
+    CHECK(jobs[k].status == MORVANE_OK && same_state(&jobs[k].final, &alone.final),
+          "the run on thread %d differs from the run alone", k);
+  }
+}
+
+static void* fail_in_thread(void* message) {
+  morvane_steel* steel = NULL;
+  const int status = morvane_steel_from_file("/nonexistent/thread-inputfile3", &steel);
+  snprintf((char*)message, 512, "%d %s", status, morvane_last_error());
+  return NULL;
+}
+
+static void errors(const char* dir, const morvane_steel* steel, const morvane_network* network) {
+  morvane_steel* none = NULL;
+  CHECK(morvane_steel_from_file("/nonexistent/inputfile3", &none) == MORVANE_ERROR_FILE && none == NULL,
+        "a missing steel file");
+  CHECK(strstr(morvane_last_error(), "/nonexistent/inputfile3") != NULL, "the message names the file: %s",
+        morvane_last_error());
+  /* The last error is the calling thread's own. */
+  char theirs[512] = "";
+  pthread_t thread;
+  pthread_create(&thread, NULL, fail_in_thread, theirs);
+  pthread_join(thread, NULL);
+  CHECK(strstr(theirs, "thread-inputfile3") != NULL && theirs[0] == '2', "the thread's message: %s", theirs);
+  CHECK(strstr(morvane_last_error(), "/nonexistent/inputfile3") != NULL, "this thread's message changed: %s",
+        morvane_last_error());
+
+  CHECK(morvane_steel_from_file(NULL, &none) == MORVANE_ERROR_ARGUMENT, "a null path");
+  CHECK(morvane_run_new(steel, NULL, 0, 0.0, NULL) == MORVANE_ERROR_ARGUMENT, "null network and run");
+  morvane_run* run = NULL;
+  CHECK(morvane_run_new(steel, network, 1, -0.5, &run) == MORVANE_ERROR_ARGUMENT && run == NULL,
+        "a negative tolerance");
+  CHECK(morvane_run_new(steel, network, 1, 1.5, &run) == MORVANE_ERROR_ARGUMENT && run == NULL &&
+            strstr(morvane_last_error(), "tolerance") != NULL,
+        "a tolerance above 1: %s", morvane_last_error());
+
+  const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  const double no_colony[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 0.0};
+  morvane_steel* made = NULL;
+  OK(morvane_steel_new(composition, lengths, 724.0, 0.013, 5.334, &made));
+  CHECK(morvane_steel_new(composition, no_colony, 724.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "lcol") != NULL,
+        "a colony diameter of 0: %s", morvane_last_error());
+
+  /* An equilibrium table that stops short of the heating: a range error,
+   * after which the run is broken. */
+  const double t[2] = {700.0, 760.0}, f[2] = {0.0, 0.6};
+  morvane_equilibrium* table = NULL;
+  OK(morvane_equilibrium_new(2, t, f, NULL, NULL, NULL, &table));
+  morvane_steel* tabled = NULL;
+  OK(morvane_steel_with_equilibrium(made, table, &tabled));
+  OK(morvane_run_new(tabled, network, 0, 0.0, &run));
+  morvane_state state;
+  OK(morvane_run_feed(run, 0.0, 20.0, &state));
+  OK(morvane_run_feed(run, 70.0, 740.0, &state));
+  /* The cap of an interval is taken at its start: the one from 900 degC fails. */
+  OK(morvane_run_feed(run, 100.0, 900.0, &state));
+  CHECK(morvane_run_feed(run, 110.0, 900.0, &state) == MORVANE_ERROR_RANGE, "a table that does not reach 900 degC");
+  CHECK(morvane_run_feed(run, 120.0, 900.0, &state) == MORVANE_ERROR_RUN &&
+            strstr(morvane_last_error(), "failed earlier") != NULL,
+        "a broken run fed again: %s", morvane_last_error());
+  size_t size = 0;
+  CHECK(morvane_run_save(run, NULL, &size) == MORVANE_ERROR_RUN, "a broken run saved");
+  morvane_run_free(run);
+
+  /* A run used out of order keeps its state. */
+  OK(morvane_run_new(made, network, 0, 0.0, &run));
+  OK(morvane_run_feed(run, 0.0, 20.0, &state));
+  CHECK(morvane_run_feed(run, -1.0, 20.0, &state) == MORVANE_ERROR_RUN, "a negative time");
+  OK(morvane_run_feed(run, 1.0, 30.0, &state));
+  OK(morvane_run_finish(run, &state));
+  CHECK(morvane_run_feed(run, 2.0, 40.0, &state) == MORVANE_ERROR_RUN, "a point after finish");
+  CHECK(morvane_run_finish(run, &state) == MORVANE_ERROR_RUN, "a second finish");
+  morvane_run_free(run);
+
+  /* Bytes saved with one steel are refused with another. */
+  OK(morvane_run_new(steel, network, 0, 0.0, &run));
+  OK(morvane_run_feed(run, 0.0, 20.0, &state));
+  OK(morvane_run_feed(run, 80.0, 800.0, &state));
+  OK(morvane_run_save(run, NULL, &size));
+  unsigned char* bytes = malloc(size);
+  OK(morvane_run_save(run, bytes, &size));
+  morvane_run* other = NULL;
+  CHECK(morvane_run_load(bytes, size, tabled, network, &other) == MORVANE_ERROR_BUFFER, "another steel's run loaded");
+  free(bytes);
+  morvane_run_free(run);
+  morvane_steel_free(tabled);
+  morvane_equilibrium_free(table);
+  morvane_steel_free(made);
+  (void)dir;
+}
+
+int main(int argc, char** argv) {
+  if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
+    return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
+  }
+  if (argc == 3 && strcmp(argv[1], "runs") == 0) {
+    morvane_steel* steel = NULL;
+    morvane_network* network = NULL;
+    load_case(argv[2], &steel, &network);
+    if (steel == NULL || network == NULL) return 1;
+    copies_and_restarts(argv[2], steel, network, 0);
+    copies_and_restarts(argv[2], steel, network, 1);
+    latent_heat(steel, network);
+    threads(steel, network);
+    errors(argv[2], steel, network);
+    morvane_network_free(network);
+    morvane_steel_free(steel);
+    return failures != 0;
+  }
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test runs DIR\n");
+  return 2;
+}

@@ -1,0 +1,100 @@
+"""The C interface as a user gets it: `cmake --install` of the library into a
+scratch prefix, a C and a Fortran program built against it by
+find_package(morvane), one by pkg-config, each run from there.
+
+The C test program compares runs fed through the interface with `morvane --csv
+--csv-carbon` and `morvane --resolve --csv --csv-carbon` on every shipped example,
+to the bit, and checks
+copies, restarts, refused buffers, the latent heat and the errors; the Fortran
+example serves cut-backs by copies and a restart, and checks itself."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+
+SOURCE = pathlib.Path(os.environ.get("AUS_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
+BUILD = os.environ.get("AUS_BUILD_DIR")
+MORVANE = os.environ.get("MORVANE_EXE")
+CASES = sorted(p.parent for p in (SOURCE / "examples").glob("*/*/temperature"))
+
+
+def run(command, **kwargs):
+    done = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    assert done.returncode == 0, f"{command}:\n{done.stdout}\n{done.stderr}"
+    return done
+
+
+@pytest.fixture(scope="module")
+def installed(tmp_path_factory):
+    if not BUILD or not MORVANE:
+        pytest.skip("AUS_BUILD_DIR and MORVANE_EXE are not set (run the tests through ctest)")
+    if shutil.which("gfortran") is None:
+        pytest.skip("no gfortran (scripts/setup.sh installs it)")
+    root = tmp_path_factory.mktemp("capi")
+    prefix = root / "prefix"
+    run(["cmake", "--install", BUILD, "--prefix", str(prefix), "--component", "capi"])
+    consumer = root / "consumer"
+    run(["cmake", "-S", str(SOURCE / "tests" / "capi" / "consumer"), "-B", str(consumer),
+         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}"])
+    run(["cmake", "--build", str(consumer), "-j2"])
+    return prefix, consumer
+
+
+def test_the_package_has_a_versioned_soname_and_exports_only_the_interface(installed):
+    prefix, _ = installed
+    libs = [p for p in prefix.rglob("libmorvane.so*")]
+    names = {p.name for p in libs}
+    assert {"libmorvane.so", "libmorvane.so.2", "libmorvane.so.2.0.0"} <= names
+    real = next(p for p in libs if p.name == "libmorvane.so.2.0.0")
+    dynamic = run(["objdump", "-p", str(real)]).stdout
+    assert "SONAME               libmorvane.so.2" in dynamic
+    symbols = run(["nm", "-D", "--defined-only", str(real)]).stdout.split()
+    exported = [s for s in symbols if "@@" in s]
+    assert exported and all(s.startswith("morvane_") for s in exported), exported
+
+
+@pytest.mark.parametrize("case", CASES, ids=lambda p: f"{p.parent.name}/{p.name}")
+@pytest.mark.parametrize("mode", ["plain", "resolved", "resolved-0.02"])
+def test_runs_through_the_interface_give_the_bits_of_morvane_csv(installed, case, mode, tmp_path):
+    _, consumer = installed
+    work = tmp_path / "case"
+    shutil.copytree(case, work)
+    csv = tmp_path / "results.csv"
+    options = {"plain": [], "resolved": ["--resolve"], "resolved-0.02": ["--resolve", "--resolve-tol", "0.02"]}[mode]
+    tolerance = ["0.02"] if mode == "resolved-0.02" else []
+    run([MORVANE, "--dir", str(work), "--csv", str(csv), "--csv-carbon", *options])
+    run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode.split("-")[0], *tolerance])
+
+
+def test_copies_restarts_latent_heat_and_errors(installed):
+    _, consumer = installed
+    run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
+
+
+def test_the_fortran_example_serves_cut_backs_and_a_restart(installed):
+    _, consumer = installed
+    done = run([str(consumer / "fe_point_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
+    assert "the same bits as the uninterrupted runs" in done.stdout, done.stdout
+    assert "point 2: latent heat taken up" in done.stdout
+
+
+def test_a_c_program_builds_by_pkg_config(installed, tmp_path):
+    prefix, _ = installed
+    if shutil.which("pkg-config") is None:
+        pytest.skip("no pkg-config")
+    pc = next(prefix.rglob("morvane.pc")).parent
+    env = {**os.environ, "PKG_CONFIG_PATH": str(pc)}
+    flags = run(["pkg-config", "--cflags", "--libs", "morvane"], env=env).stdout.split()
+    example = next(prefix.rglob("examples/fe_point.c"))
+    program = tmp_path / "fe_point"
+    run(["cc", "-std=c99", "-Wall", str(example), "-o", str(program), *flags])
+    libdir = next(p[2:] for p in flags if p.startswith("-L"))
+    done = run([str(program), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")],
+               env={**os.environ, "LD_LIBRARY_PATH": libdir})
+    lines = done.stdout.splitlines()
+    assert lines[0].startswith("time_s,temperature_C,austenite")
+    assert lines[-1].startswith("latent heat taken up:")
+    assert float(lines[-2].split(",")[2]) > 0.99  # all austenite at 950 degC
