@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
       "or other options, a shard given twice or cut short, and a file without its record.",
       "morvane-batch"};
   BatchFiles files;
+  files.network = NetworkChoice{NetworkChoice::Kind::built_in, {}};
   std::string histories, out, steel, steels, shard, errors;
   bool no_resolve = false;
   bool wide = false;
@@ -77,8 +78,7 @@ int main(int argc, char** argv) {
       ->excludes(steel_option);
   add_network_option(app, files.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                    "\"weightfile\" and \"minmaxfile\" (default: those of the working directory), read before "
-                    "any history runs");
+                    "\"weightfile\" and \"minmaxfile\" (default: the built-in one), read before any history runs");
   CLI::Option* equilibrium_option = add_equilibrium_option(app, files.equilibrium);
   equilibrium_option->description(
       equilibrium_option->get_description() +

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       program};
   ChtOptions options;
   std::string rates_text;
-  NetworkChoice choice;  // without --network: the files beside the steel file
+  NetworkChoice choice{NetworkChoice::Kind::built_in, {}};
   EquilibriumChoice equilibrium_choice;
   std::string csv;
   std::string png;
@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
   app.add_option("--hold", options.hold_s, "Hold at the peak in s, 0 for none (default 60)")->type_name("S");
   add_network_option(app, choice)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                    "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)");
+                    "\"weightfile\" and \"minmaxfile\" (default: the built-in one)");
   add_equilibrium_option(app, equilibrium_choice);
-  app.add_option("--csv", csv,
+  app.add_option("-o,--output,--csv", csv,
                  "Write the diagram to FILE: rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,"
                  "final_austenite, one row per rate, at full precision")
       ->type_name("FILE");
@@ -120,17 +120,18 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
-  app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,
                "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
                "lengths do not add up, ...)");
-  describe_program(app, "Example: morvane-cht --network default --csv cht.csv --png cht.png inputfile3");
+  describe_program(app, "Example: morvane-cht -o cht.csv --png cht.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
 
+    steel_file_given(app, steel_file);
     for (const auto& [name, file] :
-         {std::pair{"--csv", &csv}, std::pair{"--png", &png}, std::pair{"--png-time", &png_time}}) {
+         {std::pair{"--output", &csv}, std::pair{"--png", &png}, std::pair{"--png-time", &png_time}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
       if (*file == "-") {
         throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");

@@ -46,9 +46,7 @@ int main(int argc, char** argv) {
   std::string steel_file, output;
   app.add_option("--ac1", ac1, "Ac1 measured on slow heating, degC")->required()->type_name("C");
   app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC")->required()->type_name("C");
-  app.add_option("INPUTFILE3", steel_file, "The steel data file (carbon and Ac1 are read from it)")
-      ->required()
-      ->type_name("FILE");
+  add_steel_file_options(app, steel_file, "The steel data file (carbon and Ac1 are read from it)");
   app.add_option("-o,--output", output, "The table to write (CSV; - for standard output)")->required()->type_name("FILE.csv");
   app.add_option("--step", step, "Temperature step of the rows between Ac1 and Ac3, K")
       ->check(CLI::PositiveNumber)
@@ -64,6 +62,7 @@ int main(int argc, char** argv) {
   describe_program(app, "Example: morvane-eqtable --ac1 725 --ac3 798 inputfile3 -o c45.csv && morvane "
                         "--equilibrium c45.csv");
   return run_program(app, argc, argv, [&] {
+    steel_file_given(app, steel_file);
     for (const auto& [name, value] : {std::pair{"--ac1", ac1}, std::pair{"--ac3", ac3}, std::pair{"--step", step},
                                       std::pair{"--top", top}}) {
       if (!std::isfinite(value)) throw UsageError(std::string(name) + " " + shown(value) + ": not a finite number");

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   std::string equilibrium_out;
   FitOptions options;
   int threads = 0;
-  app.add_option("INPUTFILE3", steel_file, "The starting steel")->required()->type_name("FILE");
+  add_steel_file_options(app, steel_file, "The starting steel");
   app.add_option("--curve", curve_files, "A measured fraction curve (CSV time_s,temperature_C,austenite); repeatable")
       ->type_name("FILE.csv")
       ->allow_extra_args(false)
@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
                    "Example: morvane-fit inputfile3 --curve heat-1Ks.csv --curve heat-10Ks.csv --fit izero,ac1 "
                    "-o fitted/inputfile3 --report fit.json --png fit.png");
   return run_program(app, argc, argv, [&] {
+    steel_file_given(app, steel_file);
     options.parameters.clear();
     for (const std::string& name : fit_names) {
       const std::optional<Parameter> p = parameter_from_name(name);

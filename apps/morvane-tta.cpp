@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       program};
   TtaOptions options;
   std::string holds_text;
-  NetworkChoice choice;
+  NetworkChoice choice{NetworkChoice::Kind::built_in, {}};
   EquilibriumChoice equilibrium_choice;
   std::string csv;
   std::string png;
@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
   app.add_option("--longest-hold", options.longest_hold_s, "Longest hold in s (default 1e5)")->type_name("S");
   add_network_option(app, choice)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                    "\"weightfile\" and \"minmaxfile\" (default: those in the directory of INPUTFILE3)");
+                    "\"weightfile\" and \"minmaxfile\" (default: the built-in one)");
   add_equilibrium_option(app, equilibrium_choice);
-  app.add_option("-o,--csv", csv,
+  app.add_option("-o,--output,--csv", csv,
                  "Write the diagram to FILE: hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite, "
                  "one row per hold, at full precision")
       ->type_name("FILE");
@@ -115,11 +115,12 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
-  app.add_option("INPUTFILE3", steel_file, "The steel, in the layout of \"inputfile3\"")->required();
+  add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
   describe_program(app, "Example: morvane-tta --network default --holds 730:850:10 -o tta.csv --png tta.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
-    for (const auto& [name, file] : {std::pair{"--csv", &csv}, std::pair{"--png", &png}}) {
+    steel_file_given(app, steel_file);
+    for (const auto& [name, file] : {std::pair{"--output", &csv}, std::pair{"--png", &png}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
     }
     try {

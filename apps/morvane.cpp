@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
   app.add_option("--dir", options.dir, "Run in DIR instead of the current directory")
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory);
+  std::string steel_file;
+  app.add_option("--steel", steel_file,
+                 "The steel from FILE, in the layout of \"inputfile3\" (default: \"inputfile3\" of the run "
+                 "directory)")
+      ->type_name("FILE");
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
                     "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "
@@ -136,6 +141,10 @@ int main(int argc, char** argv) {
                          free_number(finest_step_s) + " s");
       }
       options.resolution = resolution;
+    }
+    if (app.count("--steel") != 0) {
+      if (steel_file.empty()) throw UsageError("--steel needs a file name");
+      options.steel = steel_file;
     }
     if (csv_carbon && !options.csv) throw UsageError("--csv-carbon adds a column to the --csv file: give --csv FILE");
     options.csv_carbon = csv_carbon;

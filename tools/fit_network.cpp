@@ -18,13 +18,13 @@
 #include "numtext.hpp"
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 namespace {
 
-constexpr const char* usage = "usage: fit_network TABLE.csv OUTDIR [--iterations N] [--seed S]";
 
 template <class T>
 bool parse_count(std::string_view text, T& value) {
@@ -40,6 +40,10 @@ std::string joules(double value) { return austenite::fixed_number(value, 1) + " 
 
 int main(int argc, char** argv) {
   using namespace austenite::tools;
+  // Named as it was called: installed, the tool is morvane-fit-network.
+  const std::string program =
+      argc > 0 && argv[0][0] != '\0' ? std::filesystem::path(argv[0]).filename().string() : "fit_network";
+  const std::string usage = "usage: " + program + " TABLE.csv OUTDIR [--iterations N] [--seed S]";
   std::string table_path, out_dir;
   FitOptions options;
   for (int k = 1; k < argc; ++k) {
@@ -49,21 +53,21 @@ int main(int argc, char** argv) {
       const bool ok = arg == "--iterations" ? parse_count(value, options.iterations) && options.iterations >= 0
                                             : parse_count(value, options.seed);
       if (!ok) {
-        std::cerr << "fit_network: " << arg << " needs a non-negative integer, not '" << value << "'\n" << usage << "\n";
+        std::cerr << program << ": " << arg << " needs a non-negative integer, not '" << value << "'\n" << usage << "\n";
         return 2;
       }
     } else if (arg == "--help" || arg == "-h") {
       std::cout << usage << "\n";
       return 0;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      std::cerr << "fit_network: unknown option '" << arg << "'\n" << usage << "\n";
+      std::cerr << program << ": unknown option '" << arg << "'\n" << usage << "\n";
       return 2;
     } else if (table_path.empty()) {
       table_path = arg;
     } else if (out_dir.empty()) {
       out_dir = arg;
     } else {
-      std::cerr << "fit_network: too many arguments\n" << usage << "\n";
+      std::cerr << program << ": too many arguments\n" << usage << "\n";
       return 2;
     }
   }
@@ -96,10 +100,10 @@ int main(int argc, char** argv) {
               << (std::filesystem::path(out_dir) / "minmaxfile").string() << "\n";
     return 0;
   } catch (const austenite::IoError& e) {
-    std::cerr << "fit_network: error: " << e.what() << "\n";
+    std::cerr << program << ": error: " << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "fit_network: error: " << e.what() << "\n";
+    std::cerr << program << ": error: " << e.what() << "\n";
     return 1;
   }
 }

@@ -23,8 +23,11 @@
 
 int main(int argc, char** argv) {
   using namespace austenite::tools;
-  constexpr const char* usage = "usage: make_driving_force_table OUT.csv [--points N] [--dh J_PER_KG]";
-  std::string out_path;
+  // Named as it was called: installed, the tool is morvane-driving-force-table.
+  const std::string program =
+      argc > 0 && argv[0][0] != '\0' ? std::filesystem::path(argv[0]).filename().string() : "make_driving_force_table";
+  const std::string usage = "usage: " + program + " OUT.csv [--points N] [--dh J_PER_KG]";
+    std::string out_path;
   std::size_t points = 3000;
   double dh = eutectoid_enthalpy;
   for (int k = 1; k < argc; ++k) {
@@ -33,14 +36,14 @@ int main(int argc, char** argv) {
       const std::string_view value = argv[++k];
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), points);
       if (ec != std::errc() || end != value.data() + value.size()) {
-        std::cerr << "make_driving_force_table: --points needs a non-negative integer, not '" << value << "'\n";
+        std::cerr << program << ": --points needs a non-negative integer, not '" << value << "'\n";
         return 2;
       }
     } else if (arg == "--dh" && k + 1 < argc) {
       const std::string_view value = argv[++k];
       const auto parsed = austenite::parse_decimal(value);
       if (!parsed || !(*parsed > 0.0)) {
-        std::cerr << "make_driving_force_table: --dh needs a positive number of J/kg, not '" << value << "'\n";
+        std::cerr << program << ": --dh needs a positive number of J/kg, not '" << value << "'\n";
         return 2;
       }
       dh = *parsed;
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     } else if (out_path.empty() && !(arg.size() > 1 && arg[0] == '-')) {
       out_path = arg;
     } else {
-      std::cerr << "make_driving_force_table: unexpected argument '" << arg << "'\n" << usage << "\n";
+      std::cerr << program << ": unexpected argument '" << arg << "'\n" << usage << "\n";
       return 2;
     }
   }
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     if (!out) {
       std::error_code ec;
       std::filesystem::remove(partial, ec);
-      std::cerr << "make_driving_force_table: error: " << out_path << ": cannot be written\n";
+      std::cerr << program << ": error: " << out_path << ": cannot be written\n";
       return 1;
     }
   }
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
   std::filesystem::rename(partial, target, ec);
   if (ec) {
     std::filesystem::remove(partial, ec);
-    std::cerr << "make_driving_force_table: error: " << out_path << ": cannot be put in place: " << ec.message() << "\n";
+    std::cerr << program << ": error: " << out_path << ": cannot be put in place: " << ec.message() << "\n";
     return 1;
   }
   std::cout << "wrote " << out_path << ": " << (128 + points) << " rows, dH = " << austenite::significant(dh, 6) << " J/kg\n";

@@ -1,20 +1,71 @@
 #include "cli.hpp"
 
 #include "atomic_file.hpp"
+#include "help_formatter.hpp"
 #include "numtext.hpp"
 #include "networks.hpp"
 #include "resolve.hpp"
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <map>
 #include <new>
 #include <iostream>
 
 namespace austenite {
 
-void describe_program(CLI::App& app, const std::string& footer) {
+std::string program_summary(const std::string& program) {
+  // The rows of the table "What every program reads, writes and defaults to"
+  // of docs/programs/README.md, without its Markdown (the docs test holds the
+  // two together).
+  static const std::map<std::string, std::array<const char*, 8>> rows{
+      {"morvane", {"inputfile3 of the run directory (--dir), or --steel FILE", "temperature of the run directory", "outputfile2, and --csv FILE", "console text on standard output", "weightfile, minmaxfile of the run directory, read when the schedule first rises above Ac1", "off; on with --resolve", "the built-in fits", "one"}},
+      {"kestrovan", {"—", "the answers on standard input", "inputfile3 of the working directory", "the questions on standard output", "— (the warnings compare with the default network)", "—", "—", "one"}},
+      {"morvane-cht", {"INPUTFILE3 (positional) or --steel FILE", "—", "the table on standard output, -o/--output FILE (also --csv FILE)", "--png FILE, --png-time FILE", "the built-in network", "always on", "the built-in fits", "one per core, at most one per rate (--threads)"}},
+      {"morvane-tta", {"INPUTFILE3 (positional) or --steel FILE", "--holds", "the table on standard output, -o/--output FILE (also --csv FILE)", "--png FILE", "the built-in network", "always on, 0.01 s time steps", "the built-in fits", "one per core, at most one per hold (--threads)"}},
+      {"morvane-batch", {"--steel INPUTFILE3 (default inputfile3 of the working directory) or --steels STEELS.csv", "HISTORIES.csv (positional)", "-o/--output OUT.csv (required)", "--errors FILE (default: standard error)", "the built-in network", "on; off with --no-resolve", "the built-in fits, unless a steel of --steels names its own", "every core (--threads)"}},
+      {"morvane-fit", {"INPUTFILE3 (positional) or --steel FILE", "--curve FILE.csv…, --temperatures FILE.csv", "the report on standard output, -o/--output FILE (the fitted steel)", "--report FILE.json, --png FILE", "the built-in network", "always on", "the built-in fits", "one per measured schedule, at most one per core (--threads)"}},
+      {"morvane-steel", {"\u2014 (--grade NAME or --composition, the lengths)", "the built-in table of grades", "-o/--output FILE (default inputfile3 of the working directory)", "--equilibrium-table FILE.csv; where Ac1 came from on standard error", "\u2014", "\u2014", "\u2014", "one"}},
+      {"morvane-eqtable", {"INPUTFILE3 (positional: its carbon and Ac1) or --steel FILE", "--ac1, --ac3", "-o/--output FILE.csv (required)", "a summary on standard output", "—", "—", "—", "one"}},
+  };
+  static const std::array<const char*, 8> headings{"The steel", "Other inputs", "Main results", "Other outputs",
+                                                   "Network without --network", "Resolution",
+                                                   "Equilibrium without --equilibrium", "Threads"};
+  const auto row = rows.find(program);
+  if (row == rows.end()) return {};
+  const std::string none = "\u2014";
+  std::string text;
+  for (std::size_t k = 0; k < headings.size(); ++k) {
+    std::string cell = row->second[k];
+    if (cell == none) continue;
+    if (cell.starts_with(none + " ")) cell = "none" + cell.substr(none.size());
+    // Aligned, so that a manual page made from the help keeps them a table.
+    const std::string heading = std::string(headings[k]) + ":";
+    text += "\n  " + heading + std::string(36 - heading.size(), ' ') + cell;
+  }
+  return "What it reads, writes and defaults to:" + text;
+}
+
+void describe_program(CLI::App& app, const std::string& footer, const std::string& summary) {
+  app.formatter(std::make_shared<HelpFormatter>(summary.empty() ? program_summary(app.get_name()) : summary));
+  for (CLI::App* sub : app.get_subcommands({})) sub->formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", std::string(app.get_name()) + " " + project_version());
   app.footer(footer + "\n\nExit status: 0 done; 1 an input or output failure or a value the model cannot use "
                       "(the message names the file and the value); 2 a usage error.");
+}
+
+void add_steel_file_options(CLI::App& app, std::string& file, const std::string& description) {
+  CLI::Option* positional = app.add_option("INPUTFILE3", file, description);
+  app.add_option("--steel", file, description + ", in place of INPUTFILE3")
+      ->type_name("FILE")
+      ->excludes(positional);
+}
+
+const std::string& steel_file_given(const CLI::App& app, const std::string& file) {
+  if (app.count("--steel") + app.count("INPUTFILE3") == 0) throw UsageError("missing the steel: give INPUTFILE3 or --steel FILE");
+  if (file.empty()) throw UsageError("the steel needs a file name");
+  return file;
 }
 
 CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
@@ -27,6 +78,75 @@ CLI::Option* add_network_option(CLI::App& app, NetworkChoice& choice) {
       ->check([](const std::string& value) {
         return value.empty() ? std::string("needs 'default' or a directory") : network_folder_problem(value);
       });
+}
+
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string or_list(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) text += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+  return text;
+}
+
+}  // namespace
+
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
+  std::string text = error.what();
+  // An unknown option is named first, whatever else the parser found missing
+  // (a required option is often missing because it was mistyped).
+  const std::vector<std::string> extras = app.remaining(true);
+  const bool unknown_option = std::any_of(extras.begin(), extras.end(), [](const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+  });
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || unknown_option) {
+    std::vector<std::string> parts;
+    bool after_unknown_option = false;
+    for (const std::string& arg : extras) {
+      // The word after an unknown option is most likely its value.
+      if (after_unknown_option && (arg.empty() || arg[0] != '-')) {
+        after_unknown_option = false;
+        continue;
+      }
+      after_unknown_option = arg.size() > 1 && arg[0] == '-' && arg.find('=') == std::string::npos;
+      if (arg.size() > 1 && arg[0] == '-') {
+        const std::vector<std::string> near = nearest_option_names(app, arg);
+        parts.push_back("unknown option " + arg.substr(0, arg.find('=')) +
+                        (near.empty() ? std::string() : "; did you mean " + or_list(near) + "?"));
+      } else {
+        parts.push_back("an argument not expected: " + arg);
+      }
+    }
+    if (!parts.empty()) {
+      text.clear();
+      for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+  }
+  // CLI11's wordings, in the order a person says them.
+  if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) return replaced(text, " requires ", " needs ");
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    return replaced(text, " excludes ", " and ") + " cannot be given together";
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+    const std::size_t value = text.find(": Value ");
+    const std::size_t range = text.find(" not in range ");
+    if (value != std::string::npos && range != std::string::npos && range > value) {
+      return text.substr(0, value) + ": " + text.substr(value + 8, range - value - 8) + " is not in the range " +
+             text.substr(range + 14);
+    }
+  }
+  if (text.starts_with("Could not convert: ")) {
+    const std::string rest = text.substr(std::string("Could not convert: ").size());
+    const std::size_t eq = rest.find(" = ");
+    if (eq != std::string::npos) return rest.substr(0, eq) + ": cannot read the value " + rest.substr(eq + 3);
+  }
+  return text;
+
 }
 
 CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution) {
@@ -68,7 +188,7 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
   } catch (const CLI::CallForVersion& e) {
     return help_written(program, app.exit(e));
   } catch (const CLI::ParseError& e) {
-    std::cerr << program << ": usage error: " << e.what() << "\n"
+    std::cerr << program << ": usage error: " << usage_message(app, e) << "\n"
               << "Run '" << program << " --help' for the options.\n";
     return exit_usage;
   }

@@ -25,12 +25,31 @@ inline constexpr int exit_failure = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_some_failed = 3;
 
-// Sets the program's version flag and the footer naming the exit statuses.
-void describe_program(CLI::App& app, const std::string& footer);
+// Sets the program's version flag, the help's layout (help_formatter.hpp) and
+// the footer naming the exit statuses. `summary`, when given, says what the
+// program reads, writes and defaults to (its line of the table in
+// docs/programs/README.md; without it, program_summary's).
+void describe_program(CLI::App& app, const std::string& footer, const std::string& summary = {});
+
+// The program's line of the table of what every program reads, writes and
+// defaults to, as lines "The steel: ...", or "" for a program not in it.
+std::string program_summary(const std::string& program);
+
+// The message of a usage error as a person says it: an unknown option with the
+// nearest option names ("unknown option --netwrok; did you mean --network?").
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error);
 
 // Parses argv into `app`; runs `body` when it parses, and returns the exit
 // status. `body` returns its own status (normally exit_ok).
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body);
+
+// The steel file of a program that reads one: the positional INPUTFILE3, or
+// the same as `--steel FILE` (the name every program shares); one of the two
+// is needed, as steel_file_given checks after parsing.
+void add_steel_file_options(CLI::App& app, std::string& file, const std::string& description);
+
+// The steel file given by either form; a UsageError without one.
+const std::string& steel_file_given(const CLI::App& app, const std::string& file);
 
 struct NetworkChoice;
 

@@ -52,11 +52,20 @@ class ResultsCsv {
   std::optional<State> held_;
 };
 
-Steel read_run_steel(const RunContext& ctx, InputfileExtents& extents) {
+Steel read_run_steel(const RunContext& ctx, const std::optional<std::filesystem::path>& file,
+                     InputfileExtents& extents) {
   std::array<double, 8> comp{};
   Steel steel;
-  getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q, ctx,
-         &extents);
+  if (file) {
+    const std::string shown = file->string();
+    console_line(ctx.console, "using data from \"" + shown + "\"");
+    std::ifstream in = open_input(*file, shown);
+    read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
+                    steel.izero, steel.q, &extents);
+  } else {
+    getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q,
+           ctx, &extents);
+  }
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
   return steel;
 }
@@ -134,14 +143,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   Warnings warnings("morvane", options.warnings, &console);
   console_line(console, " ...and opens output file ...");
   InputfileExtents extents;
-  Steel steel = read_run_steel(ctx, extents);
+  Steel steel = read_run_steel(ctx, options.steel, extents);
   steel.equilibrium = std::move(equilibrium);
   NetworkPreview network_preview;
   if (warnings.on()) {
     network_preview = preview_network(options);
     warn_steel(warnings, steel, extents, network_preview.network.get());
   }
-  check_steel_from(steel, inputfile_name);  // after the warnings, which may say why it fails
+  check_steel_from(steel, options.steel ? options.steel->string() : inputfile_name);  // after the warnings, which may say why it fails
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv, options.csv_carbon);
   std::optional<AtomicFile> quench_csv;

@@ -24,6 +24,10 @@ inline constexpr const char* schedule_name = "temperature";
 
 struct ModelOptions {
   std::filesystem::path dir = ".";  // the run directory of the fixed-name files
+  // The steel from this file (in the layout of "inputfile3") in place of the
+  // run directory's "inputfile3"; a relative name is taken from the working
+  // directory.
+  std::optional<std::filesystem::path> steel;
   NetworkChoice network;            // the run directory's own files unless chosen
   EquilibriumChoice equilibrium;    // the built-in fits unless a table is chosen
   // Also the results at full precision, one row per schedule point, written

@@ -9,12 +9,34 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for f in bin/morvane bin/kestrovan bin/morvane-cht bin/morvane-eqtable bin/fit_network bin/morvane-fit share/morvane/tools/plot_results.py \
+for f in bin/morvane bin/kestrovan bin/morvane-cht bin/morvane-eqtable bin/morvane-fit-network bin/morvane-driving-force-table \
+         bin/morvane-fit share/doc/morvane/copyright share/doc/morvane/README.md share/doc/morvane/docs/programs/README.md \
+         share/morvane/tools/plot_results.py \
          share/morvane/tools/plot_cht.py share/morvane/tools/plot_fit.py share/morvane/tools/plot_files.py \
          share/morvane/default_network/weightfile share/morvane/default_network/minmaxfile \
          bin/morvane-steel share/morvane/data/grades.csv share/morvane/data/README.md; do
   [ -e "$scratch/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
+
+# Developer tools only under the project's names.
+for f in fit_network make_driving_force_table resolution_study; do
+  [ ! -e "$scratch/prefix/bin/$f" ] || { echo "installed under its build name: bin/$f"; exit 1; }
+done
+"$scratch/prefix/bin/morvane-fit-network" --help | grep -q "^usage: morvane-fit-network " \
+  || { echo "morvane-fit-network does not name itself"; exit 1; }
+
+# A manual page for every installed program, made from its --help, that man opens.
+if command -v help2man >/dev/null && command -v man >/dev/null; then
+  for program in "$scratch"/prefix/bin/*; do
+    name=$(basename "$program")
+    page="$scratch/prefix/share/man/man1/$name.1.gz"
+    [ -s "$page" ] || { echo "no manual page: $name"; exit 1; }
+    text=$(MANWIDTH=100 man -l "$page" 2>/dev/null)
+    grep -q "^NAME" <<<"$text" && grep -q "$name" <<<"$text" || { echo "man -l cannot open the page of $name"; exit 1; }
+  done
+  MANWIDTH=100 man -l "$scratch/prefix/share/man/man1/morvane-cht.1.gz" 2>/dev/null | grep -q -- "--network default|DIR" \
+    || { echo "the page of morvane-cht lacks its options"; exit 1; }
+fi
 
 example="$source/examples/c045-medium/heat-10Ks"
 mkdir "$scratch/run"
@@ -38,7 +60,16 @@ fi
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
 deb=$(ls "$scratch"/deb/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/morvane ./usr/bin/kestrovan ./usr/share/morvane/default_network/weightfile; do
+for f in ./usr/bin/morvane ./usr/bin/kestrovan ./usr/share/morvane/default_network/weightfile \
+         ./usr/share/doc/morvane/copyright ./usr/share/doc/morvane/docs/programs/README.md; do
   grep -q " $f\$" <<<"$contents" || { echo "not in the package: $f"; exit 1; }
 done
+if command -v help2man >/dev/null; then
+  grep -q " ./usr/share/man/man1/morvane.1.gz\$" <<<"$contents" || { echo "no manual page in the package"; exit 1; }
+fi
+! grep -q " ./usr/bin/fit_network\$" <<<"$contents" || { echo "the package has bin/fit_network"; exit 1; }
+fields=$(dpkg-deb -f "$deb" Section Depends Recommends)
+grep -q "^Section: science$" <<<"$fields" || { echo "the package is not in section science: $fields"; exit 1; }
+grep -q "^Depends:.*python3 (>= 3\.[0-9]*).*python3-numpy" <<<"$fields" || { echo "the package lacks its Python dependencies: $fields"; exit 1; }
+grep -q "^Recommends:.*python3-matplotlib" <<<"$fields" || { echo "the package does not recommend matplotlib: $fields"; exit 1; }
 echo "installed and packaged"

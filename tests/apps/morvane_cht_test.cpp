@@ -88,28 +88,26 @@ TEST(MorvaneCht, SameFileForAnyThreadCount) {
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
 }
 
-// Without --network the files beside the steel file, as morvane reads those of
-// its run directory.
-TEST(MorvaneCht, NetworkBesideTheSteelFileUnlessChosen) {
+// Without --network the built-in network, as every program but morvane: the
+// files beside the steel file are not read; --network DIR reads those of DIR.
+TEST(MorvaneCht, BuiltInNetworkUnlessChosen) {
   ScratchDir dir;
   const std::filesystem::path example = source / "examples" / "c045-medium" / "heat-1Ks";
   std::filesystem::create_directory(dir.file("case"));
   for (const char* name : {"inputfile3", "weightfile", "minmaxfile"}) {
     std::filesystem::copy_file(example / name, dir.file("case") / name);
   }
-  const std::string args = "--rates 10 --csv " + quoted(dir.file("beside.csv")) + " " + quoted(dir.file("case/inputfile3"));
-  ASSERT_EQ(cht(args).status, 0);
-  ASSERT_EQ(cht("--network " + quoted(dir.file("case")) + " --rates 10 --csv " + quoted(dir.file("folder.csv")) + " " +
-                    quoted(shipped / "inputfile3"))
+  std::filesystem::resize_file(dir.file("case/weightfile"), 10);  // a broken network beside the steel
+  ASSERT_EQ(cht("--rates 10 -o " + quoted(dir.file("plain.csv")) + " " + quoted(dir.file("case/inputfile3"))).status, 0);
+  ASSERT_EQ(cht("--network default --rates 10 --csv " + quoted(dir.file("default.csv")) + " --steel " +
+                quoted(dir.file("case/inputfile3")))
                 .status,
             0);
-  EXPECT_EQ(dir.read("beside.csv"), dir.read("folder.csv"));
+  EXPECT_EQ(dir.read("plain.csv"), dir.read("default.csv"));
 
-  std::filesystem::remove(dir.file("case/weightfile"));
-  const ProgramRun missing = cht(args);
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("weightfile"), std::string::npos) << missing.err;
-  EXPECT_NE(missing.err.find("--network default"), std::string::npos) << missing.err;
+  const ProgramRun broken = cht("--network " + quoted(dir.file("case")) + " --rates 10 " + quoted(dir.file("case/inputfile3")));
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("weightfile"), std::string::npos) << broken.err;
 }
 
 // A steel's own equilibrium: on slow heating the finish follows the table

@@ -142,7 +142,7 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--composition C=0,45 " + lengths_um, "not ELEMENT=wt.%"},
            Case{"--composition C=0.8 " + lengths_um, "hypoeutectoid"},
            Case{"--grade C45 " + lengths_um, "no grade 'C45'"},
-           Case{"--grade C45E --composition C=0.4 " + lengths_um, "excludes"},
+           Case{"--grade C45E --composition C=0.4 " + lengths_um, "--grade and --composition cannot be given together"},
            Case{lengths_um, "give --grade"},
            Case{"--grade C45E --spacing-um 0.2 --colony-um 20", "ferrite"},
            Case{"--grade C45E --ferrite-half-thickness-m 5e-6 " + lengths_um, "give one of them"},

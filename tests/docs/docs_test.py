@@ -32,9 +32,9 @@ PAGES = {
 
 
 def options_in_help(text):
-    """The option names of a help text: the first column of CLI11's option
-    lines ("  -o,--output FILE  ...") under "Options:" or a group's heading, the names of its subcommands, and every
-    option of a one-line "usage:" text."""
+    """The option names of a help text: the first column of the option lines
+    ("  -o,--output FILE  ...") of every group (Inputs:, Outputs:, ...), the
+    names of its subcommands, and every option of a one-line "usage:" text."""
     names = set()
     section = ""
     for line in text.splitlines():
@@ -43,7 +43,7 @@ def options_in_help(text):
             continue
         if line.lower().startswith("usage:"):
             names.update(re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", line))
-        elif section not in ("Subcommands:", "Positionals:") and re.match(r"^  -", line):
+        elif section not in ("", "Subcommands:", "Positionals:") and re.match(r"^  -", line):
             names.update(line.split()[0].split(","))
         elif section == "Subcommands:" and re.match(r"^  \w", line):
             names.add(line.split()[0])
@@ -68,6 +68,9 @@ def test_options_in_help_reads_both_layouts():
              "  --resolve-dt SECONDS Needs: --resolve\n                Longest step, see --peak\n"
              "\nSubcommands:\n  merge   Join\n")
     assert options_in_help(cli11) == {"-h", "--help", "--resolve-dt", "merge"}
+    grouped = ("Usage: p [OPTIONS] FILE\n   or: p merge OUT.csv\n\nInputs:\n  FILE   The steel\n  --steel FILE  Same\n"
+               "\nRun:\n  -h,--help   Print this\n  --threads N   Threads, see --peak\n")
+    assert options_in_help(grouped) == {"-h", "--help", "--steel", "--threads"}
     assert options_in_help("usage: t OUT.csv [--points N] [--dh J]\n") == {"--points", "--dh"}
 
 
@@ -95,3 +98,30 @@ def test_every_link_leads_somewhere(page):
             if anchor[1:] not in {slug(h) for h in headings}:
                 broken.append(target + anchor)
     assert not broken, f"{page.relative_to(SOURCE)}: links to nothing: {broken}"
+
+
+def table_rows():
+    """The rows of "What every program reads, writes and defaults to" in
+    docs/programs/README.md: program name -> its cells, without Markdown."""
+    text = (SOURCE / "docs/programs/README.md").read_text(encoding="utf-8")
+    table = text.split("## What every program reads, writes and defaults to", 1)[1]
+    rows = {}
+    for line in table.splitlines():
+        cells = [c.strip() for c in re.split(r"(?<!\\)\|", line)[1:-1]]
+        if len(cells) == 9 and cells[0].startswith("`"):
+            rows[cells[0].strip("`")] = [c.replace("`", "").replace("\\|", "|") for c in cells[1:]]
+    return rows
+
+
+@pytest.mark.parametrize("program", sorted(p for p in PAGES if p.startswith(("morvane", "kestrovan"))))
+def test_the_help_shows_the_programs_line_of_the_table(program):
+    if program not in PROGRAMS:
+        pytest.skip(f"{program} was not given in AUS_PROGRAMS")
+    rows = table_rows()
+    assert program in rows, f"docs/programs/README.md has no row for {program}"
+    shown = subprocess.run([PROGRAMS[program], "--help"], capture_output=True, text=True, timeout=30).stdout
+    for cell in rows[program]:
+        if cell == "\u2014":
+            continue
+        cell = " ".join(re.sub("^\u2014 ", "none ", cell).split())
+        assert cell in " ".join(shown.split()), f"the --help of {program} does not say '{cell}' of its line in the table"

@@ -380,8 +380,8 @@ TEST(MorvaneResolve, BadStepsAreUsageErrorsTouchingNothing) {
     const char* says;
   };
   const std::vector<Bad> cases{
-      {{"--resolve-dt", "1"}, "--resolve-dt requires --resolve"},
-      {{"--resolve-dT", "1"}, "--resolve-dT requires --resolve"},
+      {{"--resolve-dt", "1"}, "--resolve-dt needs --resolve"},
+      {{"--resolve-dT", "1"}, "--resolve-dT needs --resolve"},
       {{"--resolve", "--resolve-dT", "0"}, "positive and finite"},
       {{"--resolve", "--resolve-dt", "-2"}, "positive and finite"},
       {{"--resolve", "--resolve-dT", "inf"}, "positive and finite"},
