@@ -13,4 +13,8 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # The multi-threaded tests carry the label `threads` (tests/CMakeLists.txt):
 # the engine's own on several threads, parallel_for, the batches, the diagrams
 # and the fit (whose runs go on several threads), the progress bar they share.
-ctest --test-dir "$build" --output-on-failure -j"${AUS_JOBS:-$(nproc)}" -L '^threads$'
+# The byte comparison of the shipped isothermal diagrams is left out: it runs
+# the same parallel_for as the other diagram tests, over 29 holds of 1e5 s, and
+# takes many minutes under the sanitizer while proving nothing more about races.
+ctest --test-dir "$build" --output-on-failure -j"${AUS_JOBS:-$(nproc)}" -L '^threads$' \
+  -E '^MorvaneTta\.ShippedDiagramsAreWhatTheProgramGives$'
