@@ -15,8 +15,11 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -27,6 +30,23 @@ namespace {
 // program's CSV), never a made-up number.
 double or_nan(const std::optional<double>& value) {
   return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The rows of a diagram as one float64 array per column, under the names the
+// Python classes take them by.
+template <class Row>
+using Column = std::pair<const char*, double (*)(const Row&)>;
+
+template <class Row>
+py::dict column_arrays(const std::vector<Row>& rows, std::initializer_list<Column<Row>> columns) {
+  const auto n = static_cast<py::ssize_t>(rows.size());
+  py::dict d;
+  for (const auto& [name, value_of] : columns) {
+    py::array_t<double> values(n);
+    for (py::ssize_t k = 0; k < n; ++k) values.mutable_at(k) = value_of(rows[static_cast<std::size_t>(k)]);
+    d[name] = values;
+  }
+  return d;
 }
 
 }  // namespace
@@ -48,24 +68,13 @@ void bind_cht(py::module_& m) {
           stoppable.stop = stop;
           return cht_diagram(steel, network.network, stoppable);
         });
-        const auto n = static_cast<py::ssize_t>(rows.size());
-        py::array_t<double> rate(n), start(n), half(n), gone(n), finish(n), final_austenite(n);
-        for (py::ssize_t k = 0; k < n; ++k) {
-          const ChtRow& row = rows[static_cast<std::size_t>(k)];
-          rate.mutable_at(k) = row.rate_K_per_s;
-          start.mutable_at(k) = or_nan(row.start_C);
-          half.mutable_at(k) = or_nan(row.half_C);
-          gone.mutable_at(k) = or_nan(row.pearlite_gone_C);
-          finish.mutable_at(k) = or_nan(row.finish_C);
-          final_austenite.mutable_at(k) = row.final_austenite;
-        }
-        py::dict d;
-        d["rate"] = rate;
-        d["T_start"] = start;
-        d["T_50"] = half;
-        d["T_pearlite_gone"] = gone;
-        d["T_finish"] = finish;
-        d["final_austenite"] = final_austenite;
+        py::dict d = column_arrays<ChtRow>(
+            rows, {{"rate", [](const ChtRow& r) { return r.rate_K_per_s; }},
+                   {"T_start", [](const ChtRow& r) { return or_nan(r.start_C); }},
+                   {"T_50", [](const ChtRow& r) { return or_nan(r.half_C); }},
+                   {"T_pearlite_gone", [](const ChtRow& r) { return or_nan(r.pearlite_gone_C); }},
+                   {"T_finish", [](const ChtRow& r) { return or_nan(r.finish_C); }},
+                   {"final_austenite", [](const ChtRow& r) { return r.final_austenite; }}});
         // What morvane-cht warns of: the steel and the peak.
         py::list warnings;
         for (const Finding& f : check_steel_plausibility(steel, network.network.get())) warnings.append(f.message);
@@ -95,27 +104,14 @@ void bind_cht(py::module_& m) {
           py::gil_scoped_release unlocked;
           rows = tta_diagram(steel, network.network, options);
         }
-        const auto n = static_cast<py::ssize_t>(rows.size());
-        py::array_t<double> hold(n), start(n), half(n), gone(n), finish(n), final_austenite(n), carbon(n);
-        for (py::ssize_t k = 0; k < n; ++k) {
-          const TtaRow& row = rows[static_cast<std::size_t>(k)];
-          hold.mutable_at(k) = row.hold_C;
-          start.mutable_at(k) = or_nan(row.start_s);
-          half.mutable_at(k) = or_nan(row.half_s);
-          gone.mutable_at(k) = or_nan(row.pearlite_gone_s);
-          finish.mutable_at(k) = or_nan(row.finish_s);
-          final_austenite.mutable_at(k) = row.final_austenite;
-          carbon.mutable_at(k) = row.final_austenite_carbon;
-        }
-        py::dict d;
-        d["hold"] = hold;
-        d["t_start"] = start;
-        d["t_50"] = half;
-        d["t_pearlite_gone"] = gone;
-        d["t_finish"] = finish;
-        d["final_austenite"] = final_austenite;
-        d["final_austenite_carbon"] = carbon;
-        return d;
+        return column_arrays<TtaRow>(
+            rows, {{"hold", [](const TtaRow& r) { return r.hold_C; }},
+                   {"t_start", [](const TtaRow& r) { return or_nan(r.start_s); }},
+                   {"t_50", [](const TtaRow& r) { return or_nan(r.half_s); }},
+                   {"t_pearlite_gone", [](const TtaRow& r) { return or_nan(r.pearlite_gone_s); }},
+                   {"t_finish", [](const TtaRow& r) { return or_nan(r.finish_s); }},
+                   {"final_austenite", [](const TtaRow& r) { return r.final_austenite; }},
+                   {"final_austenite_carbon", [](const TtaRow& r) { return r.final_austenite_carbon; }}});
       },
       py::arg("steel"), py::arg("holds"), py::arg("rate"), py::arg("longest_hold"), py::arg("network"),
       py::arg("resolution"), py::arg("threads"), "An isothermal diagram (see morvane.tta).");

@@ -30,7 +30,7 @@ import math
 import re
 import sys
 
-from plot_files import csv_lines, same_columns, save_png_whole
+from plot_files import csv_lines, draw_file, same_columns, save_png_whole
 
 HEADER = ["rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite"]
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
@@ -232,32 +232,11 @@ def main(argv):
                         help="temperature against log time from 20 degC, with lines of constant heating rate")
     args = parser.parse_args(argv)
 
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
-        print(f"plot_cht.py: matplotlib is not installed for {sys.executable}. Install it with\n"
-              "  apt-get install python3-matplotlib   (Debian, for /usr/bin/python3)\n"
-              "or\n"
-              "  pip install matplotlib", file=sys.stderr)
-        return 3
-
-    name = "standard input" if args.diagram == "-" else args.diagram
-    try:
-        if args.diagram == "-":
-            text = sys.stdin.read()
-        else:
-            try:
-                with open(args.diagram, "r", encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-            except OSError as e:
-                raise InputError(f"{args.diagram}: cannot be read: {e.strerror}") from None
-        rows = read_diagram(text, name)
-        render(rows, args.out_png, args.ac1, args.composition, args.peak, args.hold, args.title, args.ac3,
-               args.equilibrium, args.time_form)
-    except InputError as e:
-        print(f"plot_cht.py: error: {e}", file=sys.stderr)
-        return 1
-    return 0
+    return draw_file("plot_cht.py", args.diagram, InputError,
+                     lambda text, name: render(read_diagram(text, name), args.out_png, args.ac1, args.composition,
+                                               args.peak, args.hold, args.title, args.ac3, args.equilibrium,
+                                               args.time_form),
+                     pip_hint=True)
 
 
 if __name__ == "__main__":

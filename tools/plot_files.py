@@ -6,6 +6,7 @@ import csv
 import os
 import signal
 import stat
+import sys
 import tempfile
 
 SAVE_HINT = "save it comma-separated with a decimal point"
@@ -116,3 +117,37 @@ def save_png_whole(fig, out_path, dpi, error):
     finally:
         for s, handler in previous.items():
             signal.signal(s, handler)
+
+
+def read_text(path, error):
+    """The text of PATH, or of standard input for '-', and the name to give it in messages.
+
+    A file that cannot be opened raises ERROR naming it; bytes that are not UTF-8 are replaced,
+    so that the reader of the lines reports the line they spoil."""
+    if path == "-":
+        return sys.stdin.read(), "standard input"
+    try:
+        with open(path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read(), path
+    except OSError as e:
+        raise error(f"{path}: cannot be read: {e.strerror}") from None
+
+
+def draw_file(prog, path, error, draw, pip_hint=False):
+    """The body of a plotting tool: DRAW(text, name) with the text of PATH ('-' standard input).
+
+    Returns the exit status: 3, after saying how to install it, where matplotlib is missing;
+    1 for an ERROR, said on standard error after PROG; 0 when drawn."""
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        print(f"{prog}: matplotlib is not installed for {sys.executable}. Install it with\n"
+              "  apt-get install python3-matplotlib   (Debian, for /usr/bin/python3)" +
+              ("\nor\n  pip install matplotlib" if pip_hint else ""), file=sys.stderr)
+        return 3
+    try:
+        draw(*read_text(path, error))
+    except error as e:
+        print(f"{prog}: error: {e}", file=sys.stderr)
+        return 1
+    return 0

@@ -25,8 +25,8 @@ import math
 import re
 import sys
 
-from plot_cht import _mark_line, composition_title, parse_composition
-from plot_files import save_png_whole
+from plot_cht import _heading, _mark_line, parse_composition
+from plot_files import draw_file, save_png_whole
 
 HEADER = ["hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite"]
 NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\Z")
@@ -124,18 +124,13 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
     axes.set_ylim(low - margin, high + margin)
     axes.legend(loc="upper right", fontsize=9, framealpha=0.9)
 
-    heading = title or (composition_title(composition) if composition else "Isothermal austenitisation")
-    source = f"equilibrium: {equilibrium}" if equilibrium else ""
-    if not title and ac1 is not None:
-        heading += f", Ac1 {ac1:g} °C"
     schedule = []
     if rate is not None:
         schedule.append(f"heated from 20 °C at {rate:g} K/s")
     if longest is not None:
         schedule.append(f"held up to {longest:g} s")
-    if source:
-        schedule.append(source)
-    axes.set_title(heading + ("\n" + ", ".join(schedule) if schedule else ""), fontsize=11)
+    axes.set_title(_heading(title, composition, ac1, equilibrium, schedule, "Isothermal austenitisation"),
+                   fontsize=11)
     if hardness:
         hv_axes.plot([row["hardness_HV"] for row in rows], temperatures, color="black", marker="s", markersize=3)
         hv_axes.set_xlabel("HV after a water quench")
@@ -168,30 +163,10 @@ def main(argv):
     parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
 
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
-        print(f"plot_tta.py: matplotlib is not installed for {sys.executable}. Install it with\n"
-              "  apt-get install python3-matplotlib   (Debian, for /usr/bin/python3)", file=sys.stderr)
-        return 3
-
-    name = "standard input" if args.diagram == "-" else args.diagram
-    try:
-        if args.diagram == "-":
-            text = sys.stdin.read()
-        else:
-            try:
-                with open(args.diagram, "r", encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-            except OSError as e:
-                raise InputError(f"{args.diagram}: cannot be read: {e.strerror}") from None
-        rows = read_diagram(text, name)
-        render(rows, args.out_png, args.ac1, args.ac3, args.composition, args.rate, args.longest_hold,
-               args.equilibrium, args.title)
-    except InputError as e:
-        print(f"plot_tta.py: error: {e}", file=sys.stderr)
-        return 1
-    return 0
+    return draw_file("plot_tta.py", args.diagram, InputError,
+                     lambda text, name: render(read_diagram(text, name), args.out_png, args.ac1, args.ac3,
+                                               args.composition, args.rate, args.longest_hold, args.equilibrium,
+                                               args.title))
 
 
 if __name__ == "__main__":

@@ -197,6 +197,32 @@ class Quench:
                 f"{self.hardness_HV!r} HV, Ms {self.ms!r} degC>")
 
 
+def _check_steel(steel) -> None:
+    if not isinstance(steel, Steel):
+        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+
+
+class _Diagram:
+    """What the two diagrams share: the arrays by name (_ARRAYS, the first of them one entry
+    per run), their length, and the DataFrame of the first len(_COLUMNS) arrays under the
+    columns of the program's CSV."""
+
+    __slots__ = ()
+    _ARRAYS = ()
+    _COLUMNS = ()
+
+    def _set_arrays(self, arrays) -> None:
+        for name in self._ARRAYS:
+            setattr(self, name, arrays[name])
+
+    def __len__(self) -> int:
+        return len(getattr(self, self._ARRAYS[0]))
+
+    def _frame(self):
+        pd = _pandas(f"{type(self).__name__}.to_pandas()")
+        return pd.DataFrame(dict(zip(self._COLUMNS, (getattr(self, name) for name in self._ARRAYS))))
+
+
 def _pandas(what):
     try:
         import pandas
@@ -253,8 +279,7 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
     that cannot be walked (arrays of different lengths, no point, a value that
     is not finite, a negative or decreasing time) or a bad resolution.
     """
-    if not isinstance(steel, Steel):
-        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    _check_steel(steel)
     resolution = _resolution_of(resolve)
     net = _network_of(network)
     t = _schedule_array(time, "time")
@@ -274,7 +299,7 @@ HISTORY_COLUMNS = ("id", "time_s", "temperature_C")
 DIAGRAM_COLUMNS = ("rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite")
 
 
-class Diagram:
+class Diagram(_Diagram):
     """A continuous-heating transformation diagram: per heating rate, the
     temperatures at which the austenite fraction reaches 1 %, 50 % and 99 %, the
     temperature at which the pearlite is gone, and the fraction at the end of
@@ -296,20 +321,15 @@ class Diagram:
     __slots__ = ("rate", "T_start", "T_50", "T_pearlite_gone", "T_finish", "final_austenite", "steel", "peak",
                  "hold", "resolution")
 
+    _ARRAYS = ("rate", "T_start", "T_50", "T_pearlite_gone", "T_finish", "final_austenite")
+    _COLUMNS = DIAGRAM_COLUMNS
+
     def __init__(self, arrays, steel, peak, hold, resolution):
-        self.rate = arrays["rate"]
-        self.T_start = arrays["T_start"]
-        self.T_50 = arrays["T_50"]
-        self.T_pearlite_gone = arrays["T_pearlite_gone"]
-        self.T_finish = arrays["T_finish"]
-        self.final_austenite = arrays["final_austenite"]
+        self._set_arrays(arrays)
         self.steel = steel
         self.peak = peak
         self.hold = hold
         self.resolution = resolution
-
-    def __len__(self) -> int:
-        return len(self.rate)
 
     def __repr__(self) -> str:
         return (f"<morvane.Diagram: {len(self.rate)} rates from {self.rate.min()!r} to {self.rate.max()!r} K/s, "
@@ -322,9 +342,7 @@ class Diagram:
 
         Raises ImportError when pandas is not installed.
         """
-        pd = _pandas("Diagram.to_pandas()")
-        return pd.DataFrame(dict(zip(DIAGRAM_COLUMNS, (self.rate, self.T_start, self.T_50, self.T_pearlite_gone,
-                                                       self.T_finish, self.final_austenite))))
+        return self._frame()
 
 
 def default_rates() -> np.ndarray:
@@ -373,8 +391,7 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
 
     Returns a Diagram. Raises ValueError for a rate, peak or hold it cannot use.
     """
-    if not isinstance(steel, Steel):
-        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    _check_steel(steel)
     resolution = _resolution_of(resolve)
     if resolution is None:
         raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
@@ -390,7 +407,7 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
 TTA_COLUMNS = ("hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite")
 
 
-class TtaDiagram:
+class TtaDiagram(_Diagram):
     """An isothermal austenitisation diagram: per hold temperature, the times
     from the start of the hold to 1 % (Ac1b), 50 % and 99 % (Ac3) austenite and
     to the pearlite gone (Ac1e), and the fraction at the end of the longest
@@ -410,17 +427,16 @@ class TtaDiagram:
     __slots__ = ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
                  "final_austenite_carbon", "steel", "rate", "longest_hold", "resolution")
 
+    _ARRAYS = ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
+               "final_austenite_carbon")
+    _COLUMNS = TTA_COLUMNS  # all but the carbon
+
     def __init__(self, arrays, steel, rate, longest_hold, resolution):
-        for name in ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
-                     "final_austenite_carbon"):
-            setattr(self, name, arrays[name])
+        self._set_arrays(arrays)
         self.steel = steel
         self.rate = rate
         self.longest_hold = longest_hold
         self.resolution = resolution
-
-    def __len__(self) -> int:
-        return len(self.hold)
 
     def __repr__(self) -> str:
         return (f"<morvane.TtaDiagram: {len(self.hold)} holds from {self.hold.min()!r} to {self.hold.max()!r} degC, "
@@ -429,9 +445,7 @@ class TtaDiagram:
     def to_pandas(self):
         """The diagram as a pandas DataFrame with the columns of morvane-tta's CSV;
         a level not reached is NaN."""
-        pd = _pandas("TtaDiagram.to_pandas()")
-        return pd.DataFrame(dict(zip(TTA_COLUMNS, (self.hold, self.t_start, self.t_50, self.t_pearlite_gone,
-                                                   self.t_finish, self.final_austenite))))
+        return self._frame()
 
 
 def tta(steel: Steel, holds: ArrayLike, rate: float = 100.0, longest_hold: float = 1.0e5,
@@ -451,8 +465,7 @@ def tta(steel: Steel, holds: ArrayLike, rate: float = 100.0, longest_hold: float
 
     Returns a TtaDiagram. Raises ValueError for a hold, rate or time it cannot use.
     """
-    if not isinstance(steel, Steel):
-        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    _check_steel(steel)
     resolution = _morvane._default_tta_resolution() if resolve is True else _resolution_of(resolve)
     if resolution is None:
         raise ValueError("a diagram is made of resolved runs: resolve must be True or a morvane.Resolution")
@@ -755,8 +768,7 @@ def fit(steel: Steel, curves=(), temperatures=(), parameters=("izero",), network
     identifiable from these data (it does not change the misfit over its
     bounds) rather than return an arbitrary value.
     """
-    if not isinstance(steel, Steel):
-        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    _check_steel(steel)
     if isinstance(parameters, str):
         parameters = [p.strip() for p in parameters.split(",")]
     resolution = _resolution_of(resolve)
@@ -801,8 +813,7 @@ def sensitivity(steel: Steel, curves=(), temperatures=(),
     ImportError when pandas is not installed.
     """
     pd = _pandas("morvane.sensitivity()")
-    if not isinstance(steel, Steel):
-        raise TypeError(f"steel must be a morvane.Steel, not {type(steel).__name__}")
+    _check_steel(steel)
     if isinstance(parameters, str):
         parameters = [p.strip() for p in parameters.split(",")]
     resolution = _resolution_of(resolve)
