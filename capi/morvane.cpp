@@ -10,6 +10,7 @@
 #include "default_network.hpp"
 #include "network_files.hpp"
 #include "numtext.hpp"
+#include "quench.hpp"
 #include "resolve.hpp"
 #include "run_bytes.hpp"
 #include "schedule.hpp"
@@ -354,6 +355,39 @@ int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, do
   if (energy_J_per_m3 != nullptr) *energy_J_per_m3 = energy;
   if (rate_W_per_m3 != nullptr) *rate_W_per_m3 = span > 0.0 ? energy / span : 0.0;
   return MORVANE_OK;
+}
+
+int morvane_quench(const morvane_steel* steel, const morvane_state* state, double quench_temperature_C,
+                   double rate_K_per_s, double retained_HV, morvane_quench_result* result) {
+  MORVANE_REQUIRE(steel != nullptr && state != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_quench: steel, state and result must not be null");
+  MORVANE_REQUIRE(std::isfinite(rate_K_per_s) && rate_K_per_s >= 0.0, MORVANE_ERROR_ARGUMENT,
+                  "morvane_quench: the cooling rate " + free_number(rate_K_per_s) +
+                      " K/s must be positive (0 for the default)");
+  MORVANE_REQUIRE(std::isfinite(retained_HV) && retained_HV >= 0.0, MORVANE_ERROR_ARGUMENT,
+                  "morvane_quench: the retained austenite's hardness " + free_number(retained_HV) +
+                      " HV must be positive (0 for the default)");
+  return guarded([&] {
+    QuenchSettings settings;
+    settings.temperature_C = quench_temperature_C;
+    if (rate_K_per_s > 0.0) settings.rate_K_per_h = quench_rate_K_per_h(rate_K_per_s);
+    if (retained_HV > 0.0) settings.retained_austenite_HV = retained_HV;
+    State s;
+    s.time = state->time;
+    s.temperature = state->temperature;
+    s.austenite = state->austenite;
+    s.pearlite = state->pearlite;
+    s.ferrite = state->ferrite;
+    s.austenite_carbon = state->austenite_carbon;
+    const QuenchResult q = quench(steel->steel, s, settings);
+    result->austenite_carbon = q.austenite_carbon;
+    result->ms = q.ms_C;
+    result->martensite = q.martensite;
+    result->retained_austenite = q.retained_austenite;
+    result->ferrite = q.ferrite;
+    result->pearlite = q.pearlite;
+    result->hardness_HV = q.hardness_HV;
+  });
 }
 
 }  // extern "C"

@@ -26,6 +26,11 @@ module morvane
     integer(c_int) :: stage = 0
   end type morvane_state
 
+  ! A state after the quench (morvane_quench_result in morvane.h).
+  type, bind(C) :: morvane_quench_result
+    real(c_double) :: austenite_carbon, ms, martensite, retained_austenite, ferrite, pearlite, hardness_HV
+  end type morvane_quench_result
+
   interface
     function morvane_last_error_c() result(message) bind(C, name="morvane_last_error")
       import :: c_ptr
@@ -127,6 +132,14 @@ module morvane
       type(c_ptr), value :: run
       real(c_double), value :: pearlite_enthalpy, ferrite_enthalpy, density
       real(c_double), intent(out) :: rate, energy
+    end function
+    integer(c_int) function morvane_quench(steel, state, quench_temperature, rate, retained_hv, result) &
+        bind(C, name="morvane_quench")
+      import :: c_int, c_double, c_ptr, morvane_state, morvane_quench_result
+      type(c_ptr), value :: steel
+      type(morvane_state), intent(in) :: state
+      real(c_double), value :: quench_temperature, rate, retained_hv
+      type(morvane_quench_result), intent(out) :: result
     end function
     function c_strlen(s) result(n) bind(C, name="strlen")
       import :: c_ptr, c_size_t

@@ -59,7 +59,25 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
       };
       result.detail = FinalDetail{at(0), at(1), at(2), thermal.time_above_ac1_s()};
     }
-    if (settings.quench) result.quenched = quench(job.steel, result.final, *settings.quench);
+    if (settings.quench) {
+      result.quenched = quench(job.steel, result.final, *settings.quench);
+      // The quench assumes a cooling fast enough for martensite alone: the
+      // history's own cooling through 700 degC where it has one, else the
+      // rate of the settings, against Maynier, Jungmann and Dollet's V1.
+      ThermalSummary thermal(job.steel.ac1);
+      for (std::size_t k = 0; k < h.time_s.size(); ++k) thermal.see(h.time_s[k], h.temperature_C[k]);
+      const double v1 = critical_rate_for(job.steel, thermal.peak_C(), thermal.time_above_ac1_s()) / seconds_per_hour;
+      const std::optional<double> own = thermal.cooling_at_700_K_per_s();
+      const double cooling = own ? *own : settings.quench->rate_K_per_h / seconds_per_hour;
+      if (cooling < v1) {
+        keep(result.warnings,
+             Finding{FindingCode::quench_slower_than_v1, cooling,
+                     std::string(own ? "the history's cooling through 700 degC" : "--quench-rate") + " is " +
+                         csv_number(cooling) + " K/s, slower than V1 = " + csv_number(v1) +
+                         " K/s: ferrite, pearlite or bainite would form on the way down, which the quench does "
+                         "not model; its martensite and hardness are then too high"});
+      }
+    }
   } catch (const EquilibriumRangeError& e) {
     const std::size_t at = std::min(passed, h.time_s.size() - 1);
     throw uncovered_equilibrium(job.equilibrium, e,

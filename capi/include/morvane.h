@@ -164,6 +164,29 @@ void morvane_run_free(morvane_run* run);
 int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
                             double* rate_W_per_m3, double* energy_J_per_m3);
 
+/* A state after the quench (volume fractions, wt.%, degC, HV). */
+typedef struct morvane_quench_result {
+  double austenite_carbon;   /* wt.%, the austenite's mean carbon before the quench */
+  double ms;                 /* degC, the martensite start by Andrews' formula at that carbon */
+  double martensite;         /* volume fractions after the quench */
+  double retained_austenite;
+  double ferrite;
+  double pearlite;
+  double hardness_HV;        /* the rule of mixtures of the phases' hardnesses */
+} morvane_quench_result;
+
+/* The quench of a state of `steel` to quench_temperature_C (20 for a quench to
+ * room temperature): the austenite turns into martensite by the
+ * Koistinen-Marburger relation with Andrews' Ms at the austenite's carbon, the
+ * rest of it is retained, ferrite and pearlite stay as they are; the hardness
+ * by the rule of mixtures of Maynier, Jungmann and Dollet's formulas at the
+ * cooling rate rate_K_per_s through 700 degC (0: 300 K/s, a water quench),
+ * with the retained austenite counted at retained_HV (0: 250 HV). It assumes a
+ * cooling fast enough that the austenite forms no ferrite, pearlite or
+ * bainite on the way down (docs/quench.md). */
+int morvane_quench(const morvane_steel* steel, const morvane_state* state, double quench_temperature_C,
+                   double rate_K_per_s, double retained_HV, morvane_quench_result* result);
+
 #ifdef __cplusplus
 }
 #endif

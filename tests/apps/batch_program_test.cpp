@@ -364,6 +364,23 @@ TEST_F(BatchStudy, OneFileWhateverTheThreads) {
   EXPECT_EQ(f, finals.size());
 }
 
+// A history that cools more slowly through 700 degC than the critical rate for
+// martensite alone is warned of with --quench, by its id; a fast one is not.
+TEST(BatchProgram, QuenchSlowerThanTheCriticalRateIsWarnedOf) {
+  ScratchDir dir;
+  dir.write("h.csv",
+            "id,time_s,temperature_C\n"
+            "fast,0,20\nfast,10,900\nfast,11,20\n"
+            "slow,0,20\nslow,10,900\nslow,10010,20\n");
+  const Ran ran = batch(dir, "h.csv -o q.csv --final --quench --errors e.csv --steel " + quoted(steel_c045) +
+                                 " --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("slower than V1"), std::string::npos) << ran.err;
+  const std::string errors = dir.read("e.csv");
+  EXPECT_NE(errors.find("slow,\"warning: the history's cooling through 700 degC is"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("fast,\"warning: the history's cooling"), std::string::npos) << errors;
+}
+
 // --final --detail --quench: the plain final columns as they are, then the
 // austenite's carbon, the level temperatures and the time above Ac1 as the
 // full run's points show them, then the quench of the final state.

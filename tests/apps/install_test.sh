@@ -70,6 +70,13 @@ fi
 ! grep -q " ./usr/bin/fit_network\$" <<<"$contents" || { echo "the package has bin/fit_network"; exit 1; }
 fields=$(dpkg-deb -f "$deb" Section Depends Recommends)
 grep -q "^Section: science$" <<<"$fields" || { echo "the package is not in section science: $fields"; exit 1; }
-grep -q "^Depends:.*python3 (>= 3\.[0-9]*).*python3-numpy" <<<"$fields" || { echo "the package lacks its Python dependencies: $fields"; exit 1; }
+# The module, where this build has it (not in the sanitizer builds), pins the
+# Python it was built for; the plot scripts need Python 3 and numpy in any case.
+if [ -d "$scratch/prefix/lib/python3/dist-packages/morvane" ]; then
+  python_depends="^Depends:.*python3 (>= 3\.[0-9]*).*python3-numpy"
+else
+  python_depends="^Depends:.*python3.*python3-numpy"
+fi
+grep -q "$python_depends" <<<"$fields" || { echo "the package lacks its Python dependencies: $fields"; exit 1; }
 grep -q "^Recommends:.*python3-matplotlib" <<<"$fields" || { echo "the package does not recommend matplotlib: $fields"; exit 1; }
 echo "installed and packaged"

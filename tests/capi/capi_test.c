@@ -371,10 +371,59 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
   (void)dir;
 }
 
+/* The final state of a plain run quenched through the interface, against the
+ * row of `morvane --quench-csv` (to 20 degC, the default rates): the same bits. */
+static int compare_quench(const char* dir, const char* csv) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  load_case(dir, &steel, &network);
+  if (steel == NULL || network == NULL) return 1;
+  const schedule s = read_schedule(dir);
+  morvane_run* run = NULL;
+  OK(morvane_run_new(steel, network, 0, 0.0, &run));
+  morvane_state state;
+  for (size_t k = 0; k < s.n; ++k) OK(morvane_run_feed(run, s.time[k], s.temperature[k], &state));
+  OK(morvane_run_finish(run, &state));
+  morvane_quench_result q;
+  OK(morvane_quench(steel, &state, 20.0, 0.0, 0.0, &q));
+  FILE* in = fopen(csv, "r");
+  CHECK(in != NULL, "cannot open %s", csv);
+  char line[4096];
+  double expected[7] = {0};
+  if (in != NULL) {
+    CHECK(fgets(line, sizeof line, in) != NULL, "%s: no header", csv);
+    CHECK(fgets(line, sizeof line, in) != NULL, "%s: no row", csv);
+    char* p = line;
+    for (int k = 0; k < 7; ++k) {
+      expected[k] = strtod(p, &p);
+      if (*p == ',') ++p;
+    }
+    fclose(in);
+  }
+  const double got[7] = {q.austenite_carbon, q.ms, q.martensite, q.retained_austenite,
+                         q.ferrite, q.pearlite, q.hardness_HV};
+  for (int k = 0; k < 7; ++k) {
+    CHECK(same_bits(got[k], expected[k]), "%s: column %d is %.17g, the CSV has %.17g", csv, k + 1, got[k],
+          expected[k]);
+  }
+  /* A refused argument names itself and leaves the result alone. */
+  CHECK(morvane_quench(steel, &state, 20.0, -1.0, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "cooling rate") != NULL,
+        "a negative cooling rate: %s", morvane_last_error());
+  CHECK(morvane_quench(NULL, &state, 20.0, 0.0, 0.0, &q) == MORVANE_ERROR_ARGUMENT, "a null steel is accepted");
+  morvane_run_free(run);
+  free(s.time);
+  free(s.temperature);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  return failures != 0;
+}
+
 int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
     return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
   }
+  if (argc == 4 && strcmp(argv[1], "quench") == 0) return compare_quench(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "runs") == 0) {
     morvane_steel* steel = NULL;
     morvane_network* network = NULL;
@@ -389,6 +438,6 @@ int main(int argc, char** argv) {
     morvane_steel_free(steel);
     return failures != 0;
   }
-  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test runs DIR\n");
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR\n");
   return 2;
 }

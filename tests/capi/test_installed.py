@@ -69,6 +69,16 @@ def test_runs_through_the_interface_give_the_bits_of_morvane_csv(installed, case
     run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode.split("-")[0], *tolerance])
 
 
+@pytest.mark.parametrize("case", CASES, ids=lambda p: f"{p.parent.name}/{p.name}")
+def test_the_quench_through_the_interface_gives_the_bits_of_morvane_quench_csv(installed, case, tmp_path):
+    _, consumer = installed
+    work = tmp_path / "case"
+    shutil.copytree(case, work)
+    quenched = tmp_path / "quench.csv"
+    run([MORVANE, "--dir", str(work), "--quench-csv", str(quenched)])
+    run([str(consumer / "capi_test"), "quench", str(work), str(quenched)])
+
+
 def test_copies_restarts_latent_heat_and_errors(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
