@@ -3,6 +3,7 @@
 // /dev/shm exists, removed at exit) to write the fixed-name files into, a console
 // that discards everything, and the way a harness reports a broken promise.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,16 +41,40 @@ inline const std::filesystem::path& scratch_dir() {
   return dir;
 }
 
+// The scratch files are written and read with the system calls themselves: a
+// stream's buffer, allocated and filled by AddressSanitizer for every file, cost
+// the whole-run harnesses a tenth of their time.
 inline void write_scratch_file(const char* name, std::string_view bytes) {
-  std::ofstream out(scratch_dir() / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) finding(std::string("cannot write the scratch file ") + name);
+  const std::string path = (scratch_dir() / name).string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) finding(std::string("cannot open the scratch file ") + name);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) finding(std::string("cannot write the scratch file ") + name);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) finding(std::string("cannot close the scratch file ") + name);
 }
 
-inline void remove_scratch_file(const char* name) {
-  std::error_code ignored;
-  std::filesystem::remove(scratch_dir() / name, ignored);
+// The bytes of a scratch file, empty when it is not there.
+inline std::string read_scratch_file(const char* name) {
+  std::string bytes;
+  const std::string path = (scratch_dir() / name).string();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) finding(std::string("cannot read the scratch file ") + name);
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
+
+inline void remove_scratch_file(const char* name) { ::unlink((scratch_dir() / name).c_str()); }
 
 // A stream buffer that accepts and discards every character.
 class NullBuffer : public std::streambuf {
@@ -89,17 +114,5 @@ inline void check_warnings(const std::string& warnings) {
     from = end + 1;
   }
 }
-
-// A small network of fixed, varied weights for whole runs: 13 units of a bias
-// and 8 input weights, the output bias and 13 output weights, one value a line;
-// and plausible ranges of its inputs and output.
-inline std::string fixture_network_weights() {
-  std::string text;
-  for (int k = 0; k < 131; ++k) text += std::to_string(((k * 37) % 19 - 9) / 100.0) + "\n";
-  return text;
-}
-
-inline constexpr const char* fixture_network_ranges =
-    "0.9 1.0\n0 0.008\n0 0.015\n0 0.02\n0 0.02\n0 0.03\n0 0.01\n950 1300\n-2000 20000\n";
 
 }  // namespace austenite::fuzzing

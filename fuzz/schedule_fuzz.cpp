@@ -1,9 +1,16 @@
 // A whole model run with arbitrary bytes as the schedule "temperature", for the
-// worked 0.385 C steel and the small valid network. The run either ends normally,
+// worked 0.385 C steel and the built-in network. The run either ends normally,
 // with a results table that starts with its header, or stops with an IoError
 // naming "temperature"; extreme times and temperatures must neither crash nor
 // reach undefined behaviour anywhere in the stages. The run with warnings must
 // write the same.
+//
+// The work of an input is bounded by its lines: only the first `most_lines`
+// are the schedule (a point is read from one line or more), so at most that
+// many intervals, each of whole_run.hpp's few sub-steps over the 25 lamellae of
+// the steel. A point's cost is mostly its row, read, formatted and written, so
+// a long input of short lines was the slow one; the stages, their entries and
+// the warnings all come within a few points.
 
 #include "fuzz_support.hpp"
 
@@ -21,19 +28,30 @@ constexpr const char* steel =
     "725.0\n"
     ".1300E-01  .5334E+01\n";
 
+constexpr std::size_t most_lines = 32;
+
+// The bytes up to the end of the `most_lines`-th line, or all of them.
+std::string_view first_lines(std::string_view bytes) {
+  std::size_t end = 0;
+  for (std::size_t lines = 0; lines < most_lines; ++lines) {
+    const std::size_t at = bytes.find('\n', end);
+    if (at == std::string_view::npos) return bytes;
+    end = at + 1;
+  }
+  return bytes.substr(0, end);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using austenite::fuzzing::finding;
   static const bool laid_out = [] {
     austenite::fuzzing::write_scratch_file("inputfile3", steel);
-    austenite::fuzzing::write_scratch_file("weightfile", austenite::fuzzing::fixture_network_weights());
-    austenite::fuzzing::write_scratch_file("minmaxfile", austenite::fuzzing::fixture_network_ranges);
     return true;
   }();
   (void)laid_out;
-  austenite::fuzzing::write_scratch_file(austenite::schedule_name,
-                                         std::string_view(reinterpret_cast<const char*>(data), size));
+  austenite::fuzzing::write_scratch_file(
+      austenite::schedule_name, first_lines(std::string_view(reinterpret_cast<const char*>(data), size)));
   const austenite::fuzzing::WholeRun run = austenite::fuzzing::run_with_and_without_warnings();
   if (!run.error.empty()) {
     const std::string prefix = std::string(austenite::schedule_name) + ": ";

@@ -1,5 +1,5 @@
 // A whole model run with arbitrary bytes as the steel data "inputfile3", along
-// the schedule of the bad-input tests and with the small valid network. getdat
+// the schedule of the bad-input tests and with the built-in network. getdat
 // decides what is accepted; whatever it accepts must run to the end or stop with
 // an IoError naming "inputfile3", and reach no undefined behaviour on the way
 // (extreme compositions, lengths or Ac1).
@@ -49,8 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using austenite::fuzzing::finding;
   static const bool laid_out = [] {
     austenite::fuzzing::write_scratch_file(austenite::schedule_name, schedule);
-    austenite::fuzzing::write_scratch_file("weightfile", austenite::fuzzing::fixture_network_weights());
-    austenite::fuzzing::write_scratch_file("minmaxfile", austenite::fuzzing::fixture_network_ranges);
     return true;
   }();
   (void)laid_out;

@@ -2,18 +2,24 @@
 // A whole model run in the scratch directory, twice: with warnings and without.
 // Warnings must be lines of their own and change nothing of what the run writes
 // (console text, results table) nor how it fails.
+//
+// Every interval above Ac1 is cut into `substeps` sub-steps in place of the
+// model's 1000: the same code paths (entering, crossing and leaving each stage,
+// the caps, the sums over the lamella discs) at a two-hundredth of the work.
+// The network is the built-in one, parsed once per process (network_fuzz reads
+// network files; read for every input they took a third of the time).
 
 #include "fuzz_support.hpp"
 
 #include "model_run.hpp"
 
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 namespace austenite::fuzzing {
+
+inline constexpr int substeps = 5;
 
 struct WholeRun {
   std::string console;
@@ -27,6 +33,8 @@ inline WholeRun run_once(std::ostream* warnings) {
   ModelOptions options;
   options.dir = scratch_dir();
   options.warnings = warnings;
+  options.substeps = substeps;
+  options.network = NetworkChoice{NetworkChoice::Kind::built_in, {}};
   remove_scratch_file("outputfile2");
   try {
     run_model(options, console);
@@ -35,8 +43,7 @@ inline WholeRun run_once(std::ostream* warnings) {
     if (run.error.empty()) finding("a failure without a message");
   }
   run.console = console.str();
-  std::ifstream table(scratch_dir() / "outputfile2", std::ios::binary);
-  run.table.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+  run.table = read_scratch_file("outputfile2");
   return run;
 }
 

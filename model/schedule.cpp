@@ -54,12 +54,16 @@ ScheduleOutcome walk(const Steel& steel, NetworkSource network, const ScheduleOp
   };
   std::optional<Run> plain;
   std::optional<ResolvedRun> resolved;
+  if (options.resolution && options.substeps) {
+    throw std::invalid_argument("a resolved walk takes the sub-steps of its resolution, not ScheduleOptions::substeps");
+  }
   if (options.resolution) {
     resolved.emplace(steel, std::move(network), *options.resolution, options.events);
     if (options.front_start_halvings) resolved->set_front_start_halvings(*options.front_start_halvings);
     resolved->observe(processed);
   } else {
     plain.emplace(steel, std::move(network), options.events);
+    if (options.substeps) plain->set_substeps(*options.substeps);
   }
   State from = start;
   SchedulePoint point;

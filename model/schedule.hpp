@@ -87,6 +87,11 @@ struct ScheduleOptions {
   // For convergence studies: the halvings of a resolved run's time step at a
   // front's start (front_start_halvings unless set).
   std::optional<int> front_start_halvings;
+  // Sub-steps of every interval of the plain walk (Run::set_substeps): the
+  // model's own number unless set. For work bounded by the caller (the fuzz
+  // harnesses: the code paths of 1000 sub-steps at a fraction of the work); a
+  // resolved walk takes its resolution's, and both set is std::invalid_argument.
+  std::optional<int> substeps;
   // The model's console lines; may be null. Must outlive the walk.
   EventSink* events = nullptr;
   // Keep the states of the points (the row convention); false: only the final

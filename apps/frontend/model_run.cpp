@@ -192,6 +192,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
                                                   : network_source(options.network, options.dir, &console);
   ScheduleOptions walk;
   walk.resolution = options.resolution;
+  walk.substeps = options.substeps;
   walk.events = &printer;
   walk.keep_points = false;
   // The schedule is read point by point as the run goes, and each point's row

@@ -39,6 +39,10 @@ struct ModelOptions {
   // A resolved run: points inserted between the schedule's within these steps
   // above Ac1; the table and the CSV still have one row per schedule point.
   std::optional<Resolution> resolution;
+  // Sub-steps of every interval of a run that is not resolved: the model's own
+  // unless set. No option of the program's: the fuzz harnesses bound their work
+  // with it (the same code paths as the model's 1000 at a fraction of the cost).
+  std::optional<int> substeps;
   // The final state after a quench (apps/quench/quench.hpp), a small CSV
   // written whole or not at all. The critical rate V1 goes to `warnings` as a
   // note, and a cooling slower than it (the schedule's through 700 degC, or

@@ -104,6 +104,26 @@ TEST(WalkSchedule, KeepsNoPointsWhenAskedAndFinishesAnEmptySchedule) {
                std::invalid_argument);
 }
 
+// Fewer sub-steps for a plain walk (what the fuzz harnesses bound their work
+// with): the engine's run set so by hand, to the bit; a resolved walk keeps its
+// resolution's and refuses a second number.
+TEST(WalkSchedule, PlainWalkTakesTheSubStepsItIsGiven) {
+  const Steel steel = c045();
+  ScheduleOptions options;
+  options.substeps = 5;
+  const ScheduleOutcome out = walk_schedule(steel, NetworkSource(default_network()), options, heating);
+  austenite::Run run(steel, NetworkSource(default_network()));
+  run.set_substeps(5);
+  const std::vector<State> expected = by_hand(run);
+  EXPECT_TRUE(same_bits(out.points, expected));
+  EXPECT_EQ(out.substeps, run.substeps());
+  const ScheduleOutcome model = walk_schedule(steel, NetworkSource(default_network()), ScheduleOptions{}, heating);
+  EXPECT_EQ(model.substeps, 200 * out.substeps);  // the model's 1000 in every interval above Ac1
+
+  options.resolution = default_resolution();
+  EXPECT_THROW(walk_schedule(steel, NetworkSource(default_network()), options, heating), std::invalid_argument);
+}
+
 TEST(WalkSchedule, CrossingsLieBetweenTheProcessedStatesAroundThem) {
   ScheduleOptions options;
   options.resolution = default_resolution();
