@@ -4,13 +4,14 @@
 // an IoError naming "inputfile3", and reach no undefined behaviour on the way
 // (extreme compositions, lengths or Ac1).
 //
-// The cost of a run grows with the number of lamellae per colony, (lcol / 2) /
-// leut, summed at every sub-step, and with how far above Ac1 the schedule's
-// intervals reach (a steel with Ac1 at 75 degC grows austenite in every one of
-// them, across hundreds of kelvin). Their product is bounded here, so that a
-// slow but correct run is not taken for a hang: the intended steels (Ac1 near
-// 725 degC, a few thousand lamellae) stay in, Ac1 far below the schedule is
-// run with fewer lamellae.
+// The cost of a run is the sum over the lamella discs of a colony, 2 (lcol / 2)
+// / leut + 1 of them, at every sub-step of every interval that reaches above
+// Ac1 (a steel with Ac1 at 75 degC grows austenite in every interval of the
+// schedule). The harness runs whole_run.hpp's few sub-steps and bounds the
+// lamellae per half colony times the intervals above Ac1 by 5000 x 8, so no
+// steel accepted takes more than a fraction of a second in the fuzz build
+// (150 ms for 5000 lamellae in all 7 intervals): the intended steels (a few
+// thousand lamellae, any Ac1) stay in, and more lamellae are skipped.
 
 #include "fuzz_support.hpp"
 
@@ -26,21 +27,21 @@
 
 namespace {
 
-constexpr double most_lamellae = 5000.0;  // per half colony
-// Lamellae times the kelvin by which each interval reaches above Ac1, summed:
-// 5000 lamellae with the schedule's top 50 K above Ac1 in all.
-constexpr double most_work = 5000.0 * 50.0;
+// Lamellae per half colony times the intervals that reach above Ac1.
+constexpr double most_work = 5000.0 * 8;
 
 constexpr const char* schedule = "0 20\n70 726\n71 727\n72 728\n73 729\n74 730\n75 732\n80 735\n-1 0\n";
 constexpr std::array<double, 8> schedule_temperatures{20, 726, 727, 728, 729, 730, 732, 735};
 
-// Kelvin above Ac1 of the schedule's intervals, summed over the intervals.
-double reach_above(double ac1) {
-  double sum = 0.0;
-  for (std::size_t k = 1; k < schedule_temperatures.size(); ++k) {
-    sum += std::max(0.0, std::max(schedule_temperatures[k - 1], schedule_temperatures[k]) - ac1);
+// The schedule's intervals that reach above Ac1 (the one from the starting
+// state at -273 degC included).
+double intervals_above(double ac1) {
+  double count = 0.0;
+  for (std::size_t k = 0; k < schedule_temperatures.size(); ++k) {
+    const double from = k == 0 ? austenite::start_temperature_C : schedule_temperatures[k - 1];
+    if (std::max(from, schedule_temperatures[k]) > ac1) count += 1.0;
   }
-  return sum;
+  return count;
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!(lalpha > 0 && lhypo > 0 && leut > 0 && lpearl > 0 && lcol > 0)) return 0;
   const double lamellae = (lcol / 2.0) / leut;
-  if (lamellae > most_lamellae || lamellae * reach_above(ae1) > most_work) return 0;
+  if (!(lamellae * std::max(1.0, intervals_above(ae1)) <= most_work)) return 0;
 
   // With warnings and without: the same console text, table and failure.
   const austenite::fuzzing::WholeRun run = austenite::fuzzing::run_with_and_without_warnings();

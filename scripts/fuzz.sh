@@ -35,7 +35,8 @@ build=$(realpath -m "${AUS_FUZZ_BUILD:-"$root/build-fuzz"}")
 (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 
 # harness and the longest input it is given, in bytes
-harnesses=(freeform_fuzz:4096 csv_fuzz:4096 equilibrium_fuzz:4096 getdat_fuzz:1024 network_fuzz:8192 schedule_fuzz:512 steel_fuzz:1024 histories_fuzz:4096 options_fuzz:4096 measurements_fuzz:4096 run_bytes_fuzz:2048)
+harnesses=(freeform_fuzz:4096 csv_fuzz:4096 equilibrium_fuzz:4096 getdat_fuzz:1024 network_fuzz:8192 schedule_fuzz:512 steel_fuzz:1024 histories_fuzz:4096 options_fuzz:4096 measurements_fuzz:4096 run_bytes_fuzz:2048
+           shards_fuzz:4096 grades_fuzz:4096 steel_files_fuzz:1024 equilibrium_choice_fuzz:4096)
 names=()
 for entry in "${harnesses[@]}"; do names+=("${entry%%:*}"); done
 if ! cmake --build "$build" -j"${AUS_JOBS:-$(nproc)}" --target "${names[@]}" >"$build/fuzz-build.log" 2>&1; then
@@ -72,8 +73,10 @@ for k in "${!names[@]}"; do
   log="$build/fuzz-$name.log"
   if ! grep -qE "ERROR: libFuzzer|ERROR: AddressSanitizer|runtime error|finding:|Test unit written" "$log" &&
      grep -qE "^stat::number_of_executed_units|^Executed .* in|^Done [0-9]+ runs" "$log"; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    coverage=$(grep -oE "cov: [0-9]+ ft: [0-9]+" "$log" | tail -1)
+    # (A regression run, over the corpus files, prints no coverage: no grep
+    # that finds nothing may end the script under pipefail.)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+    coverage=$(grep -oE "cov: [0-9]+ ft: [0-9]+" "$log" | tail -1 || true)
     echo "$name: no finding, ${runs:-?} inputs run, ${coverage:-coverage ?}"
     if [ "$long" -eq 1 ]; then
       minimised="$build/fuzz-minimised/$name"
