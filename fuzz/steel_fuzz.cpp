@@ -8,10 +8,12 @@
 // / leut + 1 of them, at every sub-step of every interval that reaches above
 // Ac1 (a steel with Ac1 at 75 degC grows austenite in every interval of the
 // schedule). The harness runs whole_run.hpp's few sub-steps and bounds the
-// lamellae per half colony times the intervals above Ac1 by 5000 x 8, so no
-// steel accepted takes more than a fraction of a second in the fuzz build
-// (150 ms for 5000 lamellae in all 7 intervals): the intended steels (a few
-// thousand lamellae, any Ac1) stay in, and more lamellae are skipped.
+// lamellae per half colony times the intervals above Ac1 by 1000 x 8 (5000
+// lamellae in all 8 intervals ran 0.2 s in the fuzz build, and made the
+// harness half as fast for no more coverage), so no steel accepted takes more
+// than a few tens of milliseconds: every Ac1 is run, the more lamellae the
+// fewer intervals above it (a colony keeps its discs up to 2^20 lamellae, so no
+// code path needs more).
 
 #include "fuzz_support.hpp"
 
@@ -28,7 +30,7 @@
 namespace {
 
 // Lamellae per half colony times the intervals that reach above Ac1.
-constexpr double most_work = 5000.0 * 8;
+constexpr double most_work = 1000.0 * 8;
 
 constexpr const char* schedule = "0 20\n70 726\n71 727\n72 728\n73 729\n74 730\n75 732\n80 735\n-1 0\n";
 constexpr std::array<double, 8> schedule_temperatures{20, 726, 727, 728, 729, 730, 732, 735};
