@@ -34,6 +34,28 @@ struct EvgvolMemory {
   // adds only the temperature's term, as the last of the same sum.
   NetworkUnits composition_sum{};
   int ctrl = 0;  // loaded marker: 13 once the network is there
+
+  EvgvolMemory() = default;
+  EvgvolMemory(const EvgvolMemory&) = default;
+  EvgvolMemory(EvgvolMemory&&) noexcept = default;
+  EvgvolMemory& operator=(EvgvolMemory&&) noexcept = default;
+  // A memory assigned over one that holds the same loaded network keeps its
+  // own loader and network handle: once loaded the loader is not called
+  // again, and the handles are shared by every run of a batch on every
+  // thread, so that copying them for each interval a run may try again
+  // (counting references on one count from all threads) costs more than
+  // the interval's sub-steps.
+  EvgvolMemory& operator=(const EvgvolMemory& other) {
+    if (this == &other) return *this;
+    if (!(ctrl == 13 && other.ctrl == 13 && network == other.network)) {
+      load = other.load;
+      network = other.network;
+    }
+    xnn = other.xnn;
+    composition_sum = other.composition_sum;
+    ctrl = other.ctrl;
+    return *this;
+  }
 };
 
 // Driving force for austenite formation per unit volume (J/m^3) at tempk (K).

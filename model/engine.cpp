@@ -781,8 +781,27 @@ class Run::Walk final : private FractionSumListener {
     }
   }
 
+  // The steel's equilibrium table, shared by the copies of the run (and by
+  // every run of a batch on its table): assigned again only when it is
+  // another table, for the reason EvgvolMemory's handles are.
+  class TableHandle {
+   public:
+    explicit TableHandle(std::shared_ptr<const EquilibriumTable> table) : table_(std::move(table)) {}
+    TableHandle(const TableHandle&) = default;
+    TableHandle& operator=(const TableHandle& other) {
+      if (table_ != other.table_) table_ = other.table_;
+      return *this;
+    }
+    const EquilibriumTable* get() const { return table_.get(); }
+    const EquilibriumTable* operator->() const { return table_.get(); }
+    explicit operator bool() const { return table_ != nullptr; }
+
+   private:
+    std::shared_ptr<const EquilibriumTable> table_;
+  };
+
   EventSink* events_;
-  std::shared_ptr<const EquilibriumTable> equilibrium_;  // null: the built-in fits
+  TableHandle equilibrium_;  // null: the built-in fits
   ModelState s_;
   VolfracMemory volfrac_memory_;
   EvgvolMemory network_;
