@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace austenite {
@@ -215,7 +216,11 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   std::thread reader;
   try {
     workers.start(static_cast<unsigned>(threads), work);
-    reader = std::thread(read);
+    try {
+      reader = std::thread(read);
+    } catch (const std::system_error& e) {
+      throw ThreadsRefused(static_cast<unsigned>(threads) + 1, 1, e.code().message());
+    }
     for (;;) {
       HistoryResult result;
       {

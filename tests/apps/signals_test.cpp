@@ -1,7 +1,8 @@
 // The programs as a shell, a batch scheduler and nohup run them: results piped
-// into a reader that has gone (SIGPIPE), a file-size limit (SIGXFSZ), signals
-// ignored from the start, and an interrupt while the plot script draws. Each
-// run leaves the results of an earlier run as they were and no temporary.
+// into a reader that has gone (SIGPIPE), a file-size limit (SIGXFSZ), a limit
+// that refuses threads, signals ignored from the start, and an interrupt while
+// the plot script draws. Each run leaves the results of an earlier run as they
+// were and no temporary.
 
 #include "support/interrupt.hpp"
 #include "support/process.hpp"
@@ -19,6 +20,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define AUS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define AUS_SANITIZED 1
+#endif
+#endif
 
 namespace austenite::testing {
 namespace {
@@ -141,6 +150,54 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, FileSizeLimit,
     ::testing::Values(ProgramCase{"batch", batch_args({"-o", "out.csv", "--errors", "errors.csv"}), {"out.csv", "errors.csv"}},
                       ProgramCase{"cht", cht_args(), {"cht.csv", "cht.png"}}),
+    case_name);
+
+// --- A limit that refuses threads ---------------------------------------------
+
+// The arguments with "--threads N" in place of the value they had.
+std::vector<std::string> with_threads(std::vector<std::string> args, const std::string& threads) {
+  for (std::size_t k = 0; k + 1 < args.size(); ++k) {
+    if (args[k] == "--threads") args[k + 1] = threads;
+  }
+  return args;
+}
+
+// More --threads than the system gives (an address space of 400 MB, as
+// `ulimit -v` sets one, holds some 40 thread stacks of 8 MB; it binds root
+// too, where a limit on processes does not): one line that names --threads
+// and how many of the threads could not be started, exit status 1, nothing
+// replaced.
+class ThreadLimit : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ThreadLimit, IsOneLineNamingThreadsAndReplacesNothing) {
+#ifdef AUS_SANITIZED
+  GTEST_SKIP() << "a sanitizer's run needs an address space far beyond any limit that refuses threads";
+#endif
+  const ProgramCase& c = GetParam();
+  RunDir run(c.results);
+  ScratchDir io;
+  Launch launch;
+  launch.args = c.args;
+  launch.dir = run.dir.path();
+  launch.stderr_file = io.file("stderr");
+  launch.address_space_limit = 400LL << 20;
+  const Ending ended = wait_for(testing::launch(launch));
+  EXPECT_FALSE(ended.by_signal) << "signal " << ended.signal_number;
+  EXPECT_EQ(ended.status, 1);
+  const std::string err = io.read("stderr");
+  const std::string program = fs::path(c.args[0]).filename().string();
+  EXPECT_EQ(err.rfind(program + ": error: --threads: ", 0), 0u) << err;
+  EXPECT_NE(err.find(" of the 1000 threads could not be started ("), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  expect_earlier_results_kept(run, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ThreadLimit,
+    ::testing::Values(ProgramCase{"batch", with_threads(batch_args({"-o", "out.csv", "--errors", "errors.csv"}), "1000"),
+                                  {"out.csv", "errors.csv"}},
+                      // One thread per rate at most: 1000 rates.
+                      ProgramCase{"cht", with_threads(cht_args(1000), "1000"), {"cht.csv", "cht.png"}}),
     case_name);
 
 // --- Signals ignored from the start -----------------------------------------------

@@ -137,6 +137,7 @@ struct Launch {
   // Standard input is /dev/null.
   long long stdout_head_bytes = -1;
   long long file_size_limit = -1;      // bytes, RLIMIT_FSIZE (as `ulimit -f`); -1: the test's own
+  long long address_space_limit = -1;  // bytes, RLIMIT_AS (as `ulimit -v`); -1: the test's own
   std::vector<int> ignored_signals;    // ignored from the start (as nohup ignores SIGHUP)
   std::vector<std::string> environment;  // NAME=VALUE, besides the test's own
 };
@@ -175,6 +176,10 @@ inline pid_t launch(const Launch& l) {
     if (l.file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(l.file_size_limit), static_cast<rlim_t>(l.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (l.address_space_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(l.address_space_limit), static_cast<rlim_t>(l.address_space_limit)};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
     for (const int signal_number : l.ignored_signals) ::signal(signal_number, SIG_IGN);
     ::execve(argv[0], argv.data(), envp.data());
