@@ -36,11 +36,12 @@ std::vector<SchedulePoint> tta_schedule(double hold_C, double rate_K_per_s, doub
 }
 
 TtaRow tta_row(const Steel& steel, std::shared_ptr<const Network> network, double hold_C, double rate_K_per_s,
-               double hold_s, const Resolution& resolution) {
+               double hold_s, const Resolution& resolution, const StopFlag* stop) {
   const std::vector<SchedulePoint> schedule = tta_schedule(hold_C, rate_K_per_s, hold_s);
   ScheduleOptions options;
   options.resolution = resolution;
   options.keep_points = false;
+  if (stop != nullptr) options.on_state = [stop](const State&) { stop_if_requested(stop); };
   const ScheduleOutcome run = walk_schedule(steel, NetworkSource(std::move(network)), options, schedule);
   const double hold_start = schedule[1].time_s;
   TtaRow row;
@@ -83,8 +84,9 @@ std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Networ
   run_indexed(
       order, options.threads,
       [&](std::size_t index) {
+        stop_if_requested(options.stop);
         rows[index] = tta_row(steel, network, options.holds[index], options.rate_K_per_s, options.longest_hold_s,
-                              options.resolution);
+                              options.resolution, options.stop);
       },
       options.on_hold_done);
   return rows;

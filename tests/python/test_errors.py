@@ -213,6 +213,11 @@ calls = {{
                                    resolve=morvane.Resolution(max_step_K=1e-4)),
     "cht": lambda: morvane.cht(steel, rates=[0.1 * (k + 1) for k in range(2000)], threads=2,
                                resolve=morvane.Resolution(max_step_K=0.001)),
+    # Holds near Ac1 take seconds each.
+    "tta": lambda: morvane.tta(steel, [725.0 + 0.25 * k for k in range(200)], threads=2),
+    "fit": lambda: morvane.fit(steel, curves=[(heating[0], heating[1],
+                                               [min(1.0, max(0.0, (T - 730.0) / 60.0)) for T in heating[1]])],
+                               max_evaluations=10**6, threads=2, resolve=morvane.Resolution(max_step_K=1e-4)),
 }}
 threading.Timer(1.0, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
 start = time.monotonic()
@@ -224,7 +229,7 @@ except KeyboardInterrupt:
 """
 
 
-@pytest.mark.parametrize("call", ["run", "batch", "cht"])
+@pytest.mark.parametrize("call", ["run", "batch", "cht", "tta", "fit"])
 def test_ctrl_c_stops_the_engine_at_once(call):
     script = INTERRUPTED.format(steel=C045)
     done = subprocess.run([sys.executable, "-c", script, call], capture_output=True, text=True, timeout=120)
