@@ -200,6 +200,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"cht", with_threads(cht_args(1000), "1000"), {"cht.csv", "cht.png"}}),
     case_name);
 
+// --- Out of memory ----------------------------------------------------------------
+
+// One history of two million points (30 MB, some 400 MB to run) under a limit
+// on the address space (`ulimit -v`): the history fails alone (200 MB) or the
+// whole batch (300 MB: its rows cannot be formed), with a message that says so,
+// never the bare std::bad_alloc nor an abort from a worker thread; a batch
+// that fails replaces nothing.
+class OutOfMemory : public ::testing::TestWithParam<long long> {};
+
+TEST_P(OutOfMemory, IsAMessageNeverACrash) {
+#ifdef AUS_SANITIZED
+  GTEST_SKIP() << "a sanitizer's run needs an address space far beyond any limit that runs it out of memory";
+#endif
+  RunDir run({"out.csv"});
+  {
+    std::string text = "id,time_s,temperature_C\n";
+    for (int k = 0; k < 2000000; ++k) text += "a," + std::to_string(k) + "," + std::to_string(20 + k / 3000) + "\n";
+    run.dir.write("big.csv", text);
+  }
+  ScratchDir io;
+  Launch launch;
+  launch.args = {MORVANE_BATCH_EXE, "big.csv", "-o", "out.csv", "--steel", "steel", "--network", "default",
+                 "--threads", "1", "--no-resolve"};
+  launch.dir = run.dir.path();
+  launch.stderr_file = io.file("stderr");
+  launch.address_space_limit = GetParam() << 20;
+  const Ending ended = wait_for(testing::launch(launch));
+  const std::string err = io.read("stderr");
+  ASSERT_FALSE(ended.by_signal) << "signal " << ended.signal_number << ": " << err;
+  EXPECT_TRUE(ended.status == 1 || ended.status == 3) << ended.status << ": " << err;
+  EXPECT_NE(err.find("out of memory: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
+  EXPECT_EQ(temporaries_in(run.dir.path()), 0);
+  if (ended.status == 1) {
+    EXPECT_EQ(run.dir.read("out.csv"), sentinel);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, OutOfMemory, ::testing::Values(200LL, 300LL),
+                         [](const ::testing::TestParamInfo<long long>& info) {
+                           return std::to_string(info.param) + "MB";
+                         });
+
 // --- Signals ignored from the start -----------------------------------------------
 
 // `nohup morvane-batch ... &` from a script: SIGHUP ignored by nohup, SIGINT
