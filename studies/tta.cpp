@@ -62,9 +62,15 @@ void check_tta_options(const TtaOptions& options) {
     require(std::isfinite(hold) && hold > cht_start_C,
             "hold temperature " + free_number(hold) + " degC: the heating starts at " + free_number(cht_start_C) +
                 " degC, so a hold must lie above it");
+    require(hold <= hottest_schedule_C, "hold temperature " + free_number(hold) + " degC: above " +
+                                            free_number(hottest_schedule_C) + " degC no physical schedule goes");
   }
   require(options.rate_K_per_s > 0.0 && std::isfinite(options.rate_K_per_s),
           "heating rate " + free_number(options.rate_K_per_s) + " K/s: a heating rate must be positive and finite");
+  // As the diagram of continuous heating: slower heatings are work for hours.
+  require(options.rate_K_per_s >= slowest_cht_rate, "heating rate " + free_number(options.rate_K_per_s) +
+                                                        " K/s: the slowest a diagram takes is " +
+                                                        free_number(slowest_cht_rate) + " K/s");
   require(options.longest_hold_s > 0.0 && std::isfinite(options.longest_hold_s),
           "longest hold " + free_number(options.longest_hold_s) + " s: a hold must be positive and finite");
   check_resolution(options.resolution);

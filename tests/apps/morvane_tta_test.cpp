@@ -51,7 +51,9 @@ TEST(MorvaneTta, LevelsPassedInTheHeatingAreZeroAndUnreachedOnesEmpty) {
 TEST(MorvaneTta, UsageErrorsWriteNothing) {
   for (const char* args : {"inputfile3", "--holds abc inputfile3", "--holds 730:700:10 inputfile3",
                            "--holds 10 inputfile3", "--holds 750 --rate 0 inputfile3",
-                           "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3"}) {
+                           "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3",
+                           // Far from anything physical: refused at once, not run for seconds or hours.
+                           "--holds 1e200 inputfile3", "--holds 750 --rate 1e-300 inputfile3"}) {
     ScratchDir dir;
     dir.write("inputfile3", "not read\n");
     const ProgramRun run = tta(args);

@@ -191,9 +191,11 @@ def test_lengths_that_do_not_add_up_warn():
     (lambda: morvane.batch(STEEL, [([0.0, 1.0], [20.0, 30.0])], threads=10**5), "threads = 100000: at most 4096"),
     (lambda: morvane.batch(STEEL, [([0.0, 1.0], [20.0, 30.0])], threads=2**70), "threads = 1180591620717411303424"),
     (lambda: morvane.cht(STEEL, threads=10**5), "threads = 100000: at most 4096"),
+    (lambda: morvane.tta(STEEL, [760.0], rate=1e-300), "heating rate 1e-300 K/s: the slowest a diagram takes is 1e-04"),
+    (lambda: morvane.tta(STEEL, [5001.0]), "hold temperature 5001.0 degC: above 5000.0 degC"),
     (lambda: morvane.fit(STEEL, curves=[([0.0, 1000.0], [20.0, 1020.0], [0.0, 1.0])], max_evaluations=10**12),
      "max_evaluations = 1000000000000: a whole number from 1 to 2147483647"),
-], ids=["batch_threads", "batch_threads_huge", "cht_threads", "fit_evaluations"])
+], ids=["batch_threads", "batch_threads_huge", "cht_threads", "tta_rate", "tta_hold", "fit_evaluations"])
 def test_limits_are_value_errors_naming_the_argument(call, message):
     with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
         call()
