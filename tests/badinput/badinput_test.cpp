@@ -1075,7 +1075,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ToolBadInput, ::testing::ValuesIn(output_cases
 // --help and --version that cannot be written (a full device) are a failure.
 TEST(HelpAndVersion, IntoAFullDeviceFail) {
   for (const char* exe :
-       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE}) {
+       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_TTA_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE,
+        MORVANE_STEEL_EXE}) {
     for (const char* flag : {"--help", "--version"}) {
       const std::string command = std::string("'") + exe + "' " + flag + " >/dev/full 2>/dev/null";
       const int raw = std::system(command.c_str());
