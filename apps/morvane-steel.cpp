@@ -210,6 +210,11 @@ int main(int argc, char** argv) {
     }
     const Steel& steel = made.steel;
 
+    for (const auto& [name, file] : {std::pair{"--output", &output}, std::pair{"--equilibrium-table", &table_file}}) {
+      if (*file == "-") {
+        throw UsageError(std::string(name) + " -: standard output carries the program's summary; give a file name");
+      }
+    }
     // The table first: when it cannot be made, neither file is written.
     std::optional<EquilibriumTable> table;
     CriticalTemperatures critical;

@@ -53,7 +53,9 @@ TEST(MorvaneTta, UsageErrorsWriteNothing) {
                            "--holds 10 inputfile3", "--holds 750 --rate 0 inputfile3",
                            "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3",
                            // Far from anything physical: refused at once, not run for seconds or hours.
-                           "--holds 1e200 inputfile3", "--holds 750 --rate 1e-300 inputfile3"}) {
+                           "--holds 1e200 inputfile3", "--holds 750 --rate 1e-300 inputfile3",
+                           // Standard output carries the table: "-" is no file name here.
+                           "--holds 750 -o - inputfile3", "--holds 750 --png - inputfile3"}) {
     ScratchDir dir;
     dir.write("inputfile3", "not read\n");
     const ProgramRun run = tta(args);

@@ -1015,6 +1015,13 @@ const ToolCase output_cases[] = {
      "INPUTFILE3 steel"},
     {"cht_csv_is_the_png", T::cht, "--csv cht.png", nullptr, C::none, as_is(), O::fails, 2, "--csv cht.png",
      "--png cht.png"},
+    // "-" is standard output only where standard output does not carry the
+    // program's own table or report: elsewhere no file of that name is made.
+    {"cht_csv_to_stdout", T::cht, "--csv -", nullptr, C::none, as_is(), O::fails, 2, "--output -"},
+    {"cht_png_to_stdout", T::cht, "--png -", nullptr, C::none, as_is(), O::fails, 2, "--png -"},
+    {"fit_output_to_stdout", T::fit, "-o -", nullptr, C::none, as_is(), O::fails, 2, "-o -"},
+    {"fit_report_to_stdout", T::fit, "--report -", nullptr, C::none, as_is(), O::fails, 2, "--report -"},
+    {"fit_png_to_stdout", T::fit, "--png -", nullptr, C::none, as_is(), O::fails, 2, "--png -"},
     // Work bounded: a point or a value far from anything physical is refused
     // at once, not run for hours.
     {"resolved_point_at_1e200", T::morvane, "--resolve", "temperature", C::none,
