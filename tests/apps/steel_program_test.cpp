@@ -174,6 +174,22 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
 }
 
+// The table and the steel file are put in place together: when the steel file
+// cannot be written (a full disc), the earlier table stays as it was.
+TEST(SteelProgram, AFailedSteelFileLeavesTheEarlierTable) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  ScratchDir dir;
+  dir.write("t.csv", "an earlier table\n");
+  const ProgramRun run = run_tool(MORVANE_STEEL_EXE,
+                                  "--grade C45E " + lengths_um + " --equilibrium-table " + quoted(dir.file("t.csv")) +
+                                      " -o /dev/full",
+                                  dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("t.csv"), "an earlier table\n");
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"t.csv"});
+}
+
 TEST(SteelProgram, ListShowsEveryGradeWithItsSources) {
   ScratchDir dir;
   const ProgramRun run = run_tool(MORVANE_STEEL_EXE, "--list", dir);
