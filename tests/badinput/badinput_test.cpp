@@ -1040,6 +1040,8 @@ const ToolCase output_cases[] = {
      "1e-300"},
     {"cht_csv_full", T::cht, "--csv /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
      "No space left on device"},
+    {"quench_full_keeps_the_csv", T::morvane, "--quench-csv /dev/full", nullptr, C::none, as_is(), O::fails, 1,
+     "/dev/full", "No space left on device", true},
     {"eqtable_output_is_the_steel", T::eqtable, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
      "INPUTFILE3 steel"},
     {"fit_output_is_the_steel", T::fit, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
