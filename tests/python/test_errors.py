@@ -3,6 +3,7 @@
 import math
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -199,6 +200,31 @@ def test_lengths_that_do_not_add_up_warn():
 def test_limits_are_value_errors_naming_the_argument(call, message):
     with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
         call()
+
+
+# Threads the system refuses (here an address space that holds only a few
+# more thread stacks, as `ulimit -v` sets one): a RuntimeError that names the
+# argument and how many threads could not be started.
+THREAD_LIMIT = """
+import resource
+import morvane
+steel = morvane.Steel(**{steel!r})
+with open("/proc/self/statm") as f:
+    pages = int(f.read().split()[0])
+limit = pages * resource.getpagesize() + (64 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    morvane.cht(steel, rates=[1.0 + k for k in range(1000)], threads=1000)
+except RuntimeError as e:
+    print(e)
+"""
+
+
+def test_threads_the_system_refuses_are_a_runtime_error_naming_the_argument():
+    done = subprocess.run([sys.executable, "-c", THREAD_LIMIT.format(steel=C045)], capture_output=True, text=True,
+                          timeout=60)
+    assert re.match(r"^threads: \d+ of the 1000 threads could not be started \(.+\): give fewer threads$",
+                    done.stdout.strip()), done.stdout + done.stderr
 
 
 # Ctrl-C while the engine works, within one call: a KeyboardInterrupt at once,
