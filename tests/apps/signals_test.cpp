@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, OutOfMemory, ::testing::Values(200LL, 300LL),
 // up, or a Ctrl-C meant for the foreground, leaves the batch running to its
 // normal end, its results those of an undisturbed run.
 TEST(IgnoredSignals, StayIgnoredAndTheRunEndsNormally) {
-  RunDir run({}, 200);
+  RunDir run({}, 120);
   Launch launch;
   launch.args = batch_args({"-o", "out.csv"});
   launch.dir = run.dir.path();
@@ -268,7 +268,7 @@ TEST(IgnoredSignals, StayIgnoredAndTheRunEndsNormally) {
   EXPECT_EQ(ended.status, 3) << "one history fails";
   EXPECT_EQ(temporaries_in(run.dir.path()), 0);
 
-  RunDir undisturbed({}, 200);
+  RunDir undisturbed({}, 120);
   launch.dir = undisturbed.dir.path();
   launch.ignored_signals.clear();
   EXPECT_EQ(wait_for(testing::launch(launch)).status, 3);
