@@ -148,26 +148,24 @@ Outdat2File::Outdat2File(std::chrono::steady_clock::duration interval) : interva
 
 Outdat2File::~Outdat2File() {
   if (held_ == nullptr) return;
-  if (!is_open()) {
-    unregister_table(held_.get());
-    return;
-  }
-  // On the way out of a failed run: its rows are kept.
-  if (!broken_) {
-    try {
-      write_held(nullptr, 0);
-    } catch (const std::exception&) {
-      // The run has failed already; its own error is the one reported.
+  if (is_open()) {
+    // On the way out of a failed run: its rows are kept.
+    if (!broken_) {
+      try {
+        write_held(nullptr, 0);
+      } catch (const std::exception&) {
+        // The run has failed already; its own error is the one reported.
+      }
     }
-  }
-  int fd = -1;
-  {
-    const SignalsBlocked blocked;
-    const Claimed claimed(*held_);
-    fd = held_->fd.exchange(-1);
+    ::close(take_fd());
   }
   unregister_table(held_.get());
-  ::close(fd);
+}
+
+int Outdat2File::take_fd() {
+  const SignalsBlocked blocked;
+  const Claimed claimed(*held_);
+  return held_->fd.exchange(-1);
 }
 
 bool Outdat2File::is_open() const { return held_ != nullptr && held_->fd.load(std::memory_order_relaxed) >= 0; }
@@ -259,12 +257,7 @@ void Outdat2File::close() {
     write_failed("cannot be closed");
   }
   flush();
-  int fd = -1;
-  {
-    const SignalsBlocked blocked;
-    const Claimed claimed(*held_);
-    fd = held_->fd.exchange(-1);
-  }
+  const int fd = take_fd();
   errno = 0;
   if (::close(fd) != 0) write_failed("cannot be closed");
 }

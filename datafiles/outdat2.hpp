@@ -75,6 +75,8 @@ class Outdat2File {
  private:
   // Writes out the lines held, then `size` bytes at `line`; IoError on failure.
   void write_held(const char* line, std::size_t size);
+  // The file taken from the handler's reach, to be closed.
+  int take_fd();
   std::unique_ptr<Held> held_;
   std::chrono::steady_clock::duration interval_;
   std::chrono::steady_clock::time_point due_{};  // of the next write
