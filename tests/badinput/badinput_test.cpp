@@ -870,6 +870,7 @@ const ToolCase option_cases[] = {
     {"peak_inf", T::cht, "--peak inf", nullptr, C::none, as_is(), O::fails, 2, "peak"},
     {"hold_nan", T::cht, "--hold nan", nullptr, C::none, as_is(), O::fails, 2, "hold"},
     {"hold_inf", T::cht, "--hold inf", nullptr, C::none, as_is(), O::fails, 2, "hold"},
+    {"hold_beyond_the_longest", T::cht, "--hold 1e300", nullptr, C::none, as_is(), O::fails, 2, "hold", "1e+300"},
     {"threads_negative", T::cht, "--threads -1", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"threads_not_a_number", T::cht, "--threads all", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"threads_huge", T::cht, "--threads 99999999999", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
@@ -1015,6 +1016,13 @@ const ToolCase output_cases[] = {
      "INPUTFILE3 steel"},
     {"cht_csv_is_the_png", T::cht, "--csv cht.png", nullptr, C::none, as_is(), O::fails, 2, "--csv cht.png",
      "--png cht.png"},
+    // "-" is standard output only where standard output does not carry the
+    // program's own table or report: elsewhere no file of that name is made.
+    {"cht_csv_to_stdout", T::cht, "--csv -", nullptr, C::none, as_is(), O::fails, 2, "--output -"},
+    {"cht_png_to_stdout", T::cht, "--png -", nullptr, C::none, as_is(), O::fails, 2, "--png -"},
+    {"fit_output_to_stdout", T::fit, "-o -", nullptr, C::none, as_is(), O::fails, 2, "-o -"},
+    {"fit_report_to_stdout", T::fit, "--report -", nullptr, C::none, as_is(), O::fails, 2, "--report -"},
+    {"fit_png_to_stdout", T::fit, "--png -", nullptr, C::none, as_is(), O::fails, 2, "--png -"},
     // Work bounded: a point or a value far from anything physical is refused
     // at once, not run for hours.
     {"resolved_point_at_1e200", T::morvane, "--resolve", "temperature", C::none,
@@ -1033,6 +1041,8 @@ const ToolCase output_cases[] = {
      "1e-300"},
     {"cht_csv_full", T::cht, "--csv /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
      "No space left on device"},
+    {"quench_full_keeps_the_csv", T::morvane, "--quench-csv /dev/full", nullptr, C::none, as_is(), O::fails, 1,
+     "/dev/full", "No space left on device", true},
     {"eqtable_output_is_the_steel", T::eqtable, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
      "INPUTFILE3 steel"},
     {"fit_output_is_the_steel", T::fit, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
@@ -1075,7 +1085,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ToolBadInput, ::testing::ValuesIn(output_cases
 // --help and --version that cannot be written (a full device) are a failure.
 TEST(HelpAndVersion, IntoAFullDeviceFail) {
   for (const char* exe :
-       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE}) {
+       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_TTA_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE,
+        MORVANE_STEEL_EXE}) {
     for (const char* flag : {"--help", "--version"}) {
       const std::string command = std::string("'") + exe + "' " + flag + " >/dev/full 2>/dev/null";
       const int raw = std::system(command.c_str());
@@ -1121,6 +1132,50 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedDiagram, ::testing::Values(SIGINT, 
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// A long run (a resolved slow heating through the two-phase range, about a
+// second) ended part way by SIGTERM, as a job scheduler ends it: its
+// "outputfile2" holds whole rows only, each once, the leading rows of the same
+// run left to finish. The rows all differ (time and temperature), so a row
+// written twice or lost shows as a table that is not such a prefix.
+TEST(InterruptedRun, TableHoldsTheLeadingRowsOfTheFullRun) {
+  std::string schedule;
+  for (int k = 0; k < 4000; ++k) schedule += std::to_string(0.25 * k) + " " + std::to_string(700.0 + 0.02 * k) + "\n";
+  schedule += "-1 0\n";
+  const auto lay_out = [&](const ScratchDir& dir) {
+    lay_out_model_files(dir, Input::answers, {});  // all four clean
+    dir.write("temperature", schedule);
+  };
+  const std::string options = "--resolve --resolve-dt 0.00025";
+  ScratchDir full;
+  lay_out(full);
+  const ProgramRun finished = run_bounded(MORVANE_EXE, full.path(), {}, "/dev/null", options);
+  ASSERT_EQ(finished.status, 0) << finished.err;
+  const std::string whole = full.read("outputfile2");
+  const std::size_t row_bytes = whole.find('\n') + 2;  // header and row: 65 and 66 characters, and line feeds
+  ASSERT_EQ(whole.size(), row_bytes - 1 + 4001 * row_bytes);
+
+  ScratchDir dir;
+  lay_out(dir);
+  // Once 1300 rows are in the file the run is above Ac1, where its rows come
+  // slowly: the signal finds it making them.
+  const Interrupted run = interrupt_when(
+      {MORVANE_EXE, "--dir", dir.path().string(), "--resolve", "--resolve-dt", "0.00025"},
+      [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(dir.file("outputfile2"), ec);
+        return !ec && size > 1300 * row_bytes;
+      },
+      std::chrono::milliseconds(20), SIGTERM);
+  ASSERT_TRUE(run.ready) << "the table did not reach 1300 rows within 60 s";
+  ASSERT_TRUE(run.by_signal) << "the run ended before the signal, status " << run.status;
+  EXPECT_EQ(run.signal_number, SIGTERM);
+  const std::string table = dir.read("outputfile2");
+  EXPECT_GT(table.size(), 1300 * row_bytes);
+  EXPECT_LT(table.size(), whole.size());
+  EXPECT_EQ((table.size() + 1) % row_bytes, 0u) << "not the header and whole rows: " << table.size() << " bytes";
+  EXPECT_EQ(whole.compare(0, table.size(), table), 0) << "not the leading rows of the full run";
+}
 
 }  // namespace
 }  // namespace austenite::testing
