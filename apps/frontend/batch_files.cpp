@@ -5,8 +5,10 @@
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
+#include "history_chunks.hpp"
 #include "io_error.hpp"
 #include "numtext.hpp"
+#include "parallel.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
 #include "warnings.hpp"
@@ -94,8 +96,30 @@ void refuse_directory(const std::filesystem::path& target) {
   if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
 }
 
-long count_histories(std::istream& in, const std::string& name, HistoryLayout layout) {
-  HistoryReader reader(in, name, layout);
+// The histories of a file in file order: the long layout read in chunks
+// parsed on the batch's threads, the wide layout as HistoryReader reads it.
+class HistoryStream {
+ public:
+  HistoryStream(std::istream& in, const std::string& name, HistoryLayout layout, int threads) {
+    if (layout == HistoryLayout::wide) {
+      wide_.emplace(in, name, layout);
+      return;
+    }
+    const unsigned count = threads <= 0 ? 0u : static_cast<unsigned>(threads);
+    rows_.emplace(in, name, [count](std::size_t chunks, const std::function<void(std::size_t)>& body) {
+      parallel_for(chunks, count, body);
+    });
+  }
+  bool next(History& h) { return rows_ ? rows_->next(h) : wide_->next(h); }
+  long histories() const { return rows_ ? rows_->histories() : wide_->histories(); }
+
+ private:
+  std::optional<ChunkedHistoryReader> rows_;
+  std::optional<HistoryReader> wide_;
+};
+
+long count_histories(std::istream& in, const std::string& name, HistoryLayout layout, int threads) {
+  HistoryStream reader(in, name, layout, threads);
   History h;
   while (reader.next(h)) {
   }
@@ -189,7 +213,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (files.errors) errors.emplace(*files.errors, files.errors->string(), Dash::is_stdout);
 
   const HistorySource source(files.histories);
-  const long total = count_histories(*source.open(), source.name(), files.layout);
+  const long total = count_histories(*source.open(), source.name(), files.layout, files.threads);
   const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
 
   BatchSettings settings;
@@ -234,7 +258,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (errors) errors->stream() << batch_errors_header() << '\n';
 
   const std::unique_ptr<std::istream> in = source.open();
-  HistoryReader reader(*in, source.name(), files.layout);
+  HistoryStream reader(*in, source.name(), files.layout, files.threads);
   long place = 0;
   const auto next = [&](BatchJob& job) {
     for (; place < range.end; ++place) {
