@@ -14,7 +14,9 @@
 #include "warnings.hpp"
 #include "steels.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -105,10 +107,17 @@ class HistoryStream {
       wide_.emplace(in, name, layout);
       return;
     }
-    const unsigned count = threads <= 0 ? 0u : static_cast<unsigned>(threads);
-    rows_.emplace(in, name, [count](std::size_t chunks, const std::function<void(std::size_t)>& body) {
-      parallel_for(chunks, count, body);
-    });
+    const unsigned count = threads <= 0 ? default_threads() : static_cast<unsigned>(threads);
+    // Two chunks a thread at once (four at least): a window of a few MiB, the
+    // memory of the reading whatever the size of the study.
+    ChunkedHistoryReader::Sizes sizes;
+    sizes.window_chunks = std::max<std::size_t>(4, 2 * std::size_t{count});
+    rows_.emplace(
+        in, name,
+        [count](std::size_t chunks, const std::function<void(std::size_t)>& body) {
+          parallel_for(chunks, count, body);
+        },
+        sizes);
   }
   bool next(History& h) { return rows_ ? rows_->next(h) : wide_->next(h); }
   long histories() const { return rows_ ? rows_->histories() : wide_->histories(); }
@@ -144,6 +153,11 @@ class HistorySource {
     held_ = std::move(whole).str();
   }
   const std::string& name() const { return name_; }
+  // The bytes read, as a file of them is fingerprinted.
+  void fingerprint(Fingerprint& f) const {
+    if (held_) f.add(*held_);
+    else f.add_file(file_, name_);
+  }
   std::unique_ptr<std::istream> open() const {
     if (held_) return std::make_unique<std::istringstream>(*held_);
     return std::make_unique<std::ifstream>(open_input(file_, name_));
@@ -213,9 +227,6 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (files.errors) errors.emplace(*files.errors, files.errors->string(), Dash::is_stdout);
 
   const HistorySource source(files.histories);
-  const long total = count_histories(*source.open(), source.name(), files.layout, files.threads);
-  const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
-
   BatchSettings settings;
   settings.resolve = files.resolve;
   settings.resolution = files.resolution;
@@ -223,12 +234,12 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   settings.detail = files.final_only && files.detail;
   if (files.final_only) settings.quench = files.quench;
 
-  // The study a shard belongs to: its histories, steels, network and options.
-  std::string study;
-  if (files.shard) {
+  // The study a shard belongs to: its histories, steels, network and options,
+  // fingerprinted on a thread of its own while the histories are checked.
+  const auto fingerprint_study = [&] {
     Fingerprint f;
     f.add("histories");
-    f.add_file(files.histories, files.histories.string());
+    source.fingerprint(f);
     steels.fingerprint(f, files);
     f.add("network");
     f.add(std::string_view(reinterpret_cast<const char*>(network.get()), sizeof(Network)));
@@ -239,8 +250,13 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       f.add(csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " + std::to_string(r.substeps));
     }
     f.add("shards " + std::to_string(files.shard->n));
-    study = f.hex();
-  }
+    return f.hex();
+  };
+  std::future<std::string> study_print;
+  if (files.shard) study_print = std::async(std::launch::async, fingerprint_study);
+  const long total = count_histories(*source.open(), source.name(), files.layout, files.threads);
+  const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
+  const std::string study = files.shard ? study_print.get() : std::string();
 
   const std::string header =
       files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
