@@ -12,6 +12,7 @@
 #include "network.hpp"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,28 @@ struct EvgvolMemory {
   // adds only the temperature's term, as the last of the same sum.
   NetworkUnits composition_sum{};
   int ctrl = 0;  // loaded marker: 13 once the network is there
+
+  EvgvolMemory() = default;
+  EvgvolMemory(const EvgvolMemory&) = default;
+  EvgvolMemory(EvgvolMemory&&) noexcept = default;
+  EvgvolMemory& operator=(EvgvolMemory&&) noexcept = default;
+  // A memory assigned over one that holds the same loaded network keeps its
+  // own loader and network handle: once loaded the loader is not called
+  // again, and the handles are shared by every run of a batch on every
+  // thread, so that copying them for each interval a run may try again
+  // (counting references on one count from all threads) costs more than
+  // the interval's sub-steps.
+  EvgvolMemory& operator=(const EvgvolMemory& other) {
+    if (this == &other) return *this;
+    if (!(ctrl == 13 && other.ctrl == 13 && network == other.network)) {
+      load = other.load;
+      network = other.network;
+    }
+    xnn = other.xnn;
+    composition_sum = other.composition_sum;
+    ctrl = other.ctrl;
+    return *this;
+  }
 };
 
 // Driving force for austenite formation per unit volume (J/m^3) at tempk (K).
@@ -61,31 +84,23 @@ class FractionSumListener {
 // The geometry (rcol, n, atot, disc_radius) is set by the set-up call and fixed
 // for the run; it is left alone by the set-up call and only grows; vtrf is reset
 // by the set-up call and then only grows.
-struct VolfracMemory {
+//
+// VolfracValues holds what changes during a run; VolfracMemory adds what the
+// set-up call forms once (the discs' radii and what follows from them) and
+// the work space of a sum.
+struct VolfracValues {
   double rcol = 0.0;  // colony radius, m
   int n = 0;          // lamellae on each side of the middle one
   double atot = 0.0;  // summed area of the 2n + 1 lamella discs, m^2
   double it = 0.0;    // nucleation intensity: largest rate evali has returned
   double vtrf = 0.0;  // transformed fraction of the pearlite, 0..1
-  std::vector<double> disc_radius;  // radius of lamella j = -n..n, at index j + n
-  // Work-saving copies of results already computed, which change no bit: for
-  // each disc twice its radius and its whole area pi rj^2, the index of an
-  // earlier disc of the same radius (or -1), the disc terms of the current sum,
-  // the terms of the whole discs for the intensity they were formed with, and
-  // the last nucleation rate with its temperature (the rate depends on nothing
+  // Work-saving copies of results already computed, which change no bit: the
+  // terms of the whole discs for the intensity they were formed with, and the
+  // last nucleation rate with its temperature (the rate depends on nothing
   // else during a run).
-  std::vector<double> twice_radius;
-  std::vector<double> whole_area;
-  std::vector<int> same_disc_as;
   bool left_radii_rising = false;  // twice_radius does not fall from j = -n to 0 (and holds no NaN)
   std::size_t first_partly_hint = 0;  // where the last sum's whole discs of j <= 0 ended
-  std::vector<double> disc_term;
   std::vector<double> whole_term;
-  std::vector<std::size_t> partly_covered;  // work space of a sum: the partly covered discs of j <= 0
-  std::vector<double> lens_angle;           // and their angles theta2, theta1 and sines
-  std::vector<double> lens_angle1;
-  std::vector<double> lens_sine;
-  std::vector<double> lens_sine1;
   bool whole_terms_known = false;
   double whole_terms_it = 0.0;
   double term_scale = 0.0;  // atot (2n + 1), the divisor of every disc term
@@ -109,6 +124,52 @@ struct VolfracMemory {
   bool fractions_known = false;
   double fractions_key[5] = {};  // vtrf, rint2, lalpha, lpearl, lhypo
   double fractions[4] = {};      // vper, vffr, vaus, |sum - 1|
+};
+
+struct VolfracMemory : VolfracValues {
+  // Which set-up call formed the discs below (0: none). Copies of one run
+  // share them: a memory assigned over another of the same set-up (a run
+  // trying an interval again goes back to its copy) takes the values only,
+  // since the discs are the same and the work space is rewritten before it
+  // is read.
+  std::uint64_t geometry = 0;
+  std::vector<double> disc_radius;  // radius of lamella j = -n..n, at index j + n
+  // For each disc twice its radius and its whole area pi rj^2, the index of an
+  // earlier disc of the same radius (or -1).
+  std::vector<double> twice_radius;
+  std::vector<double> whole_area;
+  std::vector<int> same_disc_as;
+  // Work space of a sum: the disc terms, the partly covered discs of j <= 0
+  // and their angles theta2, theta1 and sines.
+  std::vector<double> disc_term;
+  std::vector<std::size_t> partly_covered;
+  std::vector<double> lens_angle;
+  std::vector<double> lens_angle1;
+  std::vector<double> lens_sine;
+  std::vector<double> lens_sine1;
+
+  VolfracMemory() = default;
+  VolfracMemory(const VolfracMemory&) = default;
+  VolfracMemory(VolfracMemory&&) noexcept = default;
+  VolfracMemory& operator=(VolfracMemory&&) noexcept = default;
+  VolfracMemory& operator=(const VolfracMemory& other) {
+    if (this == &other) return *this;
+    VolfracValues::operator=(other);
+    if (geometry == 0 || geometry != other.geometry) {
+      geometry = other.geometry;
+      disc_radius = other.disc_radius;
+      twice_radius = other.twice_radius;
+      whole_area = other.whole_area;
+      same_disc_as = other.same_disc_as;
+      disc_term = other.disc_term;
+      partly_covered = other.partly_covered;
+      lens_angle = other.lens_angle;
+      lens_angle1 = other.lens_angle1;
+      lens_sine = other.lens_sine;
+      lens_sine1 = other.lens_sine1;
+    }
+    return *this;
+  }
 };
 
 // The colony is a sphere of radius rcol cut by parallel lamella planes leut

@@ -13,6 +13,7 @@
 #include "micro.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -42,8 +43,15 @@ void raise_to(double& kept, double candidate) {
 // same expression and so the same bits.
 constexpr int most_kept_lamellae = 1 << 20;
 
+// A number of its own for each set-up's discs (VolfracMemory::geometry).
+std::uint64_t new_geometry() {
+  static std::atomic<std::uint64_t> made{0};
+  return made.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void fill_disc_radii(VolfracMemory& memory, double leut) {
   const int n = memory.n;
+  memory.geometry = new_geometry();
   memory.disc_radius.clear();
   memory.twice_radius.clear();
   memory.whole_area.clear();

@@ -123,7 +123,8 @@ void visit_model_state(Io& io, S& s) {
 // the saved one). Left out, as the steel sets them up afresh at load: the
 // colony's discs (disc_radius, twice_radius, whole_area, same_disc_as, fixed
 // by the set-up call from lcol and leut), and the work space of a sum
-// (disc_term, partly_covered, lens_*), written before it is read in every sum.
+// (disc_term, partly_covered, lens_*), written before it is read in every sum,
+// and the number of the set-up that formed them (geometry).
 template <class Io, class M>
 void visit_volfrac_memory(Io& io, M& m) {
   io.f64(m.rcol), io.i32(m.n), io.f64(m.atot), io.f64(m.it), io.f64(m.vtrf);
@@ -140,7 +141,8 @@ void visit_volfrac_memory(Io& io, M& m) {
 
 // A new field in either record must be added to its list above.
 static_assert(sizeof(void*) != 8 || sizeof(ModelState) == 512, "ModelState changed: update visit_model_state");
-static_assert(sizeof(void*) != 8 || sizeof(VolfracMemory) == 512, "VolfracMemory changed: update visit_volfrac_memory");
+static_assert(sizeof(void*) != 8 || sizeof(VolfracValues) == 272, "VolfracValues changed: update visit_volfrac_memory");
+static_assert(sizeof(void*) != 8 || sizeof(VolfracMemory) == 520, "VolfracMemory changed: update visit_volfrac_memory");
 
 // What identifies the network and the equilibrium table a run was saved with.
 std::uint64_t fingerprint(const Network& network) {
@@ -781,8 +783,27 @@ class Run::Walk final : private FractionSumListener {
     }
   }
 
+  // The steel's equilibrium table, shared by the copies of the run (and by
+  // every run of a batch on its table): assigned again only when it is
+  // another table, for the reason EvgvolMemory's handles are.
+  class TableHandle {
+   public:
+    explicit TableHandle(std::shared_ptr<const EquilibriumTable> table) : table_(std::move(table)) {}
+    TableHandle(const TableHandle&) = default;
+    TableHandle& operator=(const TableHandle& other) {
+      if (table_ != other.table_) table_ = other.table_;
+      return *this;
+    }
+    const EquilibriumTable* get() const { return table_.get(); }
+    const EquilibriumTable* operator->() const { return table_.get(); }
+    explicit operator bool() const { return table_ != nullptr; }
+
+   private:
+    std::shared_ptr<const EquilibriumTable> table_;
+  };
+
   EventSink* events_;
-  std::shared_ptr<const EquilibriumTable> equilibrium_;  // null: the built-in fits
+  TableHandle equilibrium_;  // null: the built-in fits
   ModelState s_;
   VolfracMemory volfrac_memory_;
   EvgvolMemory network_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <iostream>
@@ -105,6 +106,19 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
   });
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || unknown_option) {
     std::vector<std::string> parts;
+    // A mistyped subcommand (mrege) is taken for the first positional
+    // argument, and the subcommand's own arguments come out as not expected:
+    // say what it most likely is, when it names no file.
+    for (const CLI::Option* option : app.get_options()) {
+      if (!option->get_positional() || option->results().empty()) continue;
+      const std::string& typed = option->results().front();
+      std::error_code ec;
+      const std::string near = nearest_subcommand(app, typed);
+      if (!near.empty() && !std::filesystem::exists(typed, ec)) {
+        return typed + " is neither a file nor a subcommand; did you mean '" + app.get_name() + " " + near + " ...'?";
+      }
+      break;
+    }
     bool after_unknown_option = false;
     for (const std::string& arg : extras) {
       // The word after an unknown option is most likely its value.

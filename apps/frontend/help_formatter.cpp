@@ -324,4 +324,16 @@ std::vector<std::string> nearest_option_names(const CLI::App& app, const std::st
   return best;
 }
 
+std::string nearest_subcommand(const CLI::App& app, const std::string& typed) {
+  std::string best;
+  std::size_t best_distance = 3;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    const std::string& name = sub->get_name();
+    if (name.empty() || name == typed) continue;
+    const std::size_t distance = edit_distance(lower(typed), name);
+    if (distance < best_distance) best_distance = distance, best = name;
+  }
+  return best;
+}
+
 }  // namespace austenite

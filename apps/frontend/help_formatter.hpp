@@ -56,4 +56,8 @@ std::string wrapped(const std::string& text, std::size_t width);
 // best first: those a small edit away, or that begin with what was typed.
 std::vector<std::string> nearest_option_names(const CLI::App& app, const std::string& typed);
 
+// The subcommand of `app` that `typed` is most likely a misspelling of (at
+// most two edits away, and not the name itself), or empty.
+std::string nearest_subcommand(const CLI::App& app, const std::string& typed);
+
 }  // namespace austenite

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ TEST(Help, MistypedOptionGetsTheNearestNamesAndStatusTwo) {
   EXPECT_NE(net.err.find("unknown option --netwrok; did you mean --network?\n"), std::string::npos) << net.err;
   const auto equals = run_program(MORVANE_BATCH_EXE, dir.path(), "", {"--thread=4"});
   EXPECT_NE(equals.err.find("unknown option --thread; did you mean --threads?"), std::string::npos) << equals.err;
+}
+
+TEST(Help, MistypedSubcommandIsNamedUnlessItIsAFile) {
+  ScratchDir dir;
+  const auto typo = run_program(MORVANE_BATCH_EXE, dir.path(), "", {"mrege", "all.csv", "part-0.csv"});
+  EXPECT_EQ(typo.status, 2);
+  EXPECT_NE(typo.err.find("morvane-batch: usage error: mrege is neither a file nor a subcommand; did you mean "
+                          "'morvane-batch merge ...'?\n"),
+            std::string::npos)
+      << typo.err;
+  // A histories file of that name is what was meant: the extra arguments are the fault.
+  std::ofstream(dir.path() / "mrege") << "id,time_s,temperature_C\n";
+  const auto file = run_program(MORVANE_BATCH_EXE, dir.path(), "", {"mrege", "all.csv"});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_NE(file.err.find("an argument not expected: all.csv"), std::string::npos) << file.err;
 }
 
 TEST(Help, NoParserNotationAndOptionsInGroups) {
