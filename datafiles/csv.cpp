@@ -152,8 +152,23 @@ std::string csv_number_fault(std::string_view column, std::string_view field) {
 }
 
 bool CsvRecordSplitter::split(std::string_view line, std::size_t header_fields) {
+  // Without quotes the fields are what stands between the commas, blanks
+  // dropped: one pass over the line.
   fields_.clear();
-  if (line.find('"') != std::string_view::npos) {
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == ',') {
+      fields_.push_back(trimmed(line.substr(start, k - start)));
+      start = k + 1;
+    } else if (line[k] == '"') {
+      quoted = true;
+      break;
+    }
+  }
+  if (!quoted) {
+    fields_.push_back(trimmed(line.substr(start)));
+  } else {
     // Quoted fields are rare: they take the one splitter that undoes quoting.
     std::size_t semicolons = 0;
     try {
@@ -163,15 +178,6 @@ bool CsvRecordSplitter::split(std::string_view line, std::size_t header_fields) 
       return false;
     }
     fields_.assign(unquoted_.begin(), unquoted_.end());
-  } else {
-    // No quotes: the fields are what stands between the commas, blanks dropped.
-    std::size_t at = 0;
-    for (;;) {
-      const std::size_t comma = std::min(line.find(',', at), line.size());
-      fields_.push_back(trimmed(line.substr(at, comma - at)));
-      if (comma == line.size()) break;
-      at = comma + 1;
-    }
   }
   if (fields_.size() == header_fields) return true;
   fault_ = csv_record_fault(line, header_fields);
