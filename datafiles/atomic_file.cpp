@@ -34,6 +34,7 @@ struct Slot {
 std::array<Slot, temporary_slots> slots;
 std::mutex slots_mutex;
 std::atomic<pid_t> child_process{0};
+std::atomic<void (*)() noexcept> write_out_at_signal{nullptr};
 
 int register_temporary(const std::filesystem::path& path) {
   const std::string text = path.string();
@@ -58,6 +59,8 @@ void unregister_temporary(int k) {
 
 extern "C" void remove_temporaries_and_die(int signal_number) {
   const int saved_errno = errno;
+  // What a file held in memory goes out first: it is a result the run keeps.
+  if (const auto write_out = write_out_at_signal.load()) write_out();
   // The child first, so that it writes nothing once the temporaries are gone.
   const pid_t child = child_process.exchange(0);
   if (child > 0) {
@@ -275,11 +278,16 @@ void remove_temporaries_on_signals() {
     if (current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
     action.sa_handler = remove_temporaries_and_die;
-    sigemptyset(&action.sa_mask);
+    // No other signal breaks into the handler: a second one (Ctrl-C pressed
+    // twice, SIGTERM after SIGINT) waits and then ends the program as the
+    // first did, after the rows and temporaries are dealt with.
+    sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(signal_number, &action, nullptr);
   }
 }
+
+void write_out_on_signals(void (*write_out)() noexcept) { write_out_at_signal.store(write_out); }
 
 ChildProcessGuard::ChildProcessGuard(pid_t pid) { child_process.store(pid); }
 ChildProcessGuard::~ChildProcessGuard() { child_process.store(0); }

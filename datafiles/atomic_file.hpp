@@ -29,8 +29,11 @@
 // SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF) first stop and reap the child
 // process registered with ChildProcessGuard, then remove the temporaries of
 // every AtomicFile still open, and only then let the signal end the process.
-// A signal ignored when the program started (nohup) stays ignored. The
-// programs call it once at start.
+// Before all that it calls the function given to write_out_on_signals(), if
+// any, which writes out what a file holds in memory (the rows of
+// "outputfile2"). No other signal interrupts the handler. A signal ignored
+// when the program started (nohup) stays ignored. The programs call it once at
+// start.
 //
 // Errors are IoErrors naming the target as `shown` (the file name the user
 // gave) with the directory and the system's reason.
@@ -95,6 +98,10 @@ void replace_file_atomically(const std::filesystem::path& target, const std::str
                              Dash dash = Dash::is_a_name);
 
 void remove_temporaries_on_signals();
+
+// The function the signal handler calls first; it must be async-signal-safe.
+// One at a time (the last given); null for none.
+void write_out_on_signals(void (*write_out)() noexcept);
 
 // While alive, a signal that ends the program first stops `pid` (SIGTERM) and
 // waits for it, so that a child does not write after its parent has gone. One

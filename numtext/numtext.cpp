@@ -82,11 +82,14 @@ std::string clock_text(double seconds) {
 namespace {
 
 // The fixed form of to_chars with a precision of up to 4 decimals, for
-// magnitudes below 1e15, where it can be formed exactly in integers: the
-// magnitude times 10^decimals needs at most 53 + 10 bits (10^4 = 2^4 5^4, and
-// 5^4 takes 10), so a long double of a 64-bit mantissa holds the product
-// without rounding, and rounding that to an integer in the current mode (to
-// nearest, ties to even) is the correct rounding printf makes. Null where it
+// magnitudes below 1e15 whose scaled value stays below 2^63, where it can be
+// formed exactly in integers: the magnitude times 10^decimals needs at most
+// 53 + 10 bits (10^4 = 2^4 5^4, and 5^4 takes 10), so a long double of a 64-bit
+// mantissa holds the product without rounding, and rounding that to an integer
+// in the current mode (to nearest, ties to even) is the correct rounding printf
+// makes. llrintl rounds in that mode and converts in one step (a single x87
+// fistp, where nearbyintl saves and restores the floating-point environment
+// around a call): the same integer for every value of the range. Null where it
 // does not apply.
 char* small_fixed(char* buffer, double value, int decimals) {
   if constexpr (std::numeric_limits<long double>::digits < 64) return nullptr;
@@ -95,7 +98,8 @@ char* small_fixed(char* buffer, double value, int decimals) {
   static constexpr unsigned long long powers[] = {1, 10, 100, 1000, 10000};
   const auto scale = powers[decimals];
   const long double scaled = static_cast<long double>(magnitude) * static_cast<long double>(scale);
-  const auto n = static_cast<unsigned long long>(std::nearbyintl(scaled));
+  if (!(scaled < 0x1p63L)) return nullptr;  // beyond llrintl's range: 4 decimals from 9.2e14 up
+  const auto n = static_cast<unsigned long long>(std::llrintl(scaled));
   char* at = buffer;
   if (std::signbit(value)) *at++ = '-';
   at = std::to_chars(at, at + 24, n / scale).ptr;
@@ -113,15 +117,23 @@ char* small_fixed(char* buffer, double value, int decimals) {
 
 }  // namespace
 
-std::string fixed_field(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return right_justified(non_finite_text(value), width);
+void append_fixed_field(std::string& out, double value, int width, int decimals) {
+  const auto fill = [&](std::size_t size, char ch) { out.append(size, ch); };
+  if (!std::isfinite(value)) {
+    const std::string word = non_finite_text(value);
+    if (static_cast<int>(word.size()) > width) return fill(static_cast<std::size_t>(width), '*');
+    fill(static_cast<std::size_t>(width) - word.size(), ' ');
+    out += word;
+    return;
+  }
   // to_chars in fixed form with a precision rounds the binary value correctly,
   // as printf's %.*f does, and writes no more than the digits.
   char buffer[400];
   char* end = small_fixed(buffer, value, decimals);
   if (end == nullptr) {
     const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
-    if (written.ec != std::errc{}) return asterisks(width);  // hundreds of digits: no field is that wide
+    // hundreds of digits: no field is that wide
+    if (written.ec != std::errc{}) return fill(static_cast<std::size_t>(width), '*');
     end = written.ptr;
   }
   if (decimals == 0) *end++ = '.';  // the point of a field without decimals ("2." rather than "2")
@@ -136,9 +148,14 @@ std::string fixed_field(double value, int width, int decimals) {
     }
   }
   const auto size = static_cast<int>(text.size());
-  if (size > width) return asterisks(width);
-  std::string field(static_cast<std::size_t>(width - size), ' ');
-  field.append(text);
+  if (size > width) return fill(static_cast<std::size_t>(width), '*');
+  fill(static_cast<std::size_t>(width - size), ' ');
+  out.append(text);
+}
+
+std::string fixed_field(double value, int width, int decimals) {
+  std::string field;
+  append_fixed_field(field, value, width, decimals);
   return field;
 }
 

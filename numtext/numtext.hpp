@@ -50,6 +50,8 @@ std::string fixed_number(double value, int decimals);
 std::string clock_text(double seconds);
 
 std::string fixed_field(double value, int width, int decimals);
+// fixed_field's text appended to `out`, without a string of its own.
+void append_fixed_field(std::string& out, double value, int width, int decimals);
 std::string exponent_field(double value, int width = 9, int digits = 4);
 
 // True when `field` is a field that overflowed (all asterisks) or holds a

@@ -1,12 +1,14 @@
 #pragma once
 // The morvane program over the engine: reads "inputfile3" and the schedule
 // "temperature" of a run directory, writes the results table "outputfile2"
-// there row by row (each row reaches the disk as it is written) and the model's
-// console text to `console`, exactly as the model always has. Options add to
-// that; they change nothing of it.
+// there as the run goes (in blocks: a failure or a signal still leaves every
+// row made before it, see outdat2.hpp) and the model's console text to
+// `console`, exactly as the model always has. Options add to that; they change
+// nothing of it.
 //
 // Input and output failures are IoErrors, thrown where they are found, after
-// whatever the model had written by then.
+// whatever the model had made by then; the table's rows held in memory are
+// written out as the error leaves.
 
 #include "equilibrium_option.hpp"
 #include "networks.hpp"

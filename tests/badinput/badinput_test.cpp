@@ -1122,5 +1122,49 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedDiagram, ::testing::Values(SIGINT, 
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
+// A long run (a resolved slow heating through the two-phase range, about a
+// second) ended part way by SIGTERM, as a job scheduler ends it: its
+// "outputfile2" holds whole rows only, each once, the leading rows of the same
+// run left to finish. The rows all differ (time and temperature), so a row
+// written twice or lost shows as a table that is not such a prefix.
+TEST(InterruptedRun, TableHoldsTheLeadingRowsOfTheFullRun) {
+  std::string schedule;
+  for (int k = 0; k < 4000; ++k) schedule += std::to_string(0.25 * k) + " " + std::to_string(700.0 + 0.02 * k) + "\n";
+  schedule += "-1 0\n";
+  const auto lay_out = [&](const ScratchDir& dir) {
+    lay_out_model_files(dir, Input::answers, {});  // all four clean
+    dir.write("temperature", schedule);
+  };
+  const std::string options = "--resolve --resolve-dt 0.00025";
+  ScratchDir full;
+  lay_out(full);
+  const ProgramRun finished = run_bounded(MORVANE_EXE, full.path(), {}, "/dev/null", options);
+  ASSERT_EQ(finished.status, 0) << finished.err;
+  const std::string whole = full.read("outputfile2");
+  const std::size_t row_bytes = whole.find('\n') + 2;  // header and row: 65 and 66 characters, and line feeds
+  ASSERT_EQ(whole.size(), row_bytes - 1 + 4001 * row_bytes);
+
+  ScratchDir dir;
+  lay_out(dir);
+  // Once 1300 rows are in the file the run is above Ac1, where its rows come
+  // slowly: the signal finds it making them.
+  const Interrupted run = interrupt_when(
+      {MORVANE_EXE, "--dir", dir.path().string(), "--resolve", "--resolve-dt", "0.00025"},
+      [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(dir.file("outputfile2"), ec);
+        return !ec && size > 1300 * row_bytes;
+      },
+      std::chrono::milliseconds(20), SIGTERM);
+  ASSERT_TRUE(run.ready) << "the table did not reach 1300 rows within 60 s";
+  ASSERT_TRUE(run.by_signal) << "the run ended before the signal, status " << run.status;
+  EXPECT_EQ(run.signal_number, SIGTERM);
+  const std::string table = dir.read("outputfile2");
+  EXPECT_GT(table.size(), 1300 * row_bytes);
+  EXPECT_LT(table.size(), whole.size());
+  EXPECT_EQ((table.size() + 1) % row_bytes, 0u) << "not the header and whole rows: " << table.size() << " bytes";
+  EXPECT_EQ(whole.compare(0, table.size(), table), 0) << "not the leading rows of the full run";
+}
+
 }  // namespace
 }  // namespace austenite::testing

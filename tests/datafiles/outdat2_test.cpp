@@ -1,18 +1,27 @@
-// outdat2: the header and row layout of the results table, its modes, and the
+// outdat2: the header and row layout of the results table, its modes, when its
+// rows reach the disk (at once, held, on a failure, on a signal), and the
 // failures to create or write it.
 
+#include "atomic_file.hpp"
 #include "io_error.hpp"
 #include "outdat2.hpp"
 #include "support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,18 +160,155 @@ TEST(Outdat2, TotalIsSummedInOrder) {
   EXPECT_EQ(memory.vtot, (a + b) + c);
 }
 
-TEST(Outdat2, RowsReachTheDiskAsTheyAreWritten) {
+// ---------------------------------------------------------------------------
+// When the rows reach the disk
+
+const std::string row_a = "  12.50    725.0  0.1250  0.3750  0.5000  0.0000  0.0000    1.0000";
+const std::string row_b = "  13.00    726.5  0.2500  0.2500  0.5000  0.0000  0.0000    1.0000";
+
+// The first line at once; later ones once the interval since the last write
+// has passed, and all that is held at a flush and at the close.
+TEST(Outdat2File, FirstLineAtOnceThenRowsAtTheIntervalFlushAndClose) {
+  ScratchDir dir;
+  Outdat2File table(std::chrono::hours(1));
+  table.open(dir.file("outputfile2"));
+  table.write_line(header);
+  EXPECT_EQ(dir.read("outputfile2"), header + "\n");
+  table.write_line(row_a);
+  table.write_line(row_b);
+  EXPECT_EQ(dir.read("outputfile2"), header + "\n");  // held: the hour has not passed
+  table.flush();
+  EXPECT_EQ(dir.read("outputfile2"), header + "\n" + row_a + "\n" + row_b + "\n");
+  table.write_line(row_a);
+  table.close();
+  EXPECT_FALSE(table.is_open());
+  EXPECT_EQ(dir.read("outputfile2"), header + "\n" + row_a + "\n" + row_b + "\n" + row_a + "\n");
+}
+
+// With no interval every row is written as it comes, as a watcher of a run
+// whose rows come slower than the interval sees them.
+TEST(Outdat2File, RowAfterTheIntervalIsWrittenAtOnce) {
+  ScratchDir dir;
+  Outdat2File table(std::chrono::steady_clock::duration::zero());
+  table.open(dir.file("outputfile2"));
+  std::string expected;
+  for (const std::string& line : {header, row_a, row_b}) {
+    table.write_line(line);
+    expected += line + "\n";
+    EXPECT_EQ(dir.read("outputfile2"), expected);
+  }
+}
+
+// Memory full: the lines held go out whole, however many there are, and in
+// order; the close writes the rest. A line longer than the memory is written
+// through, in its place.
+TEST(Outdat2File, FullMemoryWritesWholeLinesInOrder) {
+  ScratchDir dir;
+  Outdat2File table(std::chrono::hours(1));
+  table.open(dir.file("outputfile2"));
+  std::string expected;
+  for (int k = 0; k < 3000; ++k) {  // 3000 rows of 67 bytes: about 200 KB
+    const std::string row = results_row(k, 725.0, 0.5, 0.25, 0.25, 0.0, 0.0, 1.0);
+    table.write_line(row);
+    expected += row + "\n";
+    if (k == 1500) {
+      const std::string long_line(100'000, 'x');
+      table.write_line(long_line);
+      expected += long_line + "\n";
+    }
+  }
+  const std::string on_disk = dir.read("outputfile2");
+  EXPECT_GT(on_disk.size(), 100'000u);
+  EXPECT_LT(on_disk.size(), expected.size());
+  EXPECT_EQ(on_disk.back(), '\n');
+  EXPECT_EQ(expected.rfind(on_disk, 0), 0u) << "not a prefix of the whole table";
+  table.close();
+  EXPECT_EQ(dir.read("outputfile2"), expected);
+}
+
+// A run that fails after some rows (an exception: the table is destroyed on
+// the way out, never closed) keeps every row it made.
+TEST(Outdat2, FailedRunKeepsEveryRow) {
   ScratchDir dir;
   std::ostringstream console;
   const RunContext ctx{dir.path(), console};
-  Outdat2Memory memory;
-  call(memory, ctx, 0);
-  EXPECT_EQ(dir.read("outputfile2"), header + "\n");
-  call(memory, ctx, 1, {12.5, 725.0, 0.125, 0.375, 0.5, 0.0, 0.0});
-  const std::string on_disk = dir.read("outputfile2");  // table still open
-  EXPECT_EQ(std::count(on_disk.begin(), on_disk.end(), '\n'), 2);
-  EXPECT_EQ(on_disk.substr(header.size() + 1), results_row(12.5, 725.0, 0.125, 0.375, 0.5, 0.0, 0.0, 1.0) + "\n");
+  try {
+    Outdat2Memory memory;
+    call(memory, ctx, 0);
+    call(memory, ctx, 1, {12.5, 725.0, 0.125, 0.375, 0.5, 0.0, 0.0});
+    call(memory, ctx, 1, {13.0, 726.5, 0.25, 0.25, 0.5, 0.0, 0.0});
+    throw std::runtime_error("the model fails here");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(dir.read("outputfile2"), header + "\n" + row_a + "\n" + row_b + "\n");
 }
+
+// A file-size limit met part way through a block (as a full disk): an IoError
+// naming the table, the row it cut taken off again so that the file ends on a
+// whole row, and nothing written after it. In a child process, which alone
+// takes the limit.
+TEST(Outdat2File, WriteCutShortLeavesWholeRowsAndStops) {
+  ScratchDir dir;
+  const std::size_t limit = header.size() + 1 + 2 * (row_a.size() + 1) + 20;  // 2 rows and a third in part
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+    const rlimit size{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    int code = 1;
+    Outdat2File table(std::chrono::hours(1));
+    table.open(dir.file("outputfile2"));
+    table.write_line(header);
+    for (int k = 0; k < 5; ++k) table.write_line(row_a);
+    try {
+      table.flush();
+    } catch (const IoError& e) {
+      code = std::string(e.what()).rfind("outputfile2: cannot be written: File too large", 0) == 0 ? 10 : 2;
+    }
+    try {
+      table.write_line(row_b);  // refused: the table has a gap now
+      table.close();
+    } catch (const IoError&) {
+      code += 20;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 30) << "10: the error named the table and its reason; 20: later rows refused";
+  EXPECT_EQ(dir.read("outputfile2"), header + "\n" + row_a + "\n" + row_a + "\n");
+}
+
+// A signal that ends the program (after remove_temporaries_on_signals, as the
+// programs set it up) writes out the rows held first: the file has every row
+// made before it, whole, once each.
+class Outdat2Signal : public ::testing::TestWithParam<int> {};
+
+TEST_P(Outdat2Signal, RowsHeldAreWrittenOutBeforeTheEnd) {
+  ScratchDir dir;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    remove_temporaries_on_signals();
+    Outdat2File table(std::chrono::hours(1));
+    table.open(dir.file("outputfile2"));
+    table.write_line(header);
+    for (int k = 0; k < 1500; ++k) table.write_line(k % 2 == 0 ? row_a : row_b);  // past a full memory too
+    ::raise(GetParam());
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
+  std::string expected = header + "\n";
+  for (int k = 0; k < 1500; ++k) expected += (k % 2 == 0 ? row_a : row_b) + "\n";
+  EXPECT_EQ(dir.read("outputfile2"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Outdat2Signal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(Outdat2, ExistingTableIsReplaced) {
   ScratchDir dir;
@@ -191,6 +337,7 @@ TEST_P(Outdat2OtherMode, DoesNothing) {
 
   call(memory, ctx, 0);
   call(memory, ctx, 1, state);
+  memory.file.flush();
   const std::string before = dir.read("outputfile2");
   const double vtot_before = memory.vtot;
   call(memory, ctx, mode, {99.0, 999.0, 0.9, 0.9, 0.9, 0.9, 0.9});

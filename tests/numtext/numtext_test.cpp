@@ -127,7 +127,14 @@ TEST(FixedField, DigitsAreThoseOfPrintf) {
   for (int e = -30; e <= 30; ++e) values.push_back(std::ldexp(0.7236067977499789, e * 3));
   // Around the magnitude where the integer form of up to 4 decimals gives way
   // to the general one, and values of every bit pattern below and above it.
-  for (const double edge : {1e15, -1e15}) {
+  // The integer form also stops where the scaled value reaches 2^63 (from
+  // 9.2e14 at 4 decimals): the values on both sides of 2^63 / 10^d.
+  std::vector<double> edges = {1e15, -1e15};
+  for (int d = 1; d <= 4; ++d) {
+    edges.push_back(std::ldexp(1.0, 63) / std::pow(10.0, d));
+    edges.push_back(-edges.back());
+  }
+  for (const double edge : edges) {
     double v = edge;
     for (int k = 0; k < 4; ++k) v = std::nextafter(v, 0.0);
     for (int k = 0; k < 8; ++k, v = std::nextafter(v, 2.0 * edge)) values.push_back(v);

@@ -1,8 +1,9 @@
 #pragma once
 // Interrupting a program while it writes its results: it is started with its
 // output thrown away, the test waits until its results files are open (the
-// temporaries "<target>.tmp.<hex>" beside their targets) and a little more,
-// then sends the signal and waits for the end.
+// temporaries "<target>.tmp.<hex>" beside their targets), or until another
+// sign of its progress, and a little more, then sends the signal and waits for
+// the end.
 
 #include "support/scratch.hpp"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,6 +25,7 @@ namespace austenite::testing {
 
 struct Interrupted {
   int temporaries = 0;  // open when the signal was sent
+  bool ready = false;   // what the signal waited for came before it
   bool by_signal = false;
   int signal_number = 0;  // that ended the program, when by_signal
   int status = -1;        // its exit status otherwise
@@ -35,10 +38,12 @@ inline int temporaries_in(const std::filesystem::path& dir) {
   return count;
 }
 
-// Runs `args` (the program first), waits up to 60 s until `dir` holds
-// `temporaries` temporaries, 300 ms more, then sends `signal_number`.
-inline Interrupted interrupt_while_writing(std::vector<std::string> args, const std::filesystem::path& dir,
-                                           int temporaries, int signal_number) {
+// Runs `args` (the program first), waits up to 60 s until `ready()` holds
+// (`ready` tells whether it did), `settle` more, then sends `signal_number` and
+// waits for the end.
+template <class Ready>
+Interrupted interrupt_when(std::vector<std::string> args, Ready ready, std::chrono::milliseconds settle,
+                           int signal_number) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -52,17 +57,28 @@ inline Interrupted interrupt_while_writing(std::vector<std::string> args, const 
   Interrupted result;
   if (spawned != 0) return result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (temporaries_in(dir) < temporaries && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!(result.ready = ready()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  result.temporaries = temporaries_in(dir);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(settle);
   kill(pid, signal_number);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return result;
   result.by_signal = WIFSIGNALED(status);
   if (result.by_signal) result.signal_number = WTERMSIG(status);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+// Runs `args` (the program first), waits up to 60 s until `dir` holds
+// `temporaries` temporaries, 300 ms more, then sends `signal_number`.
+inline Interrupted interrupt_while_writing(std::vector<std::string> args, const std::filesystem::path& dir,
+                                           int temporaries, int signal_number) {
+  int seen = 0;
+  Interrupted result = interrupt_when(
+      std::move(args), [&] { return (seen = temporaries_in(dir)) >= temporaries; }, std::chrono::milliseconds(300),
+      signal_number);
+  result.temporaries = seen;
   return result;
 }
 
