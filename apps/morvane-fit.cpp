@@ -217,6 +217,9 @@ int main(int argc, char** argv) {
                                       std::pair{"--report", &report_file}, std::pair{"--png", &png},
                                       std::pair{"--equilibrium-out", &equilibrium_out}}) {
       if (app.count(name) != 0 && value->empty()) throw UsageError(std::string(name) + " needs a file name");
+      if (name != std::string("--temperatures") && *value == "-") {
+        throw UsageError(std::string(name) + " -: standard output carries the program's report; give a file name");
+      }
     }
     for (const std::string& file : curve_files) {
       if (file.empty()) throw UsageError("--curve needs a file name");

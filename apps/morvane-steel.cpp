@@ -210,6 +210,11 @@ int main(int argc, char** argv) {
     }
     const Steel& steel = made.steel;
 
+    for (const auto& [name, file] : {std::pair{"--output", &output}, std::pair{"--equilibrium-table", &table_file}}) {
+      if (*file == "-") {
+        throw UsageError(std::string(name) + " -: standard output carries the program's summary; give a file name");
+      }
+    }
     // The table first: when it cannot be made, neither file is written.
     std::optional<EquilibriumTable> table;
     CriticalTemperatures critical;
@@ -248,8 +253,15 @@ int main(int argc, char** argv) {
     const std::string text = inputfile3_full_text(steel.composition,
                                                   {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
                                                   steel.ac1, steel.izero, steel.q, output);
-    if (table) write_equilibrium_table(table_file, *table, table_file);
-    replace_file_atomically(output, text, output);
+    // Both complete before either is put in place: a failure replaces neither.
+    std::optional<AtomicFile> table_out;
+    if (table) {
+      table_out.emplace(table_file, table_file);
+      table_out->stream() << equilibrium_table_text(*table);
+    }
+    AtomicFile steel_out(output, output);
+    steel_out.stream() << text;
+    commit_together({table_out ? &*table_out : nullptr, &steel_out});
     std::cout << program << ": wrote " << output << ": " << (words.grade ? words.grade->name + ", " : "")
               << composition_text(steel.composition) << " (wt.%); ferrite " << csv_number(steel.lalpha)
               << " m + pearlite " << csv_number(steel.lpearl) << " m (lever rule) = repeat unit "

@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
     steel_file_given(app, steel_file);
     for (const auto& [name, file] : {std::pair{"--output", &csv}, std::pair{"--png", &png}}) {
       if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
+      if (*file == "-") {
+        throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
+      }
     }
     try {
       options.holds = parse_holds(holds_text);

@@ -87,6 +87,11 @@ void check_resolution(const Resolution& resolution) {
     throw std::invalid_argument("the tolerance of a resolved run must lie between 0 and 1, not " +
                                 free_number(resolution.tolerance));
   }
+  if (resolution.most_pieces < 1 || resolution.most_intervals < 1) {
+    throw std::invalid_argument("the bounds on the work of a resolved run must be at least 1, not " +
+                                std::to_string(resolution.most_pieces) + " pieces and " +
+                                std::to_string(resolution.most_intervals) + " intervals");
+  }
 }
 
 ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution resolution, EventSink* events)
@@ -292,13 +297,13 @@ State ResolvedRun::walk_to(double time, double temperature) {
     const double seconds = std::fabs(t1 - time_);
 
     // The work bounded (see most_pieces_per_interval).
-    if (++fed > most_pieces_per_interval) {
-      too_much_work("needs more than " + std::to_string(most_pieces_per_interval) + " resolved pieces", time0, temp0,
+    if (++fed > resolution_.most_pieces) {
+      too_much_work("needs more than " + std::to_string(resolution_.most_pieces) + " resolved pieces", time0, temp0,
                     time, temperature);
     }
-    if (substepped_ >= most_intervals_per_run) {
-      too_much_work("takes the run beyond " + std::to_string(most_intervals_per_run) + " processed intervals", time0,
-                    temp0, time, temperature);
+    if (substepped_ >= resolution_.most_intervals) {
+      too_much_work("takes the run beyond " + std::to_string(resolution_.most_intervals) + " processed intervals",
+                    time0, temp0, time, temperature);
     }
     before_ = run_;
     ++substepped_;

@@ -49,6 +49,17 @@
 
 namespace austenite {
 
+// Bounds on the work of a resolved run, set from what a physical schedule can
+// need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
+// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
+// (1e5 s, steps that shrink at every stage's start) take more than 10 million.
+// An interval that would take more pieces,
+// or a run more processed intervals in all, is refused with
+// std::invalid_argument naming the interval and the bound, rather than run for
+// hours. These are the defaults of Resolution's bounds below.
+inline constexpr long most_pieces_per_interval = 100'000'000;
+inline constexpr long most_intervals_per_run = 1'000'000'000;
+
 struct Resolution {
   double max_step_K = 0.25;  // K, widest temperature span of a processed interval above Ac1
   double max_step_s = 1.0;   // s, longest time span of a processed interval above Ac1
@@ -56,6 +67,11 @@ struct Resolution {
   // Largest share of its own position a front moves in one interval, and the
   // largest change of a phase fraction (and of the cap) in one interval.
   double tolerance = 0.005;
+  // The bounds on the work (above): at least 1 each. They bound the work and
+  // change no answer, so a saved run keeps neither (a loaded one has the
+  // defaults), and the programs and the Python module always use the defaults.
+  long most_pieces = most_pieces_per_interval;   // judged pieces of one of the caller's intervals
+  long most_intervals = most_intervals_per_run;  // intervals a run processes above Ac1, kept or undone
 };
 
 // The defaults of every tool that resolves (the values above).
@@ -70,19 +86,9 @@ inline constexpr int front_start_halvings = 4;
 inline constexpr double finest_step_K = 1.0e-6;
 inline constexpr double finest_step_s = 1.0e-6;
 
-// Bounds on the work of a resolved run, set from what a physical schedule can
-// need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
-// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
-// (1e5 s, steps that shrink at every stage's start) take more than 10 million.
-// An interval that would take more pieces,
-// or a run more processed intervals in all, is refused with
-// std::invalid_argument naming the interval, rather than run for hours.
-inline constexpr long most_pieces_per_interval = 100'000'000;
-inline constexpr long most_intervals_per_run = 1'000'000'000;
-
 // Throws std::invalid_argument naming the value for a step that is not
-// positive and finite or finer than the finest step, fewer than 1 sub-step, or a
-// tolerance outside (0, 1).
+// positive and finite or finer than the finest step, fewer than 1 sub-step, a
+// tolerance outside (0, 1), or a bound on the work below 1.
 void check_resolution(const Resolution& resolution);
 
 class ResolvedRun {

@@ -99,11 +99,11 @@ void bind_cht(py::module_& m) {
         options.longest_hold_s = longest_hold_s;
         options.resolution = resolution;
         options.threads = threads;
-        std::vector<TtaRow> rows;
-        {
-          py::gil_scoped_release unlocked;
-          rows = tta_diagram(steel, network.network, options);
-        }
+        const std::vector<TtaRow> rows = run_interruptibly([&](const StopFlag* stop) {
+          TtaOptions stoppable = options;
+          stoppable.stop = stop;
+          return tta_diagram(steel, network.network, stoppable);
+        });
         return column_arrays<TtaRow>(
             rows, {{"hold", [](const TtaRow& r) { return r.hold_C; }},
                    {"t_start", [](const TtaRow& r) { return or_nan(r.start_s); }},

@@ -227,12 +227,12 @@ void bind_fit(py::module_& m) {
         const FitOptions options = options_of({"izero"}, py::dict(), 0.1, start_fraction, finish_fraction, peak,
                                               200.0, 1, resolution, threads, ac3_start);
         const Measurements measurements = measurements_of(curves, sets);
-        std::vector<ParameterSensitivity> table;
-        {
-          py::gil_scoped_release unlocked;
+        const std::vector<ParameterSensitivity> table = run_interruptibly([&](const StopFlag* stop) {
           check_fit_input(start, measurements, options);
-          table = sensitivity(start, network.network, measurements, options, parameters);
-        }
+          FitOptions stoppable = options;
+          stoppable.stop = stop;
+          return sensitivity(start, network.network, measurements, stoppable, parameters);
+        });
         py::list rows;
         for (const ParameterSensitivity& p : table) {
           for (const SensitivityEntry& e : p.entries) {

@@ -5,15 +5,19 @@
 // Errors become Python exceptions with the programs' own messages: a file that
 // cannot be opened, read or written is an OSError (FileNotFoundError when it is
 // not there), a value the model cannot use -- in an argument or in a file's
-// content -- a ValueError.
+// content -- a ValueError; threads the system refuses (a limit on processes or
+// memory) a RuntimeError that names the `threads` argument.
 
 #include "bindings.hpp"
 
 #include "fit.hpp"
 #include "io_error.hpp"
+#include "parallel.hpp"
 #include "version.hpp"
 
 #include <pybind11/pybind11.h>
+
+#include <string>
 
 namespace py = pybind11;
 
@@ -36,6 +40,9 @@ PYBIND11_MODULE(_morvane, m) {
       set_os_error(PyExc_OSError, e);
     } catch (const austenite::FitError& e) {
       PyErr_SetString(PyExc_ValueError, e.what());  // measurements or options that cannot be fitted
+    } catch (const austenite::ThreadsRefused& e) {
+      const std::string message = "threads: " + std::string(e.what()) + ": give fewer threads";
+      PyErr_SetString(PyExc_RuntimeError, message.c_str());
     }
   });
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace austenite {
@@ -111,6 +113,10 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   try {
     refuse_impossible_start(job.steel);
     walk(job, network, settings, result);
+  } catch (const std::bad_alloc&) {
+    std::vector<State>().swap(result.points);  // the memory back before the message is made
+    result.error = "out of memory: the run of its " + std::to_string(h.time_s.size()) +
+                   " points needs more memory than the system gives";
   } catch (const std::exception& e) {
     result.points.clear();
     result.error = e.what();
@@ -144,6 +150,7 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   bool closing = false;                    // no more work: the end, or a failure
   bool read_all = false;                   // next said there is no more
   std::exception_ptr read_failure;         // what next threw
+  std::exception_ptr work_failure;         // what a worker met besides a history's failure (out of memory)
   long submitted = 0;                      // jobs read
   long delivered = 0;                      // results handed to done
   std::size_t held_points = 0;             // points of the jobs read and not yet delivered
@@ -160,12 +167,17 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
         item = std::move(queue.front());
         queue.pop_front();
       }
-      HistoryResult result = run_history(item.second, network, settings);
-      item.second = BatchJob{};  // its memory back before the next job
-      if (prepare) prepare(result);
-      {
+      // Nothing may leave a worker: an exception that ended its thread would
+      // end the program.
+      try {
+        HistoryResult result = run_history(item.second, network, settings);
+        item.second = BatchJob{};  // its memory back before the next job
+        if (prepare) prepare(result);
         const std::lock_guard lock(mutex);
         finished.emplace(item.first, std::move(result));
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!work_failure) work_failure = std::current_exception();
       }
       result_ready.notify_all();
     }
@@ -215,15 +227,21 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   std::thread reader;
   try {
     workers.start(static_cast<unsigned>(threads), work);
-    reader = std::thread(read);
+    try {
+      reader = std::thread(read);
+    } catch (const std::system_error& e) {
+      throw ThreadsRefused(static_cast<unsigned>(threads) + 1, 1, e.code().message());
+    }
     for (;;) {
       HistoryResult result;
       {
         std::unique_lock lock(mutex);
         result_ready.wait(lock, [&] {
-          return finished.count(delivered) > 0 || read_failure || (read_all && delivered == submitted);
+          return finished.count(delivered) > 0 || read_failure || work_failure ||
+                 (read_all && delivered == submitted);
         });
         if (read_failure) std::rethrow_exception(read_failure);
+        if (work_failure) std::rethrow_exception(work_failure);
         const auto it = finished.find(delivered);
         if (it == finished.end()) break;  // everything read is delivered
         result = std::move(it->second);

@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 
 namespace austenite {
+
+ThreadsRefused::ThreadsRefused(unsigned asked_, unsigned not_started_, const std::string& reason_)
+    : std::runtime_error(std::to_string(not_started_) + " of the " + std::to_string(asked_) +
+                         " threads could not be started (" + reason_ + ")"),
+      asked(asked_),
+      not_started(not_started_),
+      reason(reason_) {}
 
 unsigned default_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -14,7 +22,13 @@ WorkerThreads::~WorkerThreads() {
 
 void WorkerThreads::start(unsigned count, const std::function<void()>& body) {
   threads_.reserve(threads_.size() + count);
-  for (unsigned k = 0; k < count; ++k) threads_.emplace_back(body);
+  for (unsigned k = 0; k < count; ++k) {
+    try {
+      threads_.emplace_back(body);
+    } catch (const std::system_error& e) {
+      throw ThreadsRefused(count, count - k, e.code().message());
+    }
+  }
 }
 
 void parallel_for(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body,
@@ -35,7 +49,12 @@ void parallel_for(std::size_t count, unsigned threads, const std::function<void(
   };
   {
     WorkerThreads helpers;
-    helpers.start(static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1, work);
+    try {
+      helpers.start(static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1, work);
+    } catch (const ThreadsRefused& e) {
+      next.store(count);  // the helpers that started take no more work
+      throw ThreadsRefused(e.asked + 1, e.not_started, e.reason);
+    }
     work();
   }
   for (const std::exception_ptr& failure : failures) {

@@ -8,10 +8,25 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace austenite {
+
+// The system refused a thread (std::thread's std::system_error, as EAGAIN
+// when a limit on processes or on memory is reached): `not_started` of the
+// `asked` threads of the work could not be started. Thrown once the threads
+// that did start have been stopped and joined; the programs name --threads
+// with it.
+class ThreadsRefused : public std::runtime_error {
+ public:
+  ThreadsRefused(unsigned asked, unsigned not_started, const std::string& reason);
+  unsigned asked;
+  unsigned not_started;
+  std::string reason;  // the system's
+};
 
 // Every core of the machine, at least 1: the number of threads of a study
 // that is not given one.
@@ -23,6 +38,9 @@ unsigned default_threads();
 // permutation of 0..count-1, for example the longest work first), in the order
 // of k otherwise. A call that throws stops no other; once all are done, the
 // exception of the lowest k that threw is rethrown, whatever the threads.
+// ThreadsRefused (counting the calling thread among those asked) when the
+// system refuses one of the threads; the calls under way then finish and no
+// more start.
 void parallel_for(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body,
                   std::span<const std::size_t> start_order = {});
 
@@ -35,7 +53,8 @@ class WorkerThreads {
   WorkerThreads& operator=(const WorkerThreads&) = delete;
   ~WorkerThreads();
 
-  // Starts `count` threads, each running `body`.
+  // Starts `count` threads, each running `body`. ThreadsRefused when the
+  // system refuses one; those started run on and are joined with the group.
   void start(unsigned count, const std::function<void()>& body);
 
  private:

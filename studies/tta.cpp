@@ -36,11 +36,12 @@ std::vector<SchedulePoint> tta_schedule(double hold_C, double rate_K_per_s, doub
 }
 
 TtaRow tta_row(const Steel& steel, std::shared_ptr<const Network> network, double hold_C, double rate_K_per_s,
-               double hold_s, const Resolution& resolution) {
+               double hold_s, const Resolution& resolution, const StopFlag* stop) {
   const std::vector<SchedulePoint> schedule = tta_schedule(hold_C, rate_K_per_s, hold_s);
   ScheduleOptions options;
   options.resolution = resolution;
   options.keep_points = false;
+  if (stop != nullptr) options.on_state = [stop](const State&) { stop_if_requested(stop); };
   const ScheduleOutcome run = walk_schedule(steel, NetworkSource(std::move(network)), options, schedule);
   const double hold_start = schedule[1].time_s;
   TtaRow row;
@@ -61,9 +62,15 @@ void check_tta_options(const TtaOptions& options) {
     require(std::isfinite(hold) && hold > cht_start_C,
             "hold temperature " + free_number(hold) + " degC: the heating starts at " + free_number(cht_start_C) +
                 " degC, so a hold must lie above it");
+    require(hold <= hottest_schedule_C, "hold temperature " + free_number(hold) + " degC: above " +
+                                            free_number(hottest_schedule_C) + " degC no physical schedule goes");
   }
   require(options.rate_K_per_s > 0.0 && std::isfinite(options.rate_K_per_s),
           "heating rate " + free_number(options.rate_K_per_s) + " K/s: a heating rate must be positive and finite");
+  // As the diagram of continuous heating: slower heatings are work for hours.
+  require(options.rate_K_per_s >= slowest_cht_rate, "heating rate " + free_number(options.rate_K_per_s) +
+                                                        " K/s: the slowest a diagram takes is " +
+                                                        free_number(slowest_cht_rate) + " K/s");
   require(options.longest_hold_s > 0.0 && std::isfinite(options.longest_hold_s),
           "longest hold " + free_number(options.longest_hold_s) + " s: a hold must be positive and finite");
   check_resolution(options.resolution);
@@ -83,8 +90,9 @@ std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Networ
   run_indexed(
       order, options.threads,
       [&](std::size_t index) {
+        stop_if_requested(options.stop);
         rows[index] = tta_row(steel, network, options.holds[index], options.rate_K_per_s, options.longest_hold_s,
-                              options.resolution);
+                              options.resolution, options.stop);
       },
       options.on_hold_done);
   return rows;

@@ -37,6 +37,9 @@ struct TtaOptions {
   // Called after each hold is done, with its index in `holds`, one call at a
   // time (for a progress bar).
   std::function<void(std::size_t index)> on_hold_done;
+  // Raised from outside: every run stops at its next processed state (a hold
+  // near Ac1 takes seconds) with Stopped.
+  const StopFlag* stop = nullptr;
 };
 
 struct TtaRow {
@@ -57,9 +60,10 @@ struct TtaRow {
 std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Network> network,
                                 const TtaOptions& options);
 
-// One row: heating at `rate_K_per_s` from cht_start_C to `hold_C`, held for `hold_s`.
+// One row: heating at `rate_K_per_s` from cht_start_C to `hold_C`, held for
+// `hold_s`; stopped as TtaOptions::stop says.
 TtaRow tta_row(const Steel& steel, std::shared_ptr<const Network> network, double hold_C, double rate_K_per_s,
-               double hold_s, const Resolution& resolution);
+               double hold_s, const Resolution& resolution, const StopFlag* stop = nullptr);
 
 // The schedule of one hold: (0 s, 20 deg C), (start of the hold, hold_C),
 // (end of the hold, hold_C).

@@ -4,6 +4,7 @@
 #include "help_formatter.hpp"
 #include "numtext.hpp"
 #include "networks.hpp"
+#include "parallel.hpp"
 #include "resolve.hpp"
 
 #include <algorithm>
@@ -224,6 +225,12 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
     std::cout.flush();
     std::cerr << program << ": error: out of memory: the run needs more memory than the system gives it "
                             "(fewer --threads, or a smaller input)\n";
+    return exit_failure;
+  } catch (const ThreadsRefused& e) {
+    // A limit on processes or memory (ulimit -u, -v; a container's).
+    std::cout.flush();
+    std::cerr << program << ": error: --threads: " << e.not_started << " of the " << e.asked
+              << " threads could not be started (" << e.reason << "): run with fewer --threads\n";
     return exit_failure;
   } catch (const std::exception& e) {
     std::cout.flush();

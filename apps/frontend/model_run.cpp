@@ -40,10 +40,11 @@ class ResultsCsv {
     if (held_) file_.stream() << row(*held_) << '\n';
     held_ = state;
   }
+  // The last row; committed by the caller with the run's other results.
   void finish(const State& final_state) {
     if (held_) file_.stream() << row(final_state) << '\n';
-    file_.commit();
   }
+  AtomicFile& file() { return file_; }
 
  private:
   std::string row(const State& s) const { return carbon_ ? results_carbon_csv_row(s) : results_csv_row(s); }
@@ -113,7 +114,6 @@ void write_quench(const ModelOptions& options, const Steel& steel, const State& 
   if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
   const QuenchResult result = quench(steel, last, settings);
   file.stream() << quench_csv_header() << '\n' << quench_csv_row(result) << '\n';
-  file.commit();
   if (!warnings.on()) return;
   const double v1 = critical_rate_for(steel, thermal.peak_C(), thermal.time_above_ac1_s()) / seconds_per_hour;
   warnings.note("quench: critical cooling rate for a fully martensitic structure V1 = " + rate_text(v1) +
@@ -241,6 +241,8 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   schedule_file.close();
   if (csv) csv->finish(last);
   if (quench_csv) write_quench(options, steel, last, thermal, warnings, *quench_csv);
+  // Both complete before either is put in place: a failure replaces neither.
+  commit_together({csv ? &csv->file() : nullptr, quench_csv ? &*quench_csv : nullptr});
   // A resolved run steps finely whatever the schedule's spacing.
   if (watch && !options.resolution) {
     if (const auto f = watch->coarse_intervals()) {

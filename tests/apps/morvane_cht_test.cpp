@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -150,6 +152,21 @@ TEST(MorvaneCht, DrawsThePictureWhole) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("cht.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"cht.png"}));
+
+  // A new picture is made under the umask, as a CSV is (not with the 0600 of
+  // a temporary); one drawn anew keeps the mode of the one it replaces.
+  const auto mode = [&] { return static_cast<unsigned>(std::filesystem::status(dir.file("cht.png")).permissions()) & 0777u; };
+  const std::string again = "--rates 100 --hold 0 --network default --png " + quoted(dir.file("cht.png")) + " " +
+                            quoted(shipped / "inputfile3");
+  std::filesystem::remove(dir.file("cht.png"));
+  const mode_t umask_before = ::umask(027);
+  const ProgramRun masked = cht(again);
+  ::umask(umask_before);
+  ASSERT_EQ(masked.status, 0) << masked.err;
+  EXPECT_EQ(mode(), 0640u);
+  std::filesystem::permissions(dir.file("cht.png"), std::filesystem::perms(0604));
+  ASSERT_EQ(cht(again).status, 0);
+  EXPECT_EQ(mode(), 0604u);
 
   // A picture that cannot be written fails before the runs, and the CSV asked
   // for is not written either.

@@ -51,13 +51,20 @@ TEST(MorvaneTta, LevelsPassedInTheHeatingAreZeroAndUnreachedOnesEmpty) {
 TEST(MorvaneTta, UsageErrorsWriteNothing) {
   for (const char* args : {"inputfile3", "--holds abc inputfile3", "--holds 730:700:10 inputfile3",
                            "--holds 10 inputfile3", "--holds 750 --rate 0 inputfile3",
-                           "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3"}) {
+                           "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3",
+                           // Far from anything physical: refused at once, not run for seconds or hours.
+                           "--holds 1e200 inputfile3", "--holds 750 --rate 1e-300 inputfile3",
+                           // Standard output carries the table: "-" is no file name here.
+                           "--holds 750 -o - inputfile3", "--holds 750 --png - inputfile3",
+                           // An output that would replace the steel.
+                           "--holds 750 -o inputfile3 inputfile3", "--holds 750 --png ./inputfile3 inputfile3"}) {
     ScratchDir dir;
     dir.write("inputfile3", "not read\n");
-    const ProgramRun run = tta(args);
+    const ProgramRun run = run_tool_in(dir.path(), MORVANE_TTA_EXE, args);
     EXPECT_EQ(run.status, 2) << args << ": " << run.err;
     EXPECT_NE(run.err.find("morvane-tta: usage error: "), std::string::npos) << args << ": " << run.err;
     EXPECT_EQ(dir.read("inputfile3"), "not read\n");
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"inputfile3"}) << args;
   }
 }
 

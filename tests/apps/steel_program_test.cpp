@@ -152,6 +152,8 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3"},
            Case{"--grade C45E --ac3 800 " + lengths_um, "--ac3 is used only by --equilibrium-table"},
            Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
+           // Standard output carries the summary: "-" is no file name here.
+           Case{"--grade C45E " + lengths_um + " --equilibrium-table - --ac3 790", "--equilibrium-table -: standard"},
        }) {
     SCOPED_TRACE(c.args);
     ScratchDir dir;
@@ -165,6 +167,27 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
   }
+  ScratchDir dir;
+  const ProgramRun to_stdout = run_tool(MORVANE_STEEL_EXE, "--grade C45E " + lengths_um + " -o -", dir);
+  EXPECT_EQ(to_stdout.status, 2);
+  EXPECT_NE(to_stdout.err.find("--output -: standard output carries"), std::string::npos) << to_stdout.err;
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
+}
+
+// The table and the steel file are put in place together: when the steel file
+// cannot be written (a full disc), the earlier table stays as it was.
+TEST(SteelProgram, AFailedSteelFileLeavesTheEarlierTable) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  ScratchDir dir;
+  dir.write("t.csv", "an earlier table\n");
+  const ProgramRun run = run_tool(MORVANE_STEEL_EXE,
+                                  "--grade C45E " + lengths_um + " --equilibrium-table " + quoted(dir.file("t.csv")) +
+                                      " -o /dev/full",
+                                  dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("t.csv"), "an earlier table\n");
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"t.csv"});
 }
 
 TEST(SteelProgram, ListShowsEveryGradeWithItsSources) {

@@ -1015,6 +1015,13 @@ const ToolCase output_cases[] = {
      "INPUTFILE3 steel"},
     {"cht_csv_is_the_png", T::cht, "--csv cht.png", nullptr, C::none, as_is(), O::fails, 2, "--csv cht.png",
      "--png cht.png"},
+    // "-" is standard output only where standard output does not carry the
+    // program's own table or report: elsewhere no file of that name is made.
+    {"cht_csv_to_stdout", T::cht, "--csv -", nullptr, C::none, as_is(), O::fails, 2, "--output -"},
+    {"cht_png_to_stdout", T::cht, "--png -", nullptr, C::none, as_is(), O::fails, 2, "--png -"},
+    {"fit_output_to_stdout", T::fit, "-o -", nullptr, C::none, as_is(), O::fails, 2, "-o -"},
+    {"fit_report_to_stdout", T::fit, "--report -", nullptr, C::none, as_is(), O::fails, 2, "--report -"},
+    {"fit_png_to_stdout", T::fit, "--png -", nullptr, C::none, as_is(), O::fails, 2, "--png -"},
     // Work bounded: a point or a value far from anything physical is refused
     // at once, not run for hours.
     {"resolved_point_at_1e200", T::morvane, "--resolve", "temperature", C::none,
@@ -1033,6 +1040,8 @@ const ToolCase output_cases[] = {
      "1e-300"},
     {"cht_csv_full", T::cht, "--csv /dev/full", nullptr, C::none, as_is(), O::fails, 1, "/dev/full",
      "No space left on device"},
+    {"quench_full_keeps_the_csv", T::morvane, "--quench-csv /dev/full", nullptr, C::none, as_is(), O::fails, 1,
+     "/dev/full", "No space left on device", true},
     {"eqtable_output_is_the_steel", T::eqtable, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
      "INPUTFILE3 steel"},
     {"fit_output_is_the_steel", T::fit, "-o steel", nullptr, C::none, as_is(), O::fails, 2, "-o steel",
@@ -1075,7 +1084,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ToolBadInput, ::testing::ValuesIn(output_cases
 // --help and --version that cannot be written (a full device) are a failure.
 TEST(HelpAndVersion, IntoAFullDeviceFail) {
   for (const char* exe :
-       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE}) {
+       {MORVANE_EXE, KESTROVAN_EXE, MORVANE_CHT_EXE, MORVANE_TTA_EXE, MORVANE_BATCH_EXE, MORVANE_FIT_EXE, EQTABLE_EXE,
+        MORVANE_STEEL_EXE}) {
     for (const char* flag : {"--help", "--version"}) {
       const std::string command = std::string("'") + exe + "' " + flag + " >/dev/full 2>/dev/null";
       const int raw = std::system(command.c_str());

@@ -4,6 +4,7 @@
 // bit for bit on any number of threads; morvane --resolve end to end.
 
 #include "csv.hpp"
+#include "model_run.hpp"
 #include "networks.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
@@ -241,10 +242,44 @@ TEST(ResolvedRun, RefusesStepsThatAreNotPositiveAndFinite) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (const Resolution& bad : {Resolution{0.0, 1.0, 10}, Resolution{-1.0, 1.0, 10}, Resolution{nan, 1.0, 10},
-                                Resolution{1.0, inf, 10}, Resolution{1.0, 0.0, 10}, Resolution{1.0, 1.0, 0}}) {
+                                Resolution{1.0, inf, 10}, Resolution{1.0, 0.0, 10}, Resolution{1.0, 1.0, 0},
+                                Resolution{1.0, 1.0, 10, 0.005, 0}, Resolution{1.0, 1.0, 10, 0.005, 1, -1}}) {
     EXPECT_THROW(ResolvedRun(steel, default_network(), bad), std::invalid_argument)
         << bad.max_step_K << " K " << bad.max_step_s << " s " << bad.substeps;
   }
+}
+
+// The bounds on the work: a run that would need more pieces in one of the
+// caller's intervals, or more intervals in all, is refused naming the interval
+// and the bound. The default bounds take hours to reach; small ones here.
+std::string refusal(const Resolution& r, const Schedule& s) {
+  try {
+    resolved(shipped_steel("c045-medium"), s, r);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "(no refusal)";
+}
+
+TEST(ResolvedRun, WorkBeyondItsBoundsIsRefusedNamingTheInterval) {
+  EXPECT_EQ(default_resolution().most_pieces, 100'000'000);
+  EXPECT_EQ(default_resolution().most_intervals, 1'000'000'000);
+  // Ac1 is 724 degC. From 725 to 800 degC in one interval the whole
+  // transformation takes some 2000 pieces (the first, from Ac1 to 725 degC,
+  // some 1000: the fronts start from their seeds in short steps).
+  Resolution r = default_resolution();
+  r.most_pieces = 1500;
+  EXPECT_EQ(refusal(r, {{0.0, 20.0}, {705.0, 725.0}, {780.0, 800.0}}),
+            "the interval from 705.0 s, 725.0 degC to 780.0 s, 800.0 degC needs more than 1500 resolved pieces: a schedule "
+            "point far from anything physical, or steps too fine");
+  // The same heating in points 1 K apart: at most 1100 pieces each, 3000 in all.
+  Schedule fine{{0.0, 20.0}, {705.0, 725.0}};
+  heat(fine, 800.0, 1.0, 1.0);
+  EXPECT_EQ(refusal(r, fine), "(no refusal)");
+  r.most_intervals = 2000;
+  const std::string beyond = refusal(r, fine);
+  EXPECT_EQ(beyond.rfind("the interval from ", 0), 0u) << beyond;
+  EXPECT_NE(beyond.find(" degC takes the run beyond 2000 processed intervals: "), std::string::npos) << beyond;
 }
 
 TEST(ResolvedRun, SameBitsOnAnyNumberOfThreadsAndFromRunToRun) {
@@ -354,6 +389,31 @@ TEST(MorvaneResolve, OneRowPerPointWithTheResolvedFractions) {
     EXPECT_EQ(table[k + 1].substr(16, 8), std::string("  ") + austenite) << k;  // the row after point k - 1
   }
   EXPECT_EQ(k, s.size());
+}
+
+// morvane --resolve over a bound on the work, through the library (the
+// program has the default bounds): the run stops with the message of the
+// resolved run (the program's "morvane: error: ..." line, exit status 1) after
+// the rows of the points before the interval, as any failure of a run does.
+TEST(MorvaneResolve, WorkBeyondTheBoundStopsTheRunNamingTheInterval) {
+  RunDir dir(schedule_text({{0.0, 20.0}, {705.0, 725.0}, {780.0, 800.0}}));
+  ModelOptions options;
+  options.dir = dir.dir.path();
+  options.resolution = default_resolution();
+  options.resolution->most_pieces = 1500;
+  std::ostringstream console;
+  std::string message = "(no refusal)";
+  try {
+    run_model(options, console);
+  } catch (const std::invalid_argument& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message.rfind("the interval from 705.0 s, 725.0 degC to 780.0 s, 800.0 degC needs more than 1500 "
+                          "resolved pieces",
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(lines_of(dir.dir.read("outputfile2")).size(), 3u) << "the header and the rows before the interval";
 }
 
 TEST(MorvaneResolve, StepsSetOnTheCommandLine) {

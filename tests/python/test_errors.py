@@ -3,6 +3,7 @@
 import math
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -191,12 +192,39 @@ def test_lengths_that_do_not_add_up_warn():
     (lambda: morvane.batch(STEEL, [([0.0, 1.0], [20.0, 30.0])], threads=10**5), "threads = 100000: at most 4096"),
     (lambda: morvane.batch(STEEL, [([0.0, 1.0], [20.0, 30.0])], threads=2**70), "threads = 1180591620717411303424"),
     (lambda: morvane.cht(STEEL, threads=10**5), "threads = 100000: at most 4096"),
+    (lambda: morvane.tta(STEEL, [760.0], rate=1e-300), "heating rate 1e-300 K/s: the slowest a diagram takes is 1e-04"),
+    (lambda: morvane.tta(STEEL, [5001.0]), "hold temperature 5001.0 degC: above 5000.0 degC"),
     (lambda: morvane.fit(STEEL, curves=[([0.0, 1000.0], [20.0, 1020.0], [0.0, 1.0])], max_evaluations=10**12),
      "max_evaluations = 1000000000000: a whole number from 1 to 2147483647"),
-], ids=["batch_threads", "batch_threads_huge", "cht_threads", "fit_evaluations"])
+], ids=["batch_threads", "batch_threads_huge", "cht_threads", "tta_rate", "tta_hold", "fit_evaluations"])
 def test_limits_are_value_errors_naming_the_argument(call, message):
     with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
         call()
+
+
+# Threads the system refuses (here an address space that holds only a few
+# more thread stacks, as `ulimit -v` sets one): a RuntimeError that names the
+# argument and how many threads could not be started.
+THREAD_LIMIT = """
+import resource
+import morvane
+steel = morvane.Steel(**{steel!r})
+with open("/proc/self/statm") as f:
+    pages = int(f.read().split()[0])
+limit = pages * resource.getpagesize() + (64 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    morvane.cht(steel, rates=[1.0 + k for k in range(1000)], threads=1000)
+except RuntimeError as e:
+    print(e)
+"""
+
+
+def test_threads_the_system_refuses_are_a_runtime_error_naming_the_argument():
+    done = subprocess.run([sys.executable, "-c", THREAD_LIMIT.format(steel=C045)], capture_output=True, text=True,
+                          timeout=60)
+    assert re.match(r"^threads: \d+ of the 1000 threads could not be started \(.+\): give fewer threads$",
+                    done.stdout.strip()), done.stdout + done.stderr
 
 
 # Ctrl-C while the engine works, within one call: a KeyboardInterrupt at once,
@@ -213,6 +241,11 @@ calls = {{
                                    resolve=morvane.Resolution(max_step_K=1e-4)),
     "cht": lambda: morvane.cht(steel, rates=[0.1 * (k + 1) for k in range(2000)], threads=2,
                                resolve=morvane.Resolution(max_step_K=0.001)),
+    # Holds near Ac1 take seconds each.
+    "tta": lambda: morvane.tta(steel, [725.0 + 0.25 * k for k in range(200)], threads=2),
+    "fit": lambda: morvane.fit(steel, curves=[(heating[0], heating[1],
+                                               [min(1.0, max(0.0, (T - 730.0) / 60.0)) for T in heating[1]])],
+                               max_evaluations=10**6, threads=2, resolve=morvane.Resolution(max_step_K=1e-4)),
 }}
 threading.Timer(1.0, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
 start = time.monotonic()
@@ -224,7 +257,7 @@ except KeyboardInterrupt:
 """
 
 
-@pytest.mark.parametrize("call", ["run", "batch", "cht"])
+@pytest.mark.parametrize("call", ["run", "batch", "cht", "tta", "fit"])
 def test_ctrl_c_stops_the_engine_at_once(call):
     script = INTERRUPTED.format(steel=C045)
     done = subprocess.run([sys.executable, "-c", script, call], capture_output=True, text=True, timeout=120)

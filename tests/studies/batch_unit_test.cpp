@@ -355,6 +355,29 @@ TEST(RunHistory, FailuresAreResultsNotExceptions) {
   EXPECT_TRUE(refused.points.empty());
 }
 
+// A history that needs more work than the run's bound (a small bound here:
+// the default takes hours to reach) fails alone with the run's message; the
+// others run.
+TEST(RunHistory, WorkBeyondTheBoundFailsOnlyItsHistory) {
+  auto jobs = study_jobs(2);
+  History coarse;
+  coarse.id = "coarse";
+  coarse.time_s = {0.0, 700.0, 780.0};
+  coarse.temperature_C = {20.0, 720.0, 800.0};
+  jobs.insert(jobs.begin() + 1, BatchJob{coarse, example_steel(), ""});
+  BatchSettings settings;
+  // The whole transformation in one interval takes some 2200 pieces; the
+  // study's intervals of 10 K take at most 1100 each.
+  settings.resolution.most_pieces = 2000;
+  const auto results = run_batch(jobs, default_network(), settings, 2);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[0].ok()) << results[0].error;
+  EXPECT_TRUE(results[2].ok()) << results[2].error;
+  EXPECT_EQ(results[1].error.rfind("the interval from ", 0), 0u) << results[1].error;
+  EXPECT_NE(results[1].error.find("800.0 degC needs more than 2000 resolved pieces"), std::string::npos)
+      << results[1].error;
+}
+
 // The model's own walk keeps these fast; the program's tests run resolved.
 BatchSettings unresolved() {
   BatchSettings settings;
