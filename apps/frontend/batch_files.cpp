@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <system_error>
 
 namespace austenite {
 namespace {
@@ -108,14 +109,21 @@ class HistoryStream {
       return;
     }
     const unsigned count = threads <= 0 ? default_threads() : static_cast<unsigned>(threads);
-    // Two chunks a thread at once (four at least): a window of a few MiB, the
-    // memory of the reading whatever the size of the study.
+    // Two chunks a thread at once, four at least and 64 at most: a window of
+    // 2 to 32 MiB, the memory of the reading whatever the size of the study.
     ChunkedHistoryReader::Sizes sizes;
-    sizes.window_chunks = std::max<std::size_t>(4, 2 * std::size_t{count});
+    sizes.window_chunks = std::clamp<std::size_t>(2 * std::size_t{count}, 4, 64);
     rows_.emplace(
         in, name,
         [count](std::size_t chunks, const std::function<void(std::size_t)>& body) {
-          parallel_for(chunks, count, body);
+          try {
+            parallel_for(chunks, count, body);
+          } catch (const ThreadsRefused&) {
+            // The threads are only a speed of the reading: the chunks are
+            // parsed here instead (each body makes its result anew). Threads
+            // the run itself cannot have are said when its workers start.
+            for (std::size_t k = 0; k < chunks; ++k) body(k);
+          }
         },
         sizes);
   }
@@ -253,7 +261,13 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     return f.hex();
   };
   std::future<std::string> study_print;
-  if (files.shard) study_print = std::async(std::launch::async, fingerprint_study);
+  if (files.shard) {
+    try {
+      study_print = std::async(std::launch::async, fingerprint_study);
+    } catch (const std::system_error&) {
+      study_print = std::async(std::launch::deferred, fingerprint_study);  // no thread to spare: formed here
+    }
+  }
   const long total = count_histories(*source.open(), source.name(), files.layout, files.threads);
   const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
   const std::string study = files.shard ? study_print.get() : std::string();
