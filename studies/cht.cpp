@@ -69,6 +69,9 @@ void check_cht_options(const ChtOptions& options) {
                                                     " degC no physical schedule goes");
   require(options.hold_s >= 0.0 && std::isfinite(options.hold_s),
           "hold " + free_number(options.hold_s) + " s: a hold must be zero or positive and finite");
+  require(options.hold_s <= longest_diagram_hold_s, "hold " + free_number(options.hold_s) +
+                                                        " s: the longest a diagram takes is " +
+                                                        free_number(longest_diagram_hold_s) + " s");
 }
 
 std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s) {

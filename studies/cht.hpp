@@ -40,6 +40,11 @@ std::vector<double> default_cht_rates();
 // 1e-4 K/s is 3 million processed intervals of 1 s).
 inline constexpr double slowest_cht_rate = 1.0e-4;
 
+// The longest hold of a diagram, s (about 116 days): far beyond any
+// austenitising treatment, and still a second or so of a resolved run that
+// never completes (a hold below Ac3 is stepped at the longest time step).
+inline constexpr double longest_diagram_hold_s = 1.0e7;
+
 struct ChtOptions {
   std::vector<double> rates = default_cht_rates();  // K/s, each positive and finite
   double peak_C = 1000.0;                           // deg C, above cht_start_C

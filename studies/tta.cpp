@@ -73,6 +73,9 @@ void check_tta_options(const TtaOptions& options) {
                                                         free_number(slowest_cht_rate) + " K/s");
   require(options.longest_hold_s > 0.0 && std::isfinite(options.longest_hold_s),
           "longest hold " + free_number(options.longest_hold_s) + " s: a hold must be positive and finite");
+  require(options.longest_hold_s <= longest_diagram_hold_s, "longest hold " + free_number(options.longest_hold_s) +
+                                                               " s: the longest a diagram takes is " +
+                                                               free_number(longest_diagram_hold_s) + " s");
   check_resolution(options.resolution);
 }
 

@@ -54,6 +54,7 @@ TEST(MorvaneTta, UsageErrorsWriteNothing) {
                            "--holds 750 --longest-hold -1 inputfile3", "--holds 750 -o '' inputfile3",
                            // Far from anything physical: refused at once, not run for seconds or hours.
                            "--holds 1e200 inputfile3", "--holds 750 --rate 1e-300 inputfile3",
+                           "--holds 750 --longest-hold 1e300 inputfile3",
                            // Standard output carries the table: "-" is no file name here.
                            "--holds 750 -o - inputfile3", "--holds 750 --png - inputfile3",
                            // An output that would replace the steel.

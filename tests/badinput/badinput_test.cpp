@@ -870,6 +870,7 @@ const ToolCase option_cases[] = {
     {"peak_inf", T::cht, "--peak inf", nullptr, C::none, as_is(), O::fails, 2, "peak"},
     {"hold_nan", T::cht, "--hold nan", nullptr, C::none, as_is(), O::fails, 2, "hold"},
     {"hold_inf", T::cht, "--hold inf", nullptr, C::none, as_is(), O::fails, 2, "hold"},
+    {"hold_beyond_the_longest", T::cht, "--hold 1e300", nullptr, C::none, as_is(), O::fails, 2, "hold", "1e+300"},
     {"threads_negative", T::cht, "--threads -1", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"threads_not_a_number", T::cht, "--threads all", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
     {"threads_huge", T::cht, "--threads 99999999999", nullptr, C::none, as_is(), O::fails, 2, "--threads"},
