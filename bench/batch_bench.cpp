@@ -2,10 +2,14 @@
 // and on every core, for a generated study of (by default) 2000 histories,
 // resolved as morvane-batch runs them. AUS_BATCH_HISTORIES sets the size of the
 // study. Each iteration runs the whole study through stream_batch, as the
-// program does, the results handed over in order and dropped.
+// program does, the results handed over in order and dropped. Beside it, the
+// reading of the study's text alone: HistoryReader, and the chunked reader on
+// 1, 2, 4, ... threads, as morvane-batch checks and reads its files.
 
 #include "batch.hpp"
 #include "histories.hpp"
+#include "history_chunks.hpp"
+#include "parallel.hpp"
 #include "networks.hpp"
 #include "steel_files.hpp"
 
@@ -13,7 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -68,6 +75,45 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 void BM_batch_resolved(benchmark::State& state) { batch_throughput(state, true); }
 void BM_batch_unresolved(benchmark::State& state) { batch_throughput(state, false); }
 
+const std::string& study_text() {
+  static const std::string text = austenite::testing::study_csv(study_size());
+  return text;
+}
+
+void BM_read_histories_serial(benchmark::State& state) {
+  long points = 0;
+  for (auto _ : state) {
+    std::istringstream in(study_text());
+    HistoryReader reader(in, "study");
+    for (History h; reader.next(h);) points += static_cast<long>(h.time_s.size());
+  }
+  benchmark::DoNotOptimize(points);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(study_text().size()));
+}
+
+void BM_read_histories_chunked(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
+  long points = 0;
+  for (auto _ : state) {
+    std::istringstream in(study_text());
+    ChunkedHistoryReader::Sizes sizes;
+    sizes.window_chunks = std::max<std::size_t>(4, 2 * std::size_t{threads});
+    ChunkedHistoryReader reader(
+        in, "study",
+        [threads](std::size_t count, const std::function<void(std::size_t)>& body) {
+          parallel_for(count, threads, body);
+        },
+        sizes);
+    for (History h; reader.next(h);) points += static_cast<long>(h.time_s.size());
+  }
+  benchmark::DoNotOptimize(points);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(study_text().size()));
+}
+
+BENCHMARK(BM_read_histories_serial)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_histories_chunked)->Apply(thread_counts)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_batch_resolved)->Apply(thread_counts)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_batch_unresolved)->Apply(thread_counts)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -122,6 +122,68 @@ std::vector<std::string> split_csv_line(std::string_view line) {
   return fields;
 }
 
+std::string csv_record_fault(std::string_view line, std::size_t header_fields) {
+  std::vector<std::string> fields;
+  std::size_t semicolons = 0;
+  try {
+    split_fields(line, fields, semicolons);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  if (fields.size() == header_fields) return {};
+  std::string hint;
+  if (semicolons > 0) {
+    hint = " (its fields are apart by semicolons: " + std::string(csv_save_hint) + ")";
+  } else if (fields.size() > header_fields && has_decimal_comma(fields)) {
+    hint = " (it looks as if it had decimal commas: " + std::string(csv_save_hint) + ")";
+  }
+  return "has " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") + " where the header has " +
+         std::to_string(header_fields) + hint;
+}
+
+std::string csv_number_fault(std::string_view column, std::string_view field) {
+  if (field.empty()) return "column " + shown_token(column) + " is empty; it needs a number";
+  std::string comma_point(field);
+  std::replace(comma_point.begin(), comma_point.end(), ',', '.');
+  const bool decimal_comma = comma_point != field && parse_decimal(comma_point);
+  return "column " + shown_token(column) + ": " + shown_token(field) +
+         (decimal_comma ? " has a decimal comma: " + std::string(csv_save_hint)
+                        : std::string(" is not a number (a decimal number with a point, not nan or inf)"));
+}
+
+bool CsvRecordSplitter::split(std::string_view line, std::size_t header_fields) {
+  // Without quotes the fields are what stands between the commas, blanks
+  // dropped: one pass over the line.
+  fields_.clear();
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == ',') {
+      fields_.push_back(trimmed(line.substr(start, k - start)));
+      start = k + 1;
+    } else if (line[k] == '"') {
+      quoted = true;
+      break;
+    }
+  }
+  if (!quoted) {
+    fields_.push_back(trimmed(line.substr(start)));
+  } else {
+    // Quoted fields are rare: they take the one splitter that undoes quoting.
+    std::size_t semicolons = 0;
+    try {
+      split_fields(line, unquoted_, semicolons);
+    } catch (const std::invalid_argument&) {
+      fault_ = csv_record_fault(line, header_fields);
+      return false;
+    }
+    fields_.assign(unquoted_.begin(), unquoted_.end());
+  }
+  if (fields_.size() == header_fields) return true;
+  fault_ = csv_record_fault(line, header_fields);
+  return false;
+}
+
 CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
   if (!read_line()) throw IoError(name_, "is empty: a CSV file starts with a header line naming its columns");
   split();
@@ -199,25 +261,15 @@ int CsvReader::column_any(std::initializer_list<std::string_view> names) const {
 
 bool CsvReader::next() {
   if (!read_line()) return false;
-  split();
-  if (fields_.size() != header_.size()) {
-    std::string hint;
-    if (semicolons_ > 0) {
-      hint = " (its fields are apart by semicolons: " + std::string(csv_save_hint) + ")";
-    } else if (fields_.size() > header_.size() && has_decimal_comma(fields_)) {
-      hint = " (it looks as if it had decimal commas: " + std::string(csv_save_hint) + ")";
-    }
-    fail("has " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " field" : " fields") + " where the header has " +
-         std::to_string(header_.size()) + hint);
-  }
+  if (!record_.split(line_, header_.size())) fail(record_.fault());
   return true;
 }
 
-std::string_view CsvReader::text(int col) const { return fields_.at(static_cast<std::size_t>(col)); }
+std::string_view CsvReader::text(int col) const { return record_.fields().at(static_cast<std::size_t>(col)); }
 
 double CsvReader::number(int col) const {
   const auto value = optional_number(col);
-  if (!value) fail("column " + shown_token(header_[static_cast<std::size_t>(col)]) + " is empty; it needs a number");
+  if (!value) fail(csv_number_fault(header_[static_cast<std::size_t>(col)], {}));
   return *value;
 }
 
@@ -225,14 +277,7 @@ std::optional<double> CsvReader::optional_number(int col) const {
   const std::string_view field = text(col);
   if (field.empty()) return std::nullopt;
   const auto value = parse_decimal(field);
-  if (!value) {
-    std::string comma_point(field);
-    std::replace(comma_point.begin(), comma_point.end(), ',', '.');
-    const bool decimal_comma = comma_point != field && parse_decimal(comma_point);
-    fail("column " + shown_token(header_[static_cast<std::size_t>(col)]) + ": " + shown_token(field) +
-         (decimal_comma ? " has a decimal comma: " + std::string(csv_save_hint)
-                        : std::string(" is not a number (a decimal number with a point, not nan or inf)")));
-  }
+  if (!value) fail(csv_number_fault(header_[static_cast<std::size_t>(col)], field));
   return value;
 }
 

@@ -34,6 +34,33 @@ std::string csv_field(std::string_view text);
 // line or followed by more than blanks before its comma.
 std::vector<std::string> split_csv_line(std::string_view line);
 
+// What CsvReader::next says of a record line (a fault of its quoting, or its
+// number of fields against the header's `header_fields`), without the line
+// number in front; empty when the line is a sound record.
+std::string csv_record_fault(std::string_view line, std::size_t header_fields);
+
+// What CsvReader::number says of a field of the column `column` that is empty
+// or not a number, without the line number in front.
+std::string csv_number_fault(std::string_view column, std::string_view field);
+
+// The fields of record lines as CsvReader splits them, as views: into the line
+// itself where no field is quoted (no copy, no allocation once the splitter
+// has seen a line of as many fields), into the splitter's own storage where a
+// field is quoted. The views hold until the next split or the line goes.
+class CsvRecordSplitter {
+ public:
+  // False, with the message of csv_record_fault() in fault(), when the line
+  // is not a record of `header_fields` fields.
+  bool split(std::string_view line, std::size_t header_fields);
+  const std::vector<std::string_view>& fields() const { return fields_; }
+  const std::string& fault() const { return fault_; }
+
+ private:
+  std::vector<std::string_view> fields_;
+  std::vector<std::string> unquoted_;  // the quoted fields of the last line split, their quoting undone
+  std::string fault_;
+};
+
 class CsvReader {
  public:
   // Reads the header line; a file without one is an IoError.
@@ -73,8 +100,9 @@ class CsvReader {
   std::string line_;
   long line_no_ = 0;
   std::vector<std::string> header_;
-  std::vector<std::string> fields_;
-  std::size_t semicolons_ = 0;  // outside quotes, in the last line split
+  std::vector<std::string> fields_;  // of the header
+  std::size_t semicolons_ = 0;       // outside quotes, in the header
+  CsvRecordSplitter record_;         // the fields of the current record
 };
 
 // Whether two column names are the same name, regardless of case (ASCII).

@@ -8,10 +8,7 @@
 #include <limits>
 
 namespace austenite {
-namespace {
-
-// What is wrong with one point's values, or empty.
-std::string point_value_error(double time, double temperature) {
+std::string history_point_error(double time, double temperature) {
   if (time < 0.0) {
     return "time_s " + csv_number(time) + " is negative: a history starts at 0 s or later";
   }
@@ -25,7 +22,10 @@ std::string point_value_error(double time, double temperature) {
   return {};
 }
 
-}  // namespace
+std::string history_order_error(double time, double before) {
+  return "time_s " + csv_number(time) + " comes before the time on the line before it (" + csv_number(before) +
+         "): the rows of a history are in time order";
+}
 
 std::string history_value_error(const History& h) {
   // The values are named as the fields of the history hold them.
@@ -71,10 +71,10 @@ void HistoryReader::read_wide() {
   while (csv_.next()) {
     std::string time_error;
     const double time = value(0, time_error);
-    const std::string here = csv_.name() + " line " + std::to_string(csv_.line_number());
+    const auto here = [&] { return csv_.name() + " line " + std::to_string(csv_.line_number()); };
     const std::vector<double>& times = wide_[0].time_s;
     if (time_error.empty() && !times.empty() && time < times.back()) {
-      time_error = here + ": time_s " + csv_number(time) + " comes before the time on the line before it (" +
+      time_error = here() + ": time_s " + csv_number(time) + " comes before the time on the line before it (" +
                    csv_number(times.back()) + "): the rows are in time order";
     }
     for (std::size_t k = 1; k < header.size(); ++k) {
@@ -84,8 +84,8 @@ void HistoryReader::read_wide() {
       if (h.time_s.empty()) h.first_line = csv_.line_number();
       if (h.error.empty()) {
         if (!error.empty()) h.error = error;
-        else if (const std::string bad = point_value_error(time, temperature); !bad.empty()) {
-          h.error = here + " column " + std::to_string(k + 1) + ": " + bad;
+        else if (const std::string bad = history_point_error(time, temperature); !bad.empty()) {
+          h.error = here() + " column " + std::to_string(k + 1) + ": " + bad;
         }
       }
       h.time_s.push_back(time);
@@ -142,14 +142,14 @@ bool HistoryReader::next(History& h) {
   long last = first;
   for (;;) {
     if (h.error.empty()) {
-      const std::string here = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": ";
+      // The place is named only in a message: most rows have none.
+      const auto here = [&] { return csv_.name() + " line " + std::to_string(csv_.line_number()) + ": "; };
       if (!row_error_.empty()) {
         h.error = row_error_;
       } else if (!h.time_s.empty() && row_time_ < h.time_s.back()) {
-        h.error = here + "time_s " + csv_number(row_time_) + " comes before the time on the line before it (" +
-                  csv_number(h.time_s.back()) + "): the rows of a history are in time order";
-      } else if (const std::string bad = point_value_error(row_time_, row_temp_); !bad.empty()) {
-        h.error = here + bad;
+        h.error = here() + history_order_error(row_time_, h.time_s.back());
+      } else if (std::string bad = history_point_error(row_time_, row_temp_); !bad.empty()) {
+        h.error = here() + bad;
       }
     }
     h.time_s.push_back(row_time_);

@@ -68,6 +68,13 @@ struct History {
 // message.
 std::string history_value_error(const History& history);
 
+// What is wrong with the values of one row of a history in the long layout
+// (a negative time, a temperature below absolute zero or above any physical
+// history), and with a row whose time comes before `before`, that of the row
+// above it: the messages without the file and the line; empty when sound.
+std::string history_point_error(double time_s, double temperature_C);
+std::string history_order_error(double time_s, double before);
+
 enum class HistoryLayout {
   long_rows,  // id,time_s,temperature_C: a row per point
   wide,       // time_s,<id>,<id>,...: a column per history

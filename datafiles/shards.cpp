@@ -15,6 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace austenite {
 namespace {
@@ -81,9 +82,28 @@ void Fingerprint::add(std::string_view bytes) {
 
 void Fingerprint::add_file(const std::filesystem::path& file, const std::string& shown) {
   std::ifstream in = open_input(file, shown);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(file, ec);
+  const std::uintmax_t size = regular ? std::filesystem::file_size(file, ec) : 0;
+  if (!regular || ec) {
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw IoError(shown, "cannot be read");
+    add(content);
+    return;
+  }
+  // As add() of the whole content, a block at a time: a study of gigabytes
+  // is not held in memory to be fingerprinted.
+  mix(std::to_string(size) + ":");
+  std::vector<char> block(std::size_t{1} << 16);
+  std::uintmax_t seen = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    mix(std::string_view(block.data(), got));
+    seen += got;
+  }
   if (in.bad()) throw IoError(shown, "cannot be read");
-  add(content);
+  if (seen != size) throw IoError(shown, "has changed while it was read");
 }
 
 std::string Fingerprint::hex() const {

@@ -5,16 +5,21 @@
 // then), its times go back or a value is one the model cannot use; as a
 // steels file, every steel has finite
 // values. Anything else ends in an IoError naming the file in one short
-// printable line.
+// printable line. The chunked reader of the long layout, in chunks and
+// windows of a few bytes, reads the same histories, bit for bit, and ends as
+// HistoryReader does.
 
 #include "fuzz_support.hpp"
 
 #include "histories.hpp"
+#include "history_chunks.hpp"
 #include "io_error.hpp"
 #include "steels.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,6 +59,52 @@ void read_histories(const std::string& bytes) {
     if (error.file() != "histories.csv") finding("the error names '" + error.file() + "'");
     austenite::fuzzing::check_message(error.what());
   }
+}
+
+// What a reader of the long layout gives, in full: each history, then how it ended.
+template <class Reader>
+std::string everything(Reader& reader) {
+  std::string all;
+  try {
+    for (austenite::History h; reader.next(h);) {
+      all += h.id + '\n' + std::to_string(h.first_line) + '\n' + h.error + '\n';
+      for (std::size_t k = 0; k < h.time_s.size(); ++k) {
+        char bits[2 * sizeof(double)];
+        std::memcpy(bits, &h.time_s[k], sizeof(double));
+        std::memcpy(bits + sizeof(double), &h.temperature_C[k], sizeof(double));
+        all.append(bits, sizeof bits);
+      }
+    }
+    all += "end " + std::to_string(reader.histories());
+  } catch (const austenite::IoError& error) {
+    all += std::string("IoError ") + error.what();
+  }
+  return all;
+}
+
+void read_histories_in_chunks(const std::string& bytes) {
+  std::string serial;
+  try {
+    std::istringstream in(bytes);
+    austenite::HistoryReader reader(in, "histories.csv");
+    serial = everything(reader);
+  } catch (const austenite::IoError& error) {
+    serial = std::string("IoError ") + error.what();
+  }
+  // Sizes that vary with the input, so that the cuts fall everywhere.
+  const austenite::ChunkedHistoryReader::Sizes sizes{1 + bytes.size() % 7, 1 + bytes.size() % 3};
+  const auto backwards = [](std::size_t count, const std::function<void(std::size_t)>& body) {
+    for (std::size_t k = count; k-- > 0;) body(k);
+  };
+  std::string chunked;
+  try {
+    std::istringstream in(bytes);
+    austenite::ChunkedHistoryReader reader(in, "histories.csv", backwards, sizes);
+    chunked = everything(reader);
+  } catch (const austenite::IoError& error) {
+    chunked = std::string("IoError ") + error.what();
+  }
+  if (chunked != serial) finding("the chunked reader differs from HistoryReader");
 }
 
 // The wide layout: a history per column, all at the times of the first column;
@@ -105,6 +156,7 @@ void read_steels(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   read_histories(bytes);
+  read_histories_in_chunks(bytes);
   read_wide_histories(bytes);
   read_steels(bytes);
   return 0;

@@ -5,17 +5,22 @@
 #include "csv.hpp"
 #include "freeform.hpp"
 #include "getdat.hpp"
+#include "history_chunks.hpp"
 #include "io_error.hpp"
 #include "numtext.hpp"
+#include "parallel.hpp"
 #include "progress.hpp"
 #include "steel_files.hpp"
 #include "warnings.hpp"
 #include "steels.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <system_error>
 
 namespace austenite {
 namespace {
@@ -94,8 +99,44 @@ void refuse_directory(const std::filesystem::path& target) {
   if (std::filesystem::is_directory(target, ec)) throw IoError(target.string(), "is a directory, not a file");
 }
 
-long count_histories(std::istream& in, const std::string& name, HistoryLayout layout) {
-  HistoryReader reader(in, name, layout);
+// The histories of a file in file order: the long layout read in chunks
+// parsed on the batch's threads, the wide layout as HistoryReader reads it.
+class HistoryStream {
+ public:
+  HistoryStream(std::istream& in, const std::string& name, HistoryLayout layout, int threads) {
+    if (layout == HistoryLayout::wide) {
+      wide_.emplace(in, name, layout);
+      return;
+    }
+    const unsigned count = threads <= 0 ? default_threads() : static_cast<unsigned>(threads);
+    // Two chunks a thread at once, four at least and 64 at most: a window of
+    // 2 to 32 MiB, the memory of the reading whatever the size of the study.
+    ChunkedHistoryReader::Sizes sizes;
+    sizes.window_chunks = std::clamp<std::size_t>(2 * std::size_t{count}, 4, 64);
+    rows_.emplace(
+        in, name,
+        [count](std::size_t chunks, const std::function<void(std::size_t)>& body) {
+          try {
+            parallel_for(chunks, count, body);
+          } catch (const ThreadsRefused&) {
+            // The threads are only a speed of the reading: the chunks are
+            // parsed here instead (each body makes its result anew). Threads
+            // the run itself cannot have are said when its workers start.
+            for (std::size_t k = 0; k < chunks; ++k) body(k);
+          }
+        },
+        sizes);
+  }
+  bool next(History& h) { return rows_ ? rows_->next(h) : wide_->next(h); }
+  long histories() const { return rows_ ? rows_->histories() : wide_->histories(); }
+
+ private:
+  std::optional<ChunkedHistoryReader> rows_;
+  std::optional<HistoryReader> wide_;
+};
+
+long count_histories(std::istream& in, const std::string& name, HistoryLayout layout, int threads) {
+  HistoryStream reader(in, name, layout, threads);
   History h;
   while (reader.next(h)) {
   }
@@ -120,6 +161,11 @@ class HistorySource {
     held_ = std::move(whole).str();
   }
   const std::string& name() const { return name_; }
+  // The bytes read, as a file of them is fingerprinted.
+  void fingerprint(Fingerprint& f) const {
+    if (held_) f.add(*held_);
+    else f.add_file(file_, name_);
+  }
   std::unique_ptr<std::istream> open() const {
     if (held_) return std::make_unique<std::istringstream>(*held_);
     return std::make_unique<std::ifstream>(open_input(file_, name_));
@@ -189,9 +235,6 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (files.errors) errors.emplace(*files.errors, files.errors->string(), Dash::is_stdout);
 
   const HistorySource source(files.histories);
-  const long total = count_histories(*source.open(), source.name(), files.layout);
-  const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
-
   BatchSettings settings;
   settings.resolve = files.resolve;
   settings.resolution = files.resolution;
@@ -199,12 +242,12 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   settings.detail = files.final_only && files.detail;
   if (files.final_only) settings.quench = files.quench;
 
-  // The study a shard belongs to: its histories, steels, network and options.
-  std::string study;
-  if (files.shard) {
+  // The study a shard belongs to: its histories, steels, network and options,
+  // fingerprinted on a thread of its own while the histories are checked.
+  const auto fingerprint_study = [&] {
     Fingerprint f;
     f.add("histories");
-    f.add_file(files.histories, files.histories.string());
+    source.fingerprint(f);
     steels.fingerprint(f, files);
     f.add("network");
     f.add(std::string_view(reinterpret_cast<const char*>(network.get()), sizeof(Network)));
@@ -215,8 +258,19 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       f.add(csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " + std::to_string(r.substeps));
     }
     f.add("shards " + std::to_string(files.shard->n));
-    study = f.hex();
+    return f.hex();
+  };
+  std::future<std::string> study_print;
+  if (files.shard) {
+    try {
+      study_print = std::async(std::launch::async, fingerprint_study);
+    } catch (const std::system_error&) {
+      study_print = std::async(std::launch::deferred, fingerprint_study);  // no thread to spare: formed here
+    }
   }
+  const long total = count_histories(*source.open(), source.name(), files.layout, files.threads);
+  const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
+  const std::string study = files.shard ? study_print.get() : std::string();
 
   const std::string header =
       files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
@@ -234,7 +288,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   if (errors) errors->stream() << batch_errors_header() << '\n';
 
   const std::unique_ptr<std::istream> in = source.open();
-  HistoryReader reader(*in, source.name(), files.layout);
+  HistoryStream reader(*in, source.name(), files.layout, files.threads);
   long place = 0;
   const auto next = [&](BatchJob& job) {
     for (; place < range.end; ++place) {

@@ -6,10 +6,12 @@
 // and count its histories before anything runs (a fault stops the program with
 // nothing written), and again to run them, streamed: results are written in the
 // order of the histories as they are finished, so memory does not grow with the
-// size of the study. Histories that are not a regular file (a pipe, a FIFO,
-// standard input as "-") are read once and held in memory instead. The results
-// file and the error file are committed together at the end, when both are
-// complete, or not at all; "-" writes either to standard output.
+// size of the study. Both readings of the long layout parse the file in chunks
+// on the batch's threads, a window of a few MiB at a time. Histories that are
+// not a regular file (a pipe, a FIFO, standard input as "-") are read once and
+// held in memory instead. The results file and the error file are committed
+// together at the end, when both are complete, or not at all; "-" writes
+// either to standard output.
 
 #include "batch.hpp"
 #include "networks.hpp"

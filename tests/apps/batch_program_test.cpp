@@ -832,6 +832,31 @@ TEST(BatchProgram, HistoriesFromAPipeEqualThoseFromAFile) {
   EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
 }
 
+// A shard of histories from a pipe is of the study of the bytes it read: it
+// merges with the other shards of the same histories from a file, and not
+// with a shard of other histories from a pipe.
+TEST(BatchProgram, ShardsFromAPipeKnowTheirStudy) {
+  ScratchDir dir;
+  dir.write("h.csv", study_csv(4));
+  dir.write("other.csv", study_csv(3));
+  const std::string steel = " --steel '" + steel_c045.string() + "' --network default";
+  ASSERT_EQ(batch(dir, "h.csv -o whole.csv" + steel).status, 0);
+  ASSERT_EQ(batch(dir, "h.csv -o p0.csv --shard 0/2" + steel).status, 0);
+  for (const std::string& how : {std::string("cat h.csv | '" MORVANE_BATCH_EXE "' - -o p1.csv --shard 1/2"),
+                                 std::string("cat other.csv | '" MORVANE_BATCH_EXE "' - -o q1.csv --shard 1/2")}) {
+    const std::string command = "cd '" + dir.path().string() + "' && " + how + steel + " 2>.stderr";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << how << ": " << dir.read(".stderr");
+  }
+  const Ran merged = batch(dir, "merge merged.csv p1.csv p0.csv");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(dir.read("merged.csv"), dir.read("whole.csv"));
+  const Ran refused = batch(dir, "merge bad.csv p0.csv q1.csv");
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("shards of another histories file"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir.file("bad.csv")));
+}
+
 // A history with a point far above anything physical (a corrupt node of an
 // export) fails alone and at once; the others run.
 TEST(BatchProgram, HistoryFarAboveAnythingPhysicalFailsAlone) {
