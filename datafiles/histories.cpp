@@ -27,6 +27,11 @@ std::string history_order_error(double time, double before) {
          "): the rows of a history are in time order";
 }
 
+std::string history_id_back_error(const std::string& id, long first, long last) {
+  return "id " + shown_token(id) + " comes back: its history is on lines " + std::to_string(first) + " to " +
+         std::to_string(last) + " (the rows of one id stand together)";
+}
+
 std::string history_value_error(const History& h) {
   // The values are named as the fields of the history hold them.
   const auto name = [](std::string_view quantity, std::size_t k, std::size_t) {
@@ -124,15 +129,13 @@ bool HistoryReader::next(History& h) {
   if (at_end_) return false;
   if (!have_row_ && !read_row()) {
     at_end_ = true;
-    if (histories_ == 0) throw IoError(csv_.name(), "has a header but no histories (rows of id,time_s,temperature_C)");
+    if (histories_ == 0) throw IoError(csv_.name(), history_file_empty);
     return false;
   }
   have_row_ = false;
   const long first = csv_.line_number();
   if (const auto before = seen_.find(row_id_); before != seen_.end()) {
-    csv_.fail("id " + shown_token(row_id_) + " comes back: its history is on lines " +
-              std::to_string(before->second.first) + " to " + std::to_string(before->second.last) +
-              " (the rows of one id stand together)");
+    csv_.fail(history_id_back_error(row_id_, before->second.first, before->second.last));
   }
   h.id = row_id_;
   h.time_s.clear();

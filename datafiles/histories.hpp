@@ -74,6 +74,10 @@ std::string history_value_error(const History& history);
 // above it: the messages without the file and the line; empty when sound.
 std::string history_point_error(double time_s, double temperature_C);
 std::string history_order_error(double time_s, double before);
+// An id met again after other ids, its history on lines first to last.
+std::string history_id_back_error(const std::string& id, long first, long last);
+// The detail of a file with a header and no row.
+inline constexpr const char* history_file_empty = "has a header but no histories (rows of id,time_s,temperature_C)";
 
 enum class HistoryLayout {
   long_rows,  // id,time_s,temperature_C: a row per point

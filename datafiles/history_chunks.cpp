@@ -246,16 +246,13 @@ bool ChunkedHistoryReader::next(History& h) {
   if (run == nullptr) {
     at_end_ = true;
     if (histories_ == 0) {
-      throw IoError(columns_.file, "has a header but no histories (rows of id,time_s,temperature_C)");
+      throw IoError(columns_.file, history_file_empty);
     }
     return false;
   }
   if (const auto before = seen_.find(run->id); before != seen_.end()) {
-    throw IoError(columns_.file, at_line(run->first_line, "id " + shown_token(run->id) +
-                                                              " comes back: its history is on lines " +
-                                                              std::to_string(before->second.first) + " to " +
-                                                              std::to_string(before->second.last) +
-                                                              " (the rows of one id stand together)"));
+    throw IoError(columns_.file,
+                  at_line(run->first_line, history_id_back_error(run->id, before->second.first, before->second.last)));
   }
   {
     const HistoryChunk& chunk = chunks_[chunk_];

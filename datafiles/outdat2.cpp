@@ -192,6 +192,13 @@ void Outdat2File::open(const std::filesystem::path& path) {
   due_ = {};  // the first line is written at once
 }
 
+// After a write that failed, no later row is written: the table would have a gap.
+void Outdat2File::refuse_if_broken() const {
+  if (!broken_) return;
+  errno = 0;
+  write_failed("cannot be written: an earlier row could not be written");
+}
+
 void Outdat2File::write_held(const char* line, std::size_t size) {
   int failure = 0;
   {
@@ -214,10 +221,7 @@ void Outdat2File::write_line(const std::string& line) {
     errno = EBADF;
     write_failed("cannot be written");
   }
-  if (broken_) {
-    errno = 0;
-    write_failed("cannot be written: an earlier row could not be written");
-  }
+  refuse_if_broken();
   Held& held = *held_;
   const std::size_t size = line.size() + 1;
   const std::size_t filled = held.filled.load(std::memory_order_relaxed);
@@ -243,10 +247,7 @@ void Outdat2File::write_line(const std::string& line) {
 
 void Outdat2File::flush() {
   if (!is_open() || held_->filled.load(std::memory_order_relaxed) == 0) return;
-  if (broken_) {
-    errno = 0;
-    write_failed("cannot be written: an earlier row could not be written");
-  }
+  refuse_if_broken();
   write_held(nullptr, 0);
 }
 

@@ -75,6 +75,7 @@ class Outdat2File {
  private:
   // Writes out the lines held, then `size` bytes at `line`; IoError on failure.
   void write_held(const char* line, std::size_t size);
+  void refuse_if_broken() const;
   // The file taken from the handler's reach, to be closed.
   int take_fd();
   std::unique_ptr<Held> held_;

@@ -229,8 +229,7 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
   } catch (const ThreadsRefused& e) {
     // A limit on processes or memory (ulimit -u, -v; a container's).
     std::cout.flush();
-    std::cerr << program << ": error: --threads: " << e.not_started << " of the " << e.asked
-              << " threads could not be started (" << e.reason << "): run with fewer --threads\n";
+    std::cerr << program << ": error: --threads: " << e.what() << ": run with fewer --threads\n";
     return exit_failure;
   } catch (const std::exception& e) {
     std::cout.flush();
