@@ -37,7 +37,9 @@ class FindingsByKind {
     std::vector<std::string> out;
     for (const Entry& e : entries_) {
       std::string m = at_point(e.first);
-      if (e.more > 0) m += " (and " + std::to_string(e.more) + (e.more == 1 ? " more point" : " more points") + ")";
+      // Findings of the steel have no point: the others are more of its values.
+      const char* others = e.first.tag < 0 ? " more like it" : e.more == 1 ? " more point" : " more points";
+      if (e.more > 0) m += " (and " + std::to_string(e.more) + others + ")";
       out.push_back(std::move(m));
     }
     return out;

@@ -151,6 +151,11 @@ def test_warnings_are_the_programs(run_program):
     assert [str(w.message) for w in caught] == [f"point {int(line) - 1}: {message}"]
     with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a pearlite colony diameter of 4 m "):
         morvane.run(STEEL.replace(colony_diameter=4.0), [0.0, 100.0], [20.0, 700.0])
+    # Two lengths in micrometres: one warning, the other counted as a length, not as a point.
+    with pytest.warns(morvane.InputWarning) as caught:
+        morvane.run(STEEL.replace(colony_diameter=4.0, spacing=0.2), [0.0, 100.0], [20.0, 700.0])
+    metres = [str(w.message) for w in caught if str(w.message).startswith("lengths are in metres")]
+    assert len(metres) == 1 and metres[0].endswith("(and 1 more like it)"), metres
 
 
 def test_a_kind_of_warning_is_said_once_with_its_count():
