@@ -23,7 +23,7 @@ Steel read_steel_file(const std::filesystem::path& file, const std::string& show
   std::array<double, 8> comp{};
   Steel steel;
   read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
-                  steel.izero, steel.q);
+                  steel.izero, steel.q, nullptr, &steel.ac3);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
   check_steel_from(steel, shown);
   // Every program that reads a steel here refuses what morvane only warns of.
@@ -37,12 +37,14 @@ Steel read_steel_file(const std::filesystem::path& file, const std::string& show
 
 std::string steel_file_text(const Steel& steel, const std::string& shown) {
   return inputfile3_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
-                         steel.ac1, steel.izero, steel.q, shown);
+                         steel.ac1, steel.izero, steel.q, shown) +
+         (steel.ac3 ? inputfile3_ac3_line(*steel.ac3, shown) : std::string());
 }
 
 std::string steel_file_full_text(const Steel& steel, const std::string& shown) {
   return inputfile3_full_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
-                              steel.ac1, steel.izero, steel.q, shown);
+                              steel.ac1, steel.izero, steel.q, shown) +
+         (steel.ac3 ? inputfile3_ac3_line(*steel.ac3, shown) : std::string());
 }
 
 void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown) {

@@ -9,7 +9,8 @@
 
 namespace austenite {
 
-// Reads a steel from `file`; messages call it `shown`. Reading failures are the
+// Reads a steel from `file`, with its Ac3 where a fifth line gives it; messages
+// call it `shown`. Reading failures are the
 // reader's IoErrors; a steel the model refuses is an IoError naming `shown` and
 // the value (check_steel's message).
 Steel read_steel_file(const std::filesystem::path& file, const std::string& shown);
@@ -20,7 +21,8 @@ void check_steel_from(const Steel& steel, const std::string& shown);
 // Writes `steel` in the layout kestrovan writes, atomically; a value the layout
 // cannot hold is an IoError. The layout keeps four significant digits of the
 // lengths and fitting parameters, three decimals of the composition and one of
-// Ac1.
+// Ac1; a steel with an Ac3 of its own gets it on a fifth line, at full
+// precision (which `morvane` without arguments does not read).
 void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown);
 std::string steel_file_text(const Steel& steel, const std::string& shown);
 // The same layout with every number at full precision (inputfile3_full_text).
