@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
       "  quench            a ramp at --quench-rate down to --quench-temperature\n"
       "Temperatures in degC (850, 850 C and 850 degC alike), rates in K/s or K/min, times in s, min or h; a rate "
       "and a time always carry their unit. The points are the corners and, between them, one point every --step "
-      "(1 K on ramps and 1 s on holds by default), written at full precision: morvane --schedule TEXT runs exactly "
+      "(1 K on ramps and 1 s on holds by default), written at full precision: morvane --schedule runs exactly "
       "these points.",
       "morvane-schedule"};
   std::string text, output, step_text;

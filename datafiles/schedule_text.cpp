@@ -47,7 +47,10 @@ class SegmentReader {
   }
 
   [[noreturn]] void fail(const std::string& why) const {
-    throw ScheduleTextError(source_, "segment " + std::to_string(number_) + " (\"" + std::string(text_) + "\"): " + why);
+    // Segments by their place; other texts (a step) by their words alone.
+    const std::string words = "\"" + std::string(text_) + "\"";
+    throw ScheduleTextError(source_, (number_ > 0 ? "segment " + std::to_string(number_) + " (" + words + ")" : words) +
+                                         ": " + why);
   }
 
   bool done() const { return next_ == tokens_.size(); }
