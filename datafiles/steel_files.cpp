@@ -1,10 +1,10 @@
-#include "steel_files.hpp"
+#include "datafiles/steel_files.hpp"
 
-#include "atomic_file.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "plausibility.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "model/plausibility.hpp"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
-#include "clip.hpp"
-#include "numtext.hpp"
+#include "model/clip.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,12 +8,12 @@
 // content -- a ValueError; threads the system refuses (a limit on processes or
 // memory) a RuntimeError that names the `threads` argument.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
-#include "fit.hpp"
-#include "io_error.hpp"
-#include "parallel.hpp"
-#include "version.hpp"
+#include "studies/fit.hpp"
+#include "datafiles/io_error.hpp"
+#include "studies/parallel.hpp"
+#include "generated/version.hpp"
 
 #include <pybind11/pybind11.h>
 

@@ -29,18 +29,18 @@
 // 0 when default_resolution() and front_start_halvings are the chosen setting.
 // The runs are deterministic: the same figures on any number of jobs.
 
-#include "atomic_file.hpp"
-#include "cli.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "networks.hpp"
-#include "numtext.hpp"
-#include "parallel.hpp"
-#include "resolve.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
-#include "carbon.hpp"
-#include "equilibrium.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "apps/frontend/cli.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "apps/frontend/networks.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/parallel.hpp"
+#include "model/resolve.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
+#include "carbon/carbon.hpp"
+#include "carbon/equilibrium.hpp"
 
 #include <algorithm>
 #include <array>
