@@ -124,7 +124,7 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     rates = [row["rate_K_per_s"] for row in rows]
     hardness = all("hardness_HV" in row for row in rows)
     if hardness:
-        fig, (axes, hv_axes) = plt.subplots(2, 1, figsize=(8, 8), sharex=not time_form,
+        fig, (axes, hv_axes) = plt.subplots(2, 1, figsize=(8, 8), sharex=True,
                                             gridspec_kw={"height_ratios": [3, 1]})
     else:
         fig, axes = plt.subplots(figsize=(8, 5.8))
@@ -199,10 +199,31 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     axes.legend(loc="upper right" if time_form else "upper left", fontsize=9, framealpha=0.9)
 
     if hardness:
-        hv_axes.plot(rates, [row["hardness_HV"] for row in rows], color="black", marker="s", markersize=3)
+        # Under the time form each rate's hardness stands at its time from
+        # 20 degC to the peak, on the time axis above; otherwise at its rate.
+        top_C = peak if peak is not None else 1000.0
+        hv_x = [where(rate, top_C)[0] for rate in rates]
+        hv = [row["hardness_HV"] for row in rows]
+        hv_axes.plot(hv_x, hv, color="black", marker="s", markersize=3)
         hv_axes.set_xscale("log")
-        hv_axes.set_xlabel("Heating rate / K s$^{-1}$")
+        hv_axes.set_xlabel("Time from 20 \u00b0C to the peak / s" if time_form else "Heating rate / K s$^{-1}$")
+        if time_form:
+            axes.set_xlabel("Time from 20 \u00b0C / s")
+            axes.tick_params(labelbottom=True)
+        else:
+            axes.tick_params(labelbottom=False)  # the rate axis is the panel's below
+            axes.set_xlabel("")
         hv_axes.set_ylabel("HV after a\nwater quench")
+        # At least 100 HV of axis: a few HV of difference is no change worth
+        # a full panel.
+        low, high = min(hv), max(hv)
+        if high - low < 100.0:
+            middle = 0.5 * (low + high)
+            low, high = middle - 50.0, middle + 50.0
+        else:
+            margin = 0.08 * (high - low)
+            low, high = low - margin, high + margin
+        hv_axes.set_ylim(low, high)
         hv_axes.grid(True, which="both", alpha=0.3)
     default = "Continuous heating" + (", time form" if time_form else "")
     axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default),

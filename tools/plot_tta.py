@@ -81,8 +81,13 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
 
     rows = sorted(rows, key=lambda row: row["hold_C"])
     positive = [row[c] for row in rows for c, *_ in CURVES if row[c] is not None and row[c] > 0.0]
-    right = max(positive + [longest or 1.0]) * 3.0
-    left = min(positive + [right / 1e6]) / 3.0
+    # The axis ends just past the last event (a level not reached within a
+    # hold is one the hold's equilibrium does not allow, which no longer axis
+    # would show); the longest hold sets it only where no level was reached.
+    right = max(positive if positive else [longest or 1.0]) * 3.0
+    # At least three decades, the open markers of levels passed on heating at
+    # the left edge, just before the first event.
+    left = min(positive + [right / 1e3]) / 3.0
     hardness = all("hardness_HV" in row for row in rows)
     if hardness:
         fig, (axes, hv_axes) = plt.subplots(1, 2, figsize=(10.5, 6), sharey=True,
