@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draw a continuous-heating transformation diagram written by morvane-cht.
 
-Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 C] [--ac3 C] [--composition C,Si,Mn,Cr,Ni,Mo,V]
-                   [--peak C] [--hold S] [--equilibrium SOURCE] [--time-form] [--title T]
+Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+                   [--peak DEGC] [--hold S] [--equilibrium SOURCE] [--time-form] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-cht --csv ('-' reads it from standard input),
 with the header rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,
@@ -242,12 +242,12 @@ def main(argv):
                                      description="Draw the continuous-heating diagram of morvane-cht --csv.")
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
-    parser.add_argument("--ac1", type=float, help="Ac1 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
-    parser.add_argument("--peak", type=float, help="peak temperature of the schedule, degC")
-    parser.add_argument("--hold", type=float, help="hold at the peak, s")
+    parser.add_argument("--peak", type=float, metavar="DEGC", help="peak temperature of the schedule, degC")
+    parser.add_argument("--hold", type=float, metavar="S", help="hold at the peak, s")
     parser.add_argument("--title", default="", help="title in place of the composition")
-    parser.add_argument("--ac3", type=float, help="equilibrium Ac3 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--time-form", action="store_true",
                         help="temperature against log time from 20 degC, with lines of constant heating rate")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draw an isothermal austenitisation diagram written by morvane-tta.
 
-Usage: plot_tta.py DIAGRAM.csv OUT.png [--ac1 C] [--ac3 C] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+Usage: plot_tta.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
                    [--rate K/S] [--longest-hold S] [--equilibrium SOURCE] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-tta -o ('-' reads it from standard input),
@@ -159,11 +159,11 @@ def main(argv):
                                      description="Draw the isothermal austenitisation diagram of morvane-tta -o.")
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
-    parser.add_argument("--ac1", type=float, help="Ac1 of the steel, degC, marked on the diagram")
-    parser.add_argument("--ac3", type=float, help="equilibrium Ac3 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
-    parser.add_argument("--rate", type=float, help="heating rate to the hold, K/s")
-    parser.add_argument("--longest-hold", type=float, help="longest hold, s")
+    parser.add_argument("--rate", type=float, metavar="K/S", help="heating rate to the hold, K/s")
+    parser.add_argument("--longest-hold", type=float, metavar="S", help="longest hold, s")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
