@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 #include "carbon/phase_diagram.hpp"
 
 namespace austenite {

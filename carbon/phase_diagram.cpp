@@ -3,9 +3,9 @@
 
 #include "carbon/phase_diagram.hpp"
 
-#include "carbon.hpp"
-#include "equilibrium.hpp"
-#include "numtext.hpp"
+#include "carbon/carbon.hpp"
+#include "carbon/equilibrium.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

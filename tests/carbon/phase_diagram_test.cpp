@@ -3,8 +3,8 @@
 
 #include "carbon/phase_diagram.hpp"
 
-#include "carbon.hpp"
-#include "equilibrium.hpp"
+#include "carbon/carbon.hpp"
+#include "carbon/equilibrium.hpp"
 
 #include <gtest/gtest.h>
 
