@@ -18,6 +18,7 @@
 #include "model/constants.hpp"
 #include "numtext/numtext.hpp"
 #include "model/run_bytes.hpp"
+#include "model/run_equilibrium.hpp"
 
 #include <bit>
 #include <cmath>
@@ -159,17 +160,6 @@ std::uint64_t fingerprint(const Network& network) {
   return fnv1a64(w.bytes());
 }
 
-std::uint64_t fingerprint(const EquilibriumTable* table) {
-  if (table == nullptr) return 0;
-  ByteWriter w;
-  const auto& c = table->columns();
-  for (const auto* column : {&c.temperature_C, &c.austenite_fraction, &c.c_gamma_alpha, &c.c_gamma_theta, &c.c_alpha_gamma}) {
-    w.u64(column->size());
-    for (double x : *column) w.f64(x);
-  }
-  return fnv1a64(w.bytes()) | 1U;  // never 0, the built-in fits' mark
-}
-
 bool same_steel(const ModelState& a, const ModelState& b) {
   for (std::size_t k = 0; k < a.comp.size(); ++k)
     if (!same_bits(a.comp[k], b.comp[k])) return false;
@@ -277,12 +267,9 @@ NetworkSource NetworkSource::lazy(NetworkLoader loader) {
 }
 
 double equilibrium_cap(const Steel& steel, double temp) {
-  if (!steel.equilibrium) {
-    std::array<double, 8> comp{};
-    for (int k = 0; k < 7; ++k) comp[k] = steel.composition[k];
-    return evaleqvaus(comp, temp, steel.ac1);
-  }
-  return temp < steel.ac1 ? 0.0 : steel.equilibrium->austenite_fraction(temp);
+  std::array<double, 8> comp{};
+  for (int k = 0; k < 7; ++k) comp[k] = steel.composition[k];
+  return RunEquilibrium(steel).cap(comp, temp, steel.ac1);
 }
 
 std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
@@ -290,8 +277,9 @@ std::string final_message(double austenite) { return ".......Final Vaus=  " + fr
 class Run::Walk final : private FractionSumListener {
  public:
   Walk(const Steel& steel, NetworkSource network, EventSink* events)
-      : events_(events), equilibrium_(steel.equilibrium) {
+      : events_(events) {
     check_steel(steel);
+    equilibrium_ = RunEquilibrium(steel);
     ModelState& s = s_;
     s.ctrl = 0;
     s.time = 0.0;
@@ -356,7 +344,7 @@ class Run::Walk final : private FractionSumListener {
     call_volfrac(tempk);
     phase_ = Phase::end_of_run;
     return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached,
-                 austenite::austenite_carbon(s.comp[0], s.vaus, s.vper)};
+                 austenite::austenite_carbon(s.comp[0], s.vaus, s.vper), ferrite_massive_};
   }
 
   bool finished() const { return phase_ == Phase::end_of_run; }
@@ -384,7 +372,7 @@ class Run::Walk final : private FractionSumListener {
   void set_repeat_shortcuts(bool on) { repeat_shortcuts_ = on; }
 
   void write_state(ByteWriter& out) const {
-    out.u64(fingerprint(equilibrium_.get()));
+    out.u64(equilibrium_.fingerprint());
     SaveFields io{out};
     visit(io, *this);
     out.i64(static_cast<int>(phase_));
@@ -395,7 +383,7 @@ class Run::Walk final : private FractionSumListener {
 
   // Over a walk just made from the steel and network passed in.
   void read_state(ByteReader& in) {
-    if (in.u64() != fingerprint(equilibrium_.get())) {
+    if (in.u64() != equilibrium_.fingerprint()) {
       throw RunBytesError("saved run: the steel's equilibrium is not the one the run was saved with");
     }
     const ModelState fresh = s_;
@@ -457,6 +445,7 @@ class Run::Walk final : private FractionSumListener {
     for (auto& x : w.network_.composition_sum) io.f64(x);
     io.i32(w.network_.ctrl);
     io.flag(w.third_stage_first_interval_), io.i64(w.substeps_), io.f64(w.part_start_);
+    io.flag(w.ferrite_massive_);
     io.flag(w.diffusion_known_);
     auto& d = w.diffusion_;
     io.f64(d.tempk), io.f64(d.causcem), io.f64(d.causfer), io.f64(d.cferinf), io.f64(d.diffcm), io.f64(d.diffm);
@@ -477,7 +466,7 @@ class Run::Walk final : private FractionSumListener {
 
   State state_now() const {
     return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage(),
-                 austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper)};
+                 austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper), ferrite_massive_};
   }
 
   // True when volfrac_repeat served the call (the fractions only repeated).
@@ -655,8 +644,10 @@ class Run::Walk final : private FractionSumListener {
   const Diffusion& interface_diffusion() {
     ModelState& s = s_;
     if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
-      getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
-      if (equilibrium_) equilibrium_->interface_carbon(s.tempk - constants::zerokelvin, s.causcem, s.causfer, s.cferinf);
+      // The austenite growing into ferrite: the model's fixed carbon, or the
+      // line of the steel's diagram or table.
+      double caus = s.caus;
+      equilibrium_.interface_carbon(s.tempk, s.causcem, s.causfer, s.cferinf, caus);
       s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
       diffusion_known_ = true;
       diffusion_.tempk = s.tempk;
@@ -666,7 +657,7 @@ class Run::Walk final : private FractionSumListener {
       diffusion_.diffcm = s.diffcm;
       diffusion_.diffm = s.diffcm / cm2_per_m2;
       diffusion_.cementite_drive = std::fabs((s.causcem - s.causfer) / (s.causfer - s.cferinf));
-      diffusion_.ferrite_drive = std::fabs((s.caus - s.causfer) / (s.causfer - s.cferinf));
+      diffusion_.ferrite_drive = std::fabs((caus - s.causfer) / (s.causfer - s.cferinf));
     } else {
       s.causcem = diffusion_.causcem;
       s.causfer = diffusion_.causfer;
@@ -697,10 +688,17 @@ class Run::Walk final : private FractionSumListener {
 
   // The cap of the second and third stages, at the interval's starting
   // temperature: the built-in lever rule, or the steel's table at and above Ac1.
-  double equilibrium_fraction() const {
-    const ModelState& s = s_;
-    if (!equilibrium_) return evaleqvaus(s.comp, s.temp, s.ae1);
-    return s.temp < s.ae1 ? 0.0 : equilibrium_->austenite_fraction(s.temp);
+  double equilibrium_fraction() const { return equilibrium_.cap(s_.comp, s_.temp, s_.ae1); }
+
+  // Past the Ae3 of its own composition ferrite cannot exist: under the
+  // steel's diagram or a table, the ferrite left turns to austenite without
+  // diffusion (massively) within the sub-step that first lies above it. The
+  // change is bounded by what is left: the front goes to the ferrite
+  // half-thickness and no further, and the fractions follow from it as from
+  // any front.
+  bool ferrite_unstable(double tempk) const {
+    const auto ae3 = equilibrium_.ferrite_ae3();
+    return ae3 && tempk - constants::zerokelvin > *ae3;
   }
 
   // Austenite grows in the pearlite lamellae, front rint1 up to leut. Every
@@ -789,6 +787,12 @@ class Run::Walk final : private FractionSumListener {
     // the front itself, and the last one is kept with them.
     VelocityInputs known;
     substep([&] {
+      if (ferrite_unstable(s.tempk)) {
+        s.vint = 0.0;
+        s.rint2 = s.bigr;
+        ferrite_massive_ = true;
+        return;
+      }
       if (!known.same(s.tempk, s.vaus, s.rint2)) {
         if (s.vaus >= s.eqvaus) {
           s.vint = 0.0;
@@ -807,27 +811,11 @@ class Run::Walk final : private FractionSumListener {
     }
   }
 
-  // The steel's equilibrium table, shared by the copies of the run (and by
-  // every run of a batch on its table): assigned again only when it is
-  // another table, for the reason EvgvolMemory's handles are.
-  class TableHandle {
-   public:
-    explicit TableHandle(std::shared_ptr<const EquilibriumTable> table) : table_(std::move(table)) {}
-    TableHandle(const TableHandle&) = default;
-    TableHandle& operator=(const TableHandle& other) {
-      if (table_ != other.table_) table_ = other.table_;
-      return *this;
-    }
-    const EquilibriumTable* get() const { return table_.get(); }
-    const EquilibriumTable* operator->() const { return table_.get(); }
-    explicit operator bool() const { return table_ != nullptr; }
-
-   private:
-    std::shared_ptr<const EquilibriumTable> table_;
-  };
-
   EventSink* events_;
-  TableHandle equilibrium_;  // null: the built-in fits
+  // The built-in fits, the steel's diagram or its table; shared by the copies
+  // of the run (and by every run of a batch on one table).
+  RunEquilibrium equilibrium_;
+  bool ferrite_massive_ = false;  // the ferrite left turned without diffusion
   ModelState s_;
   VolfracMemory volfrac_memory_;
   EvgvolMemory network_;
