@@ -293,7 +293,8 @@ State ResolvedRun::walk_to(double time, double temperature) {
     ++substepped_;
     const State state = run_.feed(t1, temp1);
     double cut = 1.0;
-    const double worst = judge(before_.stage_report(), run_.stage_report(), seconds, cut);
+    const StageReport after = run_.stage_report();
+    const double worst = judge(before_.stage_report(), after, seconds, cut);
     // An interval is kept when it meets the criteria; when it is as short as
     // matters in its stage; and when cutting it did not help (a jump of the
     // model's own, such as the last of the pearlite counted as transformed,
@@ -317,7 +318,7 @@ State ResolvedRun::walk_to(double time, double temperature) {
         step_s_ = seconds * growth;
         if (held_back && growth >= 1.0) step_s_ = std::max(step_s_, planned_s);
       }
-      const double arrival = time_to_stage_end(run_.stage_report());
+      const double arrival = time_to_stage_end(after);
       if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * tol);
       if (last) return state;
     } else {
