@@ -98,10 +98,12 @@ Walk::Walk(const Steel& steel, NetworkSource network, EventSink* events)
 }
 
 State Walk::feed(double time, double temperature) {
-  if (finished_) throw std::logic_error("a run that has finished takes no more points");
+  if (finished_) throw KindError<std::logic_error>(ErrorKind::out_of_order, "a run that has finished takes no more points");
   if (!(time >= 0.0)) {
-    throw std::logic_error("schedule point at " + free_number(time) +
-                           " s: times of a schedule are not negative (a negative time only ends a schedule file)");
+    throw KindError<std::logic_error>(ErrorKind::out_of_order,
+                                      "schedule point at " + free_number(time) +
+                                          " s: times of a schedule are not negative (a negative time only ends "
+                                          "a schedule file)");
   }
   s_.nexttime = time;
   s_.nexttemp = temperature;
@@ -120,7 +122,7 @@ void Walk::process_interval() {
 }
 
 State Walk::finish() {
-  if (finished_) throw std::logic_error("a run finishes once");
+  if (finished_) throw KindError<std::logic_error>(ErrorKind::out_of_order, "a run finishes once");
   const Stage stage_reached = stage_;
   ModelState& s = s_;
   emit(EventKind::end_of_schedule, end_text);

@@ -6,7 +6,7 @@
 #include "datafiles/default_network.hpp"
 #include "model/engine.hpp"
 #include "model/stage.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
