@@ -14,7 +14,7 @@
 #include "networks.hpp"
 #include "quench.hpp"
 #include "resolve.hpp"
-#include "results_csv.hpp"
+#include "studies/columns.hpp"
 
 #include <filesystem>
 #include <optional>
