@@ -19,6 +19,9 @@ constexpr ColumnKind num = ColumnKind::number;
 constexpr ColumnKind txt = ColumnKind::text;
 constexpr const char* fraction = "volume fraction";
 
+// A stage as its name, coded by its index in the stage table.
+ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), static_cast<int>(stage)); }
+
 // Per point of a run: what `morvane --csv` writes, and the Python arrays and C
 // getters of a run.
 constexpr std::array<OutputColumn<State>, 7> state_table{{
@@ -27,7 +30,7 @@ constexpr std::array<OutputColumn<State>, 7> state_table{{
     {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
     {"pearlite", fraction, "pearlite", num, results, [](const State& s) { return number_field(s.pearlite); }},
     {"ferrite", fraction, "ferrite", num, results, [](const State& s) { return number_field(s.ferrite); }},
-    {"stage", "", "stage", txt, results, [](const State& s) { return text_field(stage_name(s.stage)); }},
+    {"stage", "", "stage", txt, results, [](const State& s) { return stage_field(s.stage); }},
     {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, carbon,
      [](const State& s) { return number_field(s.austenite_carbon); }},
 }};
@@ -48,7 +51,7 @@ constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
     {"austenite", fraction, "austenite", num, final, [](const HistoryResult& r) { return number_field(r.final.austenite); }},
     {"pearlite", fraction, "pearlite", num, final, [](const HistoryResult& r) { return number_field(r.final.pearlite); }},
     {"ferrite", fraction, "ferrite", num, final, [](const HistoryResult& r) { return number_field(r.final.ferrite); }},
-    {"stage", "", "stage", txt, final, [](const HistoryResult& r) { return text_field(stage_name(r.final.stage)); }},
+    {"stage", "", "stage", txt, final, [](const HistoryResult& r) { return stage_field(r.final.stage); }},
     {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, detail,
      [](const HistoryResult& r) { return number_field(r.final.austenite_carbon); }},
     {"T_1_C", "degC", "T_1", num, detail,

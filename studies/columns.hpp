@@ -44,18 +44,21 @@ struct TtaRow;
 struct QuenchResult;
 
 // One field of a row: a number, an empty number field (a level never reached;
-// NaN in HDF5 and Python), or a text.
+// NaN in HDF5 and Python), or a text. A text of a fixed list (a stage) has its
+// index in that list as its code, which Python's arrays hold in its place.
 struct ColumnValue {
   enum class Is { number, empty, text };
   Is is = Is::number;
   double number = 0.0;
   std::string_view text;
+  int code = -1;
 };
 inline ColumnValue number_field(double value) { return {ColumnValue::Is::number, value, {}}; }
 inline ColumnValue number_field(const std::optional<double>& value) {
   return value ? number_field(*value) : ColumnValue{ColumnValue::Is::empty, 0.0, {}};
 }
 inline ColumnValue text_field(std::string_view value) { return {ColumnValue::Is::text, 0.0, value}; }
+inline ColumnValue text_field(std::string_view value, int code) { return {ColumnValue::Is::text, 0.0, value, code}; }
 
 // The files a column stands in (bits; a row may be in several).
 namespace column_set {
