@@ -1,11 +1,11 @@
-#include "shards.hpp"
+#include "datafiles/shards.hpp"
 
-#include "column_table.hpp"
+#include "datafiles/column_table.hpp"
 
-#include "atomic_file.hpp"
-#include "csv.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <algorithm>
 #include <optional>

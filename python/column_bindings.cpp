@@ -3,7 +3,7 @@
 // column, in the files' order; `files` the names of the column sets it stands
 // in. The package takes its column names and array names from it.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
 #include "studies/batch.hpp"
 #include "studies/cht.hpp"

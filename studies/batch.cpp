@@ -1,9 +1,9 @@
-#include "batch.hpp"
+#include "studies/batch.hpp"
 
+#include "numtext/numtext.hpp"
+#include "model/schedule.hpp"
 #include "datafiles/csv.hpp"
 #include "studies/columns.hpp"
-#include "numtext.hpp"
-#include "schedule.hpp"
 
 #include <algorithm>
 #include <condition_variable>

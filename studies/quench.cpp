@@ -1,8 +1,8 @@
-#include "quench.hpp"
+#include "studies/quench.hpp"
 
-#include "csv.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
 #include "studies/columns.hpp"
-#include "numtext.hpp"
 
 #include <algorithm>
 #include <cmath>
