@@ -1,8 +1,9 @@
 #pragma once
 // What the walk keeps so as not to form a value twice: the interface carbon
 // and diffusivity of the last sub-step temperature, the inputs of the last
-// front velocity and the fronts and fractions a sub-step found. None changes a bit of a result; tests hold the walk to
-// that. Inside the model library only.
+// front velocity and the fronts and fractions a sub-step found. None changes
+// a bit of a result; tests hold the walk to that. Inside the model library
+// only.
 
 #include "carbon/equilibrium.hpp"
 
