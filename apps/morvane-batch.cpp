@@ -13,20 +13,9 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-using namespace austenite;
-
-// Two paths that name one file (or would, once created).
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
+  using namespace austenite;
   CLI::App app{
       "Runs the model on many thermal histories at once, on every core.\n\n"
       "Reads HISTORIES.csv, with the columns id,time_s,temperature_C (time in s, temperature in degC; further "
@@ -143,6 +132,13 @@ int main(int argc, char** argv) {
   return run_program(app, argc, argv, [&] {
     if (merge->parsed()) {
       if (!histories.empty() || !out.empty()) throw UsageError("merge takes only OUT.csv and the shard files");
+      std::vector<NamedFile> inputs;
+      for (const std::string& file : shards) {
+        inputs.push_back({"the shard " + file, file});
+        const std::string record = shard_record_path(file).string();
+        inputs.push_back({"the shard record " + record, record});
+      }
+      refuse_files_named_twice({{"OUT.csv " + merged, merged}}, inputs);
       std::vector<std::filesystem::path> paths(shards.begin(), shards.end());
       merge_shards(merged, paths);
       return exit_ok;
@@ -178,31 +174,6 @@ int main(int argc, char** argv) {
     }
     files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
     if (!errors.empty()) files.errors = errors;
-    if (same_file(files.out, files.histories)) throw UsageError("-o " + out + " would replace the histories file");
-    if (files.errors && same_file(*files.errors, files.out)) {
-      throw UsageError("--errors " + errors + " is the results file too: give them two names");
-    }
-    if (files.errors && same_file(*files.errors, files.histories)) {
-      throw UsageError("--errors " + errors + " would replace the histories file");
-    }
-    const auto table = [](const EquilibriumChoice& choice) {
-      return choice.table ? choice.table->string() : std::string();
-    };
-    const std::string network_dir = files.network.kind == NetworkChoice::Kind::folder
-                                        ? files.network.folder.string()
-                                        : files.network.kind == NetworkChoice::Kind::run_directory ? "." : "";
-    const auto network_file = [&](const char* name) {
-      return network_dir.empty() ? std::string() : (std::filesystem::path(network_dir) / name).string();
-    };
-    const std::string steel_file = files.steel ? steel : files.steels ? std::string() : std::string("inputfile3");
-    for (const NamedFile& output : {NamedFile{"-o " + out, out}, NamedFile{"--errors " + errors, errors}}) {
-      refuse_outputs_naming_inputs({output}, {{"HISTORIES.csv " + histories, histories},
-                                              {"the steel " + steel_file, steel_file},
-                                              {"--steels " + steels, steels},
-                                              {"--equilibrium", table(files.equilibrium)},
-                                              {"\"weightfile\"", network_file("weightfile")},
-                                              {"\"minmaxfile\"", network_file("minmaxfile")}});
-    }
     files.progress = standard_error_is_terminal();
     const BatchSummary summary = run_batch_files(files, std::cerr);
     return summary.failed > 0 ? exit_some_failed : exit_ok;

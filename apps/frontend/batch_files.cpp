@@ -1,5 +1,6 @@
 #include "batch_files.hpp"
 
+#include "apps/frontend/cli.hpp"
 #include "atomic_file.hpp"
 #include "column_table.hpp"
 #include "csv.hpp"
@@ -62,6 +63,34 @@ class SteelChoice {
     } else {
       f.add("builtin");
     }
+  }
+
+  // Every output of the batch (a shard's records too) against every other
+  // and every file it reads, the tables the steels file names among them.
+  void refuse_outputs_among_inputs(const BatchFiles& files) const {
+    std::vector<NamedFile> outputs{{"-o " + files.out.string(), files.out.string()}};
+    if (files.errors) outputs.push_back({"--errors " + files.errors->string(), files.errors->string()});
+    if (files.shard) {
+      for (std::size_t k = 0, given = outputs.size(); k < given; ++k) {
+        const std::string record = shard_record_path(outputs[k].path).string();
+        outputs.push_back({"the shard record " + record + " of " + outputs[k].shown, record});
+      }
+    }
+    std::vector<NamedFile> inputs{{"HISTORIES.csv " + files.histories.string(), files.histories.string()}};
+    if (table_) {
+      inputs.push_back({"--steels " + files.steels->string(), files.steels->string()});
+      for (const auto& file : table_->table_files()) {
+        inputs.push_back({"the equilibrium table " + file.string() + " of --steels " + files.steels->string(),
+                          file.string()});
+      }
+    } else {
+      const std::string file = files.steel ? files.steel->string() : std::string(inputfile_name);
+      inputs.push_back({(files.steel ? "--steel " : "the steel ") + file, file});
+    }
+    for (auto&& more : {network_files(files.network, "."), equilibrium_files(files.equilibrium)}) {
+      inputs.insert(inputs.end(), more.begin(), more.end());
+    }
+    refuse_files_named_twice(outputs, inputs);
   }
 
   void assign(BatchJob& job) const {
@@ -227,6 +256,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   refuse_directory(files.out);
   if (files.errors) refuse_directory(*files.errors);
   const SteelChoice steels(files);
+  steels.refuse_outputs_among_inputs(files);
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
   // The outputs first, so that one that cannot be written is known at once.

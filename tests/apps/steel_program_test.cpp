@@ -151,7 +151,7 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C22E " + lengths_um + table, "no source at hand gives the Ac3 of C22E"},
            Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3"},
            Case{"--grade C45E --ac3 800 " + lengths_um, "--ac3 is used only by --equilibrium-table"},
-           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
+           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "name one file: give each output a name of its own"},
            // Standard output carries the summary: "-" is no file name here.
            Case{"--grade C45E " + lengths_um + " --equilibrium-table - --ac3 790", "--equilibrium-table -: standard"},
        }) {
