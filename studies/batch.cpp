@@ -338,6 +338,26 @@ std::string quoted_field(const std::string& text) {
 }
 }  // namespace
 
+std::string settings_key(const BatchSettings& s) {
+  std::string key = s.points ? "points" : "final";
+  if (s.resolve) {
+    const Resolution& r = s.resolution;
+    key += " resolve " + csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " +
+           std::to_string(r.substeps) + " " + csv_number(r.tolerance) + " " + std::to_string(r.most_pieces) + " " +
+           std::to_string(r.most_intervals);
+  } else {
+    key += " no-resolve";
+  }
+  key += s.detail ? " detail" : " no-detail";
+  if (s.quench) {
+    key += " quench " + csv_number(s.quench->temperature_C) + " " + csv_number(s.quench->rate_K_per_h) + " " +
+           csv_number(s.quench->retained_austenite_HV);
+  } else {
+    key += " no-quench";
+  }
+  return key;
+}
+
 std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ',' + quoted_field(r.error); }
 
 std::string warning_row(const std::string& id, const std::string& message) {

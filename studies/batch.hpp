@@ -48,6 +48,12 @@ struct BatchSettings {
   std::optional<QuenchSettings> quench;
 };
 
+// Every setting that changes a result, as text with its numbers to the last
+// bit: what the fingerprint of a shard's study holds of the settings, so that
+// shards run with other values do not merge. A setting added above that
+// changes what a history gives goes in here too.
+std::string settings_key(const BatchSettings& settings);
+
 // What a run went through on the way to its final state.
 struct FinalDetail {
   // deg C, where the austenite first reached 1 %, 50 % and 99 %, interpolated

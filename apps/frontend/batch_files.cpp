@@ -281,12 +281,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     steels.fingerprint(f, files);
     f.add("network");
     f.add(std::string_view(reinterpret_cast<const char*>(network.get()), sizeof(Network)));
-    f.add(files.final_only ? "final" : "points");
-    f.add(files.resolve ? "resolve" : "no-resolve");
-    if (files.resolve) {
-      const Resolution& r = settings.resolution;
-      f.add(csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " + std::to_string(r.substeps));
-    }
+    f.add(files.layout == HistoryLayout::wide ? "wide" : "long");
+    f.add(settings_key(settings));
     f.add("shards " + std::to_string(files.shard->n));
     return f.hex();
   };

@@ -529,6 +529,25 @@ TEST_F(BatchStudy, ShardsKnowWhatTheyAre) {
   }
 }
 
+// Every option that changes a result is of the study: a shard run with another
+// value of any of them does not merge with the others, while the same options
+// (given in another order) do.
+TEST_F(BatchStudy, ShardsOfOtherResultOptionsDoNotMerge) {
+  const std::string base = "--final --quench";
+  run(base + " --quench-temperature 20 --quench-rate 300 -o p0.csv --shard 0/2");
+  run("--quench-rate 300 --final --quench -o p1.csv --shard 1/2 --threads 3");
+  const Ran same = batch(dir, "merge whole.csv p0.csv p1.csv");
+  EXPECT_EQ(same.status, 0) << same.err;
+  for (const std::string other : {"--resolve-tol 0.01", "--quench-rate 100", "--quench-temperature 50",
+                                  "--no-resolve"}) {
+    run(base + " " + other + " -o q1.csv --shard 1/2");
+    const Ran ran = batch(dir, "merge bad.csv p0.csv q1.csv");
+    EXPECT_EQ(ran.status, 1) << other << ": " << ran.err;
+    EXPECT_NE(ran.err.find("other options"), std::string::npos) << other << ": " << ran.err;
+    EXPECT_FALSE(fs::exists(dir.file("bad.csv"))) << other;
+  }
+}
+
 // Histories the model cannot run fail alone, into the error file; the others
 // give what they give without them. Shards of the error file merge too.
 TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
