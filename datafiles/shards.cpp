@@ -282,6 +282,16 @@ void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const st
       throw IoError(name, "has the columns " + shown_token(names) + ", none of a batch's results (" + known[0] +
                               " or " + known[1] + ")");
     }
+    // Each column of the kind a batch writes: the id and the stage texts, the
+    // rest numbers (a column of texts where numbers belong is no batch's).
+    const std::vector<Column> expected = columns_of_header(names);
+    for (std::size_t c = 0; c < expected.size(); ++c) {
+      if (reader.columns()[c].kind != expected[c].kind) {
+        const auto kind = [](ColumnKind k) { return k == ColumnKind::text ? "texts" : "numbers"; };
+        throw IoError(name, "column " + expected[c].name + " holds " + kind(reader.columns()[c].kind) +
+                                " where a batch's results have " + kind(expected[c].kind));
+      }
+    }
     if (!table) {
       header = names;
       header_from = name;

@@ -3,6 +3,7 @@
 // every kind, and interruption.
 
 #include "quench.hpp"
+#include "datafiles/column_table.hpp"
 #include "steel_files.hpp"
 #include "csv.hpp"
 #include "numtext.hpp"
@@ -527,6 +528,36 @@ TEST_F(BatchStudy, ShardsKnowWhatTheyAre) {
     for (const auto& part : c.says) EXPECT_NE(ran.err.find(part), std::string::npos) << c.shards << ": " << ran.err;
     EXPECT_FALSE(fs::exists(dir.file("bad.csv"))) << c.shards;
   }
+}
+
+// One long id among many short ones in an HDF5 table: the table's memory grows
+// with the ids themselves, not with the rows times the longest (which took
+// 1.5 GB for one 8 KB id among 65,536 short ones), so the run fits under a
+// limit of 400 MB of address space, and the id comes back whole.
+TEST(BatchProgram, ALongIdInAnHdf5TableTakesItsOwnRoom) {
+  ScratchDir dir;
+  fs::copy_file(steel_c045, dir.file("inputfile3"));
+  std::string histories = "id,time_s,temperature_C\n";
+  for (int k = 0; k < 65536; ++k) {
+    const std::string id = std::string(1, 'c').append(std::to_string(k));
+    histories += id + ",0,20\n" + id + ",1,25.5\n";
+  }
+  const std::string long_id(8192, 'L');
+  histories += long_id + ",0,20\n" + long_id + ",1,25\n";
+  dir.write("h.csv", histories);
+  Command c;
+  c.exe = "/bin/sh";
+  c.args = {"-c", "ulimit -v 400000 && exec '" + std::string(MORVANE_BATCH_EXE) +
+                      "' h.csv --final -o t.h5 --threads 2 --steel inputfile3 --network default --no-resolve"};
+  c.dir = dir.path();
+  c.time_limit_s = 120;
+  const ProgramRun ran = testing::run(c);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  ColumnTableReader reader(dir.file("t.h5"), "t.h5");
+  ASSERT_EQ(reader.rows(), 65537u);
+  ColumnBlock block(reader.columns());
+  reader.read(65536, 1, block);
+  EXPECT_EQ(block.texts(0).front(), long_id);
 }
 
 // Every option that changes a result is of the study: a shard run with another
