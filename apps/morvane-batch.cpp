@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   CLI::Option* no_resolve_flag =
       app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
   add_resolve_tol_option(app, files.resolution)->excludes(no_resolve_flag);
-  app.add_option("--errors", errors, "Write the failed histories to FILE: id,error, and each history's warnings as id,\"warning: ...\" "
+  app.add_option("--errors", errors, "Write the failed histories and each history's warnings to FILE: id,kind,message, the kind "
+                 "error or warning "
                  "(default: the failures on standard error)")
       ->type_name("FILE");
 
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
                    "--equilibrium c45-equilibrium.csv\n"
                    "  morvane-batch nodes.csv -o part-007.csv --network default --shard 7/100\n"
                    "  morvane-batch merge austenite.csv part-*.csv\n\n"
-                   "Exit status 3: every history ran but some failed (they are reported).");
+                   "Exit status 3: every history ran but some failed (they are reported); 1 when none could be run (the first "
+                   "failures are said, and neither OUT.csv nor the --errors file is replaced).");
   return run_program(app, argc, argv, [&] {
     if (merge->parsed()) {
       if (!histories.empty() || !out.empty()) throw UsageError("merge takes only OUT.csv and the shard files");

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
       }
     }
-    std::vector<NamedFile> inputs{{"the steel " + steel_file, steel_file}};
+    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file}};
     for (auto&& more : {network_files(choice, "."), equilibrium_files(equilibrium_choice)}) {
       inputs.insert(inputs.end(), more.begin(), more.end());
     }

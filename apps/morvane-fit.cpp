@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     for (const std::string& file : curve_files) {
       if (file.empty()) throw UsageError("--curve needs a file name");
     }
-    std::vector<NamedFile> inputs{{"the steel " + steel_file, steel_file},
+    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file},
                                   {"--temperatures " + temperatures_file, temperatures_file}};
     for (const std::string& file : curve_files) inputs.push_back({"--curve " + file, file});
     for (auto&& more : {network_files(network_choice, "."), equilibrium_files(equilibrium_choice)}) {

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     options.threads =
         static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.holds.size()));
 
-    std::vector<NamedFile> inputs{{"the steel " + steel_file, steel_file}};
+    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file}};
     for (auto&& more : {network_files(choice, "."), equilibrium_files(equilibrium_choice)}) {
       inputs.insert(inputs.end(), more.begin(), more.end());
     }

@@ -301,10 +301,7 @@ bool same_existing_file(const std::filesystem::path& a, const std::filesystem::p
 std::optional<FileIdentity> file_identity(const std::filesystem::path& name) {
   if (name.empty() || name == "-") return std::nullopt;
   struct stat info {};
-  if (::stat(name.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
-    return FileIdentity{true, info.st_dev, info.st_ino, {}};
-  }
+  if (::stat(name.c_str(), &info) == 0) return FileIdentity{true, info.st_dev, info.st_ino, {}};
   if (errno != ENOENT) return std::nullopt;  // not to be read or written anyway: that error is said by the run
   std::filesystem::path target;
   try {

@@ -119,14 +119,13 @@ class ChildProcessGuard {
 // that does not exist yet, and "-", is never the same file as anything.
 bool same_existing_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// What a name stands for as a file a run reads or writes: a regular file that
-// is there by its device and inode (after links, so a hard link, a symbolic
-// link and another spelling of the path are all one file); a name not there
-// yet by the path an AtomicFile would create for it (a dangling link followed
-// to the name it would make, then absolute, with no ".", ".." or linked
-// folder in it). Nothing for an empty name, "-" and whatever is not a regular
-// file (a device, a FIFO, a directory): two outputs into /dev/null are not
-// one file written twice.
+// What a name stands for as a file a run reads or writes: a file that is there
+// (a device or a FIFO too) by its device and inode, after links, so that a
+// hard link, a symbolic link and another spelling of the path are all one
+// file; a name not there yet by the path an AtomicFile would create for it (a
+// dangling link followed to the name it would make, then absolute, with no
+// ".", ".." or linked folder in it). Nothing for an empty name and for "-"
+// (standard input or output, which the caller tells apart).
 struct FileIdentity {
   bool exists = false;
   dev_t device = 0;

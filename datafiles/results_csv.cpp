@@ -30,6 +30,6 @@ std::string batch_final_header(bool detail, bool quench) {
   return batch_final_header() + (detail ? ",austenite_carbon_wt,T_1_C,T_50_C,T_99_C,time_above_ac1_s" : "") +
          (quench ? ",martensite,retained_austenite,hardness_HV" : "");
 }
-std::string batch_errors_header() { return "id,error"; }
+std::string batch_errors_header() { return "id,kind,message"; }
 
 }  // namespace austenite

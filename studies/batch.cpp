@@ -358,10 +358,10 @@ std::string settings_key(const BatchSettings& s) {
   return key;
 }
 
-std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ',' + quoted_field(r.error); }
+std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ",error," + quoted_field(r.error); }
 
 std::string warning_row(const std::string& id, const std::string& message) {
-  return csv_field(id) + ',' + quoted_field("warning: " + message);
+  return csv_field(id) + ",warning," + quoted_field(message);
 }
 
 }  // namespace austenite

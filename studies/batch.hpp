@@ -148,10 +148,11 @@ std::vector<std::optional<double>> final_numbers(const HistoryResult& result);
 void add_points_columns(ColumnBlock& block, const HistoryResult& result);
 void add_final_columns(ColumnBlock& block, const HistoryResult& result);
 
-// The error file: "id,error", one row per failed history, the message in
-// double quotes (a quote within it doubled), since it may hold commas.
+// The error file: "id,kind,message", a row "id,error,..." per failed history
+// and a row "id,warning,..." per warning of a history, the message in double
+// quotes (a quote within it doubled), since it may hold commas.
 std::string error_row(const HistoryResult& result);
-// A warning of a history in the error file: id,"warning: the message".
+// A warning of a history in the error file: id,warning,"the message".
 std::string warning_row(const std::string& id, const std::string& message);
 
 }  // namespace austenite

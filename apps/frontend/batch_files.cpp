@@ -335,6 +335,11 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   summary.histories = range.end - range.first;
   Progress progress(summary.histories, "histories", std::cerr, files.progress);
   WarningsByKind warned;
+  // While no history is done, the first failures of those in the error file,
+  // to be said on `messages` should none be done at all (the file is then
+  // not written).
+  constexpr std::size_t failures_kept = 10;
+  std::vector<std::string> first_failures;
   const auto done = [&](HistoryResult& result) {
     if (!result.warnings.empty()) {
       ++summary.warned;
@@ -355,6 +360,9 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       ++summary.failed;
       if (errors) {
         errors->stream() << error_row(result) << '\n';
+        if (summary.done == 0 && first_failures.size() < failures_kept) {
+          first_failures.push_back("history " + shown_token(result.id) + ": " + result.error);
+        }
       } else {
         progress.clear();
         messages << files.program << ": history " << shown_token(result.id) << ": " << result.error << '\n';
@@ -383,11 +391,23 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   stream_batch(next, done, network, settings, files.threads, 0, prepare);
   progress.finish();
 
-  if (table) table->close();
-  commit_together({&out, errors ? &*errors : nullptr});
-  if (files.shard) {
-    write_shard_record(files.out, *files.shard, study);
-    if (files.errors) write_shard_record(*files.errors, *files.shard, study);
+  // Nothing computed, nothing replaced: an earlier results file is worth more
+  // than an empty table. A shard is written all the same: it is its study's
+  // block, failures and all, which merge needs.
+  const bool none_done = summary.histories > 0 && summary.done == 0 && !files.shard;
+  if (!none_done) {
+    if (table) table->close();
+    commit_together({&out, errors ? &*errors : nullptr});
+    if (files.shard) {
+      write_shard_record(files.out, *files.shard, study);
+      if (files.errors) write_shard_record(*files.errors, *files.shard, study);
+    }
+  } else {
+    for (const std::string& line : first_failures) messages << files.program << ": " << line << '\n';
+    if (summary.failed > static_cast<long>(first_failures.size()) && !first_failures.empty()) {
+      messages << files.program << ": ... and " << summary.failed - static_cast<long>(first_failures.size())
+               << " more\n";
+    }
   }
   for (const std::string& line : warned.lines()) messages << files.program << ": warning: " << line << '\n';
   messages << files.program << ": " << total << (total == 1 ? " history read, " : " histories read, ");
@@ -395,6 +415,13 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     messages << summary.histories << " in shard " << files.shard->k << "/" << files.shard->n << ", ";
   }
   messages << summary.done << " done, " << summary.failed << " failed, " << summary.warned << " warned";
+  if (none_done) {
+    messages << "; the messages are above\n";
+    throw IoError(files.out.string(), std::string("is left as it was") +
+                                          (files.errors ? ", as is " + files.errors->string() : std::string()) +
+                                          ": none of the " + std::to_string(summary.histories) +
+                                          (summary.histories == 1 ? " history" : " histories") + " could be run");
+  }
   if (summary.failed > 0 || summary.warned > 0) {
     messages << (files.errors ? "; the ids and messages are in " + files.errors->string()
                               : std::string("; the messages are above"));

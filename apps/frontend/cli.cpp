@@ -245,15 +245,16 @@ void refuse_files_named_twice(const std::vector<NamedFile>& outputs, const std::
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     const NamedFile& output = outputs[k];
     const std::optional<FileIdentity> identity = file_identity(output.path);
-    if (!identity) continue;
     for (std::size_t j = 0; j < k; ++j) {
-      if (file_identity(outputs[j].path) == identity) {
+      // "-" is standard output: two outputs there are one stream.
+      const bool both_standard_output = output.path == "-" && outputs[j].path == "-";
+      if (both_standard_output || (identity && file_identity(outputs[j].path) == identity)) {
         throw UsageError(outputs[j].shown + " and " + output.shown +
                          " name one file: give each output a name of its own");
       }
     }
     for (const NamedFile& input : inputs) {
-      if (file_identity(input.path) == identity) {
+      if (identity && file_identity(input.path) == identity) {
         throw UsageError(output.shown + " names an input too (" + input.shown +
                          "): an output must not replace what the run reads");
       }

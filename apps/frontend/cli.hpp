@@ -84,7 +84,8 @@ struct NamedFile {
 // one result over another or over what it reads. Files are compared by
 // identity (file_identity() of datafiles/atomic_file.hpp): a hard or symbolic
 // link, "./a" for "a" and a link to a name not yet there are all caught.
-// Standard output ("-"), devices and FIFOs are never one file with another.
+// "-" twice among the outputs is standard output twice; as an input it is
+// standard input, never one of the outputs.
 void refuse_files_named_twice(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
 
 struct EquilibriumChoice;

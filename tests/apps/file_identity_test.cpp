@@ -109,7 +109,7 @@ TEST(FileIdentity, EveryProgramRefusesOneFileNamedTwice) {
            Case{"ln -s s L", MORVANE_STEEL_EXE, "--grade C45E" + lengths + " -o s --equilibrium-table L",
                 "-o s and --equilibrium-table L name one file"},
            Case{"ln -s inputfile3 steel", EQTABLE_EXE, "steel --ac1 724 --ac3 790 -o inputfile3",
-                "-o inputfile3 names an input too (the steel steel)"},
+                "-o inputfile3 names an input too (INPUTFILE3 steel)"},
        }) {
     SCOPED_TRACE(c.exe + " " + c.args);
     ScratchDir dir;
@@ -125,13 +125,12 @@ TEST(FileIdentity, EveryProgramRefusesOneFileNamedTwice) {
   }
 }
 
-// Outputs that only look alike are still taken: two outputs into /dev/null,
-// and names that share a stem.
+// Outputs that only look alike are still taken: names that share a stem.
 TEST(FileIdentity, DistinctOutputsRun) {
   ScratchDir dir;
   lay_out(dir);
   const ProgramRun ran = shell(dir.path(), "exec '" + std::string(MORVANE_EXE) +
-                                               "' --network default --csv /dev/null --quench-csv /dev/null");
+                                               "' --network default --csv r.csv --quench-csv r.csv.quench");
   EXPECT_EQ(ran.status, 0) << ran.err;
   const ProgramRun batch = shell(dir.path(), "exec '" + std::string(MORVANE_BATCH_EXE) +
                                                  "' h.csv --steel inputfile3 --network default -o out.csv --errors "

@@ -438,7 +438,7 @@ TEST(ResultRows, FinalAndErrorRows) {
   r.peak_temperature_C = 900.25;
   EXPECT_EQ(final_row(r), "n7,120.5,900.25,0.75,0,0.25,ferrite");
   r.error = "s.csv line 3: spacing 0 \"m\", not positive";
-  EXPECT_EQ(error_row(r), "n7,\"s.csv line 3: spacing 0 \"\"m\"\", not positive\"");
+  EXPECT_EQ(error_row(r), "n7,error,\"s.csv line 3: spacing 0 \"\"m\"\", not positive\"");
 }
 
 TEST(Progress, LineShowsDoneTotalRateAndTimeLeft) {
