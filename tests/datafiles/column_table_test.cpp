@@ -129,6 +129,29 @@ TEST(ColumnTable, MergeRefusesTablesThatAreNoBatchs) {
   expect_refused(dir.file("out.h5"), {dir.file("p0.h5"), dir.file("q1.h5")}, "declares 17179869184 rows");
 }
 
+// An id in two shards is refused, named with the place it was first met (the
+// digests of the ids met are confirmed by reading the shards again), in
+// tables and in CSV alike; ids alike but for one byte are not one id.
+TEST(ColumnTable, MergeFindsAnIdInTwoShards) {
+  ScratchDir dir;
+  shard(dir.file("p0.h5"), {"a", "b", "ab"}, 0, 2);
+  shard(dir.file("p1.h5"), {"c", "ba", "b"}, 1, 2);
+  expect_refused(dir.file("out.h5"), {dir.file("p0.h5"), dir.file("p1.h5")},
+                 "p1.h5: row 3: id 'b' was met before, in " + dir.file("p0.h5").string() + " from row 2");
+  const std::string header = batch_final_header() + "\n";
+  const std::string row = ",10,900,1,0,0,ferrite\n";
+  dir.write("q0.csv", header + "a" + row + "b" + row + "ab" + row);
+  dir.write("q1.csv", header + "c" + row + "ba" + row + "\"b\"" + row);
+  write_shard_record(dir.file("q0.csv"), Shard{0, 2}, "0123456789abcdef");
+  write_shard_record(dir.file("q1.csv"), Shard{1, 2}, "0123456789abcdef");
+  expect_refused(dir.file("out.csv"), {dir.file("q1.csv"), dir.file("q0.csv")},
+                 "q1.csv: line 4: id 'b' was met before, in " + dir.file("q0.csv").string() + " from line 3");
+  dir.write("q1.csv", header + "c" + row + "ba" + row);
+  write_shard_record(dir.file("q1.csv"), Shard{1, 2}, "0123456789abcdef");
+  merge_shards(dir.file("out.csv"), {dir.file("q0.csv"), dir.file("q1.csv")});
+  EXPECT_EQ(read_file(dir.file("out.csv")), header + "a" + row + "b" + row + "ab" + row + "c" + row + "ba" + row);
+}
+
 // Under a limit on the size of files, as on a full disc: the writer's error
 // is an IoError, and the process ends cleanly through its handlers at exit
 // (before, the failed file stayed open in the library, whose closing of it at
