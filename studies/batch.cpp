@@ -171,8 +171,22 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
       // end the program.
       try {
         HistoryResult result = run_history(item.second, network, settings);
+        const std::size_t points = item.second.history.time_s.size();
         item.second = BatchJob{};  // its memory back before the next job
-        if (prepare) prepare(result);
+        try {
+          if (prepare) prepare(result);
+        } catch (const std::bad_alloc&) {
+          // The rows of one long history (a text of 10^9 bytes for 10^7
+          // points) that memory cannot hold fail that history, as its run
+          // would have: the others go on.
+          std::vector<State>().swap(result.points);
+          std::string().swap(result.text);
+          result.prepared.reset();
+          result.detail.reset();
+          result.quenched.reset();
+          result.error = "out of memory: the rows of its " + std::to_string(points) +
+                         " points need more memory than the system gives";
+        }
         const std::lock_guard lock(mutex);
         finished.emplace(item.first, std::move(result));
       } catch (...) {

@@ -109,7 +109,8 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 // time, while the histories run, and `done` on the calling thread only, so
 // that reading, running and writing overlap; `prepare`, where given, is called
 // on the thread that ran the history, right after it (to format its rows
-// there, say: any number of results at once). Jobs read but
+// there, say: any number of results at once; a std::bad_alloc of it fails
+// that history alone, "out of memory: the rows of its N points ..."). Jobs read but
 // not yet handed to `done` are held, at most `window` of them (0: 64 per
 // thread, so that a history much slower than the others does not leave the
 // threads idle), and beyond 2 * threads of them no more than
