@@ -7,8 +7,8 @@
 #include "datafiles/steel_files.hpp"
 #include "datafiles/steels.hpp"
 
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "datafiles/results_csv.hpp"
 #include "datafiles/shards.hpp"
 
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 #include <hdf5.h>
