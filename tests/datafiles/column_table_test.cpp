@@ -5,8 +5,8 @@
 
 #include "datafiles/column_table.hpp"
 #include "datafiles/io_error.hpp"
-#include "datafiles/results_csv.hpp"
 #include "datafiles/shards.hpp"
+#include "studies/columns.hpp"
 
 #include "tests/support/scratch.hpp"
 
@@ -25,11 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<Column> final_columns = columns_of_header(batch_final_header());
+const std::vector<Column> final_table = batch_final_columns(false, false);
 
 // A final table of `ids`, every number its row's place.
 void write_final(const fs::path& file, const std::vector<std::string>& ids,
-                 const std::vector<Column>& columns = final_columns) {
+                 const std::vector<Column>& columns = final_table) {
   ColumnTableWriter writer(file, file.string(), columns);
   ColumnBlock block(columns);
   for (std::size_t r = 0; r < ids.size(); ++r) {
@@ -85,14 +85,14 @@ TEST(ColumnTable, TextsComeBackAsWritten) {
 
 // A shard of HDF5 as merge would take it: the table and its record.
 void shard(const fs::path& file, const std::vector<std::string>& ids, long k, long n,
-           const std::vector<Column>& columns = final_columns) {
+           const std::vector<Column>& columns = final_table) {
   write_final(file, ids, columns);
   write_shard_record(file, Shard{k, n}, "0123456789abcdef");
 }
 
 void expect_refused(const fs::path& out, const std::vector<fs::path>& shards, const std::string& says) {
   try {
-    merge_shards(out, shards);
+    merge_shards(out, shards, batch_tables());
     ADD_FAILURE() << "merged";
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
@@ -107,7 +107,7 @@ TEST(ColumnTable, MergeRefusesTablesThatAreNoBatchs) {
   ScratchDir dir;
   shard(dir.file("p0.h5"), {"a", "b"}, 0, 2);
   // A column of numbers held as texts.
-  std::vector<Column> texts = final_columns;
+  std::vector<Column> texts = final_table;
   texts[1].kind = ColumnKind::text;
   shard(dir.file("p1.h5"), {"c"}, 1, 2, texts);
   expect_refused(dir.file("out.h5"), {dir.file("p0.h5"), dir.file("p1.h5")},
@@ -118,7 +118,7 @@ TEST(ColumnTable, MergeRefusesTablesThatAreNoBatchs) {
   {
     const hid_t f = H5Fopen(dir.file("q1.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     const hsize_t rows = hsize_t{1} << 34;
-    for (const Column& c : final_columns) {
+    for (const Column& c : final_table) {
       const hid_t set = H5Dopen2(f, c.name.c_str(), H5P_DEFAULT);
       ASSERT_GE(H5Dset_extent(set, &rows), 0);
       H5Dclose(set);
@@ -148,7 +148,7 @@ TEST(ColumnTable, MergeFindsAnIdInTwoShards) {
                  "q1.csv: line 4: id 'b' was met before, in " + dir.file("q0.csv").string() + " from line 3");
   dir.write("q1.csv", header + "c" + row + "ba" + row);
   write_shard_record(dir.file("q1.csv"), Shard{1, 2}, "0123456789abcdef");
-  merge_shards(dir.file("out.csv"), {dir.file("q0.csv"), dir.file("q1.csv")});
+  merge_shards(dir.file("out.csv"), {dir.file("q0.csv"), dir.file("q1.csv")}, batch_tables());
   EXPECT_EQ(read_file(dir.file("out.csv")), header + "a" + row + "b" + row + "ab" + row + "c" + row + "ba" + row);
 }
 
@@ -182,10 +182,10 @@ TEST(ColumnTable, AFullDiscLeavesNoFileOpen) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   {
-    ColumnTableWriter unfinished(dir.file("given-up.h5"), "given-up.h5", final_columns);
-    ColumnBlock block(final_columns);
-    for (std::size_t c = 0; c < final_columns.size(); ++c) {
-      if (final_columns[c].kind == ColumnKind::number) block.add(c, 1.0);
+    ColumnTableWriter unfinished(dir.file("given-up.h5"), "given-up.h5", final_table);
+    ColumnBlock block(final_table);
+    for (std::size_t c = 0; c < final_table.size(); ++c) {
+      if (final_table[c].kind == ColumnKind::number) block.add(c, 1.0);
       else block.add(c, std::string("x"));
     }
     unfinished.append(block);
