@@ -6,9 +6,11 @@
 
 #include "cli.hpp"
 #include "steel_words.hpp"
+#include "warnings.hpp"
 
 #include "atomic_file.hpp"
 #include "csv.hpp"
+#include "default_network.hpp"
 #include "equilibrium_choice.hpp"
 #include "numtext.hpp"
 #include "freeform.hpp"
@@ -161,6 +163,11 @@ int main(int argc, char** argv) {
   app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC, for --equilibrium-table (default: the grade's)")
       ->type_name("DEGC")
       ->group("Inputs");
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of a steel that is written but is probably a mistake (a length far outside a "
+               "microstructure's, a composition outside the network's range, an Ac1 far from Andrews'): the "
+               "warnings morvane gives when it reads the file, on standard error only");
   app.add_flag("--list", list, "List the grades with their compositions, critical temperatures and sources, and "
                                "write nothing")
       ->group("Outputs");
@@ -250,6 +257,10 @@ int main(int argc, char** argv) {
                                        "where there is one"
                                      : "")
               << '\n';
+    // What morvane will say of the file, said before it is written; the
+    // composition against the built-in network, as kestrovan compares it.
+    Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, steel, output, warnings.on() ? default_network().get() : nullptr);
     const std::string text = inputfile3_full_text(steel.composition,
                                                   {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
                                                   steel.ac1, steel.izero, steel.q, output);

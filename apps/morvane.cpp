@@ -157,6 +157,14 @@ int main(int argc, char** argv) {
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
     if (!no_warnings) options.warnings = &std::cerr;
+    // Where it runs and what it says change nothing of what it runs: with
+    // --dir and --no-warnings alone it is still the program without arguments.
+    options.as_given = true;
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->count() > 0 && !option->check_lname("dir") && !option->check_lname("no-warnings")) {
+        options.as_given = false;
+      }
+    }
     run_model(options, std::cout);
     return exit_ok;
   });

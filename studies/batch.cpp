@@ -107,8 +107,8 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
   for (Finding& f : check_steel_plausibility(job.steel, network.get())) {
-    // An impossible starting fraction is the history's refusal, not a warning.
-    if (f.code != FindingCode::start_fraction_impossible) keep(result.warnings, std::move(f));
+    // What refuse_impossible_start refuses is the history's refusal, not a warning.
+    if (!refused_as_impossible_start(f.code)) keep(result.warnings, std::move(f));
   }
   try {
     refuse_impossible_start(job.steel);

@@ -3,6 +3,7 @@
 #include "csv.hpp"
 #include "numtext.hpp"
 #include "freeform.hpp"
+#include "plausibility.hpp"
 
 #include <cmath>
 #include <numeric>
@@ -83,6 +84,7 @@ std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Networ
                                 const TtaOptions& options) {
   check_tta_options(options);
   check_steel(steel);
+  refuse_impossible_start(steel);
   const std::size_t count = options.holds.size();
   std::vector<TtaRow> rows(count);
   // The holds nearest Ac1 take longest: start the coolest first.
