@@ -156,6 +156,15 @@ int main(int argc, char** argv) {
       throw UsageError("--quench-temperature must be a finite temperature in degC");
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
+    if (options.quench_csv) {
+      QuenchSettings settings = options.quench;
+      if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
+      try {
+        check_quench_settings(settings);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("--quench-csv: ") + e.what());
+      }
+    }
     if (!no_warnings) options.warnings = &std::cerr;
     // Where it runs and what it says change nothing of what it runs: with
     // --dir and --no-warnings alone it is still the program without arguments.

@@ -10,6 +10,7 @@
 #include "default_network.hpp"
 #include "network_files.hpp"
 #include "numtext.hpp"
+#include "plausibility.hpp"
 #include "quench.hpp"
 #include "resolve.hpp"
 #include "run_bytes.hpp"
@@ -189,6 +190,7 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
     s.lalpha = lengths[0], s.lhypo = lengths[1], s.leut = lengths[2], s.lpearl = lengths[3], s.lcol = lengths[4];
     s.ac1 = ac1, s.izero = izero, s.q = q;
     check_steel(s);
+    refuse_impossible_start(s);
     *steel = new morvane_steel{s};
   });
 }
@@ -265,11 +267,35 @@ int morvane_run_new(const morvane_steel* steel, const morvane_network* network, 
 
 
 int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state) {
-  MORVANE_REQUIRE(std::isfinite(time_s) && time_s >= 0.0, MORVANE_ERROR_RUN,
-                  "morvane_run_feed: the time of a point must be finite and not negative, not " +
-                      free_number(time_s) + " s");
-  MORVANE_REQUIRE(std::isfinite(temperature_C), MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_feed: the temperature of a point must be finite");
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_feed: run is null");
+  // The point before: the last one fed, or none while the run stands at its
+  // starting state (0 s, -273 degC), which the first point may follow at 0 s.
+  const State& last = run->last;
+  const bool at_start = last.time == 0.0 && last.temperature == start_temperature_C;
+  const std::optional<double> time_before = at_start ? std::nullopt : std::optional<double>(last.time);
+  const auto name = [](std::string_view quantity, bool before) {
+    return before ? "the last point's " + std::string(quantity) : std::string(quantity == "time" ? "time_s" : "temperature_C");
+  };
+  if (const std::optional<PointFault> fault = check_schedule_point(time_s, temperature_C, time_before, name)) {
+    return fail(fault->out_of_order ? MORVANE_ERROR_RUN : MORVANE_ERROR_ARGUMENT,
+                "morvane_run_feed: " + fault->message);
+  }
+  if (time_before && time_s == *time_before && run->broken.empty()) {
+    // The point again (a converged increment asked for once more) changes
+    // nothing; another temperature at the same time would be a jump of no
+    // duration, which an FE code reaches only by feeding a step again
+    // without going back to its copy.
+    MORVANE_REQUIRE(temperature_C == last.temperature, MORVANE_ERROR_RUN,
+                    "morvane_run_feed: time_s = " + free_number(time_s) + " s is the last point's with another "
+                        "temperature (" + free_number(temperature_C) + " degC, the last point's " +
+                        free_number(last.temperature) +
+                        " degC): a point of no time cannot change the temperature; to feed a step again, go back "
+                        "to a copy of the run made before it (morvane_run_copy)");
+    const bool finished = run->resolved ? run->resolved->run().finished() : run->plain->finished();
+    MORVANE_REQUIRE(!finished, MORVANE_ERROR_RUN, "morvane_run_feed: the run has finished");
+    to_c(last, state);
+    return MORVANE_OK;
+  }
   return step(run, state, "morvane_run_feed", [&] {
     return run->resolved ? run->resolved->feed(time_s, temperature_C) : run->plain->feed(time_s, temperature_C);
   });
@@ -344,8 +370,9 @@ int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, do
   const double hp = or_default(pearlite_enthalpy, MORVANE_PEARLITE_ENTHALPY);
   const double hf = or_default(ferrite_enthalpy, MORVANE_FERRITE_ENTHALPY);
   const double rho = or_default(density, MORVANE_DENSITY);
-  MORVANE_REQUIRE(std::isfinite(hp) && std::isfinite(hf), MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_latent_heat: the enthalpies must be finite");
+  MORVANE_REQUIRE(std::isfinite(hp) && std::isfinite(hf) && hp > 0.0 && hf > 0.0, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_latent_heat: the enthalpies must be positive and finite (0 for the defaults), not " +
+                      free_number(hp) + " and " + free_number(hf) + " J/kg");
   MORVANE_REQUIRE(std::isfinite(rho) && rho > 0.0, MORVANE_ERROR_ARGUMENT,
                   "morvane_run_latent_heat: the density must be positive and finite");
   const State& a = run->before;
