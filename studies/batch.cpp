@@ -35,6 +35,7 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
   ScheduleOptions options;
   if (settings.resolve) options.resolution = settings.resolution;
   options.keep_points = settings.points;
+  if (settings.stop != nullptr) options.on_state = [stop = settings.stop](const State&) { stop_if_requested(stop); };
   ScheduleCheck points(job.steel.ac1, network.get());
   RunCheck watch(job.steel.ac1, start_sum(job.steel));
   std::size_t passed = 0;  // points the run has passed
