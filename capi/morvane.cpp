@@ -114,6 +114,9 @@ State read_state(ByteReader& in) {
   }
   s.stage = static_cast<Stage>(stage);
   s.austenite_carbon = in.f64();
+  for (const double v : {s.time, s.temperature, s.austenite, s.pearlite, s.ferrite, s.austenite_carbon}) {
+    if (!std::isfinite(v)) throw RunBytesError("saved run: a state that is not a number (the buffer is damaged)");
+  }
   return s;
 }
 
@@ -358,6 +361,15 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     made->before = read_state(in);
     made->last = read_state(in);
     if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
+    // The two states are the interface's own: the last one is where the
+    // engine stands (the order of the points is checked against it), the one
+    // before it no later.
+    const ModelState& walked = made->resolved ? made->resolved->run().model_state() : made->plain->model_state();
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!same(made->last.time, walked.time) || !same(made->last.temperature, walked.temp) ||
+        !(made->before.time <= made->last.time)) {
+      throw RunBytesError("saved run: its last two states are not those of the run (the buffer is damaged)");
+    }
     *run = made.release();
   });
 }

@@ -37,7 +37,11 @@
 // cut back) and as a stage begins, the steps start small and grow again; at a
 // turn of the temperature the step starts again from max_step_s /
 // 2^front_start_halvings. No interval is longer than max_step_s or wider than
-// max_step_K. The whole is deterministic: the same points give the same bits.
+// max_step_K, but for the rest of a constant temperature once growth has
+// stopped there (the colony or ferrite front held by the equilibrium cap, no
+// front or fraction moved in the last interval): that is one interval, the
+// many would give the same bits. The whole is deterministic: the same points
+// give the same bits.
 //
 // The defaults come from the convergence study of tools/resolution_study.cpp
 // (its figures in docs/resolution.md).
