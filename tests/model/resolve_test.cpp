@@ -180,7 +180,9 @@ TEST(ResolvedRun, EveryIntervalAboveAc1KeepsWithinTheSteps) {
       const bool stopped = o.temperature == before.temperature && o.stage == before.stage &&
                            o.austenite == before.austenite && o.pearlite == before.pearlite &&
                            o.ferrite == before.ferrite;
-      if (!stopped) EXPECT_LE(std::fabs(o.time - before.time), r.max_step_s * (1 + 1e-12)) << o.time;
+      if (!stopped) {
+        EXPECT_LE(std::fabs(o.time - before.time), r.max_step_s * (1 + 1e-12)) << o.time;
+      }
       // The interval in which a seeded front starts is short.
       const bool front_starts = (stage_before == Stage::heating && o.stage == Stage::pearlite_lamellae) ||
                                 (stage_before == Stage::pearlite_colonies && o.stage == Stage::ferrite);
