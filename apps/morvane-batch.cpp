@@ -2,12 +2,12 @@
 // simulation, the runs of a study) through the model in one call, on every
 // core; shards of a study for a cluster's job array, and their merge.
 
-#include "batch_files.hpp"
+#include "apps/frontend/batch_files.hpp"
 
 #include <cmath>
-#include "cli.hpp"
-#include "equilibrium_option.hpp"
-#include "progress.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
+#include "apps/frontend/progress.hpp"
 
 #include <iostream>
 #include <stdexcept>
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
                "(see docs/quench.md), after the --detail columns if both are given")
       ->needs(final_flag);
   app.add_option("--quench-temperature", quench_settings.temperature_C, "Temperature quenched to, degC (default 20)")
-      ->type_name("C");
+      ->type_name("DEGC");
   double quench_rate = 300.0;
   app.add_option("--quench-rate", quench_rate,
                  "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")

@@ -2,29 +2,55 @@
 // wrapped so that no exception crosses the boundary, and the message of the
 // last failure kept per thread.
 
-#include "morvane.h"
+#include "capi/include/morvane.h"
 
-#include "equilibrium.hpp"
-#include "equilibrium_choice.hpp"
-#include "io_error.hpp"
-#include "default_network.hpp"
-#include "network_files.hpp"
-#include "numtext.hpp"
-#include "plausibility.hpp"
-#include "quench.hpp"
-#include "resolve.hpp"
-#include "run_bytes.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
+#include "datafiles/schedule_text.hpp"
+#include "carbon/equilibrium.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/default_network.hpp"
+#include "datafiles/network_files.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/quench.hpp"
+#include "model/resolve.hpp"
+#include "model/run_bytes.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 using namespace austenite;
+
+// enum morvane_stage is the engine's stage table: each constant the index of
+// its stage, and one constant for every row.
+namespace {
+struct CStage {
+  morvane_stage value;
+  Stage stage;
+};
+constexpr CStage c_stages[] = {
+    {MORVANE_STAGE_HEATING, Stage::heating},
+    {MORVANE_STAGE_PEARLITE_LAMELLAE, Stage::pearlite_lamellae},
+    {MORVANE_STAGE_PEARLITE_COLONIES, Stage::pearlite_colonies},
+    {MORVANE_STAGE_FERRITE, Stage::ferrite},
+    {MORVANE_STAGE_COMPLETE, Stage::complete},
+};
+constexpr bool c_stages_are_the_table() {
+  if (std::size(c_stages) != stage_count) return false;
+  for (std::size_t k = 0; k < stage_count; ++k)
+    if (static_cast<std::size_t>(c_stages[k].value) != k || c_stages[k].stage != stage_table[k].stage) return false;
+  return true;
+}
+static_assert(c_stages_are_the_table(), "enum morvane_stage must list the rows of stage_table, in order");
+}  // namespace
 
 struct morvane_steel {
   Steel steel;
@@ -55,20 +81,34 @@ int fail(int status, std::string message) {
   return status;
 }
 
-// Runs `body`, turning whatever it throws into a status and a message.
+// The one table of the interface from an error's kind to its status.
+int status_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::missing:
+    case ErrorKind::unreadable:
+    case ErrorKind::malformed: return MORVANE_ERROR_FILE;
+    case ErrorKind::refused: return MORVANE_ERROR_STEEL;  // the same whether the steel came from a file or values
+    case ErrorKind::out_of_order: return MORVANE_ERROR_RUN;
+    case ErrorKind::out_of_range: return MORVANE_ERROR_RANGE;
+    case ErrorKind::damaged: return MORVANE_ERROR_BUFFER;
+    case ErrorKind::invalid:
+    case ErrorKind::usage: return MORVANE_ERROR_ARGUMENT;
+    case ErrorKind::stopped:
+    case ErrorKind::threads: return MORVANE_ERROR_INTERNAL;
+  }
+  return MORVANE_ERROR_INTERNAL;
+}
+
+// Runs `body`, turning whatever it throws into a status and a message: an
+// Error by its kind; the standard exceptions of arguments (a value out of a
+// function's domain) and of a run used wrongly as such.
 template <class Body>
 int guarded(Body&& body) noexcept {
   try {
     body();
     return MORVANE_OK;
-  } catch (const RunBytesError& e) {
-    return fail(MORVANE_ERROR_BUFFER, e.what());
-  } catch (const SteelError& e) {
-    return fail(MORVANE_ERROR_STEEL, e.what());
-  } catch (const EquilibriumRangeError& e) {
-    return fail(MORVANE_ERROR_RANGE, e.what());
-  } catch (const IoError& e) {
-    return fail(MORVANE_ERROR_FILE, e.what());
+  } catch (const Error& e) {
+    return fail(status_of(e.kind()), e.message());
   } catch (const std::invalid_argument& e) {
     return fail(MORVANE_ERROR_ARGUMENT, e.what());
   } catch (const std::logic_error& e) {
@@ -109,7 +149,7 @@ State read_state(ByteReader& in) {
   State s;
   s.time = in.f64(), s.temperature = in.f64(), s.austenite = in.f64(), s.pearlite = in.f64(), s.ferrite = in.f64();
   const std::int64_t stage = in.i64();
-  if (stage < 0 || stage > static_cast<int>(Stage::complete)) {
+  if (!is_stage_index(stage)) {
     throw RunBytesError("saved run: a stage of " + std::to_string(stage) + " (the buffer is damaged)");
   }
   s.stage = static_cast<Stage>(stage);
@@ -171,7 +211,7 @@ const char* morvane_last_error(void) { return last_error.c_str(); }
 
 int morvane_stage_name(int stage, const char** name) {
   MORVANE_REQUIRE(name != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_stage_name: name is null");
-  MORVANE_REQUIRE(stage >= 0 && stage <= static_cast<int>(Stage::complete), MORVANE_ERROR_ARGUMENT,
+  MORVANE_REQUIRE(is_stage_index(stage), MORVANE_ERROR_ARGUMENT,
                   "morvane_stage_name: no stage " + std::to_string(stage));
   *name = stage_name(static_cast<Stage>(stage)).data();  // the names are literals, ended by a zero
   return MORVANE_OK;
@@ -192,8 +232,7 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
     for (int k = 0; k < 7; ++k) s.composition[k] = composition[k];
     s.lalpha = lengths[0], s.lhypo = lengths[1], s.leut = lengths[2], s.lpearl = lengths[3], s.lcol = lengths[4];
     s.ac1 = ac1, s.izero = izero, s.q = q;
-    check_steel(s);
-    refuse_impossible_start(s);
+    accept_steel(s);  // what the file path accepts
     *steel = new morvane_steel{s};
   });
 }
@@ -427,6 +466,40 @@ int morvane_quench(const morvane_steel* steel, const morvane_state* state, doubl
     result->pearlite = q.pearlite;
     result->hardness_HV = q.hardness_HV;
   });
+}
+
+int morvane_schedule_from_text(const char* text, size_t* n, double** time_s, double** temperature_C) {
+  MORVANE_REQUIRE(text != nullptr && n != nullptr && time_s != nullptr && temperature_C != nullptr,
+                  MORVANE_ERROR_ARGUMENT, "morvane_schedule_from_text: a null pointer");
+  return guarded([&] {
+    std::vector<SchedulePoint> points;
+    try {
+      points = schedule_from_text(text, SchedulePointOptions{}, "schedule");
+    } catch (const ScheduleTextError& e) {
+      throw std::invalid_argument(e.what());  // words that make no schedule: an argument, not a file
+    }
+    // malloc'd, so that a caller of C or Fortran holds plain arrays.
+    const std::size_t bytes = std::max<std::size_t>(1, points.size()) * sizeof(double);
+    double* times = static_cast<double*>(std::malloc(bytes));
+    double* temperatures = static_cast<double*>(std::malloc(bytes));
+    if (times == nullptr || temperatures == nullptr) {
+      std::free(times);
+      std::free(temperatures);
+      throw std::bad_alloc();
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      times[i] = points[i].time_s;
+      temperatures[i] = points[i].temperature_C;
+    }
+    *n = points.size();
+    *time_s = times;
+    *temperature_C = temperatures;
+  });
+}
+
+void morvane_schedule_free(double* time_s, double* temperature_C) {
+  std::free(time_s);
+  std::free(temperature_C);
 }
 
 }  // extern "C"

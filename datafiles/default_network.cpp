@@ -1,6 +1,6 @@
-#include "default_network.hpp"
+#include "datafiles/default_network.hpp"
 
-#include "io_error.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <sstream>
 #include <stdexcept>
@@ -15,7 +15,7 @@ std::shared_ptr<const Network> network_from_values(const NetworkValues& values, 
   try {
     return std::make_shared<const Network>(values.weights, values.minmax);
   } catch (const std::invalid_argument& e) {
-    throw IoError(shown, e.what());
+    throw IoError(ErrorKind::malformed, shown, e.what());
   }
 }
 

@@ -9,10 +9,10 @@
 // that point again, a point before it refused with the run left as it was, the
 // latent heat, the finish). No other status, nothing read outside the buffer.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "morvane.h"
-#include "run_bytes.hpp"
+#include "capi/include/morvane.h"
+#include "model/run_bytes.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -5,11 +5,11 @@
 // second call tries again and fails the same way. A loaded network is evaluated
 // across the temperatures of a heating run.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "io_error.hpp"
-#include "micro.hpp"
-#include "network_files.hpp"
+#include "datafiles/io_error.hpp"
+#include "micro/micro.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <array>
 #include <memory>
@@ -32,10 +32,10 @@ std::string load_error(double tempk, austenite::EvgvolMemory& memory) {
       finding("the error names '" + error.file() + "'");
     }
     austenite::fuzzing::check_message(error.what());
-    if (memory.ctrl == 13) finding("a failed load left the network marked as loaded");
+    if (memory.loaded()) finding("a failed load left the network marked as loaded");
     return error.what();
   }
-  if (memory.ctrl != 13) finding("a load that succeeded left the network unmarked");
+  if (!memory.loaded()) finding("a load that succeeded left the network unmarked");
   return "";
 }
 

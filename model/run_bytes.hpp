@@ -16,9 +16,12 @@
 // float as its 32 bits, integers as 64-bit two's complement, a flag as one byte.
 // A sequence is its length followed by its elements.
 //
-// A buffer that is too short, has another magic, another version or another
-// kind, a checksum that does not match, or a payload that does not end where
-// its length says, is refused with a RunBytesError saying which.
+// A buffer that is too short, has another magic, another version (an older
+// one said as such) or another kind, a checksum that does not match, or a
+// payload that does not end where its length says, is refused with a
+// RunBytesError saying which.
+
+#include "numtext/error.hpp"
 
 #include <array>
 #include <bit>
@@ -31,13 +34,18 @@
 
 namespace austenite {
 
-inline constexpr std::uint32_t run_bytes_version = 1;
+// Version 2 leaves out what version 1 (the first saved runs) carried in every
+// state and no run needs: the physical constants and three fields that were
+// written and never read. A buffer of version 1 is refused with a message
+// saying that it is of the older format.
+inline constexpr std::uint32_t run_bytes_version = 2;
 
 enum class RunKind : std::uint32_t { plain = 1, resolved = 2, interface = 3 };
 
-class RunBytesError : public std::invalid_argument {
+// Bytes that are not a saved run this library can load (kind damaged).
+class RunBytesError : public std::invalid_argument, public Error {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit RunBytesError(const std::string& what) : std::invalid_argument(what), Error(ErrorKind::damaged) {}
 };
 
 // FNV-1a, 64 bits, of `bytes`, continuing from `hash`.

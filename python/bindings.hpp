@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the compiled module, each binding one kind of value.
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -38,5 +38,6 @@ void bind_runs(pybind11::module_& m);
 void bind_cht(pybind11::module_& m);
 void bind_batch(pybind11::module_& m);
 void bind_fit(pybind11::module_& m);
+void bind_schedule_text(pybind11::module_& m);
 
 }  // namespace austenite::python

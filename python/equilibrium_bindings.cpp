@@ -2,12 +2,12 @@
 // optionally, the interface carbon against temperature) in place of the
 // built-in fits of carbon alone; immutable, shared by every run that uses it.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
-#include "equilibrium.hpp"
-#include "equilibrium_choice.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "carbon/equilibrium.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -42,14 +42,9 @@ std::shared_ptr<EquilibriumTable> make_table(std::vector<double> temperature_C, 
   }
 }
 
+// OSError when the file cannot be opened or read; its content a ValueError (by the kinds).
 std::shared_ptr<EquilibriumTable> read_table(const std::filesystem::path& path) {
-  const std::string shown = path.string();
-  open_input(path, shown);  // OSError when it cannot be opened; its content is a ValueError
-  try {
-    return std::const_pointer_cast<EquilibriumTable>(load_equilibrium(EquilibriumChoice{path}));
-  } catch (const IoError& e) {
-    throw std::invalid_argument(e.what());
-  }
+  return std::const_pointer_cast<EquilibriumTable>(load_equilibrium(EquilibriumChoice{path}));
 }
 
 py::array_t<double> array_of(const std::vector<double>& values) { return py::array_t<double>(values.size(), values.data()); }

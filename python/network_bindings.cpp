@@ -1,12 +1,12 @@
 // morvane.Network: the driving-force network, loaded once and shared by every
 // run on every thread.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "default_network.hpp"
-#include "network_files.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/default_network.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
@@ -29,20 +29,11 @@ PyNetwork read_files(const std::filesystem::path& weightfile, const std::filesys
   // A file that cannot be opened is an OSError; what is in them a ValueError.
   std::ifstream weights = open_input(weightfile, weights_shown);
   std::ifstream minmax = open_input(minmaxfile, minmax_shown);
-  NetworkValues values;
-  try {
-    values = read_network_streams(weights, weights_shown, minmax, minmax_shown, nullptr);
-  } catch (const IoError& e) {
-    if (weights.bad() || minmax.bad()) throw;
-    throw std::invalid_argument(e.what());
-  }
-  try {
-    return {std::make_shared<const Network>(values.weights, values.minmax),
-            "Network.from_files(" + py::repr(py::str(weights_shown)).cast<std::string>() + ", " +
-                py::repr(py::str(minmax_shown)).cast<std::string>() + ")"};
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(minmax_shown + ": " + e.what());
-  }
+  const NetworkValues values = read_network_streams(weights, weights_shown, minmax, minmax_shown, nullptr);
+  // A network the values cannot make is a fault of the minmaxfile (malformed).
+  return {network_from_values(values, minmax_shown),
+          "Network.from_files(" + py::repr(py::str(weights_shown)).cast<std::string>() + ", " +
+              py::repr(py::str(minmax_shown)).cast<std::string>() + ")"};
 }
 
 }  // namespace

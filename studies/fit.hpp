@@ -72,10 +72,11 @@
 // not change the misfit enough to be told from these data: it is reported as
 // not identifiable.
 
-#include "engine.hpp"
-#include "measurement_files.hpp"
-#include "resolve.hpp"
-#include "stop.hpp"
+#include "model/engine.hpp"
+#include "datafiles/measurement_files.hpp"
+#include "model/resolve.hpp"
+#include "studies/stop.hpp"
+#include "numtext/error.hpp"
 
 #include <memory>
 #include <optional>
@@ -127,9 +128,9 @@ struct FitOptions {
 
 // Measurements or options the fit cannot use; the message names the file, the
 // line and the value (or the option).
-class FitError : public std::runtime_error {
+class FitError : public std::runtime_error, public Error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FitError(const std::string& what) : std::runtime_error(what), Error(ErrorKind::refused) {}
 };
 
 // The checks fit_steel makes before any model run: bounds (low < high, finite,

@@ -1,9 +1,9 @@
-#include "tta.hpp"
+#include "studies/tta.hpp"
 
-#include "csv.hpp"
-#include "numtext.hpp"
-#include "freeform.hpp"
-#include "plausibility.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/freeform.hpp"
+#include "model/plausibility.hpp"
 
 #include <cmath>
 #include <numeric>

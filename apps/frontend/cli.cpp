@@ -1,11 +1,11 @@
-#include "cli.hpp"
+#include "apps/frontend/cli.hpp"
 
-#include "atomic_file.hpp"
-#include "help_formatter.hpp"
-#include "numtext.hpp"
-#include "networks.hpp"
-#include "parallel.hpp"
-#include "resolve.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "apps/frontend/help_formatter.hpp"
+#include "numtext/numtext.hpp"
+#include "apps/frontend/networks.hpp"
+#include "studies/parallel.hpp"
+#include "model/resolve.hpp"
 
 #include <algorithm>
 #include <array>
@@ -30,6 +30,7 @@ std::string program_summary(const std::string& program) {
       {"morvane-fit", {"INPUTFILE3 (positional) or --steel FILE", "--curve FILE.csv…, --temperatures FILE.csv", "the report on standard output, -o/--output FILE (the fitted steel)", "--report FILE.json, --png FILE", "the built-in network", "always on", "the built-in fits", "one per measured schedule, at most one per core (--threads)"}},
       {"morvane-steel", {"\u2014 (--grade NAME or --composition, the lengths)", "the built-in table of grades", "-o/--output FILE (default inputfile3 of the working directory)", "--equilibrium-table FILE.csv; where Ac1 came from on standard error", "\u2014", "\u2014", "\u2014", "one"}},
       {"morvane-eqtable", {"INPUTFILE3 (positional: its carbon and Ac1) or --steel FILE", "--ac1, --ac3", "-o/--output FILE.csv (required)", "a summary on standard output", "—", "—", "—", "one"}},
+      {"morvane-schedule", {"—", "the schedule in segments (positional)", "-o/--output FILE (required)", "a summary on standard output", "—", "—", "—", "one"}},
   };
   static const std::array<const char*, 8> headings{"The steel", "Other inputs", "Main results", "Other outputs",
                                                    "Network without --network", "Resolution",
@@ -192,6 +193,23 @@ int help_written(const std::string& program, int status) {
 
 }  // namespace
 
+int exit_status_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::usage: return exit_usage;
+    case ErrorKind::missing:
+    case ErrorKind::unreadable:
+    case ErrorKind::malformed:
+    case ErrorKind::refused:
+    case ErrorKind::out_of_order:
+    case ErrorKind::out_of_range:
+    case ErrorKind::damaged:
+    case ErrorKind::stopped:
+    case ErrorKind::threads:
+    case ErrorKind::invalid: return exit_failure;
+  }
+  return exit_failure;
+}
+
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {
   const std::string program = app.get_name();
   try {
@@ -216,20 +234,22 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
       return exit_failure;
     }
     return status;
-  } catch (const UsageError& e) {
+  } catch (const Error& e) {
     std::cout.flush();
-    std::cerr << program << ": usage error: " << e.what() << "\n"
-              << "Run '" << program << " --help' for the options.\n";
-    return exit_usage;
+    if (e.kind() == ErrorKind::usage) {
+      std::cerr << program << ": usage error: " << e.message() << "\n"
+                << "Run '" << program << " --help' for the options.\n";
+    } else if (e.kind() == ErrorKind::threads) {
+      // A limit on processes or memory (ulimit -u, -v; a container's).
+      std::cerr << program << ": error: --threads: " << e.message() << ": run with fewer --threads\n";
+    } else {
+      std::cerr << program << ": error: " << e.message() << '\n';
+    }
+    return exit_status_of(e.kind());
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << program << ": error: out of memory: the run needs more memory than the system gives it "
                             "(fewer --threads, or a smaller input)\n";
-    return exit_failure;
-  } catch (const ThreadsRefused& e) {
-    // A limit on processes or memory (ulimit -u, -v; a container's).
-    std::cout.flush();
-    std::cerr << program << ": error: --threads: " << e.what() << ": run with fewer --threads\n";
     return exit_failure;
   } catch (const std::exception& e) {
     std::cout.flush();

@@ -33,7 +33,7 @@ enum morvane_status {
   MORVANE_OK = 0,
   MORVANE_ERROR_ARGUMENT = 1, /* a null pointer or a value out of range */
   MORVANE_ERROR_FILE = 2,     /* a file that cannot be read or is not of its format */
-  MORVANE_ERROR_STEEL = 3,    /* a steel the model refuses */
+  MORVANE_ERROR_STEEL = 3,    /* a steel the model refuses, made from values or read from a file */
   MORVANE_ERROR_RUN = 4,      /* a run used out of order: a negative time, a point after finish, a broken run */
   MORVANE_ERROR_RANGE = 5,    /* an equilibrium table that does not cover a temperature the run needs */
   MORVANE_ERROR_BUFFER = 6,   /* a saved run refused: another version, damaged, another steel or network */
@@ -78,13 +78,18 @@ int morvane_stage_name(int stage, const char** name);
 
 /* ---- steels ---- */
 
-/* A steel from an "inputfile3". */
+/* A steel from an "inputfile3": MORVANE_ERROR_FILE when it is not there, cannot
+ * be read or is not of its format, MORVANE_ERROR_STEEL when it holds a steel
+ * the model refuses. */
 int morvane_steel_from_file(const char* path, morvane_steel** steel);
 /* A steel from values: composition[7] wt.% C, Si, Mn, Cr, Ni, Mo, V; lengths[5]
  * in m: ferrite half-thickness, repeat-unit (ferrite plus pearlite)
  * half-thickness, pearlite interlamellar spacing, pearlite half-thickness,
  * colony diameter; ac1 degC; izero and q the nucleation rate's two fitting
- * parameters. Checked as the model checks "inputfile3". */
+ * parameters. Accepted exactly as a steel file is: every number finite, the
+ * model's checks, and no starting ferrite or pearlite fraction (its
+ * half-thickness over the repeat unit's) outside 0 to 1; a refusal is
+ * MORVANE_ERROR_STEEL, as from morvane_steel_from_file. */
 int morvane_steel_new(const double composition[7], const double lengths[5], double ac1, double izero, double q,
                       morvane_steel** steel);
 /* A copy of `steel` whose equilibrium is `table` (null: the built-in fits). */
@@ -198,6 +203,19 @@ typedef struct morvane_quench_result {
  * lie outside 0 to 1. */
 int morvane_quench(const morvane_steel* steel, const morvane_state* state, double quench_temperature_C,
                    double rate_K_per_s, double retained_HV, morvane_quench_result* result);
+
+/* A schedule in segments, as morvane-schedule reads it ("heat 10 K/s to 850;
+ * hold 10 min; cool 20 K/s to 300; quench": start at T, heat R to T, heat to
+ * T in D, cool R to T, cool to T in D, hold D, quench; degC, K/s or K/min,
+ * s, min or h), as its points: the corners and points between them at most
+ * 1 K apart on ramps and 1 s apart on holds, a quench at 300 K/s to 20 degC.
+ * On success *n is the number of points and *time_s, *temperature_C two
+ * arrays of *n values that the caller frees with morvane_schedule_free.
+ * Words that make no schedule are MORVANE_ERROR_ARGUMENT, with the segment
+ * and why in morvane_last_error(); the outputs are then left as they were. */
+int morvane_schedule_from_text(const char* text, size_t* n, double** time_s, double** temperature_C);
+/* Frees the arrays of morvane_schedule_from_text (either may be null). */
+void morvane_schedule_free(double* time_s, double* temperature_C);
 
 #ifdef __cplusplus
 }

@@ -3,8 +3,8 @@
 // absolute zero) is refused with the value by every door but morvane without
 // arguments, which warns and runs as it always has.
 
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

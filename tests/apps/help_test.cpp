@@ -1,10 +1,10 @@
 // The help of every program for a person to read, and a mistyped option
 // answered with the nearest names and exit status 2, nothing touched.
 
-#include "cli.hpp"
-#include "help_formatter.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/help_formatter.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@ const std::vector<Program> programs{
     {"morvane-fit", MORVANE_FIT_EXE, "--curv", "unknown option --curv; did you mean --curve?"},
     {"morvane-eqtable", EQTABLE_EXE, "--ac", "unknown option --ac; did you mean --ac1 or --ac3?"},
     {"morvane-steel", MORVANE_STEEL_EXE, "--grdae", "unknown option --grdae; did you mean --grade?"},
+    {"morvane-schedule", MORVANE_SCHEDULE_EXE, "--stpe", "unknown option --stpe; did you mean --step?"},
 };
 
 TEST(Help, MistypedOptionGetsTheNearestNamesAndStatusTwo) {

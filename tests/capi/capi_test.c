@@ -10,6 +10,9 @@
  *       enthalpies times the fractions transformed; runs on several threads
  *       sharing a steel and a network give the bits of one alone; errors are
  *       codes with messages, per thread; what the programs refuse is refused
+ *   capi_test older FILE
+ *       a run saved by the library of format version 1 (the steel of
+ *       tests/fixtures/saved-runs/README) is refused as the older format
  * Exit status 0 when every check holds; each failure is printed. */
 #include <morvane.h>
 
@@ -323,6 +326,31 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
             strstr(morvane_last_error(), "lcol") != NULL,
         "a colony diameter of 0: %s", morvane_last_error());
 
+  /* What the steel-file path refuses, refused from values as from a file: an
+   * Ac1 that is no number, a ferrite thicker than the repeat unit (a starting
+   * ferrite of 2.08); the same status and the same words either way. */
+  const double thick_ferrite[5] = {2.0e-5, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  CHECK(morvane_steel_new(composition, lengths, NAN, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strcmp(morvane_last_error(), "ac1 = NaN degC is not a finite number") == 0 && none == NULL,
+        "an Ac1 of NaN: %s", morvane_last_error());
+  CHECK(morvane_steel_new(composition, thick_ferrite, 724.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "starting ferrite fraction") != NULL && none == NULL,
+        "a starting ferrite of 2.08: %s", morvane_last_error());
+  char from_values[1024];
+  snprintf(from_values, sizeof from_values, "%s", morvane_last_error());
+  char thick_path[4096];
+  snprintf(thick_path, sizeof thick_path, "%s/thick-ferrite-inputfile3", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+  FILE* thick = fopen(thick_path, "w");
+  CHECK(thick != NULL, "cannot write %s", thick_path);
+  if (thick != NULL) {
+    fprintf(thick, "0.45 0.25 0.7 0.2 0.1 0.02 0.0\n2e-05 9.625e-06 1.8e-07 5.625e-06 1.5e-05\n724.0\n0.013 5.334\n");
+    fclose(thick);
+    CHECK(morvane_steel_from_file(thick_path, &none) == MORVANE_ERROR_STEEL &&
+              strstr(morvane_last_error(), from_values) != NULL && none == NULL,
+          "the same steel from a file: %s", morvane_last_error());
+    remove(thick_path);
+  }
+
   /* An equilibrium table that stops short of the heating: a range error,
    * after which the run is broken. */
   const double t[2] = {700.0, 760.0}, f[2] = {0.0, 0.6};
@@ -485,7 +513,62 @@ static int compare_quench(const char* dir, const char* csv) {
   return failures != 0;
 }
 
+static int older_format(const char* path) {
+  FILE* in = fopen(path, "rb");
+  if (in == NULL) {
+    fprintf(stderr, "cannot read %s\n", path);
+    return 1;
+  }
+  unsigned char bytes[8192];
+  const size_t size = fread(bytes, 1, sizeof bytes, in);
+  fclose(in);
+  const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  OK(morvane_steel_new(composition, lengths, 724.0, 0.013, 5.334, &steel));
+  OK(morvane_network_default(&network));
+  morvane_run* run = NULL;
+  const int status = morvane_run_load(bytes, size, steel, network, &run);
+  CHECK(status == MORVANE_ERROR_BUFFER && run == NULL, "%s: status %d", path, status);
+  CHECK(strstr(morvane_last_error(), "format version 1 is an older format") != NULL, "%s: message '%s'", path,
+        morvane_last_error());
+  morvane_run_free(run);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  return failures != 0;
+}
+
+/* A schedule in segments: its corners where the words put them, the points
+ * between at most 1 K and 1 s apart, and words that make no schedule refused
+ * with the segment named and the outputs untouched. */
+static int schedule_text(void) {
+  size_t n = 0;
+  double* time = NULL;
+  double* temperature = NULL;
+  OK(morvane_schedule_from_text("heat 10 K/s to 850; hold 10 min", &n, &time, &temperature));
+  CHECK(n == 1 + 830 + 600, "%zu points", n);
+  if (n == 1 + 830 + 600) {
+    CHECK(time[0] == 0.0 && temperature[0] == 20.0, "starts at %g s, %g degC", time[0], temperature[0]);
+    CHECK(time[830] == 83.0 && temperature[830] == 850.0, "reaches 850 degC at %g s", time[830]);
+    CHECK(time[n - 1] == 683.0 && temperature[n - 1] == 850.0, "ends at %g s", time[n - 1]);
+  }
+  morvane_schedule_free(time, temperature);
+  size_t kept = 7;
+  double* untouched = NULL;
+  CHECK(morvane_schedule_from_text("heat 10 K/s to 850; hold", &kept, &untouched, &untouched) ==
+            MORVANE_ERROR_ARGUMENT, "a hold without its time is accepted");
+  CHECK(strstr(morvane_last_error(), "segment 2 (\"hold\"): a hold needs its time") != NULL, "message '%s'",
+        morvane_last_error());
+  CHECK(kept == 7 && untouched == NULL, "the outputs of a refused schedule were changed");
+  CHECK(morvane_schedule_from_text(NULL, &kept, &untouched, &untouched) == MORVANE_ERROR_ARGUMENT,
+        "a null text is accepted");
+  morvane_schedule_free(NULL, NULL);
+  return failures != 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
     return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
   }
@@ -505,6 +588,8 @@ int main(int argc, char** argv) {
     morvane_steel_free(steel);
     return failures != 0;
   }
-  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR\n");
+  if (argc == 3 && strcmp(argv[1], "older") == 0) return older_format(argv[2]);
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR"
+          " | capi_test older FILE\n");
   return 2;
 }

@@ -1,9 +1,9 @@
 // volfrac: colony geometry, covered disc areas, the first- and second-stage
 // transformed fraction, and the phase fractions with their sum check.
 
-#include "freeform.hpp"
-#include "micro.hpp"
-#include "micro_scratch.hpp"
+#include "datafiles/freeform.hpp"
+#include "micro/micro.hpp"
+#include "tests/micro/micro_scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +174,7 @@ TEST(Volfrac, FrontsChooseTheStepWithStrictAndInclusiveBounds) {
     colony.rint1 = c.rint1;
     colony.rint3 = c.rint3;
     colony.call(1);
-    EXPECT_EQ(colony.network.ctrl == 13, c.evaluates) << c.name;
+    EXPECT_EQ(colony.network.loaded(), c.evaluates) << c.name;
     EXPECT_EQ(colony.memory.it > 0.0, c.evaluates) << c.name;
     if (!c.evaluates) {
       EXPECT_EQ(colony.memory.vtrf, 0.0) << c.name;
