@@ -194,7 +194,7 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C45E --ac3 735 " + lengths_um, "Ac3 = 735.0 degC as given is not above Ac1 = 735.0"},
            Case{"--grade C45E --ac1 -300 " + lengths_um, "Ac1 -300 degC is below absolute zero (-273.15 degC)"},
            Case{"--grade C45E --ferrite-half-thickness-um 5 --spacing-um 0.2 --colony-um 1e5", "lamellae per colony"},
-           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
+           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "name one file: give each output a name of its own"},
            // Standard output carries the summary: "-" is no file name here.
            Case{"--grade C45E " + lengths_um + " --equilibrium-table - --ac3 790", "--equilibrium-table -: standard"},
        }) {
