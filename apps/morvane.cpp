@@ -145,7 +145,6 @@ int main(int argc, char** argv) {
       throw UsageError("--quench-temperature must be a finite temperature in degC");
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
-<<<<<<< HEAD
     if (options.quench_csv) {
       QuenchSettings settings = options.quench;
       if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
@@ -155,7 +154,6 @@ int main(int argc, char** argv) {
         throw UsageError(std::string("--quench-csv: ") + e.what());
       }
     }
-=======
     const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
     std::vector<NamedFile> inputs{options.steel ? NamedFile{"--steel " + steel_file, steel_file}
                                                 : NamedFile{"\"inputfile3\"", in_dir("inputfile3")},
@@ -167,7 +165,6 @@ int main(int argc, char** argv) {
                               {"--csv " + csv, options.csv ? csv : std::string()},
                               {"--quench-csv " + quench_csv, options.quench_csv ? quench_csv : std::string()}},
                              inputs);
->>>>>>> main
     if (!no_warnings) options.warnings = &std::cerr;
     // Where it runs and what it says change nothing of what it runs: with
     // --dir and --no-warnings alone it is still the program without arguments.
