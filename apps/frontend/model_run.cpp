@@ -156,7 +156,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     try {
       refuse_colony_work(steel);
     } catch (const SteelError& e) {
-      throw IoError(steel_shown, e.what());
+      throw IoError(ErrorKind::refused, steel_shown, e.what());
     }
   }
   std::optional<ResultsCsv> csv;
