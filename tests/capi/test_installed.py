@@ -10,6 +10,7 @@ example serves cut-backs by copies and a restart, and checks itself."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -38,19 +39,28 @@ def installed(tmp_path_factory):
     run(["cmake", "--install", BUILD, "--prefix", str(prefix), "--component", "capi"])
     consumer = root / "consumer"
     run(["cmake", "-S", str(SOURCE / "tests" / "capi" / "consumer"), "-B", str(consumer),
-         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}"])
+         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}",
+         f"-DCAPI_FORTRAN_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'bytes_test.f90'}"])
     run(["cmake", "--build", str(consumer), "-j2"])
     return prefix, consumer
 
 
 def test_the_package_has_a_versioned_soname_and_exports_only_the_interface(installed):
     prefix, _ = installed
+    version = (SOURCE / "VERSION").read_text().split()[0]
+    major, minor, patch = version.split(".")
     libs = [p for p in prefix.rglob("libmorvane.so*")]
     names = {p.name for p in libs}
-    assert {"libmorvane.so", "libmorvane.so.2", "libmorvane.so.2.0.0"} <= names
-    real = next(p for p in libs if p.name == "libmorvane.so.2.0.0")
+    assert {"libmorvane.so", f"libmorvane.so.{major}", f"libmorvane.so.{version}"} <= names
+    real = next(p for p in libs if p.name == f"libmorvane.so.{version}")
     dynamic = run(["objdump", "-p", str(real)]).stdout
-    assert "SONAME               libmorvane.so.2" in dynamic
+    assert f"SONAME               libmorvane.so.{major}" in dynamic
+    # The header's version is the project's VERSION, in the header installed beside morvane.h.
+    (header,) = prefix.rglob("morvane_version.h")
+    assert (header.parent / "morvane.h").exists()
+    macros = dict(re.findall(r"^#define (MORVANE_VERSION\w*) (.+)$", header.read_text(), re.MULTILINE))
+    assert macros == {"MORVANE_VERSION_MAJOR": major, "MORVANE_VERSION_MINOR": minor, "MORVANE_VERSION_PATCH": patch,
+                      "MORVANE_VERSION": f'"{version}"'}
     symbols = run(["nm", "-D", "--defined-only", str(real)]).stdout.split()
     exported = [s for s in symbols if "@@" in s]
     assert exported and all(s.startswith("morvane_") for s in exported), exported
@@ -110,6 +120,12 @@ def test_the_fortran_example_serves_cut_backs_and_a_restart(installed):
     done = run([str(consumer / "fe_point_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
     assert "the same bits as the uninterrupted runs" in done.stdout, done.stdout
     assert "point 2: latent heat taken up" in done.stdout
+
+
+def test_a_fortran_run_loads_from_an_array_section_that_is_not_one_block(installed):
+    _, consumer = installed
+    done = run([str(consumer / "bytes_test_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
+    assert "the run loaded from a section continues to the same bits" in done.stdout, done.stdout
 
 
 def test_a_c_program_builds_by_pkg_config(installed, tmp_path):
