@@ -24,7 +24,7 @@
 // rows, and a declared size the file does not hold is refused at opening (before
 // the bound, 2^34 rows made merge run on for ever).
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include "datafiles/column_table.hpp"
 #include "datafiles/io_error.hpp"
