@@ -11,6 +11,7 @@
 #include "datafiles/default_network.hpp"
 #include "datafiles/network_files.hpp"
 #include "numtext/numtext.hpp"
+#include "studies/columns.hpp"
 #include "studies/quench.hpp"
 #include "studies/steel_words.hpp"
 #include "model/resolve.hpp"
@@ -212,6 +213,48 @@ int morvane_stage_name(int stage, const char** name) {
   MORVANE_REQUIRE(is_stage_index(stage), MORVANE_ERROR_ARGUMENT,
                   "morvane_stage_name: no stage " + std::to_string(stage));
   *name = stage_name(static_cast<Stage>(stage)).data();  // the names are literals, ended by a zero
+  return MORVANE_OK;
+}
+
+int morvane_state_column_count(size_t* count) {
+  MORVANE_REQUIRE(count != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_state_column_count: count is null");
+  *count = state_columns().size();
+  return MORVANE_OK;
+}
+
+// The table's names and units are literals, ended by a zero.
+int morvane_state_column(size_t column, const char** name, const char** unit) {
+  MORVANE_REQUIRE(column < state_columns().size(), MORVANE_ERROR_ARGUMENT,
+                  "morvane_state_column: no column " + std::to_string(column) + " (there are " +
+                      std::to_string(state_columns().size()) + ")");
+  if (name != nullptr) *name = state_columns()[column].name.data();
+  if (unit != nullptr) *unit = state_columns()[column].unit.data();
+  return MORVANE_OK;
+}
+
+int morvane_state_column_index(const char* name, size_t* column) {
+  MORVANE_REQUIRE(name != nullptr && column != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_state_column_index: name and column must not be null");
+  const ColumnGroup<State> columns = state_columns();
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k].name == name) {
+      *column = k;
+      return MORVANE_OK;
+    }
+  }
+  return fail(MORVANE_ERROR_ARGUMENT, "morvane_state_column_index: a state has no column '" + std::string(name) + "'");
+}
+
+int morvane_run_column_value(const morvane_run* run, size_t column, double* value) {
+  MORVANE_REQUIRE(run != nullptr && value != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_column_value: run and value must not be null");
+  MORVANE_REQUIRE(column < state_columns().size(), MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_column_value: no column " + std::to_string(column) + " (there are " +
+                      std::to_string(state_columns().size()) + ")");
+  const ColumnValue v = state_columns()[column].read(run->last);
+  *value = v.is == ColumnValue::Is::text    ? static_cast<double>(v.code)
+           : v.is == ColumnValue::Is::empty ? std::nan("")
+                                            : v.number;
   return MORVANE_OK;
 }
 

@@ -70,6 +70,26 @@ typedef struct morvane_state {
   int stage;
 } morvane_state;
 
+/* ---- the columns of a state ----
+ *
+ * The columns of a run's state as the results files and the Python module name
+ * them: "time_s", "temperature_C", "austenite", "pearlite", "ferrite",
+ * "stage", "austenite_carbon_wt" (the fields of morvane_state, in order), then
+ * any column added since, which morvane_state does not hold: a code that asks
+ * for its columns by name needs no new struct when one is added. Names and
+ * units are static strings. */
+
+/* The number of columns. */
+int morvane_state_column_count(size_t* count);
+/* The name and unit of column `column` (0 to count - 1): "s", "degC", "volume
+ * fraction", "wt.%"; "" for the stage. Either output may be null. */
+int morvane_state_column(size_t column, const char** name, const char** unit);
+/* The column of that name (MORVANE_ERROR_ARGUMENT naming it when there is none). */
+int morvane_state_column_index(const char* name, size_t* column);
+/* The value of column `column` in the run's last state (that of
+ * morvane_run_state): a number, or for the stage its enum morvane_stage value. */
+int morvane_run_column_value(const morvane_run* run, size_t column, double* value);
+
 /* The message of the calling thread's last failure ("" if none). Valid until
  * that thread's next failing call. */
 const char* morvane_last_error(void);

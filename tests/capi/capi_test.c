@@ -97,6 +97,17 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
   if (in == NULL || run == NULL) return 1;
   char line[1024];
   CHECK(fgets(line, sizeof line, in) != NULL, "%s: no header", csv);
+  /* The CSV's columns are columns of the state by name: their getters must
+   * give the bits of the CSV's fields, and the first ones are the fields of
+   * morvane_state in its order. */
+  size_t columns[16];
+  size_t header_columns = 0;
+  for (char* name = strtok(line, ",\r\n"); name != NULL && header_columns < 16; name = strtok(NULL, ",\r\n")) {
+    OK(morvane_state_column_index(name, &columns[header_columns]));
+    CHECK(columns[header_columns] == header_columns, "%s: column %s is column %zu of the state, not %zu", csv, name,
+          columns[header_columns], header_columns);
+    ++header_columns;
+  }
   size_t rows = 0;
   while (fgets(line, sizeof line, in) != NULL) {
     double expected[5];
@@ -124,6 +135,14 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
     if (carbon != NULL) same = same && same_bits(state.austenite_carbon, strtod(carbon, NULL));
     CHECK(same, "%s row %zu: %.17g %.17g %.17g %.17g %.17g %s %.17g, the CSV has %s,%s", csv, rows + 2, got[0],
           got[1], got[2], got[3], got[4], stage, state.austenite_carbon, line, carbon != NULL ? carbon : "");
+    const double fields[7] = {state.time,      state.temperature, state.austenite, state.pearlite,
+                              state.ferrite,   (double)state.stage, state.austenite_carbon};
+    for (size_t k = 0; k < header_columns; ++k) {
+      double value = -1.0;
+      OK(morvane_run_column_value(run, columns[k], &value));
+      CHECK(same_bits(value, fields[k]), "%s row %zu: column %zu is %.17g by its getter, %.17g in the state", csv,
+            rows + 2, k, value, fields[k]);
+    }
     ++rows;
   }
   fclose(in);
@@ -316,6 +335,28 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
   CHECK(morvane_run_new(steel, network, 1, 1.5, &run) == MORVANE_ERROR_ARGUMENT && run == NULL &&
             strstr(morvane_last_error(), "tolerance") != NULL,
         "a tolerance above 1: %s", morvane_last_error());
+
+  /* The columns of a state: every one named, with a unit but for the stage; no other. */
+  size_t count = 0, column = 0;
+  OK(morvane_state_column_count(&count));
+  CHECK(count >= 7, "%zu columns of a state", count);
+  for (size_t k = 0; k < count; ++k) {
+    const char* name = NULL;
+    const char* unit = NULL;
+    OK(morvane_state_column(k, &name, &unit));
+    CHECK(name != NULL && unit != NULL && name[0] != '\0', "column %zu", k);
+    if (name == NULL || unit == NULL) continue;
+    CHECK((strcmp(name, "stage") == 0) == (unit[0] == '\0'), "column %s in '%s'", name, unit);
+    OK(morvane_state_column_index(name, &column));
+    CHECK(column == k, "column %s found at %zu", name, column);
+  }
+  CHECK(morvane_state_column(count, NULL, NULL) == MORVANE_ERROR_ARGUMENT, "a column past the last");
+  CHECK(morvane_state_column_index("austenite_fraction", &column) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "'austenite_fraction'") != NULL,
+        "no such column: %s", morvane_last_error());
+  double value = 0.0;
+  CHECK(morvane_run_column_value(NULL, 0, &value) == MORVANE_ERROR_ARGUMENT, "a null run");
+  CHECK(morvane_state_column_count(NULL) == MORVANE_ERROR_ARGUMENT, "a null count");
 
   const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
   const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
