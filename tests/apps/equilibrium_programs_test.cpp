@@ -111,13 +111,65 @@ TEST(SteelDiagramOption, FinishesAtTheFilesAc3AndSaysWhereItCameFrom) {
   }
 }
 
+// morvane-eqtable's default is the steel's diagram with every carbon column:
+// the table given back gives the run of --equilibrium steel, every fraction
+// within 1e-9 and every level temperature of the diagram within 0.01 K.
+TEST(SteelDiagramOption, TableWrittenAndReadGivesTheRunOfTheDiagram) {
+  ScratchDir dir;
+  const ProgramRun made = run_tool(MORVANE_STEEL_EXE, "--grade 42CrMo4 --ferrite-half-thickness-um 5 --spacing-um 0.2 "
+                                                      "--colony-um 10 -o " + quoted(dir.file("inputfile3")));
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ProgramRun table = run_tool(EQTABLE_EXE, quoted(dir.file("inputfile3")) + " -o " + quoted(dir.file("t.csv")));
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("the steel's diagram on Ac1 = 745 and Ac3 = 790 degC"), std::string::npos) << table.out;
+  const std::string text = dir.read("t.csv");
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "temperature_C,austenite_fraction,c_gamma_alpha,c_gamma_theta,c_alpha_gamma,c_gamma_ferrite_front");
+  // A heating through the intercritical range, a hold at 760 degC and on to 900.
+  std::string schedule = "0 20\n";
+  for (int k = 0; k <= 160; ++k) schedule += std::to_string(10 * k + 100) + " " + std::to_string(700 + k) + "\n";
+  for (int k = 1; k <= 30; ++k) schedule += std::to_string(1700 + 20 * k) + " 860\n";
+  schedule += "-1 0\n";
+  dir.write("temperature", schedule);
+  std::vector<std::vector<Row>> runs;
+  for (const std::string& choice : {std::string("steel"), quoted(dir.file("t.csv"))}) {
+    const ProgramRun run = run_morvane(dir, "--equilibrium " + choice + " --csv " + quoted(dir.file("r.csv")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    runs.push_back(csv_rows(dir.read("r.csv")));
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (std::size_t k = 0; k < runs[0].size(); ++k) EXPECT_NEAR(runs[0][k].austenite, runs[1][k].austenite, 1e-9) << k;
+  EXPECT_GT(runs[0].back().austenite, 0.999);
+  std::vector<std::string> diagrams;
+  for (const std::string& choice : {std::string("steel"), quoted(dir.file("t.csv"))}) {
+    const ProgramRun run = run_tool(MORVANE_CHT_EXE, quoted(dir.file("inputfile3")) + " --network default --rates "
+                                    "0.05,1,100 --peak 950 --equilibrium " + choice + " --no-warnings --csv " +
+                                    quoted(dir.file("cht.csv")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    diagrams.push_back(dir.read("cht.csv"));
+  }
+  std::istringstream a(diagrams[0]), b(diagrams[1]);
+  std::string la, lb;
+  while (std::getline(a, la) && std::getline(b, lb)) {
+    std::istringstream fa(la), fb(lb);
+    std::string x, y;
+    while (std::getline(fa, x, ',') && std::getline(fb, y, ',')) {
+      if (x.empty() || x[0] == 'r' || x[0] == 'T' || x[0] == 'f') {
+        EXPECT_EQ(x, y);
+        continue;
+      }
+      EXPECT_NEAR(std::stod(x), std::stod(y), 0.01) << la << " / " << lb;
+    }
+  }
+}
+
 // ------------------------------------------------- the lever-rule table
 
 struct Steel1045 : ::testing::Test {
   ScratchDir dir;
   void SetUp() override {
     dir.write("inputfile3", steel_1045);
-    const ProgramRun table = run_tool(EQTABLE_EXE, "--ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
+    const ProgramRun table = run_tool(EQTABLE_EXE, "--equilibrium builtin --ac1 725 --ac3 798 " + quoted(dir.file("inputfile3")) + " -o " +
                                                     quoted(dir.file("c45.csv")));
     ASSERT_EQ(table.status, 0) << table.err;
     ASSERT_NE(table.out.find("c45.csv: 75 rows, 725 to 1500 degC"), std::string::npos) << table.out;
@@ -286,7 +338,8 @@ TEST(Eqtable, RefusesAndWritesNothing) {
   const BadEqtable rows[] = {
       {"Ac3 below Ac1", steel_1045.c_str(), "--ac1 725 --ac3 700", 2,
        "usage error: --ac1 725 and --ac3 700: Ac3 must lie above Ac1"},
-      {"no Ac3", steel_1045.c_str(), "--ac1 725", 2, "usage error: --ac3 is required"},
+      {"no Ac3", steel_1045.c_str(), "--ac1 725", 2,
+       "usage error: --equilibrium builtin (the lever rule on a straight A3 line) needs --ac1 and --ac3"},
       {"step zero", steel_1045.c_str(), "--ac1 725 --ac3 798 --step 0", 2, "usage error: --step"},
       {"top below Ac3", steel_1045.c_str(), "--ac1 725 --ac3 798 --top 790", 2, "--top 790: it must lie above"},
       {"not hypoeutectoid", eutectoid.c_str(), "--ac1 725 --ac3 798", 1,
@@ -297,7 +350,7 @@ TEST(Eqtable, RefusesAndWritesNothing) {
   for (const auto& row : rows) {
     ScratchDir dir;
     dir.write("steel", row.steel);
-    const ProgramRun run = run_tool_in(dir.path(), EQTABLE_EXE, std::string(row.args) + " steel -o t.csv");
+    const ProgramRun run = run_tool_in(dir.path(), EQTABLE_EXE, "--equilibrium builtin " + std::string(row.args) + " steel -o t.csv");
     EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
     EXPECT_NE(run.err.find(row.phrase), std::string::npos) << row.name << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.csv"))) << row.name;

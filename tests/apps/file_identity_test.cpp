@@ -108,7 +108,7 @@ TEST(FileIdentity, EveryProgramRefusesOneFileNamedTwice) {
            Case{"", MORVANE_TTA_EXE, "--holds 750 --csv t.csv --png ./t.csv inputfile3", "--csv t.csv and --png ./t.csv name one file"},
            Case{"ln -s s L", MORVANE_STEEL_EXE, "--grade C45E" + lengths + " -o s --equilibrium-table L",
                 "-o s and --equilibrium-table L name one file"},
-           Case{"ln -s inputfile3 steel", EQTABLE_EXE, "steel --ac1 724 --ac3 790 -o inputfile3",
+           Case{"ln -s inputfile3 steel", EQTABLE_EXE, "steel --equilibrium builtin --ac1 724 --ac3 790 -o inputfile3",
                 "-o inputfile3 names an input too (INPUTFILE3 steel)"},
        }) {
     SCOPED_TRACE(c.exe + " " + c.args);

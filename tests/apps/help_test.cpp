@@ -107,7 +107,7 @@ TEST(Help, NoParserNotationAndOptionsInGroups) {
       << batch;
   EXPECT_NE(batch.find("Not with --steels"), std::string::npos);
   const auto eqtable = run_program(EQTABLE_EXE, dir.path(), "", {"--help"}).out;
-  EXPECT_NE(eqtable.find("  --step K                    Temperature step of the rows between Ac1 and Ac3, K (default 1)"),
+  EXPECT_NE(eqtable.find("  --step K                    Temperature step of the rows, K (default 1)"),
             std::string::npos)
       << eqtable;
 }
@@ -144,7 +144,7 @@ TEST(Help, SteelGivenOnceByEitherName) {
     const char* exe;
     std::vector<std::string> args;
   };
-  for (const Case& c : {Case{MORVANE_CHT_EXE, {"-o", "t.csv"}}, Case{EQTABLE_EXE, {"--ac1", "700", "--ac3", "800", "-o", "t.csv"}}}) {
+  for (const Case& c : {Case{MORVANE_CHT_EXE, {"-o", "t.csv"}}, Case{EQTABLE_EXE, {"--equilibrium", "builtin", "--ac1", "700", "--ac3", "800", "-o", "t.csv"}}}) {
     ScratchDir dir;
     const auto none = run_program(c.exe, dir.path(), "", c.args);
     EXPECT_EQ(none.status, 2) << none.err;

@@ -164,7 +164,7 @@ TEST(SteelProgram, EquilibriumTableIsMorvaneEqtables) {
                                          quoted(dir.file("steel.csv")));
   ASSERT_EQ(run.status, 0) << run.err;
   const ProgramRun eqtable =
-      run_tool(EQTABLE_EXE, "--ac1 735 --ac3 780 " + quoted(dir.file("inputfile3")) + " -o " +
+      run_tool(EQTABLE_EXE, "--equilibrium builtin --ac1 735 --ac3 780 " + quoted(dir.file("inputfile3")) + " -o " +
                                 quoted(dir.file("eqtable.csv")),
                dir);
   ASSERT_EQ(eqtable.status, 0) << eqtable.err;

@@ -620,7 +620,7 @@ ToolSetup setup_of(Tool tool) {
     case Tool::cht:
       return {MORVANE_CHT_EXE, "morvane-cht", "--rates 10 --peak 760 --hold 0 --threads 2 --network default --csv cht.csv --png cht.png",
               "steel", {"cht.csv", "cht.png"}};
-    case Tool::eqtable: return {EQTABLE_EXE, "morvane-eqtable", "--ac1 720 --ac3 790 -o table.csv", "steel", {"table.csv"}};
+    case Tool::eqtable: return {EQTABLE_EXE, "morvane-eqtable", "--equilibrium builtin --ac1 720 --ac3 790 -o table.csv", "steel", {"table.csv"}};
     case Tool::fit:
       return {MORVANE_FIT_EXE, "morvane-fit",
               "--curve curve.csv --temperatures temps.csv --max-evaluations 20 --threads 2 --network default "

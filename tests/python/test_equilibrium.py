@@ -19,7 +19,7 @@ def test_lever_rule_table_is_the_programs(tmp_path):
     exe = os.environ.get("MORVANE_EQTABLE_EXE")
     if not exe:
         pytest.skip("MORVANE_EQTABLE_EXE is not set (run the tests through ctest)")
-    done = subprocess.run([exe, "--ac1", "724", "--ac3", "798", str(EXAMPLES / CASE / "inputfile3"), "-o",
+    done = subprocess.run([exe, "--equilibrium", "builtin", "--ac1", "724", "--ac3", "798", str(EXAMPLES / CASE / "inputfile3"), "-o",
                            str(tmp_path / "program.csv")], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     LEVER.to_file(tmp_path / "module.csv")
