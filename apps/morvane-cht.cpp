@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   ChtOptions options;
   std::string rates_text;
   NetworkChoice choice{NetworkChoice::Kind::built_in, {}};
-  EquilibriumChoice equilibrium_choice;
+  EquilibriumChoice equilibrium_choice = EquilibriumChoice::steel_diagram();
   std::string csv;
   std::string png;
   std::string png_time;

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
                  "result does not depend on it")
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
-  EquilibriumChoice equilibrium_choice;
+  EquilibriumChoice equilibrium_choice = EquilibriumChoice::steel_diagram();
   add_equilibrium_option(app, equilibrium_choice);
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   TtaOptions options;
   std::string holds_text;
   NetworkChoice choice{NetworkChoice::Kind::built_in, {}};
-  EquilibriumChoice equilibrium_choice;
+  EquilibriumChoice equilibrium_choice = EquilibriumChoice::steel_diagram();
   std::string csv;
   std::string png;
   std::string steel_file;

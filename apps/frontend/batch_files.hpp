@@ -33,8 +33,8 @@ struct BatchFiles {
   std::optional<std::filesystem::path> steels;
   // The equilibrium of every steel that does not name its own (the column
   // `equilibrium` of the steels file wins where it is given). Every table is
-  // read and checked before anything runs.
-  EquilibriumChoice equilibrium;
+  // read and checked before anything runs. The steel's own diagram unless told.
+  EquilibriumChoice equilibrium = EquilibriumChoice::steel_diagram();
   NetworkChoice network;  // without a choice: the files of the working directory
   int threads = 0;        // 0: every core
   // --shard K/N: this block of the histories, with a shard record beside each

@@ -7,8 +7,8 @@ CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice) {
       .add_option_function<std::string>(
           "--equilibrium", [&choice](const std::string& value) { choice = parse_equilibrium_option(value); },
                   "The steel's equilibrium: 'steel' (the steel's own diagram: the fitted interface-carbon lines "
-                  "mapped onto its Ac1 and Ac3, the lever rule on them), 'builtin' (the built-in fits of carbon "
-                  "alone, whatever the steel's Ac1 and Ac3) or a table FILE.csv with the columns "
+                  "mapped onto its Ac1 and Ac3, the lever rule on them; the default of every program but morvane), "
+                  "'builtin' (the built-in fits of carbon alone, whatever the steel's Ac1 and Ac3; morvane's default) or a table FILE.csv with the columns "
                   "temperature_C,austenite_fraction and, optionally, c_gamma_alpha, c_gamma_theta, c_alpha_gamma, "
                   "c_gamma_ferrite_front (carbon in wt.% of austenite at the ferrite and at the cementite interface, "
                   "of ferrite at the austenite interface and of the austenite that grows into ferrite), "

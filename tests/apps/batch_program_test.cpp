@@ -120,7 +120,8 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   }
   dir.write("histories.csv", histories);
   dir.write("steels.csv", steels);
-  Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve");
+  Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve "
+                       "--equilibrium builtin");
   ASSERT_EQ(ran.status, 0) << ran.err;
   // morvane's one warning on these examples, the cooling of the dips, said once
   // for both, then the summary.
@@ -138,7 +139,7 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
     if (line.rfind("c045-medium/", 0) == 0) c045_histories += line + "\n";
   }
   dir.write("c045.csv", c045_histories);
-  ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() + "' --network default --no-resolve");
+  ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() + "' --network default --no-resolve --equilibrium builtin");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
 }
@@ -272,7 +273,8 @@ TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("one.csv"), expected_c045);
   // The column alone: its table for one steel, the fits for the other.
-  ran = batch(dir, "histories.csv -o own.csv --steels steels/own.csv --network default --no-resolve");
+  ran = batch(dir, "histories.csv -o own.csv --steels steels/own.csv --network default --no-resolve "
+                   "--equilibrium builtin");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("own.csv"), expected);
   // The column wins where it is given: 'builtin' over --equilibrium; an empty field takes --equilibrium.

@@ -47,7 +47,7 @@ Diagram read_diagram(const std::filesystem::path& file) {
 TEST(MorvaneCht, ShippedDiagramIsWhatTheProgramGives) {
   ScratchDir dir;
   std::filesystem::copy_file(shipped / "inputfile3", dir.file("inputfile3"));
-  const ProgramRun run = cht("--network default --csv " + quoted(dir.file("cht.csv")) + " " + quoted(dir.file("inputfile3")));
+  const ProgramRun run = cht("--network default --equilibrium builtin --csv " + quoted(dir.file("cht.csv")) + " " + quoted(dir.file("inputfile3")));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("cht.csv"), read_file(shipped / "cht.csv"))
       << "the diagram differs from examples/c045-medium/cht/cht.csv; if the model or the resolution changed on "

@@ -51,7 +51,7 @@ TEST(MorvaneFit, RepeatsToTheLastByteWithAnyNumberOfThreads) {
     testing::write_file(run_dir / "b.csv", testing::curve_csv(m.curves[1]));
     testing::write_file(run_dir / "starts.csv", testing::temperatures_csv(starts.temperatures[0]));
     const auto run = run_in(run_dir, std::string("inputfile3 --curve a.csv --curve b.csv --temperatures starts.csv "
-                                                 "-o fitted --report report.json --max-evaluations 30 --threads ") +
+                                                 "-o fitted --report report.json --max-evaluations 30 --equilibrium builtin --threads ") +
                                          (k == 0 ? "1" : "4"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");

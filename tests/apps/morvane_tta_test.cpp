@@ -21,7 +21,7 @@ TEST(MorvaneTta, ShippedDiagramsAreWhatTheProgramGives) {
     const std::filesystem::path shipped = source / "examples" / steel / "tta";
     ScratchDir dir;
     std::filesystem::copy_file(shipped / "inputfile3", dir.file("inputfile3"));
-    const ProgramRun run = tta("--network default --holds 730:870:5 -o " + quoted(dir.file("tta.csv")) + " " +
+    const ProgramRun run = tta("--network default --equilibrium builtin --holds 730:870:5 -o " + quoted(dir.file("tta.csv")) + " " +
                                 quoted(dir.file("inputfile3")));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.read("tta.csv"), read_file(shipped / "tta.csv"))

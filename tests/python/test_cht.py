@@ -20,7 +20,7 @@ def test_diagram_equals_the_program(tmp_path):
     if not exe:
         pytest.skip("MORVANE_CHT_EXE is not set (run the tests through ctest)")
     out = tmp_path / "cht.csv"
-    done = subprocess.run([exe, "--rates", "0.1,3,100,1000", "--peak", "900", "--hold", "5", "--network",
+    done = subprocess.run([exe, "--equilibrium", "builtin", "--rates", "0.1,3,100,1000", "--peak", "900", "--hold", "5", "--network",
                            "default", "--csv", str(out), str(STEEL_FILE)], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     with open(out, newline="") as f:

@@ -26,7 +26,7 @@ def test_fit_equals_the_program(tmp_path):
     exe = os.environ.get("MORVANE_FIT_EXE")
     if not exe:
         pytest.skip("MORVANE_FIT_EXE is not set (run the tests through ctest)")
-    done = subprocess.run([exe, str(FIT / "inputfile3"), "--curve", str(CURVES[0]), "--curve", str(CURVES[1]),
+    done = subprocess.run([exe, str(FIT / "inputfile3"), "--equilibrium", "builtin", "--curve", str(CURVES[0]), "--curve", str(CURVES[1]),
                            "--temperatures", str(TEMPERATURES[0]), "--fit", "izero,ac1", "--network", "default",
                            "-o", str(tmp_path / "fitted"), "--report", str(tmp_path / "report.json")],
                           capture_output=True, text=True)

@@ -31,7 +31,7 @@ def read_csv(path):
 
 def test_tta_equals_the_program(tmp_path):
     out = tmp_path / "tta.csv"
-    done = subprocess.run([program("MORVANE_TTA_EXE"), "--holds", "730:760:15", "--longest-hold", "20", "--network",
+    done = subprocess.run([program("MORVANE_TTA_EXE"), "--equilibrium", "builtin", "--holds", "730:760:15", "--longest-hold", "20", "--network",
                            "default", "-o", str(out), str(STEEL_FILE)], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     rows = read_csv(out)
