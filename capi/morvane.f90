@@ -221,7 +221,10 @@ contains
 
   ! A run from the bytes of morvane_run_save_bytes.
   integer(c_int) function morvane_run_load_bytes(bytes, steel, network, run) result(status)
-    integer(c_int8_t), target, intent(in) :: bytes(:)
+    ! contiguous: a section of an array (every second element) is copied into
+    ! one block before its address goes to the library, which reads size(bytes)
+    ! bytes from there.
+    integer(c_int8_t), contiguous, target, intent(in) :: bytes(:)
     type(c_ptr), intent(in) :: steel, network
     type(c_ptr), intent(out) :: run
     status = morvane_run_load(c_loc(bytes), int(size(bytes), c_size_t), steel, network, run)

@@ -9,7 +9,7 @@
  *       foreign buffers are refused; the latent heat of a full heating is the
  *       enthalpies times the fractions transformed; runs on several threads
  *       sharing a steel and a network give the bits of one alone; errors are
- *       codes with messages, per thread
+ *       codes with messages, per thread; what the programs refuse is refused
  *   capi_test older FILE
  *       a run saved by the library of format version 1 (the steel of
  *       tests/fixtures/saved-runs/README) is refused as the older format
@@ -440,6 +440,72 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
   (void)dir;
 }
 
+/* What the programs refuse of a schedule, a steel and a quench, the interface
+ * refuses with the programs' message; a refused point leaves the run as it
+ * was. A time equal to the last point's is the point again (nothing changes)
+ * with its temperature, and refused with another. */
+static void strict(const morvane_steel* steel, const morvane_network* network) {
+  morvane_run* run = NULL;
+  morvane_state state, before, after;
+  double heat = 0.0, heat_again = 0.0;
+  OK(morvane_run_new(steel, network, 0, 0.0, &run));
+  OK(morvane_run_feed(run, 0.0, 20.0, &state));
+  OK(morvane_run_feed(run, 100.0, 900.0, &before));
+  OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &heat));
+  /* After 100 s at 900 degC, 50 s gave austenite -137 before. */
+  CHECK(morvane_run_feed(run, 50.0, 900.0, &state) == MORVANE_ERROR_RUN &&
+            strstr(morvane_last_error(), "time_s = 50.0 s comes before the last point's time = 100.0 s") != NULL,
+        "a time before the last: %s", morvane_last_error());
+  OK(morvane_run_state(run, &after));
+  CHECK(same_state(&before, &after), "a refused point changed the run");
+  OK(morvane_run_feed(run, 100.0, 900.0, &after));
+  OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &heat_again));
+  CHECK(same_state(&before, &after) && same_bits(heat, heat_again), "the same point again changed the run");
+  CHECK(morvane_run_feed(run, 100.0, 950.0, &state) == MORVANE_ERROR_RUN &&
+            strstr(morvane_last_error(), "a point of no time cannot change the temperature") != NULL,
+        "another temperature at the last point's time: %s", morvane_last_error());
+  /* A NaN time and a NaN temperature are the same kind of fault. */
+  CHECK(morvane_run_feed(run, NAN, 900.0, &state) == MORVANE_ERROR_ARGUMENT, "a NaN time: %s", morvane_last_error());
+  CHECK(morvane_run_feed(run, 110.0, NAN, &state) == MORVANE_ERROR_ARGUMENT, "a NaN temperature: %s",
+        morvane_last_error());
+  CHECK(morvane_run_feed(run, 110.0, -300.0, &state) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "temperature_C = -300.0 degC is below absolute zero") != NULL,
+        "a point at -300 degC: %s", morvane_last_error());
+  OK(morvane_run_feed(run, 110.0, 900.0, &state));
+  CHECK(state.austenite >= 0.0 && state.austenite <= 1.0, "austenite %.17g", state.austenite);
+  CHECK(morvane_run_latent_heat(run, -82000.0, 0.0, 0.0, NULL, &heat) == MORVANE_ERROR_ARGUMENT,
+        "a negative enthalpy");
+
+  /* The quench: a state no run reports, a temperature below absolute zero, a
+   * rate the hardness formulas cannot take. */
+  morvane_quench_result q;
+  morvane_state impossible = state;
+  impossible.austenite = 1.5;
+  CHECK(morvane_quench(steel, &impossible, 20.0, 0.0, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "the austenite fraction 1.5 of the state quenched lies outside 0 to 1") != NULL,
+        "a quench of austenite 1.5: %s", morvane_last_error());
+  CHECK(morvane_quench(steel, &state, -300.0, 0.0, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "below absolute zero") != NULL,
+        "a quench to -300 degC: %s", morvane_last_error());
+  CHECK(morvane_quench(steel, &state, 20.0, 1e300, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "the hardness formulas take cooling rates") != NULL,
+        "a quench at 1e300 K/s: %s", morvane_last_error());
+  CHECK(morvane_quench(steel, &state, 20.0, 1e-300, 0.0, &q) == MORVANE_ERROR_ARGUMENT, "a quench at 1e-300 K/s");
+  morvane_run_free(run);
+
+  /* Steels every door but morvane without arguments refuses. */
+  const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  const double colony_in_metres[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 20.0};
+  morvane_steel* none = NULL;
+  CHECK(morvane_steel_new(composition, lengths, -300.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "Ac1 -300 degC is below absolute zero") != NULL,
+        "an Ac1 of -300 degC: %s", morvane_last_error());
+  CHECK(morvane_steel_new(composition, colony_in_metres, 724.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "lamellae per colony") != NULL,
+        "a colony of 20 m: %s", morvane_last_error());
+}
+
 /* The final state of a plain run quenched through the interface, against the
  * row of `morvane --quench-csv` (to 20 degC, the default rates): the same bits. */
 static int compare_quench(const char* dir, const char* csv) {
@@ -600,6 +666,7 @@ int main(int argc, char** argv) {
     latent_heat(steel, network);
     threads(steel, network);
     errors(argv[2], steel, network);
+    strict(steel, network);
     morvane_network_free(network);
     morvane_steel_free(steel);
     return failures != 0;
