@@ -150,13 +150,6 @@ StageReport Walk::stage_report() const {
   return r;
 }
 
-bool Walk::growth_stopped_since(const Walk& earlier) const {
-  if (stage_ != earlier.stage_) return false;
-  const StageUnit& unit = stage_unit(stage_);
-  if (unit.at_rest == nullptr || !unit.at_rest(s_)) return false;
-  return earlier.fronts().same(fronts());
-}
-
 void Walk::set_substeps(int substeps) {
   if (substeps < 1) throw std::invalid_argument("a processed interval needs at least 1 sub-step");
   s_.tfactor = substeps;
@@ -219,7 +212,6 @@ State Run::finish() { return walk_->finish(); }
 bool Run::finished() const { return walk_->finished(); }
 Stage Run::stage() const { return walk_->stage(); }
 StageReport Run::stage_report() const { return walk_->stage_report(); }
-bool Run::growth_stopped_since(const Run& earlier) const { return walk_->growth_stopped_since(*earlier.walk_); }
 void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
 const ModelState& Run::model_state() const { return walk_->model_state(); }
 long Run::substeps() const { return walk_->substeps(); }

@@ -253,11 +253,6 @@ class Run {
   // The stage's account of its front and of the fractions at the last point
   // (model/stage.hpp), for a step that answers to the growth.
   StageReport stage_report() const;
-  // Whether the points fed since `earlier` (a copy of this run) left every
-  // later interval at the same temperature nothing to change: the stage's
-  // growth at rest (its front held still by the cap, nothing ending the stage
-  // at the next point) and no front or fraction changed to the bit.
-  bool growth_stopped_since(const Run& earlier) const;
   // Sub-steps of every processed interval (1000 unless set; a resolved run
   // sets its own). Must be at least 1; set before the first point.
   void set_substeps(int substeps);

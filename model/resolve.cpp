@@ -248,7 +248,6 @@ State ResolvedRun::walk_to(double time, double temperature) {
   int tries = 0;
   double worst_before = 0.0;  // of the interval undone last
   long fed = 0;               // pieces tried so far
-  bool stopped = false;       // growth stopped at a constant temperature: the rest is one piece
   for (;;) {
     if (run_.stage() == Stage::complete) return feed_one(time, temperature);
     // No step below what the times can tell apart, or below 2^-30 of the
@@ -261,9 +260,6 @@ State ResolvedRun::walk_to(double time, double temperature) {
     if (duration != 0.0) piece = std::min(piece, planned_s / std::fabs(duration));
     if (span != 0.0) piece = std::min(piece, resolution_.max_step_K / std::fabs(span));
     piece = std::min(piece, retry_share);
-    // A hold whose growth has stopped costs one piece more, whatever its
-    // length: the many would give the same bits.
-    if (stopped) piece = 1.0 - share;
     // The cap is taken at an interval's start: it may change by no more than
     // the tolerance across it. A table that does not cover the temperature is
     // the run's to report, where it needs the value.
@@ -310,7 +306,6 @@ State ResolvedRun::walk_to(double time, double temperature) {
     const bool futile = tries > 0 && worst > aim * worst_before;
     if (worst <= 1.0 || shortest || futile) {
       if (stage_changed) stage_began_ = time_;
-      stopped = span == 0.0 && run_.growth_stopped_since(before_);
       keep(state, t1, temp1);
       share = next;
       tries = 0;

@@ -116,12 +116,8 @@ void report(const ModelState& s, StageReport& r) {
   }
 }
 
-// At the cap the front stands still; with the pearlite not yet consumed the
-// stage goes on.
-bool at_rest(const ModelState& s) { return s.vaus >= s.eqvaus && s.vper >= pearlite_consumed; }
-
 }  // namespace
 
-constinit const StageUnit colonies_unit{GrowthLaw::linear, true, enter, take, report, nullptr, at_rest};
+constinit const StageUnit colonies_unit{GrowthLaw::linear, true, enter, take, report, nullptr};
 
 }  // namespace austenite

@@ -88,11 +88,8 @@ void report(const ModelState& s, StageReport& r) {
 
 double seed_rate(const ModelState& s) { return s.diffm * ferrite_drive(s.caus, s.causfer, s.cferinf); }
 
-// At the cap the front stands still; short of lalpha the stage goes on.
-bool at_rest(const ModelState& s) { return s.vaus >= s.eqvaus && s.rint2 < s.bigr; }
-
 }  // namespace
 
-constinit const StageUnit ferrite_unit{GrowthLaw::parabolic, true, enter, take, report, seed_rate, at_rest};
+constinit const StageUnit ferrite_unit{GrowthLaw::parabolic, true, enter, take, report, seed_rate};
 
 }  // namespace austenite

@@ -34,10 +34,6 @@ struct StageUnit {
   // time on to (StageReport::handed_on_s): the front's speed times its size at
   // state `s`, as it moves from its seed. Null for the others.
   double (*seed_rate)(const ModelState& s) = nullptr;
-  // For a capped stage: whether its growth is at rest at state `s` (the
-  // austenite at the cap, so its front stands still) with nothing that ends
-  // the stage at the next head. Null: never at rest.
-  bool (*at_rest)(const ModelState& s) = nullptr;
 };
 
 constexpr const StageUnit& stage_unit(Stage stage) { return *stage_row(stage).unit; }

@@ -35,7 +35,6 @@ class Walk final : private FractionSumListener {
   bool finished() const { return finished_; }
   Stage stage() const { return stage_; }
   StageReport stage_report() const;
-  bool growth_stopped_since(const Walk& earlier) const;
   void set_substeps(int substeps);
   const ModelState& model_state() const { return s_; }
   long substeps() const { return substeps_; }
