@@ -8,7 +8,7 @@
 #include "carbon.hpp"
 #include "micro.hpp"
 #include "network_files.hpp"
-#include "model_state.hpp"
+#include "model/constants.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -18,15 +18,13 @@
 namespace austenite::bench {
 namespace {
 
-const ModelState constants;  // gas, Boltzmann and Planck constants, 273.0
-
 // Ac1 + 12 K, the middle of the intercritical range, near the end of growth.
 void temperatures(benchmark::internal::Benchmark* b) {
   b->ArgName("degC")->Arg(730)->Arg(760)->Arg(800);
 }
 
 double kelvin(const benchmark::State& state) {
-  return static_cast<double>(state.range(0)) + constants.zerokelvin;
+  return static_cast<double>(state.range(0)) + constants::zerokelvin;
 }
 
 const Steel& steel() {
@@ -81,7 +79,7 @@ void BM_vek_steel_diffus(benchmark::State& state) {
   double diffcm = 0.0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(tempk);
-    vek_steel_diffus(diffcm, s.xbar, tempk, s.wdiff, constants.r, constants.boltz, constants.hh);
+    vek_steel_diffus(diffcm, s.xbar, tempk, s.wdiff, constants::r, constants::boltz, constants::hh);
     benchmark::DoNotOptimize(diffcm);
   }
 }
@@ -162,7 +160,7 @@ void second_stage(benchmark::State& state, bool vary) {
     return;
   }
   const double front = state.range(1) != 0 ? colony.s.lcol : colony.s.lcol / 3.0;
-  const double tempk = 760.0 + constants.zerokelvin;
+  const double tempk = 760.0 + constants::zerokelvin;
   const double fronts[2] = {front, front * (1.0 + 1e-9)};
   const double temps[2] = {tempk, tempk + 0.01};
   int k = 0;

@@ -18,12 +18,36 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 using namespace austenite;
+
+// enum morvane_stage is the engine's stage table: each constant the index of
+// its stage, and one constant for every row.
+namespace {
+struct CStage {
+  morvane_stage value;
+  Stage stage;
+};
+constexpr CStage c_stages[] = {
+    {MORVANE_STAGE_HEATING, Stage::heating},
+    {MORVANE_STAGE_PEARLITE_LAMELLAE, Stage::pearlite_lamellae},
+    {MORVANE_STAGE_PEARLITE_COLONIES, Stage::pearlite_colonies},
+    {MORVANE_STAGE_FERRITE, Stage::ferrite},
+    {MORVANE_STAGE_COMPLETE, Stage::complete},
+};
+constexpr bool c_stages_are_the_table() {
+  if (std::size(c_stages) != stage_count) return false;
+  for (std::size_t k = 0; k < stage_count; ++k)
+    if (static_cast<std::size_t>(c_stages[k].value) != k || c_stages[k].stage != stage_table[k].stage) return false;
+  return true;
+}
+static_assert(c_stages_are_the_table(), "enum morvane_stage must list the rows of stage_table, in order");
+}  // namespace
 
 struct morvane_steel {
   Steel steel;
@@ -108,7 +132,7 @@ State read_state(ByteReader& in) {
   State s;
   s.time = in.f64(), s.temperature = in.f64(), s.austenite = in.f64(), s.pearlite = in.f64(), s.ferrite = in.f64();
   const std::int64_t stage = in.i64();
-  if (stage < 0 || stage > static_cast<int>(Stage::complete)) {
+  if (!is_stage_index(stage)) {
     throw RunBytesError("saved run: a stage of " + std::to_string(stage) + " (the buffer is damaged)");
   }
   s.stage = static_cast<Stage>(stage);
@@ -167,7 +191,7 @@ const char* morvane_last_error(void) { return last_error.c_str(); }
 
 int morvane_stage_name(int stage, const char** name) {
   MORVANE_REQUIRE(name != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_stage_name: name is null");
-  MORVANE_REQUIRE(stage >= 0 && stage <= static_cast<int>(Stage::complete), MORVANE_ERROR_ARGUMENT,
+  MORVANE_REQUIRE(is_stage_index(stage), MORVANE_ERROR_ARGUMENT,
                   "morvane_stage_name: no stage " + std::to_string(stage));
   *name = stage_name(static_cast<Stage>(stage)).data();  // the names are literals, ended by a zero
   return MORVANE_OK;

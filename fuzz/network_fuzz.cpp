@@ -32,10 +32,10 @@ std::string load_error(double tempk, austenite::EvgvolMemory& memory) {
       finding("the error names '" + error.file() + "'");
     }
     austenite::fuzzing::check_message(error.what());
-    if (memory.ctrl == 13) finding("a failed load left the network marked as loaded");
+    if (memory.loaded()) finding("a failed load left the network marked as loaded");
     return error.what();
   }
-  if (memory.ctrl != 13) finding("a load that succeeded left the network unmarked");
+  if (!memory.loaded()) finding("a load that succeeded left the network unmarked");
   return "";
 }
 

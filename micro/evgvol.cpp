@@ -15,7 +15,6 @@ namespace austenite {
 namespace {
 
 constexpr double rho = 7800.0;  // density of steel, kg/m^3
-constexpr int loaded_marker = 13;
 constexpr int temperature_input = 7;  // the last input; 0..6 are the composition
 
 // Obtains the network and normalises the seven composition inputs of `comp`
@@ -35,7 +34,7 @@ void load_network(const std::array<double, 8>& comp, EvgvolMemory& memory) {
     memory.composition_sum[i] = network_input_sum(*net, i, memory.xnn, 0, temperature_input);
   }
   memory.network = std::move(net);
-  memory.ctrl = loaded_marker;
+  memory.ctrl = network_loaded;
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ void load_network(const std::array<double, 8>& comp, EvgvolMemory& memory) {
 // tempk in K; comp in wt.%, entries 0..5 used, and only at the call that loads
 // the network: later calls reuse the composition normalised then. Returns J/m^3.
 double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemory& memory) {
-  if (memory.ctrl != loaded_marker) load_network(comp, memory);
+  if (!memory.loaded()) load_network(comp, memory);
   const Network& net = *memory.network;
 
   const int t = temperature_input;

@@ -24,6 +24,10 @@ namespace austenite {
 // and the next evaluation calls it again.
 using NetworkLoader = std::function<std::shared_ptr<const Network>()>;
 
+// evgvol's mark, in EvgvolMemory::ctrl, of a network loaded (0 before the
+// first evaluation of a run, and after a load that failed).
+inline constexpr int network_loaded = 13;
+
 // A run's hold on the network: the loader, the network once loaded, and the
 // normalised composition cached at that load.
 struct EvgvolMemory {
@@ -34,7 +38,9 @@ struct EvgvolMemory {
   // xnn[j] added over j = 0..6 in order: fixed for the run, so that a call
   // adds only the temperature's term, as the last of the same sum.
   NetworkUnits composition_sum{};
-  int ctrl = 0;  // loaded marker: 13 once the network is there
+  int ctrl = 0;  // network_loaded once the network is there
+
+  bool loaded() const { return ctrl == network_loaded; }
 
   EvgvolMemory() = default;
   EvgvolMemory(const EvgvolMemory&) = default;
@@ -48,7 +54,7 @@ struct EvgvolMemory {
   // the interval's sub-steps.
   EvgvolMemory& operator=(const EvgvolMemory& other) {
     if (this == &other) return *this;
-    if (!(ctrl == 13 && other.ctrl == 13 && network == other.network)) {
+    if (!(loaded() && other.loaded() && network == other.network)) {
       load = other.load;
       network = other.network;
     }
@@ -60,7 +66,7 @@ struct EvgvolMemory {
 };
 
 // Driving force for austenite formation per unit volume (J/m^3) at tempk (K).
-// The first call (memory.ctrl != 13) obtains the network from memory.load and
+// The first call (memory not loaded()) obtains the network from memory.load and
 // normalises comp[0..5] once; later calls reuse that composition and normalise
 // only tempk. Whatever the loader throws passes through, the memory unloaded.
 double evgvol(const double& tempk, const std::array<double, 8>& comp, EvgvolMemory& memory);

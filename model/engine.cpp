@@ -14,6 +14,7 @@
 
 #include "carbon.hpp"
 #include "clip.hpp"
+#include "model/constants.hpp"
 #include "numtext.hpp"
 #include "run_bytes.hpp"
 
@@ -104,8 +105,8 @@ struct LoadFields {
 // Every field of the model's state record, in its order.
 template <class Io, class S>
 void visit_model_state(Io& io, S& s) {
-  io.f64(s.r), io.f64(s.boltz), io.f64(s.hh), io.f64(s.zerokelvin), io.i32(s.tfactor), io.f64(s.caus), io.i32(s.j);
-  io.i32(s.iniout), io.i32(s.ctrl);
+  io.i32(s.tfactor), io.f64(s.caus), io.i32(s.j);
+  io.i32(s.ctrl);
   io.f64(s.time), io.f64(s.temp), io.f64(s.nexttime), io.f64(s.nexttemp), io.f64(s.inctime), io.f64(s.inctemp);
   io.f64(s.tempk), io.i32(s.i), io.f64(s.extratime);
   for (auto& x : s.comp) io.f64(x);
@@ -115,7 +116,7 @@ void visit_model_state(Io& io, S& s) {
   io.f64(s.xbar), io.f64(s.wdiff), io.f64(s.t10), io.f64(s.t20);
   io.f64(s.rint1), io.f64(s.rint3), io.f64(s.rint2), io.f64(s.bigr), io.f64(s.vint), io.f32(s.vave);
   io.f64(s.diffcm), io.f64(s.diffm), io.f64(s.causcem), io.f64(s.causfer), io.f64(s.cferinf), io.f64(s.eqvaus);
-  io.f64(s.vaus), io.f64(s.vper), io.f64(s.vffr), io.f64(s.vpfr), io.f64(s.vpcm);
+  io.f64(s.vaus), io.f64(s.vper), io.f64(s.vffr);
 }
 
 // Every field of volfrac's memory that a run changes, the work-saving copies
@@ -140,7 +141,7 @@ void visit_volfrac_memory(Io& io, M& m) {
 }
 
 // A new field in either record must be added to its list above.
-static_assert(sizeof(void*) != 8 || sizeof(ModelState) == 512, "ModelState changed: update visit_model_state");
+static_assert(sizeof(void*) != 8 || sizeof(ModelState) == 456, "ModelState changed: update visit_model_state");
 static_assert(sizeof(void*) != 8 || sizeof(VolfracValues) == 272, "VolfracValues changed: update visit_volfrac_memory");
 static_assert(sizeof(void*) != 8 || sizeof(VolfracMemory) == 520, "VolfracMemory changed: update visit_volfrac_memory");
 
@@ -243,17 +244,6 @@ NetworkSource NetworkSource::lazy(NetworkLoader loader) {
   return source;
 }
 
-std::string_view stage_name(Stage stage) {
-  switch (stage) {
-    case Stage::heating: return "heating";
-    case Stage::pearlite_lamellae: return "pearlite-lamellae";
-    case Stage::pearlite_colonies: return "pearlite-colonies";
-    case Stage::ferrite: return "ferrite";
-    case Stage::complete: return "complete";
-  }
-  return "unknown";
-}
-
 double equilibrium_cap(const Steel& steel, double temp) {
   if (!steel.equilibrium) {
     std::array<double, 8> comp{};
@@ -271,7 +261,6 @@ class Run::Walk final : private FractionSumListener {
       : events_(events), equilibrium_(steel.equilibrium) {
     check_steel(steel);
     ModelState& s = s_;
-    s.iniout = 0;
     s.ctrl = 0;
     s.time = 0.0;
     s.temp = start_temperature_C;
@@ -293,20 +282,17 @@ class Run::Walk final : private FractionSumListener {
     s.vaus = 0.0;
     s.vper = s.lpearl / s.lhypo;
     s.vffr = s.lalpha / s.lhypo;
-    s.vpfr = 0.0;
-    s.vpcm = 0.0;
     for (int k = 0; k < 8; ++k) s.c[k] = s.comp[k];
     s.c[3] = s.comp[4];  // nickel
     s.c[4] = s.comp[5];  // molybdenum
     s.c[5] = s.comp[3];  // chromium
 
     network_.load = network.loader();
-    s.iniout = 1;
-    const double start_kelvin = s.temp + s.zerokelvin;
+    const double start_kelvin = s.temp + constants::zerokelvin;
     call_volfrac(start_kelvin);  // set-up of the colony geometry
     s.ctrl = 1;
     vek_steel_omega(s.c, s.wdiff, s.xbar, s.t10, s.t20, s.j);
-    diffusivity_ = CarbonDiffusivity(s.xbar, s.wdiff, s.r, s.boltz, s.hh);
+    diffusivity_ = CarbonDiffusivity(s.xbar, s.wdiff, constants::r, constants::boltz, constants::hh);
   }
 
   State feed(double time, double temperature) {
@@ -328,7 +314,7 @@ class Run::Walk final : private FractionSumListener {
     const Stage stage_reached = stage();
     ModelState& s = s_;
     emit(EventKind::end_of_schedule, end_text);
-    const double tempk = s.temp + s.zerokelvin;
+    const double tempk = s.temp + constants::zerokelvin;
     call_volfrac(tempk);
     phase_ = Phase::end_of_run;
     return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached,
@@ -364,7 +350,7 @@ class Run::Walk final : private FractionSumListener {
     SaveFields io{out};
     visit(io, *this);
     out.i64(static_cast<int>(phase_));
-    const bool has_network = network_.ctrl == 13 && network_.network;
+    const bool has_network = network_.loaded() && network_.network;
     out.u8(has_network);
     if (has_network) out.u64(fingerprint(*network_.network));
   }
@@ -386,7 +372,7 @@ class Run::Walk final : private FractionSumListener {
     }
     phase_ = static_cast<Phase>(phase);
     const bool has_network = in.u8();
-    if (has_network != (network_.ctrl == 13)) throw RunBytesError("saved run: the network's state is inconsistent (the buffer is damaged)");
+    if (has_network != network_.loaded()) throw RunBytesError("saved run: the network's state is inconsistent (the buffer is damaged)");
     if (has_network) {
       const std::uint64_t saved = in.u64();
       if (!network_.load) throw std::logic_error("the saved run had its network; a network must be passed in to load it");
@@ -396,7 +382,7 @@ class Run::Walk final : private FractionSumListener {
         throw RunBytesError("saved run: the network passed in is not the one the run was saved with");
       }
     }
-    diffusivity_ = CarbonDiffusivity(s_.xbar, s_.wdiff, s_.r, s_.boltz, s_.hh);
+    diffusivity_ = CarbonDiffusivity(s_.xbar, s_.wdiff, constants::r, constants::boltz, constants::hh);
   }
 
   void set_events(EventSink* events) { events_ = events; }
@@ -420,7 +406,7 @@ class Run::Walk final : private FractionSumListener {
                        same_bits(m.term_scale, fresh.term_scale) && m.left_radii_rising == fresh.left_radii_rising &&
                        same_bits(m.widest_disc, fresh.widest_disc) && m.whole_term.size() == fresh.whole_term.size() &&
                        m.first_partly_hint <= fresh.disc_radius.size() && s_.tfactor >= 1 && s_.j == 0 &&
-                       (network_.ctrl == 0 || network_.ctrl == 13);
+                       (network_.ctrl == 0 || network_.loaded());
     if (!sound) throw RunBytesError("saved run: the state does not fit the steel's colony geometry (the buffer is damaged)");
   }
 
@@ -537,7 +523,7 @@ class Run::Walk final : private FractionSumListener {
   }
 
   void record_without_growth() {
-    const double tempk = s_.temp + s_.zerokelvin;
+    const double tempk = s_.temp + constants::zerokelvin;
     call_volfrac(tempk);
   }
 
@@ -583,7 +569,7 @@ class Run::Walk final : private FractionSumListener {
     const bool isothermal = s.inctemp == 0.0;
     const bool watch_fixed_point = isothermal && repeat_shortcuts_;
     for (s.i = 1; s.i <= s.tfactor; ++s.i) {
-      s.tempk = (part_start_ + s.i * s.inctemp) + s.zerokelvin;
+      s.tempk = (part_start_ + s.i * s.inctemp) + constants::zerokelvin;
       const Fronts before = watch_fixed_point ? fronts() : Fronts{};
       grow();
       const bool repeated = call_volfrac(s.tempk);
@@ -632,7 +618,7 @@ class Run::Walk final : private FractionSumListener {
     ModelState& s = s_;
     if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
       getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
-      if (equilibrium_) equilibrium_->interface_carbon(s.tempk - s.zerokelvin, s.causcem, s.causfer, s.cferinf);
+      if (equilibrium_) equilibrium_->interface_carbon(s.tempk - constants::zerokelvin, s.causcem, s.causfer, s.cferinf);
       s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
       diffusion_known_ = true;
       diffusion_.tempk = s.tempk;
@@ -778,7 +764,7 @@ class Run::Walk final : private FractionSumListener {
     });
     if (s.rint2 >= s.bigr) {
       s.rint2 = s.bigr;
-      const double tempk = s.temp + s.zerokelvin;
+      const double tempk = s.temp + constants::zerokelvin;
       call_volfrac(tempk);
     }
   }

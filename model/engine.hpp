@@ -38,6 +38,8 @@
 #include "equilibrium.hpp"
 #include "micro.hpp"
 #include "model_state.hpp"
+#include "model/constants.hpp"
+#include "model/stage.hpp"
 
 #include <array>
 #include <cstddef>
@@ -106,10 +108,6 @@ class NetworkSource {
   NetworkLoader loader_;
 };
 
-// The phase of the walk. `heating` before the first stage (and after a fall
-// below Ac1 in the first stage), then the three growth stages, then `complete`.
-enum class Stage { heating, pearlite_lamellae, pearlite_colonies, ferrite, complete };
-
 // The pearlite fraction below which the colony stage ends: the next interval
 // that reaches above Ac1 is the first of the ferrite stage. Below it the
 // pearlite is gone (the diagrams' "pearlite gone" temperature).
@@ -117,14 +115,11 @@ inline constexpr double pearlite_consumed = 1.0e-04;
 
 // deg C, the temperature of the state every run starts from at 0 s: absolute
 // zero as the model converts, -zerokelvin (273.0, not 273.15).
-inline constexpr double start_temperature_C = -273.0;
+inline constexpr double start_temperature_C = -constants::zerokelvin;
 // The hottest schedule point the checked paths take (the resolved runs, the
 // studies, Python), degC: far above anything a steel survives, far below what
 // a corrupt value (1e200) would cost a resolved run.
 inline constexpr double hottest_schedule_C = 5000.0;
-
-// "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete".
-std::string_view stage_name(Stage stage);
 
 struct State {
   double time = 0.0;         // s

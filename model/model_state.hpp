@@ -1,8 +1,9 @@
 #pragma once
-// The one record of the model's state: constants, mode flags, schedule position,
-// steel data, alloy parameters, fronts, velocities, interface carbon contents and
-// phase fractions. The driver owns the only instance of a run and hands routines
-// individual fields by reference.
+// The one record of the model's state: fixed numbers of the run, the mode flag,
+// schedule position, steel data, alloy parameters, fronts, velocities, interface
+// carbon contents and phase fractions. The driver owns the only instance of a
+// run and hands routines individual fields by reference. The physical constants
+// are model/constants.hpp's: the same for every run, they are not state.
 //
 // Units: lengths m, times s, schedule temperatures and ae1 deg C, sub-step
 // temperatures K, interface carbon contents and xbar mole fractions, composition
@@ -13,18 +14,13 @@
 namespace austenite {
 
 struct ModelState {
-  // Constants and fixed numbers of the model.
-  double r = 8.314;           // gas constant, J/(mol K)
-  double boltz = 1.38e-23;    // Boltzmann constant, J/K
-  double hh = 6.624e-34;      // Planck constant, J s
-  double zerokelvin = 273.0;  // deg C to K (273.0, not 273.15)
-  int tfactor = 0;            // sub-steps of every processed interval
-  double caus = 0.0;          // carbon in austenite growing into ferrite, mole fraction
-  int j = 0;                  // composition flag of vek_steel_omega: 0 = weight percent
+  // Fixed numbers of the run.
+  int tfactor = 0;    // sub-steps of every processed interval
+  double caus = 0.0;  // carbon in austenite growing into ferrite, mole fraction
+  int j = 0;          // composition flag of vek_steel_omega: 0 = weight percent
 
-  // Mode flags.
-  int iniout = 0;  // outdat2: 0 open, 1 row, 2 close
-  int ctrl = 0;    // volfrac: 0 set-up, 1 fractions
+  // Mode flag.
+  int ctrl = 0;  // volfrac: 0 set-up, 1 fractions
 
   // Position on the schedule.
   double time = 0.0;       // s, current schedule point
@@ -73,8 +69,6 @@ struct ModelState {
   double vaus = 0.0;
   double vper = 0.0;
   double vffr = 0.0;
-  double vpfr = 0.0;
-  double vpcm = 0.0;
 };
 
 }  // namespace austenite

@@ -1,6 +1,7 @@
 #include "plausibility.hpp"
 
 #include "clip.hpp"
+#include "model/constants.hpp"
 #include "numtext.hpp"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace austenite {
 namespace {
 
-constexpr double zerokelvin = 273.0;    // deg C to K, as the model forms it
 constexpr double micrometre = 1e-6;     // m
 constexpr double percent = 100.0;       // wt.% per weight fraction
 
@@ -137,8 +137,8 @@ std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& compos
                         (off < 0.0 ? "below " : "above ") + celsius(andrews) +
                         ", Andrews' Ac1 for this composition (more than " + shown_number(ac1_tolerance_K) +
                         " K off); check the value";
-  if (std::abs(ac1 - zerokelvin - andrews) <= ac1_tolerance_K) {
-    message += ": Ac1 is in degC, did you mean " + celsius(ac1 - zerokelvin) + " (" + shown_number(ac1) + " K)?";
+  if (std::abs(ac1 - constants::zerokelvin - andrews) <= ac1_tolerance_K) {
+    message += ": Ac1 is in degC, did you mean " + celsius(ac1 - constants::zerokelvin) + " (" + shown_number(ac1) + " K)?";
   }
   return steel_finding(FindingCode::ac1_far_from_andrews, SteelField::ac1, ac1, std::move(message));
 }
@@ -268,20 +268,20 @@ std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
   // Formed only for a finding: the batch checks every point of every history.
   const auto in_kelvin = [temperature] {
     return "temperatures are in degC (" + shown_number(temperature) + " K would be " +
-           celsius(temperature - zerokelvin) + ")";
+           celsius(temperature - constants::zerokelvin) + ")";
   };
   if (temperature > iron_melting_point_C) {
     found.push_back({FindingCode::temperature_above_melting, temperature,
                      celsius(temperature) + " lies above " + celsius(iron_melting_point_C) +
                          ", the melting point of iron; " + in_kelvin()});
-  } else if (temperature > ac1_ && kelvin_range_ && !kelvin_range_->contains(temperature + zerokelvin)) {
+  } else if (temperature > ac1_ && kelvin_range_ && !kelvin_range_->contains(temperature + constants::zerokelvin)) {
     const TrainedRange& r = *kelvin_range_;
-    std::string message = celsius(temperature) + " lies above Ac1 and outside " + shown_number(r.low - zerokelvin) +
-                          " to " + celsius(r.high - zerokelvin) + " (" + shown_number(r.low) + " to " +
+    std::string message = celsius(temperature) + " lies above Ac1 and outside " + shown_number(r.low - constants::zerokelvin) +
+                          " to " + celsius(r.high - constants::zerokelvin) + " (" + shown_number(r.low) + " to " +
                           shown_number(r.high) +
                           " K), the temperatures the driving-force network was fitted on: its driving force is "
                           "extrapolated";
-    if (temperature + zerokelvin > r.high) message += "; " + in_kelvin();
+    if (temperature + constants::zerokelvin > r.high) message += "; " + in_kelvin();
     found.push_back({FindingCode::temperature_off_network, temperature, std::move(message)});
   }
   return found;

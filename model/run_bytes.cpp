@@ -87,6 +87,12 @@ std::span<const std::byte> unframe_run_bytes(std::span<const std::byte> buffer, 
   const std::uint32_t version = header.u32();
   const std::uint32_t saved_kind = header.u32();
   const std::uint64_t size = header.u64();
+  if (version >= 1 && version < run_bytes_version) {
+    throw RunBytesError("saved run: format version " + std::to_string(version) +
+                        " is an older format, which this library no longer reads (it reads version " +
+                        std::to_string(run_bytes_version) +
+                        " only): run the schedule again from its start to save the run anew");
+  }
   if (version != run_bytes_version) {
     throw RunBytesError("saved run: format version " + std::to_string(version) + "; this library reads version " +
                         std::to_string(run_bytes_version) + " only");

@@ -16,9 +16,10 @@
 // float as its 32 bits, integers as 64-bit two's complement, a flag as one byte.
 // A sequence is its length followed by its elements.
 //
-// A buffer that is too short, has another magic, another version or another
-// kind, a checksum that does not match, or a payload that does not end where
-// its length says, is refused with a RunBytesError saying which.
+// A buffer that is too short, has another magic, another version (an older
+// one said as such) or another kind, a checksum that does not match, or a
+// payload that does not end where its length says, is refused with a
+// RunBytesError saying which.
 
 #include <array>
 #include <bit>
@@ -31,7 +32,11 @@
 
 namespace austenite {
 
-inline constexpr std::uint32_t run_bytes_version = 1;
+// Version 2 leaves out what version 1 (the first saved runs) carried in every
+// state and no run needs: the physical constants and three fields that were
+// written and never read. A buffer of version 1 is refused with a message
+// saying that it is of the older format.
+inline constexpr std::uint32_t run_bytes_version = 2;
 
 enum class RunKind : std::uint32_t { plain = 1, resolved = 2, interface = 3 };
 

@@ -53,4 +53,5 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_cht(m);
   austenite::python::bind_batch(m);
   austenite::python::bind_fit(m);
+  austenite::python::bind_schedule_text(m);
 }

@@ -28,12 +28,11 @@ std::span<const double> span_of(const Doubles& a, const char* name) {
   return {a.data(), static_cast<std::size_t>(a.shape(0))};
 }
 
-// Stages as small integers for the arrays; their names in stage_names.
+// Stages as small integers for the arrays (their index in the stage table);
+// their names in stage_names, in the table's order.
 py::list stage_names() {
   py::list names;
-  for (Stage s : {Stage::heating, Stage::pearlite_lamellae, Stage::pearlite_colonies, Stage::ferrite, Stage::complete}) {
-    names.append(std::string(stage_name(s)));
-  }
+  for (const StageRow& row : stage_table) names.append(std::string(row.name));
   return names;
 }
 

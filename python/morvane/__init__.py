@@ -66,6 +66,7 @@ __all__ = [
     "fit",
     "grades",
     "run",
+    "schedule",
     "sensitivity",
     "tta",
     "__version__",
@@ -258,6 +259,30 @@ def _network_of(network) -> Network:
     if isinstance(network, Network):
         return network
     raise TypeError(f"network must be a morvane.Network or None (the built-in network), not {type(network).__name__}")
+
+
+def schedule(text: str, step_K: float = 1.0, step_s: float = 1.0, quench_rate: float = 300.0,
+             quench_temperature: float = 20.0):
+    """The points of a schedule in segments, as (time, temperature) arrays.
+
+    text                "heat 10 K/s to 850; hold 10 min; cool 20 K/s to 300; quench":
+                        segments separated by semicolons, each one of start at T,
+                        heat R to T, heat to T in D, cool R to T, cool to T in D,
+                        hold D and quench; temperatures in degrees Celsius, rates in
+                        K/s or K/min, times in s, min or h (a rate and a time carry
+                        their unit); from 0 s at 20 degrees unless it starts with
+                        "start at T"
+    step_K, step_s      the points lie at most step_K apart on ramps and step_s
+                        apart on holds (1 K and 1 s, as morvane-schedule writes them)
+    quench_rate         K/s, the rate of a quench segment
+    quench_temperature  degrees Celsius, where a quench segment ends
+
+    The same points, to the bit, as morvane-schedule writes and morvane
+    --schedule runs, so that run(steel, *schedule(text)) is their run. Raises
+    ValueError naming the segment and why for words that make no schedule.
+    """
+    return _morvane._schedule(str(text), float(step_K), float(step_s), float(quench_rate),
+                              float(quench_temperature))
 
 
 def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional[Network] = None,

@@ -37,6 +37,7 @@ const std::vector<Program> programs{
     {"morvane-fit", MORVANE_FIT_EXE, "--curv", "unknown option --curv; did you mean --curve?"},
     {"morvane-eqtable", EQTABLE_EXE, "--ac", "unknown option --ac; did you mean --ac1 or --ac3?"},
     {"morvane-steel", MORVANE_STEEL_EXE, "--grdae", "unknown option --grdae; did you mean --grade?"},
+    {"morvane-schedule", MORVANE_SCHEDULE_EXE, "--stpe", "unknown option --stpe; did you mean --step?"},
 };
 
 TEST(Help, MistypedOptionGetsTheNearestNamesAndStatusTwo) {

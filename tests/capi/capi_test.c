@@ -10,6 +10,9 @@
  *       enthalpies times the fractions transformed; runs on several threads
  *       sharing a steel and a network give the bits of one alone; errors are
  *       codes with messages, per thread
+ *   capi_test older FILE
+ *       a run saved by the library of format version 1 (the steel of
+ *       tests/fixtures/saved-runs/README) is refused as the older format
  * Exit status 0 when every check holds; each failure is printed. */
 #include <morvane.h>
 
@@ -419,6 +422,32 @@ static int compare_quench(const char* dir, const char* csv) {
   return failures != 0;
 }
 
+static int older_format(const char* path) {
+  FILE* in = fopen(path, "rb");
+  if (in == NULL) {
+    fprintf(stderr, "cannot read %s\n", path);
+    return 1;
+  }
+  unsigned char bytes[8192];
+  const size_t size = fread(bytes, 1, sizeof bytes, in);
+  fclose(in);
+  const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  OK(morvane_steel_new(composition, lengths, 724.0, 0.013, 5.334, &steel));
+  OK(morvane_network_default(&network));
+  morvane_run* run = NULL;
+  const int status = morvane_run_load(bytes, size, steel, network, &run);
+  CHECK(status == MORVANE_ERROR_BUFFER && run == NULL, "%s: status %d", path, status);
+  CHECK(strstr(morvane_last_error(), "format version 1 is an older format") != NULL, "%s: message '%s'", path,
+        morvane_last_error());
+  morvane_run_free(run);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  return failures != 0;
+}
+
 int main(int argc, char** argv) {
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
     return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
@@ -438,6 +467,8 @@ int main(int argc, char** argv) {
     morvane_steel_free(steel);
     return failures != 0;
   }
-  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR\n");
+  if (argc == 3 && strcmp(argv[1], "older") == 0) return older_format(argv[2]);
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR"
+          " | capi_test older FILE\n");
   return 2;
 }

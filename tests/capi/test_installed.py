@@ -84,6 +84,11 @@ def test_copies_restarts_latent_heat_and_errors(installed):
     run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
 
 
+def test_a_run_saved_in_the_older_format_is_refused_as_such(installed):
+    _, consumer = installed
+    run([str(consumer / "capi_test"), "older", str(SOURCE / "tests" / "fixtures" / "saved-runs" / "interface-v1.bin")])
+
+
 def test_the_fortran_example_serves_cut_backs_and_a_restart(installed):
     _, consumer = installed
     done = run([str(consumer / "fe_point_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])

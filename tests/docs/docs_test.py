@@ -25,6 +25,7 @@ PAGES = {
     "morvane-fit": "docs/programs/morvane-fit.md",
     "morvane-eqtable": "docs/programs/morvane-eqtable.md",
     "morvane-steel": "docs/programs/morvane-steel.md",
+    "morvane-schedule": "docs/programs/morvane-schedule.md",
     "fit_network": "docs/tools/fit_network.md",
     "make_driving_force_table": "docs/tools/make_driving_force_table.md",
     "resolution_study": "docs/tools/resolution_study.md",

@@ -51,7 +51,7 @@ TEST(Evgvol, ZeroWeightsGiveTheMiddleOfTheOutputIntervalTimesTheDensity) {
     Loaded run;
     write_zero_network(run.dir, -1000.0, 5000.0);
     EXPECT_EQ(evgvol(c.tempk, c.comp, run.memory), 2000.0 * 7800.0) << c.name;
-    EXPECT_EQ(run.memory.ctrl, 13) << c.name;
+    EXPECT_EQ(run.memory.ctrl, network_loaded) << c.name;
     EXPECT_NE(run.memory.network, nullptr) << c.name;
     EXPECT_EQ(run.console.str(), "") << c.name;
   }

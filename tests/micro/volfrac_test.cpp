@@ -174,7 +174,7 @@ TEST(Volfrac, FrontsChooseTheStepWithStrictAndInclusiveBounds) {
     colony.rint1 = c.rint1;
     colony.rint3 = c.rint3;
     colony.call(1);
-    EXPECT_EQ(colony.network.ctrl == 13, c.evaluates) << c.name;
+    EXPECT_EQ(colony.network.loaded(), c.evaluates) << c.name;
     EXPECT_EQ(colony.memory.it > 0.0, c.evaluates) << c.name;
     if (!c.evaluates) {
       EXPECT_EQ(colony.memory.vtrf, 0.0) << c.name;

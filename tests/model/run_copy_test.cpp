@@ -7,10 +7,12 @@
 #include "run_bytes.hpp"
 #include "steel_files.hpp"
 #include "support/schedule.hpp"
+#include "support/scratch.hpp"
 #include "support/states.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,8 +131,8 @@ TEST(RunBytes, DamagedForeignAndMismatchedBuffersAreRefused) {
     b[at] ^= std::byte{0x10};
     return b;
   };
-  std::vector<std::byte> version2 = good;
-  version2[8] = std::byte{2};
+  std::vector<std::byte> version3 = good;
+  version3[8] = std::byte{3};
   std::vector<std::byte> longer = good;
   longer.insert(longer.end() - 8, std::byte{0});
   Steel other_steel = steel;
@@ -150,7 +152,7 @@ TEST(RunBytes, DamagedForeignAndMismatchedBuffersAreRefused) {
       {"empty", {}, steel, default_network(), "too few"},
       {"cut short", std::vector<std::byte>(good.begin(), good.begin() + 100), steel, default_network(), "announces"},
       {"not a saved run", flipped(0), steel, default_network(), "MVRNSAVE"},
-      {"another version", with_checksum(version2), steel, default_network(), "format version 2"},
+      {"a later version", with_checksum(version3), steel, default_network(), "format version 3; this library reads version 2 only"},
       {"a byte of the state changed", flipped(good.size() / 2), steel, default_network(), "checksum"},
       {"the checksum changed", flipped(good.size() - 1), steel, default_network(), "checksum"},
       {"a byte more, length unchanged", longer, steel, default_network(), "announces"},
@@ -181,6 +183,44 @@ TEST(RunBytes, DamagedForeignAndMismatchedBuffersAreRefused) {
   }
   // A plain run's bytes are not a resolved run's.
   EXPECT_THROW(ResolvedRun::load(good, steel, NetworkSource(default_network())), RunBytesError);
+}
+
+// Runs saved by the library of format version 1 (tests/fixtures/saved-runs:
+// the model's constants and three unread fields in every state) are refused as
+// the older format, whatever kind of run they hold and whichever kind is asked.
+TEST(RunBytes, RunsOfTheOlderFormatAreRefusedAsSuch) {
+  Steel steel;
+  steel.composition = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  steel.lalpha = 4.0e-6, steel.lhypo = 9.625e-6, steel.leut = 1.8e-7, steel.lpearl = 5.625e-6, steel.lcol = 1.5e-5;
+  steel.ac1 = 724.0;
+  const fs::path saved = fs::path(AUS_FIXTURES) / "saved-runs";
+  for (const char* name : {"plain-v1.bin", "resolved-v1.bin", "interface-v1.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string text = testing::read_file(saved / name);
+    std::vector<std::byte> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    ASSERT_GT(bytes.size(), 24U);
+    ASSERT_EQ(bytes[8], std::byte{1});  // the fixture is of version 1
+    const std::string expected =
+        "saved run: format version 1 is an older format, which this library no longer reads (it reads version 2 "
+        "only): run the schedule again from its start to save the run anew";
+    for (int kind = 0; kind < 2; ++kind) {
+      try {
+        if (kind == 0) PlainRun::load(bytes, steel, NetworkSource(default_network()));
+        if (kind == 1) ResolvedRun::load(bytes, steel, NetworkSource(default_network()));
+        ADD_FAILURE() << "accepted as kind " << kind;
+      } catch (const RunBytesError& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+      }
+    }
+  }
+  // The same run saved now is of the current version and loads.
+  PlainRun run(steel, NetworkSource(default_network()));
+  run.feed(0.0, 20.0), run.feed(70.0, 726.0), run.feed(75.0, 760.0);
+  const std::vector<std::byte> now = run.save();
+  EXPECT_EQ(now[8], std::byte{run_bytes_version});
+  EXPECT_EQ(run_bytes_version, 2U);
+  EXPECT_NO_THROW(PlainRun::load(now, steel, NetworkSource(default_network())));
 }
 
 }  // namespace
