@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
                "(see docs/quench.md), after the --detail columns if both are given")
       ->needs(final_flag);
   app.add_option("--quench-temperature", quench_settings.temperature_C, "Temperature quenched to, degC (default 20)")
-      ->type_name("C");
+      ->type_name("DEGC");
   double quench_rate = 300.0;
   app.add_option("--quench-rate", quench_rate,
                  "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                  "Heating rates in K/s, separated by commas (default: 0.01 to 1000, three per decade: 0.01, "
                  "0.0215, 0.0464, 0.1, ...)")
       ->type_name("R,R,...");
-  app.add_option("--peak", options.peak_C, "Peak temperature in degC, above 20 (default 1000)")->type_name("C");
+  app.add_option("--peak", options.peak_C, "Peak temperature in degC, above 20 (default 1000)")->type_name("DEGC");
   app.add_option("--hold", options.hold_s, "Hold at the peak in s, 0 for none (default 60)")->type_name("S");
   add_network_option(app, choice)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
       "morvane-eqtable"};
   double ac1 = 0.0, ac3 = 0.0, step = default_step, top = default_top;
   std::string steel_file, output;
-  app.add_option("--ac1", ac1, "Ac1 measured on slow heating, degC")->required()->type_name("C");
-  app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC")->required()->type_name("C");
+  app.add_option("--ac1", ac1, "Ac1 measured on slow heating, degC")->required()->type_name("DEGC");
+  app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC")->required()->type_name("DEGC");
   add_steel_file_options(app, steel_file, "The steel data file (carbon and Ac1 are read from it)");
   app.add_option("-o,--output", output, "The table to write (CSV; - for standard output)")->required()->type_name("FILE.csv");
   app.add_option("--step", step, "Temperature step of the rows between Ac1 and Ac3, K")
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       ->type_name("K");
   app.add_option("--top", top, "Highest temperature of the table, degC (above Ac3)")
       ->capture_default_str()
-      ->type_name("C");
+      ->type_name("DEGC");
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,
                "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "

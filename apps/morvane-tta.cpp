@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   app.add_option("--resolve-dt", options.resolution.max_step_s,
                  "Longest time step of the resolved runs, in s (default " + free_number(tta_max_step_s) +
                      ": the times of the hotter holds are fractions of a second)")
-      ->type_name("SECONDS")
+      ->type_name("S")
       ->check(CLI::PositiveNumber);
   bool hardness = false;
   app.add_flag("--hardness", hardness,

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
           ->type_name("FILE");
   app.add_option("--quench-temperature", options.quench.temperature_C,
                  "Temperature quenched to, in degC (default 20)")
-      ->type_name("C")
+      ->type_name("DEGC")
       ->needs(quench_option);
   double quench_rate = 0.0;
   app.add_option("--quench-rate", quench_rate,
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
   app.add_option("--resolve-dt", resolution.max_step_s,
                  "Longest time step of a resolved run above Ac1, in s (default " + free_number(defaults.max_step_s) +
                      ")")
-      ->type_name("SECONDS")
+      ->type_name("S")
       ->check(positive_finite)
       ->needs(resolve_flag);
   app.add_option("--resolve-dT", resolution.max_step_K,
                  "Widest temperature step of a resolved run above Ac1, in K (default " +
                      free_number(defaults.max_step_K) + ")")
-      ->type_name("KELVIN")
+      ->type_name("K")
       ->check(positive_finite)
       ->needs(resolve_flag);
   add_resolve_tol_option(app, resolution)->needs(resolve_flag);

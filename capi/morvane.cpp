@@ -4,6 +4,7 @@
 
 #include "morvane.h"
 
+#include "datafiles/schedule_text.hpp"
 #include "equilibrium.hpp"
 #include "equilibrium_choice.hpp"
 #include "io_error.hpp"
@@ -16,7 +17,9 @@
 #include "schedule.hpp"
 #include "steel_files.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -412,6 +415,40 @@ int morvane_quench(const morvane_steel* steel, const morvane_state* state, doubl
     result->pearlite = q.pearlite;
     result->hardness_HV = q.hardness_HV;
   });
+}
+
+int morvane_schedule_from_text(const char* text, size_t* n, double** time_s, double** temperature_C) {
+  MORVANE_REQUIRE(text != nullptr && n != nullptr && time_s != nullptr && temperature_C != nullptr,
+                  MORVANE_ERROR_ARGUMENT, "morvane_schedule_from_text: a null pointer");
+  return guarded([&] {
+    std::vector<SchedulePoint> points;
+    try {
+      points = schedule_from_text(text, SchedulePointOptions{}, "schedule");
+    } catch (const ScheduleTextError& e) {
+      throw std::invalid_argument(e.what());  // words that make no schedule: an argument, not a file
+    }
+    // malloc'd, so that a caller of C or Fortran holds plain arrays.
+    const std::size_t bytes = std::max<std::size_t>(1, points.size()) * sizeof(double);
+    double* times = static_cast<double*>(std::malloc(bytes));
+    double* temperatures = static_cast<double*>(std::malloc(bytes));
+    if (times == nullptr || temperatures == nullptr) {
+      std::free(times);
+      std::free(temperatures);
+      throw std::bad_alloc();
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      times[i] = points[i].time_s;
+      temperatures[i] = points[i].temperature_C;
+    }
+    *n = points.size();
+    *time_s = times;
+    *temperature_C = temperatures;
+  });
+}
+
+void morvane_schedule_free(double* time_s, double* temperature_C) {
+  std::free(time_s);
+  std::free(temperature_C);
 }
 
 }  // extern "C"

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draw a continuous-heating transformation diagram written by morvane-cht.
 
-Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 C] [--ac3 C] [--composition C,Si,Mn,Cr,Ni,Mo,V]
-                   [--peak C] [--hold S] [--equilibrium SOURCE] [--time-form] [--title T]
+Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+                   [--peak DEGC] [--hold S] [--equilibrium SOURCE] [--time-form] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-cht --csv ('-' reads it from standard input),
 with the header rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,
@@ -124,7 +124,7 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     rates = [row["rate_K_per_s"] for row in rows]
     hardness = all("hardness_HV" in row for row in rows)
     if hardness:
-        fig, (axes, hv_axes) = plt.subplots(2, 1, figsize=(8, 8), sharex=not time_form,
+        fig, (axes, hv_axes) = plt.subplots(2, 1, figsize=(8, 8), sharex=True,
                                             gridspec_kw={"height_ratios": [3, 1]})
     else:
         fig, axes = plt.subplots(figsize=(8, 5.8))
@@ -199,10 +199,31 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     axes.legend(loc="upper right" if time_form else "upper left", fontsize=9, framealpha=0.9)
 
     if hardness:
-        hv_axes.plot(rates, [row["hardness_HV"] for row in rows], color="black", marker="s", markersize=3)
+        # Under the time form each rate's hardness stands at its time from
+        # 20 degC to the peak, on the time axis above; otherwise at its rate.
+        top_C = peak if peak is not None else 1000.0
+        hv_x = [where(rate, top_C)[0] for rate in rates]
+        hv = [row["hardness_HV"] for row in rows]
+        hv_axes.plot(hv_x, hv, color="black", marker="s", markersize=3)
         hv_axes.set_xscale("log")
-        hv_axes.set_xlabel("Heating rate / K s$^{-1}$")
+        hv_axes.set_xlabel("Time from 20 \u00b0C to the peak / s" if time_form else "Heating rate / K s$^{-1}$")
+        if time_form:
+            axes.set_xlabel("Time from 20 \u00b0C / s")
+            axes.tick_params(labelbottom=True)
+        else:
+            axes.tick_params(labelbottom=False)  # the rate axis is the panel's below
+            axes.set_xlabel("")
         hv_axes.set_ylabel("HV after a\nwater quench")
+        # At least 100 HV of axis: a few HV of difference is no change worth
+        # a full panel.
+        low, high = min(hv), max(hv)
+        if high - low < 100.0:
+            middle = 0.5 * (low + high)
+            low, high = middle - 50.0, middle + 50.0
+        else:
+            margin = 0.08 * (high - low)
+            low, high = low - margin, high + margin
+        hv_axes.set_ylim(low, high)
         hv_axes.grid(True, which="both", alpha=0.3)
     default = "Continuous heating" + (", time form" if time_form else "")
     axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default),
@@ -221,12 +242,12 @@ def main(argv):
                                      description="Draw the continuous-heating diagram of morvane-cht --csv.")
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
-    parser.add_argument("--ac1", type=float, help="Ac1 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
-    parser.add_argument("--peak", type=float, help="peak temperature of the schedule, degC")
-    parser.add_argument("--hold", type=float, help="hold at the peak, s")
+    parser.add_argument("--peak", type=float, metavar="DEGC", help="peak temperature of the schedule, degC")
+    parser.add_argument("--hold", type=float, metavar="S", help="hold at the peak, s")
     parser.add_argument("--title", default="", help="title in place of the composition")
-    parser.add_argument("--ac3", type=float, help="equilibrium Ac3 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--time-form", action="store_true",
                         help="temperature against log time from 20 degC, with lines of constant heating rate")

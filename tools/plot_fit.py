@@ -38,14 +38,41 @@ def fail(message, status=1):
     sys.exit(status)
 
 
+def shown(label):
+    """A parameter line of the fit as a picture shows it: the critical
+    temperature as metallurgists write it, degrees as a sign."""
+    words = []
+    for word in label.split(" "):
+        words.append({"ac1": "Ac1", "ac3": "Ac3", "degC": "\u00b0C", "degC,": "\u00b0C,"}.get(word, word))
+    return " ".join(words)
+
+
+def formation_range(panel):
+    """The temperatures where austenite forms, in the measurement or in either
+    model line, padded on both sides: a curve measured from room temperature
+    would otherwise squeeze the transformation into a tenth of the axis."""
+    temperature = panel["temperature"]
+    inside = [T for k, T in enumerate(temperature)
+              if any(0.005 < panel[c][k] < 0.995 for c in ("measured", "model_before", "model_after")
+                     if panel[c][k] is not None)]
+    if not inside:
+        return None
+    low, high = min(inside), max(inside)
+    pad = max(20.0, 0.15 * (high - low))
+    return max(min(temperature), low - pad), min(max(temperature), high + pad)
+
+
 def curve_panel(ax, panel, before_label, after_label):
     temperature = panel["temperature"]
     ax.plot(temperature, panel["measured"], "o", color="black", markersize=3, label="measured")
-    ax.plot(temperature, panel["model_before"], "--", color="tab:blue", label="model, before: " + before_label)
-    ax.plot(temperature, panel["model_after"], "-", color="tab:red", label="model, after: " + after_label)
-    ax.set_xlabel("temperature (degC)")
+    ax.plot(temperature, panel["model_before"], "--", color="tab:blue", label="model, before: " + shown(before_label))
+    ax.plot(temperature, panel["model_after"], "-", color="tab:red", label="model, after: " + shown(after_label))
+    ax.set_xlabel("temperature (\u00b0C)")
     ax.set_ylabel("austenite fraction")
     ax.set_ylim(-0.03, 1.03)
+    span = formation_range(panel)
+    if span is not None and span[1] > span[0]:
+        ax.set_xlim(*span)
 
 
 def temperatures_panel(ax, panel, before_label, after_label):
@@ -62,8 +89,8 @@ def temperatures_panel(ax, panel, before_label, after_label):
         if points:
             ax.plot([p[0] for p in points], [p[1] for p in points], marker, color="black", markersize=5,
                     linestyle="none", label=(names[which] if many else which) + ", measured")
-        for stage, style, color, label in (("before", "--", "tab:blue", before_label),
-                                           ("after", "-", "tab:red", after_label)):
+        for stage, style, color, label in (("before", "--", "tab:blue", shown(before_label)),
+                                           ("after", "-", "tab:red", shown(after_label))):
             modelled = [(r, m) for r, m in zip(rate, panel[which + "_" + stage]) if m is not None]
             if modelled:
                 if not many:
@@ -78,7 +105,7 @@ def temperatures_panel(ax, panel, before_label, after_label):
     if all(r > 0 for r in rate):
         ax.set_xscale("log")
     ax.set_xlabel("heating rate (K/s)")
-    ax.set_ylabel("temperature (degC)")
+    ax.set_ylabel("temperature (\u00b0C)")
 
 
 def main(argv):

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Plot the phase fractions of a morvane run.
 
-Usage: plot_results.py OUTPUTFILE2 TEMPERATURE OUT.png [--title T] [--full] [--ac1 C | --steel INPUTFILE3]
-       plot_results.py --csv RESULTS.csv OUT.png [--title T] [--full] [--ac1 C | --steel INPUTFILE3]
+Usage: plot_results.py OUTPUTFILE2 TEMPERATURE OUT.png [--title T] [--full] [--ac1 DEGC | --steel INPUTFILE3]
+       plot_results.py --csv RESULTS.csv OUT.png [--title T] [--full] [--ac1 DEGC | --steel INPUTFILE3]
 
 OUTPUTFILE2 is the results table of the run ("outputfile2"), TEMPERATURE the
 schedule file the run read ("temperature"); or RESULTS.csv the full-precision
@@ -332,7 +332,7 @@ def main(argv):
     parser.add_argument("--title", default="", help="title over the two panels")
     parser.add_argument("--full", action="store_true",
                         help="the whole schedule on both axes (default: the range where the fractions change)")
-    parser.add_argument("--ac1", type=float, metavar="C", help="Ac1 in degC (default: from inputfile3 beside the "
+    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 in degC (default: from inputfile3 beside the "
                         "results, when there is one)")
     parser.add_argument("--steel", metavar="INPUTFILE3", help="the steel data file to take Ac1 from")
     args = parser.parse_args(argv)

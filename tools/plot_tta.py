@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draw an isothermal austenitisation diagram written by morvane-tta.
 
-Usage: plot_tta.py DIAGRAM.csv OUT.png [--ac1 C] [--ac3 C] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+Usage: plot_tta.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
                    [--rate K/S] [--longest-hold S] [--equilibrium SOURCE] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-tta -o ('-' reads it from standard input),
@@ -81,8 +81,13 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
 
     rows = sorted(rows, key=lambda row: row["hold_C"])
     positive = [row[c] for row in rows for c, *_ in CURVES if row[c] is not None and row[c] > 0.0]
-    right = max(positive + [longest or 1.0]) * 3.0
-    left = min(positive + [right / 1e6]) / 3.0
+    # The axis ends just past the last event (a level not reached within a
+    # hold is one the hold's equilibrium does not allow, which no longer axis
+    # would show); the longest hold sets it only where no level was reached.
+    right = max(positive if positive else [longest or 1.0]) * 3.0
+    # At least three decades, the open markers of levels passed on heating at
+    # the left edge, just before the first event.
+    left = min(positive + [right / 1e3]) / 3.0
     hardness = all("hardness_HV" in row for row in rows)
     if hardness:
         fig, (axes, hv_axes) = plt.subplots(1, 2, figsize=(10.5, 6), sharey=True,
@@ -154,11 +159,11 @@ def main(argv):
                                      description="Draw the isothermal austenitisation diagram of morvane-tta -o.")
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
-    parser.add_argument("--ac1", type=float, help="Ac1 of the steel, degC, marked on the diagram")
-    parser.add_argument("--ac3", type=float, help="equilibrium Ac3 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
-    parser.add_argument("--rate", type=float, help="heating rate to the hold, K/s")
-    parser.add_argument("--longest-hold", type=float, help="longest hold, s")
+    parser.add_argument("--rate", type=float, metavar="K/S", help="heating rate to the hold, K/s")
+    parser.add_argument("--longest-hold", type=float, metavar="S", help="longest hold, s")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)

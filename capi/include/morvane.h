@@ -187,6 +187,19 @@ typedef struct morvane_quench_result {
 int morvane_quench(const morvane_steel* steel, const morvane_state* state, double quench_temperature_C,
                    double rate_K_per_s, double retained_HV, morvane_quench_result* result);
 
+/* A schedule in segments, as morvane-schedule reads it ("heat 10 K/s to 850;
+ * hold 10 min; cool 20 K/s to 300; quench": start at T, heat R to T, heat to
+ * T in D, cool R to T, cool to T in D, hold D, quench; degC, K/s or K/min,
+ * s, min or h), as its points: the corners and points between them at most
+ * 1 K apart on ramps and 1 s apart on holds, a quench at 300 K/s to 20 degC.
+ * On success *n is the number of points and *time_s, *temperature_C two
+ * arrays of *n values that the caller frees with morvane_schedule_free.
+ * Words that make no schedule are MORVANE_ERROR_ARGUMENT, with the segment
+ * and why in morvane_last_error(); the outputs are then left as they were. */
+int morvane_schedule_from_text(const char* text, size_t* n, double** time_s, double** temperature_C);
+/* Frees the arrays of morvane_schedule_from_text (either may be null). */
+void morvane_schedule_free(double* time_s, double* temperature_C);
+
 #ifdef __cplusplus
 }
 #endif

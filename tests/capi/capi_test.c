@@ -448,7 +448,36 @@ static int older_format(const char* path) {
   return failures != 0;
 }
 
+/* A schedule in segments: its corners where the words put them, the points
+ * between at most 1 K and 1 s apart, and words that make no schedule refused
+ * with the segment named and the outputs untouched. */
+static int schedule_text(void) {
+  size_t n = 0;
+  double* time = NULL;
+  double* temperature = NULL;
+  OK(morvane_schedule_from_text("heat 10 K/s to 850; hold 10 min", &n, &time, &temperature));
+  CHECK(n == 1 + 830 + 600, "%zu points", n);
+  if (n == 1 + 830 + 600) {
+    CHECK(time[0] == 0.0 && temperature[0] == 20.0, "starts at %g s, %g degC", time[0], temperature[0]);
+    CHECK(time[830] == 83.0 && temperature[830] == 850.0, "reaches 850 degC at %g s", time[830]);
+    CHECK(time[n - 1] == 683.0 && temperature[n - 1] == 850.0, "ends at %g s", time[n - 1]);
+  }
+  morvane_schedule_free(time, temperature);
+  size_t kept = 7;
+  double* untouched = NULL;
+  CHECK(morvane_schedule_from_text("heat 10 K/s to 850; hold", &kept, &untouched, &untouched) ==
+            MORVANE_ERROR_ARGUMENT, "a hold without its time is accepted");
+  CHECK(strstr(morvane_last_error(), "segment 2 (\"hold\"): a hold needs its time") != NULL, "message '%s'",
+        morvane_last_error());
+  CHECK(kept == 7 && untouched == NULL, "the outputs of a refused schedule were changed");
+  CHECK(morvane_schedule_from_text(NULL, &kept, &untouched, &untouched) == MORVANE_ERROR_ARGUMENT,
+        "a null text is accepted");
+  morvane_schedule_free(NULL, NULL);
+  return failures != 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
     return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
   }

@@ -84,6 +84,11 @@ def test_copies_restarts_latent_heat_and_errors(installed):
     run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
 
 
+def test_a_schedule_in_segments_gives_its_points(installed):
+    _, consumer = installed
+    run([str(consumer / "capi_test"), "schedule"])
+
+
 def test_a_run_saved_in_the_older_format_is_refused_as_such(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "older", str(SOURCE / "tests" / "fixtures" / "saved-runs" / "interface-v1.bin")])
