@@ -81,20 +81,34 @@ int fail(int status, std::string message) {
   return status;
 }
 
-// Runs `body`, turning whatever it throws into a status and a message.
+// The one table of the interface from an error's kind to its status.
+int status_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::missing:
+    case ErrorKind::unreadable:
+    case ErrorKind::malformed: return MORVANE_ERROR_FILE;
+    case ErrorKind::refused: return MORVANE_ERROR_STEEL;  // the same whether the steel came from a file or values
+    case ErrorKind::out_of_order: return MORVANE_ERROR_RUN;
+    case ErrorKind::out_of_range: return MORVANE_ERROR_RANGE;
+    case ErrorKind::damaged: return MORVANE_ERROR_BUFFER;
+    case ErrorKind::invalid:
+    case ErrorKind::usage: return MORVANE_ERROR_ARGUMENT;
+    case ErrorKind::stopped:
+    case ErrorKind::threads: return MORVANE_ERROR_INTERNAL;
+  }
+  return MORVANE_ERROR_INTERNAL;
+}
+
+// Runs `body`, turning whatever it throws into a status and a message: an
+// Error by its kind; the standard exceptions of arguments (a value out of a
+// function's domain) and of a run used wrongly as such.
 template <class Body>
 int guarded(Body&& body) noexcept {
   try {
     body();
     return MORVANE_OK;
-  } catch (const RunBytesError& e) {
-    return fail(MORVANE_ERROR_BUFFER, e.what());
-  } catch (const SteelError& e) {
-    return fail(MORVANE_ERROR_STEEL, e.what());
-  } catch (const EquilibriumRangeError& e) {
-    return fail(MORVANE_ERROR_RANGE, e.what());
-  } catch (const IoError& e) {
-    return fail(MORVANE_ERROR_FILE, e.what());
+  } catch (const Error& e) {
+    return fail(status_of(e.kind()), e.message());
   } catch (const std::invalid_argument& e) {
     return fail(MORVANE_ERROR_ARGUMENT, e.what());
   } catch (const std::logic_error& e) {
@@ -215,7 +229,7 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
     for (int k = 0; k < 7; ++k) s.composition[k] = composition[k];
     s.lalpha = lengths[0], s.lhypo = lengths[1], s.leut = lengths[2], s.lpearl = lengths[3], s.lcol = lengths[4];
     s.ac1 = ac1, s.izero = izero, s.q = q;
-    check_steel(s);
+    accept_steel(s);  // what the file path accepts
     *steel = new morvane_steel{s};
   });
 }

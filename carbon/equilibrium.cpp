@@ -58,6 +58,7 @@ double carbon_weight_percent(double mole_fraction) {
 EquilibriumRangeError::EquilibriumRangeError(double temperature, double lowest, double highest)
     : std::domain_error("the run needs the equilibrium at " + shown(temperature) + " degC, outside the table (" +
                         shown(lowest) + " to " + shown(highest) + " degC)"),
+      Error(ErrorKind::out_of_range),
       temperature_(temperature) {}
 
 EquilibriumTable::EquilibriumTable(Columns columns) : columns_(std::move(columns)) {

@@ -20,6 +20,7 @@
 // of threads.
 
 #include "carbon.hpp"
+#include "numtext/error.hpp"
 
 #include <cstddef>
 #include <stdexcept>
@@ -47,10 +48,13 @@ inline constexpr double cementite_carbon_wt = 6.67;
 // A table that cannot be used: row() is the 0-based index of the row at fault
 // (the front end turns it into a line of its file), or whole_table for a fault
 // of no one row (too few rows, a column missing or of the wrong length).
-class EquilibriumTableError : public std::invalid_argument {
+// Kind invalid: the table's values are an argument of its constructor (a file
+// that holds such a table is malformed, see datafiles/equilibrium_choice.hpp).
+class EquilibriumTableError : public std::invalid_argument, public Error {
  public:
   static constexpr std::size_t whole_table = static_cast<std::size_t>(-1);
-  EquilibriumTableError(std::size_t row, const std::string& what) : std::invalid_argument(what), row_(row) {}
+  EquilibriumTableError(std::size_t row, const std::string& what)
+      : std::invalid_argument(what), Error(ErrorKind::invalid), row_(row) {}
   std::size_t row() const noexcept { return row_; }
 
  private:
@@ -58,7 +62,7 @@ class EquilibriumTableError : public std::invalid_argument {
 };
 
 // A run needed the equilibrium at a temperature (deg C) outside the table.
-class EquilibriumRangeError : public std::domain_error {
+class EquilibriumRangeError : public std::domain_error, public Error {
  public:
   EquilibriumRangeError(double temperature, double lowest, double highest);
   double temperature() const noexcept { return temperature_; }

@@ -185,7 +185,7 @@ bool CsvRecordSplitter::split(std::string_view line, std::size_t header_fields) 
 }
 
 CsvReader::CsvReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {
-  if (!read_line()) throw IoError(name_, "is empty: a CSV file starts with a header line naming its columns");
+  if (!read_line()) throw IoError(ErrorKind::malformed, name_, "is empty: a CSV file starts with a header line naming its columns");
   split();
   if (semicolons_ >= fields_.size()) {
     fail("the header " + shown_token(trimmed(line_)) + " has its columns apart by semicolons, not commas: " +
@@ -225,7 +225,7 @@ void CsvReader::split() {
 }
 
 void CsvReader::fail(const std::string& what) const {
-  throw IoError(name_, "line " + std::to_string(line_no_) + ": " + what);
+  throw IoError(ErrorKind::malformed, name_, "line " + std::to_string(line_no_) + ": " + what);
 }
 
 int CsvReader::optional_column(std::string_view name) const { return optional_column_any({name}); }
@@ -236,7 +236,7 @@ int CsvReader::optional_column_any(std::initializer_list<std::string_view> names
     for (std::size_t k = 0; k < header_.size(); ++k) {
       if (!same_column_name(header_[k], name)) continue;
       if (found >= 0 && found != static_cast<int>(k)) {
-        throw IoError(name_, "line 1: the columns " + shown_token(header_[static_cast<std::size_t>(found)]) + " and " +
+        throw IoError(ErrorKind::malformed, name_, "line 1: the columns " + shown_token(header_[static_cast<std::size_t>(found)]) + " and " +
                                  shown_token(header_[k]) + " are two names of one quantity; give one of them");
       }
       found = static_cast<int>(k);
@@ -256,7 +256,7 @@ int CsvReader::column_any(std::initializer_list<std::string_view> names) const {
   }
   std::string there;
   for (const auto& h : header_) there += (there.empty() ? "" : ",") + h;
-  throw IoError(name_, "line 1: no column " + wanted + " in the header (it has " + shown_token(there) + ")");
+  throw IoError(ErrorKind::malformed, name_, "line 1: no column " + wanted + " in the header (it has " + shown_token(there) + ")");
 }
 
 bool CsvReader::next() {

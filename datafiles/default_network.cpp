@@ -15,7 +15,7 @@ std::shared_ptr<const Network> network_from_values(const NetworkValues& values, 
   try {
     return std::make_shared<const Network>(values.weights, values.minmax);
   } catch (const std::invalid_argument& e) {
-    throw IoError(shown, e.what());
+    throw IoError(ErrorKind::malformed, shown, e.what());
   }
 }
 

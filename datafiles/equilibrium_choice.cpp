@@ -28,8 +28,8 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
     return std::make_shared<const EquilibriumTable>(std::move(columns));
   } catch (const EquilibriumTableError& e) {
     const std::size_t row = e.row();
-    if (row < file.lines.size()) throw IoError(shown, "line " + std::to_string(file.lines[row]) + ": " + e.what());
-    throw IoError(shown, e.what());
+    if (row < file.lines.size()) throw IoError(ErrorKind::malformed, shown, "line " + std::to_string(file.lines[row]) + ": " + e.what());
+    throw IoError(ErrorKind::malformed, shown, e.what());
   }
 }
 
@@ -51,7 +51,7 @@ void write_equilibrium_table(const std::filesystem::path& file, const Equilibriu
 
 IoError uncovered_equilibrium(const EquilibriumChoice& choice, const EquilibriumRangeError& error,
                               const std::string& where) {
-  return IoError(choice.table ? choice.table->string() : std::string("equilibrium"),
+  return IoError(ErrorKind::out_of_range, choice.table ? choice.table->string() : std::string("equilibrium"),
                  std::string(error.what()) + (where.empty() ? "" : ", " + where));
 }
 

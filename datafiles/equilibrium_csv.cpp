@@ -35,7 +35,7 @@ EquilibriumCsv read_equilibrium_csv(std::istream& in, const std::string& name) {
   for (const auto& column : csv.header()) {
     if (std::none_of(std::begin(equilibrium_columns), std::end(equilibrium_columns),
                      [&](const char* known_column) { return same_column_name(column, known_column); })) {
-      throw IoError(name, "line 1: unknown column " + shown_token(column) + " (the columns of an equilibrium "
+      throw IoError(ErrorKind::malformed, name, "line 1: unknown column " + shown_token(column) + " (the columns of an equilibrium "
                           "table are " + known + ")");
     }
   }
@@ -51,7 +51,7 @@ EquilibriumCsv read_equilibrium_csv(std::istream& in, const std::string& name) {
     }
     table.lines.push_back(csv.line_number());
   }
-  if (table.lines.empty()) throw IoError(name, "has a header but no rows");
+  if (table.lines.empty()) throw IoError(ErrorKind::malformed, name, "has a header but no rows");
   return table;
 }
 

@@ -104,7 +104,7 @@ bool read_bounded_line(std::istream& in, std::string& line, const std::string& n
     }
     if (c == '\n') return true;
     if (line.size() == longest_line) {
-      throw IoError(name, "line " + std::to_string(line_number) + ": longer than " +
+      throw IoError(ErrorKind::malformed, name, "line " + std::to_string(line_number) + ": longer than " +
                               std::to_string(longest_line >> 20) + " MiB: not a line of this file (no line ends?)");
     }
     line.push_back(static_cast<char>(c));
@@ -115,15 +115,15 @@ FreeFormReader::FreeFormReader(std::istream& in, std::string name) : in_(in), na
 
 bool FreeFormReader::next_line() {
   if (!read_bounded_line(in_, line_, name_, line_no_ + 1)) {
-    if (in_.bad()) fail("cannot be read");
+    if (in_.bad()) fail("cannot be read", ErrorKind::unreadable);
     return false;
   }
   ++line_no_;
   return true;
 }
 
-void FreeFormReader::fail(const std::string& what) const {
-  throw IoError(name_, line_no_ > 0 ? "line " + std::to_string(line_no_) + ": " + what : what);
+void FreeFormReader::fail(const std::string& what, ErrorKind kind) const {
+  throw IoError(kind, name_, line_no_ > 0 ? "line " + std::to_string(line_no_) + ": " + what : what);
 }
 
 void FreeFormReader::fail_end(std::size_t have, std::size_t want) const {

@@ -16,6 +16,8 @@
 // (1e-400); subnormal values such as 1e-310 are read as they are. A line longer
 // than longest_line is an IoError too.
 
+#include "numtext/error.hpp"
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -84,7 +86,8 @@ class FreeFormReader {
 
  private:
   bool next_line();
-  [[noreturn]] void fail(const std::string& what) const;
+  // An IoError at the current line: the content's fault unless said otherwise.
+  [[noreturn]] void fail(const std::string& what, ErrorKind kind = ErrorKind::malformed) const;
   [[noreturn]] void fail_end(std::size_t have, std::size_t want) const;
 
   void note_end(std::size_t rest_from);

@@ -19,7 +19,7 @@ constexpr int exponent_width = 9;  // characters; the .ddddE+xx fields of lines 
 constexpr const char* field_gap = "  ";
 
 [[noreturn]] void refuse(const std::string& shown, const std::string& what) {
-  throw IoError(shown, what + "; the file is not written");
+  throw IoError(ErrorKind::refused, shown, what + "; the file is not written");
 }
 
 std::string quantity_text(std::string_view quantity, double value, std::string_view unit) {
@@ -140,7 +140,7 @@ std::string inputfile3_full_text(const std::array<double, 7>& compo, const std::
   std::string text;
   const auto put = [&](double value, const char* what, bool first) {
     if (!std::isfinite(value)) {
-      throw IoError(shown, std::string(what) + " = " + csv_number(value) + " is not a finite number");
+      throw IoError(ErrorKind::refused, shown, std::string(what) + " = " + csv_number(value) + " is not a finite number");
     }
     if (!first) text += field_gap;
     text += csv_number(value);

@@ -31,7 +31,7 @@ std::vector<Grade> read_grades(std::istream& in, const std::string& name) {
     if (grade.composition_source.empty()) csv.fail("the grade " + shown_token(grade.name) + " has no composition source");
     grades.push_back(std::move(grade));
   }
-  if (grades.empty()) throw IoError(name, "has a header but no grades");
+  if (grades.empty()) throw IoError(ErrorKind::malformed, name, "has a header but no grades");
   return grades;
 }
 

@@ -31,7 +31,7 @@ void read_weights(std::istream& in, const std::string& name, NetworkValues& valu
       console_line(*console, std::string("READ has arrived to the end of file ") + weiname +
                                  " please add some carriage feeds to the end of that file");
     }
-    throw IoError(name, "ends after " + std::to_string(read) + " of the " + std::to_string(values.weights.size()) +
+    throw IoError(ErrorKind::malformed, name, "ends after " + std::to_string(read) + " of the " + std::to_string(values.weights.size()) +
                             " values of the network");
   }
 }
@@ -41,7 +41,7 @@ void read_minmax(std::istream& in, const std::string& name, NetworkValues& value
   for (std::size_t k = 0; k < values.minmax.size(); ++k) {
     reader.read(values.minmax[k][0], values.minmax[k][1]);
     if (values.minmax[k][1] - values.minmax[k][0] == 0.0) {
-      throw IoError(name, "line " + std::to_string(reader.line_number()) + ": the " + minmax_quantity[k] +
+      throw IoError(ErrorKind::malformed, name, "line " + std::to_string(reader.line_number()) + ": the " + minmax_quantity[k] +
                               " has a range of zero (maximum equal to minimum); the network cannot be "
                               "normalised");
     }
@@ -49,7 +49,7 @@ void read_minmax(std::istream& in, const std::string& name, NetworkValues& value
 }
 
 std::string written(double value, const std::string& name) {
-  if (!std::isfinite(value)) throw IoError(name, "refusing to write a non-finite value (" + free_number(value) + ")");
+  if (!std::isfinite(value)) throw IoError(ErrorKind::refused, name, "refusing to write a non-finite value (" + free_number(value) + ")");
   return free_number(value);
 }
 

@@ -4,17 +4,34 @@
 #include "freeform.hpp"
 #include "getdat.hpp"
 #include "io_error.hpp"
+#include "numtext.hpp"
 #include "plausibility.hpp"
+#include "steels.hpp"
 
+#include <cmath>
 #include <fstream>
 
 namespace austenite {
+
+void accept_steel(const Steel& steel) {
+  for (const SteelNumber& number : steel_numbers()) {
+    const double v = steel_number(steel, number);
+    if (!std::isfinite(v)) {
+      const std::string unit = number.unit;
+      throw SteelError(std::string(number.keyword) + " = " + free_number(v) + (unit.empty() ? "" : " ") + unit +
+                       " is not a finite number");
+    }
+  }
+  check_steel(steel);
+  // Every way of making a steel but morvane's refuses what morvane only warns of.
+  refuse_impossible_start(steel);
+}
 
 void check_steel_from(const Steel& steel, const std::string& shown) {
   try {
     check_steel(steel);
   } catch (const SteelError& e) {
-    throw IoError(shown, e.what());
+    throw IoError(ErrorKind::refused, shown, e.what());
   }
 }
 
@@ -25,12 +42,10 @@ Steel read_steel_file(const std::filesystem::path& file, const std::string& show
   read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
                   steel.izero, steel.q);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
-  check_steel_from(steel, shown);
-  // Every program that reads a steel here refuses what morvane only warns of.
   try {
-    refuse_impossible_start(steel);
+    accept_steel(steel);
   } catch (const SteelError& e) {
-    throw IoError(shown, e.what());
+    throw IoError(ErrorKind::refused, shown, e.what());
   }
   return steel;
 }

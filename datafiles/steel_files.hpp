@@ -9,12 +9,21 @@
 
 namespace austenite {
 
+// The acceptance of a steel, the one for every way a steel is made but
+// morvane's own (which keeps the model's console and only warns of impossible
+// starting fractions): a steel file, the Python module's keywords, the C
+// interface's values. Every one of its fifteen numbers finite (the message
+// names it by its keyword and unit, "ac1 = nan degC is not a finite number";
+// a file's text holds no other), then check_steel, then
+// refuse_impossible_start. A SteelError (kind refused) with the message.
+void accept_steel(const Steel& steel);
+
 // Reads a steel from `file`; messages call it `shown`. Reading failures are the
-// reader's IoErrors; a steel the model refuses is an IoError naming `shown` and
-// the value (check_steel's message).
+// reader's IoErrors; a steel accept_steel refuses is an IoError of kind
+// refused naming `shown` and the value.
 Steel read_steel_file(const std::filesystem::path& file, const std::string& shown);
 
-// check_steel, its refusal an IoError naming `shown`.
+// check_steel, its refusal an IoError (kind refused) naming `shown`.
 void check_steel_from(const Steel& steel, const std::string& shown);
 
 // Writes `steel` in the layout kestrovan writes, atomically; a value the layout

@@ -89,7 +89,7 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
     lines.emplace(id, csv.line_number());
     entries_.emplace(std::move(id), std::move(entry));
   }
-  if (entries_.empty()) throw IoError(name, "has a header but no steels");
+  if (entries_.empty()) throw IoError(ErrorKind::malformed, name, "has a header but no steels");
 }
 
 void SteelTable::load_equilibrium_tables() {
@@ -111,7 +111,7 @@ void SteelTable::load_equilibrium_tables() {
       try {
         table = load_equilibrium(*entry->equilibrium);
       } catch (const IoError& e) {
-        throw IoError(name_, "line " + std::to_string(entry->line) + ": the equilibrium table " + e.what());
+        throw IoError(ErrorKind::malformed, name_, "line " + std::to_string(entry->line) + ": the equilibrium table " + e.what());
       }
     }
     entry->steel.equilibrium = table;

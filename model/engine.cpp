@@ -296,10 +296,14 @@ class Run::Walk final : private FractionSumListener {
   }
 
   State feed(double time, double temperature) {
-    if (phase_ == Phase::end_of_run) throw std::logic_error("a run that has finished takes no more points");
+    if (phase_ == Phase::end_of_run) {
+      throw KindError<std::logic_error>(ErrorKind::out_of_order, "a run that has finished takes no more points");
+    }
     if (!(time >= 0.0)) {
-      throw std::logic_error("schedule point at " + free_number(time) +
-                             " s: times of a schedule are not negative (a negative time only ends a schedule file)");
+      throw KindError<std::logic_error>(ErrorKind::out_of_order,
+                                        "schedule point at " + free_number(time) +
+                                            " s: times of a schedule are not negative (a negative time only ends "
+                                            "a schedule file)");
     }
     s_.nexttime = time;
     s_.nexttemp = temperature;
@@ -310,7 +314,9 @@ class Run::Walk final : private FractionSumListener {
   }
 
   State finish() {
-    if (phase_ == Phase::end_of_run) throw std::logic_error("a run finishes once");
+    if (phase_ == Phase::end_of_run) {
+      throw KindError<std::logic_error>(ErrorKind::out_of_order, "a run finishes once");
+    }
     const Stage stage_reached = stage();
     ModelState& s = s_;
     emit(EventKind::end_of_schedule, end_text);

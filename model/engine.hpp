@@ -40,6 +40,7 @@
 #include "model_state.hpp"
 #include "model/constants.hpp"
 #include "model/stage.hpp"
+#include "numtext/error.hpp"
 
 #include <array>
 #include <cstddef>
@@ -74,9 +75,10 @@ struct Steel {
 // spacing must be larger.
 inline constexpr double front_seed = 1.0e-08;
 
-class SteelError : public std::invalid_argument {
+// A steel the model refuses (kind refused).
+class SteelError : public std::invalid_argument, public Error {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit SteelError(const std::string& what) : std::invalid_argument(what), Error(ErrorKind::refused) {}
 };
 
 // The checks of the model's start-up, in this order: every length positive; a

@@ -21,6 +21,8 @@
 // payload that does not end where its length says, is refused with a
 // RunBytesError saying which.
 
+#include "numtext/error.hpp"
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -40,9 +42,10 @@ inline constexpr std::uint32_t run_bytes_version = 2;
 
 enum class RunKind : std::uint32_t { plain = 1, resolved = 2, interface = 3 };
 
-class RunBytesError : public std::invalid_argument {
+// Bytes that are not a saved run this library can load (kind damaged).
+class RunBytesError : public std::invalid_argument, public Error {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit RunBytesError(const std::string& what) : std::invalid_argument(what), Error(ErrorKind::damaged) {}
 };
 
 // FNV-1a, 64 bits, of `bytes`, continuing from `hash`.

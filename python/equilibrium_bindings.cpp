@@ -42,14 +42,9 @@ std::shared_ptr<EquilibriumTable> make_table(std::vector<double> temperature_C, 
   }
 }
 
+// OSError when the file cannot be opened or read; its content a ValueError (by the kinds).
 std::shared_ptr<EquilibriumTable> read_table(const std::filesystem::path& path) {
-  const std::string shown = path.string();
-  open_input(path, shown);  // OSError when it cannot be opened; its content is a ValueError
-  try {
-    return std::const_pointer_cast<EquilibriumTable>(load_equilibrium(EquilibriumChoice{path}));
-  } catch (const IoError& e) {
-    throw std::invalid_argument(e.what());
-  }
+  return std::const_pointer_cast<EquilibriumTable>(load_equilibrium(EquilibriumChoice{path}));
 }
 
 py::array_t<double> array_of(const std::vector<double>& values) { return py::array_t<double>(values.size(), values.data()); }

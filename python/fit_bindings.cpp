@@ -35,17 +35,13 @@ using Maybe = std::vector<std::optional<double>>;
 // name, rate, start, finish, 50 %, pearlite gone.
 using TemperatureArrays = std::tuple<std::string, std::vector<double>, Maybe, Maybe, Maybe, Maybe>;
 
-// A file that cannot be opened is an OSError; what is in it a ValueError.
+// A file that cannot be opened or read is an OSError; what is in it a
+// ValueError (by the kinds of the reader's IoErrors).
 template <class Read>
 auto read_measurement(const std::filesystem::path& path, Read read) {
   const std::string shown = path.string();
   std::ifstream in = open_input(path, shown);
-  try {
-    return read(in, shown);
-  } catch (const IoError& e) {
-    if (in.bad()) throw;
-    throw std::invalid_argument(e.what());
-  }
+  return read(in, shown);
 }
 
 CurveArrays curve_arrays(const Curve& c) {

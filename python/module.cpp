@@ -2,17 +2,16 @@
 // the resolution as Python values, and whole runs over numpy arrays. The
 // package's __init__.py builds the Pythonic result objects on top of it.
 //
-// Errors become Python exceptions with the programs' own messages: a file that
-// cannot be opened, read or written is an OSError (FileNotFoundError when it is
-// not there), a value the model cannot use -- in an argument or in a file's
+// Errors become Python exceptions with the programs' own messages, by their
+// kind (numtext/error.hpp), in the one table below: a file that is not there
+// is a FileNotFoundError, one that cannot be opened, read or written an
+// OSError, a value the model cannot use -- in an argument or in a file's
 // content -- a ValueError; threads the system refuses (a limit on processes or
 // memory) a RuntimeError that names the `threads` argument.
 
 #include "bindings.hpp"
 
-#include "fit.hpp"
-#include "io_error.hpp"
-#include "parallel.hpp"
+#include "numtext/error.hpp"
 #include "version.hpp"
 
 #include <pybind11/pybind11.h>
@@ -23,7 +22,25 @@ namespace py = pybind11;
 
 namespace {
 
-void set_os_error(PyObject* type, const austenite::IoError& e) { PyErr_SetString(type, e.what()); }
+using austenite::ErrorKind;
+
+// The one table of the module from an error's kind to its Python exception.
+PyObject* exception_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::missing: return PyExc_FileNotFoundError;
+    case ErrorKind::unreadable: return PyExc_OSError;
+    case ErrorKind::malformed:
+    case ErrorKind::refused:
+    case ErrorKind::out_of_range:
+    case ErrorKind::damaged:
+    case ErrorKind::invalid:
+    case ErrorKind::usage: return PyExc_ValueError;
+    case ErrorKind::out_of_order:
+    case ErrorKind::stopped:
+    case ErrorKind::threads: return PyExc_RuntimeError;
+  }
+  return PyExc_RuntimeError;
+}
 
 }  // namespace
 
@@ -34,15 +51,10 @@ PYBIND11_MODULE(_morvane, m) {
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
-    } catch (const austenite::MissingFile& e) {
-      set_os_error(PyExc_FileNotFoundError, e);
-    } catch (const austenite::IoError& e) {
-      set_os_error(PyExc_OSError, e);
-    } catch (const austenite::FitError& e) {
-      PyErr_SetString(PyExc_ValueError, e.what());  // measurements or options that cannot be fitted
-    } catch (const austenite::ThreadsRefused& e) {
-      const std::string message = "threads: " + std::string(e.what()) + ": give fewer threads";
-      PyErr_SetString(PyExc_RuntimeError, message.c_str());
+    } catch (const austenite::Error& e) {
+      std::string message = e.message();
+      if (e.kind() == ErrorKind::threads) message = "threads: " + message + ": give fewer threads";
+      PyErr_SetString(exception_of(e.kind()), message.c_str());
     }
   });
 

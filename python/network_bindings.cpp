@@ -25,20 +25,11 @@ PyNetwork read_files(const std::filesystem::path& weightfile, const std::filesys
   // A file that cannot be opened is an OSError; what is in them a ValueError.
   std::ifstream weights = open_input(weightfile, weights_shown);
   std::ifstream minmax = open_input(minmaxfile, minmax_shown);
-  NetworkValues values;
-  try {
-    values = read_network_streams(weights, weights_shown, minmax, minmax_shown, nullptr);
-  } catch (const IoError& e) {
-    if (weights.bad() || minmax.bad()) throw;
-    throw std::invalid_argument(e.what());
-  }
-  try {
-    return {std::make_shared<const Network>(values.weights, values.minmax),
-            "Network.from_files(" + py::repr(py::str(weights_shown)).cast<std::string>() + ", " +
-                py::repr(py::str(minmax_shown)).cast<std::string>() + ")"};
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(minmax_shown + ": " + e.what());
-  }
+  const NetworkValues values = read_network_streams(weights, weights_shown, minmax, minmax_shown, nullptr);
+  // A network the values cannot make is a fault of the minmaxfile (malformed).
+  return {network_from_values(values, minmax_shown),
+          "Network.from_files(" + py::repr(py::str(weights_shown)).cast<std::string>() + ", " +
+              py::repr(py::str(minmax_shown)).cast<std::string>() + ")"};
 }
 
 }  // namespace

@@ -57,19 +57,8 @@ int field_index(const std::string& name) {
   return -1;
 }
 
-// Every number finite, then the model's own checks.
-void check_values(const Steel& steel) {
-  for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
-    const double v = field(steel, k);
-    if (!std::isfinite(v)) {
-      std::string unit = fields[static_cast<std::size_t>(k)].unit;
-      throw std::invalid_argument(std::string(keyword(k)) + " = " + free_number(v) + (unit.empty() ? "" : " ") +
-                                  unit + " is not a finite number");
-    }
-  }
-  check_steel(steel);
-  refuse_impossible_start(steel);
-}
+// The acceptance of every steel made but morvane's (datafiles/steel_files.hpp).
+void check_values(const Steel& steel) { accept_steel(steel); }
 
 using Given = std::optional<double>;
 
@@ -119,39 +108,14 @@ std::string repr_of(const Steel& s) {
   return text + ")";
 }
 
-Steel read_steel(const std::filesystem::path& path) {
-  const std::string shown = path.string();
-  std::ifstream in = open_input(path, shown);  // OSError when it cannot be opened
-  Steel steel;
-  try {
-    std::array<double, 8> comp{};
-    read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
-                    steel.izero, steel.q);
-    for (int k = 0; k < first_length; ++k) steel.composition[k] = comp[k];
-  } catch (const IoError& e) {
-    if (in.bad()) throw;  // the file, not its content
-    throw std::invalid_argument(e.what());
-  }
-  try {
-    check_steel(steel);
-    refuse_impossible_start(steel);
-  } catch (const SteelError& e) {
-    throw std::invalid_argument(shown + ": " + e.what());
-  }
-  return steel;
-}
+// The file path of every program: OSError when the file cannot be opened or
+// read, ValueError for its content or a steel refused (by the kinds).
+Steel read_steel(const std::filesystem::path& path) { return read_steel_file(path, path.string()); }
 
 void write_steel(const Steel& steel, const std::filesystem::path& path, bool full_precision) {
   const std::string shown = path.string();
-  std::string text;
-  try {
-    text = full_precision ? inputfile3_full_text(steel.composition,
-                                                 {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
-                                                 steel.ac1, steel.izero, steel.q, shown)
-                          : steel_file_text(steel, shown);
-  } catch (const IoError& e) {
-    throw std::invalid_argument(e.what());  // a value the layout cannot hold
-  }
+  // A value the layout cannot hold is refused (a ValueError).
+  const std::string text = full_precision ? steel_file_full_text(steel, shown) : steel_file_text(steel, shown);
   replace_file_atomically(path, text, shown);
   // An "inputfile3" holds no equilibrium: say so rather than drop it unseen.
   if (steel.equilibrium) {

@@ -76,6 +76,7 @@
 #include "measurement_files.hpp"
 #include "resolve.hpp"
 #include "stop.hpp"
+#include "numtext/error.hpp"
 
 #include <memory>
 #include <optional>
@@ -127,9 +128,9 @@ struct FitOptions {
 
 // Measurements or options the fit cannot use; the message names the file, the
 // line and the value (or the option).
-class FitError : public std::runtime_error {
+class FitError : public std::runtime_error, public Error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FitError(const std::string& what) : std::runtime_error(what), Error(ErrorKind::refused) {}
 };
 
 // The checks fit_steel makes before any model run: bounds (low < high, finite,

@@ -10,6 +10,7 @@ namespace austenite {
 ThreadsRefused::ThreadsRefused(unsigned asked_, unsigned not_started_, const std::string& reason_)
     : std::runtime_error(std::to_string(not_started_) + " of the " + std::to_string(asked_) +
                          " threads could not be started (" + reason_ + ")"),
+      Error(ErrorKind::threads),
       asked(asked_),
       not_started(not_started_),
       reason(reason_) {}

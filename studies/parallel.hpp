@@ -5,6 +5,8 @@
 // returns is the same, to the last bit, for any number of threads and any
 // order in which the pieces finish.
 
+#include "numtext/error.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -20,7 +22,7 @@ namespace austenite {
 // `asked` threads of the work could not be started. Thrown once the threads
 // that did start have been stopped and joined; the programs name --threads
 // with it.
-class ThreadsRefused : public std::runtime_error {
+class ThreadsRefused : public std::runtime_error, public Error {
  public:
   ThreadsRefused(unsigned asked, unsigned not_started, const std::string& reason);
   unsigned asked;

@@ -4,6 +4,8 @@
 // its steps (a schedule point, a history, a rate, a model run of the fit).
 // Work that finds it raised throws Stopped; its results are then not used.
 
+#include "numtext/error.hpp"
+
 #include <atomic>
 #include <stdexcept>
 
@@ -11,9 +13,9 @@ namespace austenite {
 
 using StopFlag = std::atomic<bool>;
 
-class Stopped : public std::runtime_error {
+class Stopped : public std::runtime_error, public Error {
  public:
-  Stopped() : std::runtime_error("stopped by an interrupt") {}
+  Stopped() : std::runtime_error("stopped by an interrupt"), Error(ErrorKind::stopped) {}
 };
 
 inline void stop_if_requested(const StopFlag* stop) {

@@ -193,6 +193,23 @@ int help_written(const std::string& program, int status) {
 
 }  // namespace
 
+int exit_status_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::usage: return exit_usage;
+    case ErrorKind::missing:
+    case ErrorKind::unreadable:
+    case ErrorKind::malformed:
+    case ErrorKind::refused:
+    case ErrorKind::out_of_order:
+    case ErrorKind::out_of_range:
+    case ErrorKind::damaged:
+    case ErrorKind::stopped:
+    case ErrorKind::threads:
+    case ErrorKind::invalid: return exit_failure;
+  }
+  return exit_failure;
+}
+
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body) {
   const std::string program = app.get_name();
   try {
@@ -217,20 +234,22 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
       return exit_failure;
     }
     return status;
-  } catch (const UsageError& e) {
+  } catch (const Error& e) {
     std::cout.flush();
-    std::cerr << program << ": usage error: " << e.what() << "\n"
-              << "Run '" << program << " --help' for the options.\n";
-    return exit_usage;
+    if (e.kind() == ErrorKind::usage) {
+      std::cerr << program << ": usage error: " << e.message() << "\n"
+                << "Run '" << program << " --help' for the options.\n";
+    } else if (e.kind() == ErrorKind::threads) {
+      // A limit on processes or memory (ulimit -u, -v; a container's).
+      std::cerr << program << ": error: --threads: " << e.message() << ": run with fewer --threads\n";
+    } else {
+      std::cerr << program << ": error: " << e.message() << '\n';
+    }
+    return exit_status_of(e.kind());
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << program << ": error: out of memory: the run needs more memory than the system gives it "
                             "(fewer --threads, or a smaller input)\n";
-    return exit_failure;
-  } catch (const ThreadsRefused& e) {
-    // A limit on processes or memory (ulimit -u, -v; a container's).
-    std::cout.flush();
-    std::cerr << program << ": error: --threads: " << e.what() << ": run with fewer --threads\n";
     return exit_failure;
   } catch (const std::exception& e) {
     std::cout.flush();

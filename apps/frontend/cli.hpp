@@ -11,6 +11,7 @@
 // Tools that run many cases and finish with some of them failed use 3.
 
 #include "version.hpp"
+#include "numtext/error.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -39,8 +40,13 @@ std::string program_summary(const std::string& program);
 // nearest option names ("unknown option --netwrok; did you mean --network?").
 std::string usage_message(const CLI::App& app, const CLI::ParseError& error);
 
+// The one table of the programs from an error's kind (numtext/error.hpp) to
+// the exit status: 2 for a usage error, 1 for every other.
+int exit_status_of(ErrorKind kind);
+
 // Parses argv into `app`; runs `body` when it parses, and returns the exit
-// status. `body` returns its own status (normally exit_ok).
+// status; an Error that leaves `body` is said and ends with exit_status_of
+// its kind (threads refused name --threads), any other exception with 1. `body` returns its own status (normally exit_ok).
 int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>& body);
 
 // The steel file of a program that reads one: the positional INPUTFILE3, or
@@ -66,9 +72,9 @@ CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution);
 
 // A usage error found after parsing (a value that parses but makes no sense
 // together with another): thrown by `body`, reported like CLI11's own.
-class UsageError : public std::runtime_error {
+class UsageError : public std::runtime_error, public Error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& what) : std::runtime_error(what), Error(ErrorKind::usage) {}
 };
 
 // An output or an input of a run: how the user named it ("-o out.csv",

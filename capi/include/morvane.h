@@ -33,7 +33,7 @@ enum morvane_status {
   MORVANE_OK = 0,
   MORVANE_ERROR_ARGUMENT = 1, /* a null pointer or a value out of range */
   MORVANE_ERROR_FILE = 2,     /* a file that cannot be read or is not of its format */
-  MORVANE_ERROR_STEEL = 3,    /* a steel the model refuses */
+  MORVANE_ERROR_STEEL = 3,    /* a steel the model refuses, made from values or read from a file */
   MORVANE_ERROR_RUN = 4,      /* a run used out of order: a negative time, a point after finish, a broken run */
   MORVANE_ERROR_RANGE = 5,    /* an equilibrium table that does not cover a temperature the run needs */
   MORVANE_ERROR_BUFFER = 6,   /* a saved run refused: another version, damaged, another steel or network */
@@ -78,13 +78,18 @@ int morvane_stage_name(int stage, const char** name);
 
 /* ---- steels ---- */
 
-/* A steel from an "inputfile3". */
+/* A steel from an "inputfile3": MORVANE_ERROR_FILE when it is not there, cannot
+ * be read or is not of its format, MORVANE_ERROR_STEEL when it holds a steel
+ * the model refuses. */
 int morvane_steel_from_file(const char* path, morvane_steel** steel);
 /* A steel from values: composition[7] wt.% C, Si, Mn, Cr, Ni, Mo, V; lengths[5]
  * in m: ferrite half-thickness, repeat-unit (ferrite plus pearlite)
  * half-thickness, pearlite interlamellar spacing, pearlite half-thickness,
  * colony diameter; ac1 degC; izero and q the nucleation rate's two fitting
- * parameters. Checked as the model checks "inputfile3". */
+ * parameters. Accepted exactly as a steel file is: every number finite, the
+ * model's checks, and no starting ferrite or pearlite fraction (its
+ * half-thickness over the repeat unit's) outside 0 to 1; a refusal is
+ * MORVANE_ERROR_STEEL, as from morvane_steel_from_file. */
 int morvane_steel_new(const double composition[7], const double lengths[5], double ac1, double izero, double q,
                       morvane_steel** steel);
 /* A copy of `steel` whose equilibrium is `table` (null: the built-in fits). */

@@ -326,6 +326,31 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
             strstr(morvane_last_error(), "lcol") != NULL,
         "a colony diameter of 0: %s", morvane_last_error());
 
+  /* What the steel-file path refuses, refused from values as from a file: an
+   * Ac1 that is no number, a ferrite thicker than the repeat unit (a starting
+   * ferrite of 2.08); the same status and the same words either way. */
+  const double thick_ferrite[5] = {2.0e-5, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  CHECK(morvane_steel_new(composition, lengths, NAN, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strcmp(morvane_last_error(), "ac1 = NaN degC is not a finite number") == 0 && none == NULL,
+        "an Ac1 of NaN: %s", morvane_last_error());
+  CHECK(morvane_steel_new(composition, thick_ferrite, 724.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "starting ferrite fraction") != NULL && none == NULL,
+        "a starting ferrite of 2.08: %s", morvane_last_error());
+  char from_values[1024];
+  snprintf(from_values, sizeof from_values, "%s", morvane_last_error());
+  char thick_path[4096];
+  snprintf(thick_path, sizeof thick_path, "%s/thick-ferrite-inputfile3", getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+  FILE* thick = fopen(thick_path, "w");
+  CHECK(thick != NULL, "cannot write %s", thick_path);
+  if (thick != NULL) {
+    fprintf(thick, "0.45 0.25 0.7 0.2 0.1 0.02 0.0\n2e-05 9.625e-06 1.8e-07 5.625e-06 1.5e-05\n724.0\n0.013 5.334\n");
+    fclose(thick);
+    CHECK(morvane_steel_from_file(thick_path, &none) == MORVANE_ERROR_STEEL &&
+              strstr(morvane_last_error(), from_values) != NULL && none == NULL,
+          "the same steel from a file: %s", morvane_last_error());
+    remove(thick_path);
+  }
+
   /* An equilibrium table that stops short of the heating: a range error,
    * after which the run is broken. */
   const double t[2] = {700.0, 760.0}, f[2] = {0.0, 0.6};
