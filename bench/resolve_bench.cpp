@@ -11,10 +11,10 @@
 // BM_hold         10 K/s to 760 degC, then a hold of 10 s to 10000 s given as
 //                 one interval, resolved
 
-#include "networks.hpp"
-#include "resolve.hpp"
-#include "steel_files.hpp"
-#include "support/schedule.hpp"
+#include "apps/frontend/networks.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/schedule.hpp"
 
 #include <benchmark/benchmark.h>
 

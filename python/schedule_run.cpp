@@ -1,6 +1,6 @@
-#include "schedule_run.hpp"
+#include "python/schedule_run.hpp"
 
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "batch.hpp"
+#include "studies/batch.hpp"
 
-#include "numtext.hpp"
-#include "schedule.hpp"
+#include "numtext/numtext.hpp"
+#include "model/schedule.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -11,11 +11,11 @@
 // will evaluate it. Exit status 0 on success, 1 on a failure, 2 on a bad
 // command line.
 
-#include "fit.hpp"
-#include "io_error.hpp"
-#include "network.hpp"
-#include "network_files.hpp"
-#include "numtext.hpp"
+#include "tools/fit.hpp"
+#include "datafiles/io_error.hpp"
+#include "micro/network.hpp"
+#include "datafiles/network_files.hpp"
+#include "numtext/numtext.hpp"
 
 #include <charconv>
 #include <filesystem>

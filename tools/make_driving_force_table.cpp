@@ -9,9 +9,9 @@
 // The file is written under a temporary name and renamed when complete.
 // Exit status 0 on success, 1 on a failure, 2 on a bad command line.
 
-#include "driving_force_table.hpp"
-#include "freeform.hpp"
-#include "numtext.hpp"
+#include "tools/driving_force_table.hpp"
+#include "datafiles/freeform.hpp"
+#include "numtext/numtext.hpp"
 
 #include <charconv>
 #include <filesystem>

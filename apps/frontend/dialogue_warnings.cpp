@@ -1,6 +1,6 @@
-#include "dialogue_warnings.hpp"
+#include "apps/frontend/dialogue_warnings.hpp"
 
-#include "networks.hpp"
+#include "apps/frontend/networks.hpp"
 
 #include <string>
 

@@ -4,11 +4,11 @@
 // the equilibrium table is morvane-eqtable's; faulty words are usage errors
 // that write nothing.
 
-#include "networks.hpp"
-#include "steel_files.hpp"
-#include "steel_words.hpp"
-#include "support/scratch.hpp"
-#include "support/process.hpp"
+#include "apps/frontend/networks.hpp"
+#include "datafiles/steel_files.hpp"
+#include "studies/steel_words.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/process.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the next value beyond it is not; the once-only and widest-interval rules of a
 // run's checks.
 
-#include "networks.hpp"
-#include "plausibility.hpp"
+#include "apps/frontend/networks.hpp"
+#include "model/plausibility.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // fed by hand, the observer and the per-point callback, the work it reports,
 // the level crossings on states made by hand, and the one check of a schedule.
 
-#include "networks.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
-#include "support/states.hpp"
+#include "apps/frontend/networks.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/states.hpp"
 
 #include <gtest/gtest.h>
 
