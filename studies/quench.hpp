@@ -69,14 +69,14 @@ double prior_hardness(const Steel& steel, std::optional<double> given = std::nul
 struct QuenchResult {
   double austenite_carbon = 0.0;  // wt.%, that of the austenite before the quench
   double ms_C = 0.0;              // deg C, at that carbon and the steel's alloying
-  // Whether the martensite's hardness took the carbon capped at
-  // hardness_carbon_cap (the austenite held more).
-  bool carbon_capped = false;
   double martensite = 0.0;        // volume fractions after the quench
   double retained_austenite = 0.0;
   double ferrite = 0.0;
   double pearlite = 0.0;
   double hardness_HV = 0.0;  // the rule of mixtures of the phases' hardnesses
+  // Whether the martensite's hardness took the carbon capped at
+  // hardness_carbon_cap (the austenite held more).
+  bool carbon_capped = false;
 };
 
 // The quench of `state` (fractions and austenite carbon as a run reports them)
