@@ -10,6 +10,7 @@ example serves cut-backs by copies and a restart, and checks itself."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -45,12 +46,20 @@ def installed(tmp_path_factory):
 
 def test_the_package_has_a_versioned_soname_and_exports_only_the_interface(installed):
     prefix, _ = installed
+    version = (SOURCE / "VERSION").read_text().split()[0]
+    major, minor, patch = version.split(".")
     libs = [p for p in prefix.rglob("libmorvane.so*")]
     names = {p.name for p in libs}
-    assert {"libmorvane.so", "libmorvane.so.2", "libmorvane.so.2.0.0"} <= names
-    real = next(p for p in libs if p.name == "libmorvane.so.2.0.0")
+    assert {"libmorvane.so", f"libmorvane.so.{major}", f"libmorvane.so.{version}"} <= names
+    real = next(p for p in libs if p.name == f"libmorvane.so.{version}")
     dynamic = run(["objdump", "-p", str(real)]).stdout
-    assert "SONAME               libmorvane.so.2" in dynamic
+    assert f"SONAME               libmorvane.so.{major}" in dynamic
+    # The header's version is the project's VERSION, in the header installed beside morvane.h.
+    (header,) = prefix.rglob("morvane_version.h")
+    assert (header.parent / "morvane.h").exists()
+    macros = dict(re.findall(r"^#define (MORVANE_VERSION\w*) (.+)$", header.read_text(), re.MULTILINE))
+    assert macros == {"MORVANE_VERSION_MAJOR": major, "MORVANE_VERSION_MINOR": minor, "MORVANE_VERSION_PATCH": patch,
+                      "MORVANE_VERSION": f'"{version}"'}
     symbols = run(["nm", "-D", "--defined-only", str(real)]).stdout.split()
     exported = [s for s in symbols if "@@" in s]
     assert exported and all(s.startswith("morvane_") for s in exported), exported
@@ -87,6 +96,17 @@ def test_copies_restarts_latent_heat_and_errors(installed):
 def test_a_schedule_in_segments_gives_its_points(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "schedule"])
+
+
+def test_a_steel_by_its_grade_is_morvane_steels(installed, tmp_path):
+    _, consumer = installed
+    exe = os.environ.get("MORVANE_STEEL_EXE")
+    if not exe:
+        pytest.skip("MORVANE_STEEL_EXE is not set (run the tests through ctest)")
+    steel = tmp_path / "inputfile3"
+    run([exe, "--grade", "42CrMo4", "--ferrite-half-thickness-um", "5", "--spacing-um", "0.2", "--colony-um", "10",
+         "-o", str(steel)])
+    run([str(consumer / "capi_test"), "grade", str(steel)])
 
 
 def test_a_run_saved_in_the_older_format_is_refused_as_such(installed):
