@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace austenite {
@@ -63,6 +64,22 @@ QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings
   const double martensite_hv = hv_martensite(std::min(c, hardness_carbon_cap), w[Si], w[Mn], w[Ni], w[Cr], vr);
   r.hardness_HV = r.martensite * martensite_hv + r.retained_austenite * settings.retained_austenite_HV +
                   (r.ferrite + r.pearlite) * prior_hardness(steel, settings.prior_HV);
+  return r;
+}
+
+QuenchResult cooled_quench_result(const Steel& steel, const State& state, const CoolingOptions& options) {
+  const auto& w = steel.composition;
+  QuenchResult r;
+  r.austenite_carbon = state.austenite_carbon;
+  r.ms_C = options.ms_formula == MsFormula::andrews
+               ? ms_andrews(state.austenite_carbon, w[Mn], w[Ni], w[Cr], w[Mo])
+               : ms_van_bohemen(state.austenite_carbon, w[Si], w[Mn], w[Cr], w[Ni], w[Mo]);
+  r.martensite = state.martensite;
+  r.retained_austenite = state.austenite;
+  r.ferrite = state.ferrite + state.cooling_ferrite;
+  r.pearlite = state.pearlite + state.cooling_pearlite;
+  r.hardness_HV = state.hardness_HV.value_or(std::numeric_limits<double>::quiet_NaN());
+  r.carbon_capped = state.hardness_carbon_capped;
   return r;
 }
 

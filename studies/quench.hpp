@@ -91,6 +91,13 @@ QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings
 std::string quench_csv_header();
 std::string quench_csv_row(const QuenchResult& result);
 
+// The quench CSV's row of a state whose cooling was followed (Run::set_cooling):
+// the austenite's carbon and Ms of the austenite left (at Ms where the
+// martensite began), its martensite and retained austenite, all its ferrite
+// and pearlite (of the heating and of the cooling; its bainite is in no column
+// of this row), and its hardness.
+QuenchResult cooled_quench_result(const Steel& steel, const State& state, const CoolingOptions& options);
+
 // V1 of the steel (K/h) austenitised at `peak_C` for `time_above_ac1_s` (the
 // time at the austenitising temperature, as the schedule gives it: its time
 // above Ac1); the time is taken as at least one second (the parameter needs t > 0).
