@@ -299,6 +299,16 @@ ScheduleCheck::ScheduleCheck(double ac1, const Network* network) : ac1_(ac1) {
 
 std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
   std::vector<Finding> found;
+  // A schedule starts at room temperature; one that starts at 283 to 313 was
+  // most likely written in kelvin, which no later point shows where the whole
+  // schedule stays below the network's range (an intercritical hold at 1013 K
+  // would run as a full austenitisation at 1013 degC).
+  if (!last_time_ && temperature >= 10.0 + constants::zerokelvin && temperature <= 40.0 + constants::zerokelvin) {
+    found.push_back({FindingCode::start_in_kelvin, temperature,
+                     "the schedule starts at " + celsius(temperature) +
+                         ", room temperature in kelvin: temperatures are in degC (" + shown_number(temperature) +
+                         " K would be " + celsius(temperature - constants::zerokelvin) + ")"});
+  }
   if (last_time_ && time < *last_time_) {
     found.push_back({FindingCode::time_backwards, time,
                      "time " + shown_number(time) + " s is earlier than " + shown_number(*last_time_) +

@@ -87,6 +87,7 @@ enum class FindingCode {
   quench_slower_than_v1,     // a quench slower than the critical rate for a fully martensitic structure
   colony_work_unbounded,     // more lamella discs per colony than any real steel has (most_lamella_discs)
   ac1_below_absolute_zero,   // an Ac1 below -273.15 degC, or not a finite number
+  start_in_kelvin,           // a schedule that starts at room temperature written in kelvin (283 to 313)
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which
@@ -182,9 +183,11 @@ std::vector<Finding> check_peak(double peak_C, double ac1, const Network* networ
 // All of the above for a whole steel, in the order of "inputfile3".
 std::vector<Finding> check_steel_plausibility(const Steel& steel, const Network* network);
 
-// The checks of single schedule points, fed in order: a time earlier than the
-// point before, a temperature above the melting point of iron, and, above Ac1,
-// one outside the network's temperature range (`network` may be null).
+// The checks of single schedule points, fed in order: a first point at room
+// temperature written in kelvin (283 to 313, 10 to 40 degC as K), a time
+// earlier than the point before, a temperature above the melting point of
+// iron, and, above Ac1, one outside the network's temperature range
+// (`network` may be null).
 class ScheduleCheck {
  public:
   ScheduleCheck(double ac1, const Network* network);
