@@ -61,8 +61,9 @@ NetworkSource NetworkSource::lazy(NetworkLoader loader) {
 std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
 
 Walk::Walk(const Steel& steel, NetworkSource network, EventSink* events)
-    : events_(events), equilibrium_(steel.equilibrium), steel_(steel) {
+    : events_(events), steel_(steel) {
   check_steel(steel);
+  equilibrium_ = RunEquilibrium(steel);
   ModelState& s = s_;
   s.ctrl = 0;
   s.time = 0.0;
@@ -134,7 +135,7 @@ void Walk::start_cooling() {
 State Walk::cooled_state(double time, double temperature) const {
   const CooledFractions f = cooling_->fractions();
   const CoolingMemory& m = cooling_->memory();
-  State out{time, temperature, f.austenite, m.prior_pearlite, m.prior_ferrite, stage_, f.austenite_carbon};
+  State out{time, temperature, f.austenite, m.prior_pearlite, m.prior_ferrite, stage_, f.austenite_carbon, ferrite_massive_};
   out.cooling_ferrite = f.ferrite;
   out.cooling_pearlite = f.pearlite;
   out.bainite = f.bainite;
@@ -223,7 +224,7 @@ State Walk::finish() {
     return out;
   }
   return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached,
-               austenite::austenite_carbon(s.comp[0], s.vaus, s.vper)};
+               austenite::austenite_carbon(s.comp[0], s.vaus, s.vper), ferrite_massive_};
 }
 
 StageReport Walk::stage_report() const {
@@ -267,13 +268,12 @@ bool Walk::clip(bool absolute_duration) {
 
 double Walk::equilibrium_fraction() const {
   const ModelState& s = s_;
-  if (!equilibrium_) return evaleqvaus(s.comp, s.temp, s.ae1);
-  return s.temp < s.ae1 ? 0.0 : equilibrium_->austenite_fraction(s.temp);
+  return equilibrium_.cap(s.comp, s.temp, s.ae1);
 }
 
 State Walk::state_now() const {
   return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage_,
-               austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper)};
+               austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper), ferrite_massive_};
 }
 
 void Walk::fraction_sum_off(double total) {

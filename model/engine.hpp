@@ -168,6 +168,11 @@ struct State {
   // (the eutectoid carbon while there is no austenite); on cooling, of the
   // austenite left (model/cooling.hpp).
   double austenite_carbon = eutectoid_carbon;
+  // Which way the ferrite went: false while it is consumed by carbon diffusion
+  // (or has not begun to be), true once the ferrite left has turned without
+  // diffusion above the Ae3 of its own composition (the steel's diagram or a
+  // table only).
+  bool ferrite_massive = false;
   // What formed on cooling (Run::set_cooling; all 0 without): volume
   // fractions of ferrite and pearlite formed on cooling (beside `ferrite` and
   // `pearlite`, what the heating left), bainite, martensite, and the
