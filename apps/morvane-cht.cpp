@@ -8,7 +8,7 @@
 #include "cli.hpp"
 #include "equilibrium_ac3.hpp"
 #include "equilibrium_option.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "parallel.hpp"
 #include "plot_script.hpp"
 #include "progress.hpp"

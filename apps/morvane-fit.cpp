@@ -12,7 +12,7 @@
 #include "getdat.hpp"
 #include "io_error.hpp"
 #include "measurement_files.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext.hpp"
 #include "parallel.hpp"
 #include "plot_script.hpp"

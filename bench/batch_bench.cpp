@@ -10,7 +10,7 @@
 #include "histories.hpp"
 #include "history_chunks.hpp"
 #include "parallel.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "steel_files.hpp"
 
 #include "support/study.hpp"

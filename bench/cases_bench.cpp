@@ -7,7 +7,7 @@
 
 #include "engine.hpp"
 #include "freeform.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "steel_files.hpp"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 // BM_hold         10 K/s to 760 degC, then a hold of 10 s to 10000 s given as
 //                 one interval, resolved
 
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
 #include "support/schedule.hpp"

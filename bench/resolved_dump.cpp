@@ -9,7 +9,7 @@
 
 #include "engine.hpp"
 #include "freeform.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"

@@ -10,7 +10,7 @@
 
 #include "fuzz_support.hpp"
 
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "resolve.hpp"
 #include "run_bytes.hpp"
 

@@ -33,7 +33,7 @@
 #include "cli.hpp"
 #include "freeform.hpp"
 #include "io_error.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext.hpp"
 #include "parallel.hpp"
 #include "resolve.hpp"

@@ -14,7 +14,7 @@
 // either to standard output.
 
 #include "batch.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "shards.hpp"
 
 #include <filesystem>

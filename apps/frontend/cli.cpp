@@ -3,7 +3,7 @@
 #include "atomic_file.hpp"
 #include "help_formatter.hpp"
 #include "numtext.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "parallel.hpp"
 #include "resolve.hpp"
 

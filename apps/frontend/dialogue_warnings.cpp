@@ -1,6 +1,6 @@
 #include "dialogue_warnings.hpp"
 
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 // written out as the error leaves.
 
 #include "equilibrium_option.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "quench.hpp"
 #include "resolve.hpp"
 #include "results_csv.hpp"

@@ -7,7 +7,7 @@
 #include "cht.hpp"
 #include "equilibrium.hpp"
 #include "lever_rule.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "resolve.hpp"
 
 #include <gtest/gtest.h>

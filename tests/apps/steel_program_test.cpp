@@ -4,7 +4,7 @@
 // the equilibrium table is morvane-eqtable's; faulty words are usage errors
 // that write nothing.
 
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "steel_files.hpp"
 #include "steel_words.hpp"
 #include "support/scratch.hpp"

@@ -6,7 +6,7 @@
 
 #include "austenite_carbon.hpp"
 #include "equilibrium_ac3.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "engine.hpp"
 #include "freeform.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext.hpp"
 #include "outdat2.hpp"
 #include "run_context.hpp"

@@ -4,7 +4,7 @@
 
 #include "carbon.hpp"
 #include "engine.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "steel_files.hpp"
 #include "support/schedule.hpp"
 

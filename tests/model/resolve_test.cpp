@@ -5,7 +5,7 @@
 
 #include "csv.hpp"
 #include "model_run.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "resolve.hpp"
 #include "steel_files.hpp"
 #include "support/process.hpp"

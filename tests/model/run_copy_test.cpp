@@ -2,7 +2,7 @@
 // the bits of the uninterrupted run; buffers that are damaged, of another
 // version or kind, or loaded with another steel or network are refused.
 
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "resolve.hpp"
 #include "run_bytes.hpp"
 #include "steel_files.hpp"

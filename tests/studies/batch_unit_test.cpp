@@ -4,7 +4,7 @@
 #include "batch.hpp"
 #include "histories.hpp"
 #include "io_error.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "progress.hpp"
 #include "shards.hpp"
 #include "steels.hpp"

@@ -4,7 +4,7 @@
 // it is built on.
 
 #include "cht.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "steel_files.hpp"
 
 #include "csv.hpp"

@@ -5,7 +5,7 @@
 
 #include "numtext.hpp"
 #include "tta.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "steel_files.hpp"
 
 #include "csv.hpp"

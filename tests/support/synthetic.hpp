@@ -3,7 +3,7 @@
 // deterministic noise, for the tests of the fit.
 
 #include "fit.hpp"
-#include "networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext.hpp"
 #include "steel_files.hpp"
 

@@ -1,4 +1,4 @@
-#include "networks.hpp"
+#include "network_choice.hpp"
 
 #include "io_error.hpp"
 #include "network_files.hpp"
