@@ -70,6 +70,7 @@ enum class FindingCode {
   result_fraction_off,       // a fraction of a result outside 0 to 1, or their sum off 1
   peak_not_above_ac1,        // a diagram's peak at or below Ac1: no austenite forms
   quench_slower_than_v1,     // a quench slower than the critical rate for a fully martensitic structure
+  values_unread,             // a line of a file with more values than its read takes (a front end's finding)
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which
