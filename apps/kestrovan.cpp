@@ -2,8 +2,8 @@
 // writes them to "inputfile3" in the working directory for the model morvane.
 // Reads the answers from standard input.
 
-#include "cli.hpp"
-#include "dialogue_warnings.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/dialogue_warnings.hpp"
 
 #include <iostream>
 

@@ -2,12 +2,12 @@
 // simulation, the runs of a study) through the model in one call, on every
 // core; shards of a study for a cluster's job array, and their merge.
 
-#include "batch_files.hpp"
+#include "apps/frontend/batch_files.hpp"
 
 #include <cmath>
-#include "cli.hpp"
-#include "equilibrium_option.hpp"
-#include "progress.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
+#include "apps/frontend/progress.hpp"
 
 #include <iostream>
 #include <stdexcept>

@@ -3,21 +3,21 @@
 // resolved runs on all cores, and reports per rate the temperatures of 1 %,
 // 50 % and 99 % austenite and of the pearlite gone, and the final fraction.
 
-#include "cht.hpp"
-#include "quench.hpp"
-#include "cli.hpp"
-#include "equilibrium_ac3.hpp"
-#include "equilibrium_option.hpp"
+#include "studies/cht.hpp"
+#include "studies/quench.hpp"
+#include "apps/frontend/cli.hpp"
+#include "model/equilibrium_ac3.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
-#include "parallel.hpp"
-#include "plot_script.hpp"
-#include "progress.hpp"
-#include "steel_files.hpp"
-#include "warnings.hpp"
+#include "studies/parallel.hpp"
+#include "apps/frontend/plot_script.hpp"
+#include "apps/frontend/progress.hpp"
+#include "datafiles/steel_files.hpp"
+#include "apps/frontend/warnings.hpp"
 
-#include "atomic_file.hpp"
-#include "freeform.hpp"
-#include "numtext.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/freeform.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <iostream>

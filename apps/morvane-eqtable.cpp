@@ -2,12 +2,12 @@
 // known only by its carbon content and the Ac1 and Ac3 measured on slow
 // heating, by the lever rule on a straight A3 line.
 
-#include "cli.hpp"
-#include "equilibrium_option.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
-#include "steel_files.hpp"
-#include "warnings.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/steel_files.hpp"
+#include "apps/frontend/warnings.hpp"
 
 #include <cmath>
 #include <iostream>

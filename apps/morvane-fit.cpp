@@ -3,21 +3,21 @@
 // steel fitted to measured austenite fractions or characteristic temperatures,
 // and how much each parameter moves what was measured.
 
-#include "atomic_file.hpp"
-#include "cli.hpp"
-#include "equilibrium_option.hpp"
-#include "fit.hpp"
-#include "fit_report.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "measurement_files.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
+#include "studies/fit.hpp"
+#include "studies/fit_report.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/measurement_files.hpp"
 #include "datafiles/network_choice.hpp"
-#include "numtext.hpp"
-#include "parallel.hpp"
-#include "plot_script.hpp"
-#include "steel_files.hpp"
-#include "warnings.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/parallel.hpp"
+#include "apps/frontend/plot_script.hpp"
+#include "datafiles/steel_files.hpp"
+#include "apps/frontend/warnings.hpp"
 
 #include <algorithm>
 #include <iostream>

@@ -4,16 +4,16 @@
 // ferrite plus the pearlite half-thickness to the last bit (a full heating then
 // ends at austenite 1, which four digits of each length do not ensure).
 
-#include "cli.hpp"
-#include "steel_words.hpp"
+#include "apps/frontend/cli.hpp"
+#include "studies/steel_words.hpp"
 
-#include "atomic_file.hpp"
-#include "csv.hpp"
-#include "equilibrium_choice.hpp"
-#include "numtext.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <cmath>
 #include <filesystem>

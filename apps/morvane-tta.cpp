@@ -4,20 +4,20 @@
 // of the hold to 1 %, 50 % and 99 % austenite and to the pearlite gone, and the
 // fraction at the end of the longest hold.
 
-#include "cli.hpp"
-#include "equilibrium_ac3.hpp"
-#include "equilibrium_option.hpp"
+#include "apps/frontend/cli.hpp"
+#include "model/equilibrium_ac3.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
-#include "parallel.hpp"
-#include "plot_script.hpp"
-#include "progress.hpp"
-#include "steel_files.hpp"
-#include "quench.hpp"
-#include "tta.hpp"
+#include "studies/parallel.hpp"
+#include "apps/frontend/plot_script.hpp"
+#include "apps/frontend/progress.hpp"
+#include "datafiles/steel_files.hpp"
+#include "studies/quench.hpp"
+#include "studies/tta.hpp"
 
-#include "atomic_file.hpp"
-#include "csv.hpp"
-#include "numtext.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // schedule. Without arguments it works on the fixed-name files of the working
 // directory, as it always has.
 
-#include "cli.hpp"
-#include "model_run.hpp"
-#include "numtext.hpp"
-#include "resolve.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/model_run.hpp"
+#include "numtext/numtext.hpp"
+#include "model/resolve.hpp"
 
 #include <cmath>
 #include <iostream>

@@ -6,14 +6,14 @@
 // reading of the study's text alone: HistoryReader, and the chunked reader on
 // 1, 2, 4, ... threads, as morvane-batch checks and reads its files.
 
-#include "batch.hpp"
-#include "histories.hpp"
-#include "history_chunks.hpp"
-#include "parallel.hpp"
+#include "studies/batch.hpp"
+#include "datafiles/histories.hpp"
+#include "datafiles/history_chunks.hpp"
+#include "studies/parallel.hpp"
 #include "datafiles/network_choice.hpp"
-#include "steel_files.hpp"
+#include "datafiles/steel_files.hpp"
 
-#include "support/study.hpp"
+#include "tests/support/study.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // what it is given, the steel of the reference heating case with the shipped
 // default network, and the whole-run cases of bench/inputs.
 
-#include "carbon.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "run_context.hpp"
-#include "support/scratch.hpp"
+#include "carbon/carbon.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/run_context.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <array>
 #include <filesystem>

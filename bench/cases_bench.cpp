@@ -3,12 +3,12 @@
 // written, so the figure is the model's own work. Counters: the sub-steps the
 // run processes and the nanoseconds per sub-step.
 
-#include "bench_support.hpp"
+#include "bench/bench_support.hpp"
 
-#include "engine.hpp"
-#include "freeform.hpp"
+#include "model/engine.hpp"
+#include "datafiles/freeform.hpp"
 #include "datafiles/network_choice.hpp"
-#include "steel_files.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // the nucleation rate, and volfrac for colonies of 10, 50 and 200 lamellae.
 // Temperatures are given in degC as the benchmark argument.
 
-#include "bench_support.hpp"
+#include "bench/bench_support.hpp"
 
-#include "carbon.hpp"
-#include "micro.hpp"
-#include "network_files.hpp"
+#include "carbon/carbon.hpp"
+#include "micro/micro.hpp"
+#include "datafiles/network_files.hpp"
 #include "model/constants.hpp"
 
 #include <benchmark/benchmark.h>

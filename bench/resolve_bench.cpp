@@ -12,9 +12,9 @@
 //                 one interval, resolved
 
 #include "datafiles/network_choice.hpp"
-#include "resolve.hpp"
-#include "steel_files.hpp"
-#include "support/schedule.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/schedule.hpp"
 
 #include <benchmark/benchmark.h>
 

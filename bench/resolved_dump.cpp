@@ -7,12 +7,12 @@
 //
 //   resolved_dump DIR ...   (DIR holds "inputfile3", "temperature", "weightfile", "minmaxfile")
 
-#include "engine.hpp"
-#include "freeform.hpp"
+#include "model/engine.hpp"
+#include "datafiles/freeform.hpp"
 #include "datafiles/network_choice.hpp"
-#include "numtext.hpp"
-#include "resolve.hpp"
-#include "steel_files.hpp"
+#include "numtext/numtext.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include <exception>
 #include <filesystem>

@@ -3,9 +3,9 @@
 // bench/inputs. Each iteration is a full run: start-up, the walk, the results
 // table written anew.
 
-#include "bench_support.hpp"
+#include "bench/bench_support.hpp"
 
-#include "model_run.hpp"
+#include "apps/frontend/model_run.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,20 +2,20 @@
 // wrapped so that no exception crosses the boundary, and the message of the
 // last failure kept per thread.
 
-#include "morvane.h"
+#include "capi/include/morvane.h"
 
 #include "datafiles/schedule_text.hpp"
-#include "equilibrium.hpp"
-#include "equilibrium_choice.hpp"
-#include "io_error.hpp"
-#include "default_network.hpp"
-#include "network_files.hpp"
-#include "numtext.hpp"
-#include "quench.hpp"
-#include "resolve.hpp"
-#include "run_bytes.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
+#include "carbon/equilibrium.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/default_network.hpp"
+#include "datafiles/network_files.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/quench.hpp"
+#include "model/resolve.hpp"
+#include "model/run_bytes.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Equilibrium tables: their checks, linear interpolation in temperature, and
 // the lever-rule table of a steel known by its Ac1 and Ac3.
 
-#include "equilibrium.hpp"
+#include "carbon/equilibrium.hpp"
 
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

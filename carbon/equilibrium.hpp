@@ -19,7 +19,7 @@
 // A table is an immutable value, shared by any number of runs on any number
 // of threads.
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 #include "numtext/error.hpp"
 
 #include <cstddef>

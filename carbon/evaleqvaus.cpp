@@ -1,7 +1,7 @@
 // Equilibrium volume fraction of austenite by the lever rule with carbon-free
 // ferrite.
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 namespace austenite {
 

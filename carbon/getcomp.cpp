@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 namespace austenite {
 

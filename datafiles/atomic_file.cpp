@@ -1,6 +1,6 @@
-#include "atomic_file.hpp"
+#include "datafiles/atomic_file.hpp"
 
-#include "io_error.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

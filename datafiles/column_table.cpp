@@ -1,7 +1,7 @@
-#include "column_table.hpp"
+#include "datafiles/column_table.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <hdf5.h>
 

@@ -1,7 +1,7 @@
-#include "csv.hpp"
+#include "datafiles/csv.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <algorithm>
 #include <stdexcept>

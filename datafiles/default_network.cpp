@@ -1,6 +1,6 @@
-#include "default_network.hpp"
+#include "datafiles/default_network.hpp"
 
-#include "io_error.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <sstream>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 // The project's own driving-force network (tools/default_network/), compiled
 // in, and the network made of the values of a pair of network files.
 
-#include "network.hpp"
-#include "network_files.hpp"
+#include "micro/network.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "equilibrium_choice.hpp"
+#include "datafiles/equilibrium_choice.hpp"
 
-#include "atomic_file.hpp"
-#include "equilibrium_csv.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/equilibrium_csv.hpp"
 
 #include <stdexcept>
 #include <utility>

@@ -14,9 +14,9 @@
 //                                            from a run, as an IoError naming
 //                                            the file
 
-#include "atomic_file.hpp"
-#include "equilibrium.hpp"
-#include "io_error.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "carbon/equilibrium.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "equilibrium_csv.hpp"
+#include "datafiles/equilibrium_csv.hpp"
 
-#include "csv.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "freeform.hpp"
+#include "datafiles/freeform.hpp"
 
-#include "csv.hpp"
-#include "io_error.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <cctype>
 #include <charconv>

@@ -1,8 +1,8 @@
-#include "getdat.hpp"
+#include "datafiles/getdat.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
 
 #include <cmath>
 #include <string>

@@ -8,8 +8,8 @@
 // Reading failures are the free-form reader's IoErrors; what values the model
 // can use is the model's to check (check_steel of the engine).
 
-#include "freeform.hpp"
-#include "run_context.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/run_context.hpp"
 
 #include <array>
 #include <istream>

@@ -1,7 +1,7 @@
-#include "grades.hpp"
+#include "datafiles/grades.hpp"
 
-#include "csv.hpp"
-#include "io_error.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/io_error.hpp"
 
 namespace austenite {
 

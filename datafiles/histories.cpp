@@ -1,8 +1,8 @@
-#include "histories.hpp"
+#include "datafiles/histories.hpp"
 
-#include "io_error.hpp"
-#include "numtext.hpp"
-#include "schedule.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
+#include "model/schedule.hpp"
 
 #include <cmath>
 #include <limits>

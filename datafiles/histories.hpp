@@ -46,7 +46,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "csv.hpp"
+#include "datafiles/csv.hpp"
 
 namespace austenite {
 

@@ -1,7 +1,7 @@
-#include "history_chunks.hpp"
+#include "datafiles/history_chunks.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -16,8 +16,8 @@
 // message: the same histories, the same `error` of each, and the same IoError
 // at the same point of the reading when the file has a fault of its structure.
 
-#include "csv.hpp"
-#include "histories.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/histories.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "measurement_files.hpp"
+#include "datafiles/measurement_files.hpp"
 
-#include "csv.hpp"
-#include "freeform.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
 
 #include <fstream>
 #include <utility>

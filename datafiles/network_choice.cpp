@@ -1,7 +1,7 @@
-#include "network_choice.hpp"
+#include "datafiles/network_choice.hpp"
 
-#include "io_error.hpp"
-#include "network_files.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <stdexcept>
 

@@ -4,8 +4,8 @@
 // `--network default|DIR`, or, without it, "weightfile" and "minmaxfile" of the
 // run directory, read when the run first needs them.
 
-#include "default_network.hpp"
-#include "engine.hpp"
+#include "datafiles/default_network.hpp"
+#include "model/engine.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "network_files.hpp"
+#include "datafiles/network_files.hpp"
 
-#include "atomic_file.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
-#include "run_context.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/run_context.hpp"
 
 #include <cmath>
 #include <fstream>

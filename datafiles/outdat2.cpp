@@ -1,8 +1,8 @@
-#include "outdat2.hpp"
+#include "datafiles/outdat2.hpp"
 
-#include "atomic_file.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>

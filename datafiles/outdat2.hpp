@@ -31,7 +31,7 @@
 // ends on a whole row, and nothing more is written to it. An "outputfile2"
 // that is a symbolic link is refused.
 
-#include "run_context.hpp"
+#include "datafiles/run_context.hpp"
 
 #include <chrono>
 #include <filesystem>

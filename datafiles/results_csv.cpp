@@ -1,6 +1,6 @@
-#include "results_csv.hpp"
+#include "datafiles/results_csv.hpp"
 
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 namespace austenite {
 

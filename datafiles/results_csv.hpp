@@ -5,7 +5,7 @@
 // and the headers of a batch's results (the same rows with the id in front,
 // one row per history, or the failed histories).
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "shards.hpp"
+#include "datafiles/shards.hpp"
 
-#include "column_table.hpp"
+#include "datafiles/column_table.hpp"
 
-#include "atomic_file.hpp"
-#include "results_csv.hpp"
-#include "csv.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/results_csv.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <algorithm>
 #include <optional>

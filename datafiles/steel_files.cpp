@@ -1,12 +1,12 @@
-#include "steel_files.hpp"
+#include "datafiles/steel_files.hpp"
 
-#include "atomic_file.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
-#include "plausibility.hpp"
-#include "steels.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
+#include "model/plausibility.hpp"
+#include "datafiles/steels.hpp"
 
 #include <cmath>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 // Steels from and to "inputfile3" files, with the model's checks.
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <filesystem>
 #include <ostream>

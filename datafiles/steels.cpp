@@ -1,8 +1,8 @@
-#include "steels.hpp"
+#include "datafiles/steels.hpp"
 
-#include "csv.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <map>

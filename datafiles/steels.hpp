@@ -25,8 +25,8 @@
 // table file once, shared by every steel that names it, and a table that
 // cannot be read or that the model refuses is a fault of the steels file too.
 
-#include "engine.hpp"
-#include "equilibrium_choice.hpp"
+#include "model/engine.hpp"
+#include "datafiles/equilibrium_choice.hpp"
 
 #include <array>
 #include <filesystem>

@@ -4,10 +4,10 @@
 // in one short printable line. Each line, split into views as the reader
 // splits its records, has the fields split_csv_line gives it, or the fault.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "csv.hpp"
-#include "io_error.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 // programs write one (write_equilibrium_table) and loads again to the same
 // columns, bit for bit. The work is bounded by the input's length.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "equilibrium_choice.hpp"
-#include "io_error.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <cstdint>
 #include <cstring>

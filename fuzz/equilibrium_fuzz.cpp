@@ -4,11 +4,11 @@
 // within 0 to 1 and finite interface carbon inside its range and an
 // EquilibriumRangeError outside it.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "equilibrium.hpp"
-#include "equilibrium_csv.hpp"
-#include "io_error.hpp"
+#include "carbon/equilibrium.hpp"
+#include "datafiles/equilibrium_csv.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <cmath>
 #include <cstdint>

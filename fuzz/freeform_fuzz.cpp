@@ -9,10 +9,10 @@
 //     accepts strtod reads to the same bits, and a plain decimal number that
 //     strtod reads as a finite value (not zero by underflow) it accepts.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <cerrno>
 #include <cmath>

@@ -4,11 +4,11 @@
 // positive, and few enough lamellae that the 2n + 1 discs of a colony, with
 // n = (lcol / 2) / leut truncated, can be counted in a 32-bit integer).
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "engine.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
+#include "model/engine.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <array>
 #include <cmath>

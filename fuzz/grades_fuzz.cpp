@@ -4,10 +4,10 @@
 // come twice, in any case); or the file is refused with an IoError naming it
 // in one short printable line. The work is bounded by the input's length.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "grades.hpp"
-#include "io_error.hpp"
+#include "datafiles/grades.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -9,12 +9,12 @@
 // windows of a few bytes, reads the same histories, bit for bit, and ends as
 // HistoryReader does.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "histories.hpp"
-#include "history_chunks.hpp"
-#include "io_error.hpp"
-#include "steels.hpp"
+#include "datafiles/histories.hpp"
+#include "datafiles/history_chunks.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/steels.hpp"
 
 #include <cmath>
 #include <cstdint>

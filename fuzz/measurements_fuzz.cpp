@@ -6,11 +6,11 @@
 // rates and start <= finish. Anything else ends in an IoError naming the file or
 // a FitError, in one short printable line.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "fit.hpp"
-#include "io_error.hpp"
-#include "measurement_files.hpp"
+#include "studies/fit.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/measurement_files.hpp"
 
 #include <cmath>
 #include <cstdint>

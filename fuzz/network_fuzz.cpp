@@ -5,11 +5,11 @@
 // second call tries again and fails the same way. A loaded network is evaluated
 // across the temperatures of a heating run.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "io_error.hpp"
-#include "micro.hpp"
-#include "network_files.hpp"
+#include "datafiles/io_error.hpp"
+#include "micro/micro.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <array>
 #include <memory>

@@ -9,11 +9,11 @@
 //     IoError names one of the three files in one short printable line; and
 //     nothing is left beside the two shards.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "cht.hpp"
-#include "io_error.hpp"
-#include "shards.hpp"
+#include "studies/cht.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/shards.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,11 +8,11 @@
 // nothing else is thrown. (Bounding the work of a run is not the bytes'
 // business: a loaded run chosen to be slow is not run on.)
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
 #include "datafiles/network_choice.hpp"
-#include "resolve.hpp"
-#include "run_bytes.hpp"
+#include "model/resolve.hpp"
+#include "model/run_bytes.hpp"
 
 #include <cstdint>
 #include <cstring>

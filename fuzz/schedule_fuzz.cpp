@@ -12,9 +12,9 @@
 // a long input of short lines was the slow one; the stages, their entries and
 // the warnings all come within a few points.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "whole_run.hpp"
+#include "fuzz/whole_run.hpp"
 
 #include <cstdint>
 #include <string>

@@ -22,10 +22,10 @@
 //
 // The work is bounded by the input's length (4096 bytes).
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "io_error.hpp"
-#include "shards.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/shards.hpp"
 
 #include <algorithm>
 #include <array>

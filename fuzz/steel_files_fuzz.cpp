@@ -8,10 +8,10 @@
 // the model's checks refusing it with an IoError where the rounding moves a
 // value past a limit. The work is bounded by the input's length.
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "io_error.hpp"
-#include "steel_files.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include <cstdint>
 #include <cstring>

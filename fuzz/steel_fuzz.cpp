@@ -15,11 +15,11 @@
 // fewer intervals above it (a colony keeps its discs up to 2^20 lamellae, so no
 // code path needs more).
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "whole_run.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
+#include "fuzz/whole_run.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <algorithm>
 #include <array>

@@ -9,9 +9,9 @@
 // The network is the built-in one, parsed once per process (network_fuzz reads
 // network files; read for every input they took a third of the time).
 
-#include "fuzz_support.hpp"
+#include "fuzz/fuzz_support.hpp"
 
-#include "model_run.hpp"
+#include "apps/frontend/model_run.hpp"
 
 #include <exception>
 #include <sstream>

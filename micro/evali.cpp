@@ -3,7 +3,7 @@
 // proportional to the colony surface per volume (3 / rcol), and a Boltzmann
 // factor over the barrier to a critical nucleus plus a fixed activation energy.
 
-#include "micro.hpp"
+#include "micro/micro.hpp"
 
 #include <cmath>
 

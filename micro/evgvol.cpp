@@ -7,7 +7,7 @@
 // density of steel turns it into J/m^3. Inputs outside the trained intervals are
 // not limited: the network extrapolates.
 
-#include "micro.hpp"
+#include "micro/micro.hpp"
 
 #include <stdexcept>
 

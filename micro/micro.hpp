@@ -9,7 +9,7 @@
 // or writes a console: the network arrives through a loader of the caller's, and
 // a fraction sum that misses 1 is handed to a listener of the caller's.
 
-#include "network.hpp"
+#include "micro/network.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "network.hpp"
+#include "micro/network.hpp"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 // is a sphere of parallel lamella discs, and on each disc austenite covers the
 // part within rint3 of one point on its rim.
 
-#include "micro.hpp"
+#include "micro/micro.hpp"
 
 #include <algorithm>
 #include <atomic>

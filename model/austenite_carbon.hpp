@@ -24,7 +24,7 @@
 // austenite (the carbon-rich austenite from pearlite beside carbon-poor
 // austenite from ferrite) is not modelled.
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 namespace austenite {
 

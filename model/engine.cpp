@@ -10,13 +10,13 @@
 // the diffusion of carbon in austenite, and the phase fractions follow from the
 // fronts.
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
-#include "carbon.hpp"
-#include "clip.hpp"
+#include "carbon/carbon.hpp"
+#include "model/clip.hpp"
 #include "model/constants.hpp"
-#include "numtext.hpp"
-#include "run_bytes.hpp"
+#include "numtext/numtext.hpp"
+#include "model/run_bytes.hpp"
 
 #include <bit>
 #include <cmath>

@@ -34,10 +34,10 @@
 // cover a temperature the run needs: it is found at the first sub-step that
 // needs the value and names that temperature.
 
-#include "austenite_carbon.hpp"
-#include "equilibrium.hpp"
-#include "micro.hpp"
-#include "model_state.hpp"
+#include "model/austenite_carbon.hpp"
+#include "carbon/equilibrium.hpp"
+#include "micro/micro.hpp"
+#include "model/model_state.hpp"
 #include "model/constants.hpp"
 #include "model/stage.hpp"
 #include "numtext/error.hpp"

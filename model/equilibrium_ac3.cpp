@@ -1,6 +1,6 @@
-#include "equilibrium_ac3.hpp"
+#include "model/equilibrium_ac3.hpp"
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 #include <algorithm>
 

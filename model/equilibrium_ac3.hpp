@@ -11,7 +11,7 @@
 // deg C; nullopt where the equilibrium never reaches 1 (a table that stops
 // short of it).
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <optional>
 

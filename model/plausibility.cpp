@@ -1,8 +1,8 @@
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
-#include "clip.hpp"
+#include "model/clip.hpp"
 #include "model/constants.hpp"
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

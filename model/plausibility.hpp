@@ -8,8 +8,8 @@
 //
 // The thresholds are defined here, once, with the reason for each.
 
-#include "engine.hpp"
-#include "network.hpp"
+#include "model/engine.hpp"
+#include "micro/network.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "resolve.hpp"
+#include "model/resolve.hpp"
 
-#include "numtext.hpp"
-#include "run_bytes.hpp"
+#include "numtext/numtext.hpp"
+#include "model/run_bytes.hpp"
 
 #include <algorithm>
 #include <cstdint>

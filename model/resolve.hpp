@@ -42,7 +42,7 @@
 // The defaults come from the convergence study of tools/resolution_study.cpp
 // (its figures in docs/resolution.md).
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "run_bytes.hpp"
+#include "model/run_bytes.hpp"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "schedule.hpp"
+#include "model/schedule.hpp"
 
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -32,8 +32,8 @@
 // resolution, a network that cannot be read, an EquilibriumRangeError), and
 // whatever the callbacks throw. The run is then abandoned.
 
-#include "engine.hpp"
-#include "resolve.hpp"
+#include "model/engine.hpp"
+#include "model/resolve.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,12 +1,12 @@
-#include "dialogue.hpp"
+#include "prep/dialogue.hpp"
 
-#include "atomic_file.hpp"
-#include "engine.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "lever_rule.hpp"
-#include "numtext.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "model/engine.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "prep/lever_rule.hpp"
+#include "numtext/numtext.hpp"
 
 #include <array>
 #include <cerrno>

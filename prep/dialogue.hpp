@@ -15,8 +15,8 @@
 // replaced in one step (a complete new file renamed over it), so a failure at any
 // point leaves an existing file as it was.
 
-#include "freeform.hpp"
-#include "run_context.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/run_context.hpp"
 
 #include <array>
 #include <istream>

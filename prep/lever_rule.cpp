@@ -1,6 +1,6 @@
-#include "lever_rule.hpp"
+#include "prep/lever_rule.hpp"
 
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 namespace austenite {
 

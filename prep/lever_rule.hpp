@@ -4,7 +4,7 @@
 // repeat unit is C / 0.77 (lever_rule_pearlite_fraction), and the repeat-unit half-thickness as ferrite plus
 // pearlite. The dialogue derives them this way, and so may any other front end.
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 #include <string>
 

@@ -2,11 +2,11 @@
 // the batch library's threads, over the one shared network, with the
 // interpreter's lock released while they run.
 
-#include "bindings.hpp"
-#include "interrupt.hpp"
+#include "python/bindings.hpp"
+#include "python/interrupt.hpp"
 
-#include "batch.hpp"
-#include "schedule_run.hpp"
+#include "studies/batch.hpp"
+#include "python/schedule_run.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the compiled module, each binding one kind of value.
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <pybind11/pybind11.h>
 

@@ -1,15 +1,15 @@
 // Continuous-heating diagrams from Python: the rates of one steel in parallel
 // over the shared network, the interpreter's lock released while they run.
 
-#include "bindings.hpp"
-#include "interrupt.hpp"
+#include "python/bindings.hpp"
+#include "python/interrupt.hpp"
 
-#include "numtext.hpp"
-#include "plausibility.hpp"
+#include "numtext/numtext.hpp"
+#include "model/plausibility.hpp"
 
-#include "cht.hpp"
-#include "quench.hpp"
-#include "tta.hpp"
+#include "studies/cht.hpp"
+#include "studies/quench.hpp"
+#include "studies/tta.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

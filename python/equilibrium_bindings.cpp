@@ -2,12 +2,12 @@
 // optionally, the interface carbon against temperature) in place of the
 // built-in fits of carbon alone; immutable, shared by every run that uses it.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
-#include "equilibrium.hpp"
-#include "equilibrium_choice.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "carbon/equilibrium.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

@@ -1,16 +1,16 @@
 // Calibration from Python: the steel's kinetic parameters fitted to measured
 // fraction curves and start and finish temperatures, by the fit library.
 
-#include "bindings.hpp"
-#include "interrupt.hpp"
+#include "python/bindings.hpp"
+#include "python/interrupt.hpp"
 
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
-#include "fit.hpp"
-#include "fit_report.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "measurement_files.hpp"
+#include "studies/fit.hpp"
+#include "studies/fit_report.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/measurement_files.hpp"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>

@@ -6,7 +6,7 @@
 // work ends at its next step (its workers with it) and the exception is raised
 // in Python, within a fraction of a second of the key.
 
-#include "stop.hpp"
+#include "studies/stop.hpp"
 
 #include <pybind11/pybind11.h>
 

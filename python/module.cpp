@@ -9,10 +9,10 @@
 // content -- a ValueError; threads the system refuses (a limit on processes or
 // memory) a RuntimeError that names the `threads` argument.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
 #include "numtext/error.hpp"
-#include "version.hpp"
+#include "generated/version.hpp"
 
 #include <pybind11/pybind11.h>
 

@@ -1,12 +1,12 @@
 // morvane.Network: the driving-force network, loaded once and shared by every
 // run on every thread.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
-#include "freeform.hpp"
-#include "io_error.hpp"
-#include "default_network.hpp"
-#include "network_files.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/default_network.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <pybind11/stl/filesystem.h>
 

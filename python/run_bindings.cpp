@@ -2,12 +2,12 @@
 // of one schedule over numpy arrays, with the interpreter's lock released while
 // the model works.
 
-#include "bindings.hpp"
-#include "interrupt.hpp"
+#include "python/bindings.hpp"
+#include "python/interrupt.hpp"
 
-#include "numtext.hpp"
-#include "resolve.hpp"
-#include "schedule_run.hpp"
+#include "numtext/numtext.hpp"
+#include "model/resolve.hpp"
+#include "python/schedule_run.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

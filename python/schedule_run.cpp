@@ -1,5 +1,6 @@
-#include "schedule_run.hpp"
+#include "python/schedule_run.hpp"
 
+#include "model/plausibility.hpp"
 #include "studies/checked_run.hpp"
 
 #include <stdexcept>

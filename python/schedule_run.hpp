@@ -5,11 +5,11 @@
 // carries the state the run reached at it, the last point the final state, the
 // fractions recomputed at its temperature).
 
-#include "engine.hpp"
-#include "network.hpp"
-#include "resolve.hpp"
-#include "schedule.hpp"
-#include "stop.hpp"
+#include "model/engine.hpp"
+#include "micro/network.hpp"
+#include "model/resolve.hpp"
+#include "model/schedule.hpp"
+#include "studies/stop.hpp"
 
 #include <memory>
 #include <optional>

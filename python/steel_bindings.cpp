@@ -1,19 +1,19 @@
 // morvane.Steel: what "inputfile3" holds, as an immutable Python value with
 // keyword names for its fifteen numbers.
 
-#include "bindings.hpp"
+#include "python/bindings.hpp"
 
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
-#include "atomic_file.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "lever_rule.hpp"
-#include "numtext.hpp"
-#include "steel_files.hpp"
-#include "steel_words.hpp"
-#include "steels.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "prep/lever_rule.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/steel_files.hpp"
+#include "studies/steel_words.hpp"
+#include "datafiles/steels.hpp"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>

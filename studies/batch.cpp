@@ -1,9 +1,8 @@
-#include "batch.hpp"
+#include "studies/batch.hpp"
 
+#include "numtext/numtext.hpp"
+#include "model/schedule.hpp"
 #include "studies/checked_run.hpp"
-
-#include "numtext.hpp"
-#include "schedule.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -11,16 +11,16 @@
 // A history that fails (a value the model cannot use, a steel it refuses) has
 // its message in its result and stops nothing else.
 
-#include "column_table.hpp"
-#include "engine.hpp"
-#include "equilibrium_choice.hpp"
-#include "histories.hpp"
-#include "parallel.hpp"
-#include "plausibility.hpp"
-#include "quench.hpp"
-#include "resolve.hpp"
-#include "results_csv.hpp"
-#include "stop.hpp"
+#include "datafiles/column_table.hpp"
+#include "model/engine.hpp"
+#include "datafiles/equilibrium_choice.hpp"
+#include "datafiles/histories.hpp"
+#include "studies/parallel.hpp"
+#include "model/plausibility.hpp"
+#include "studies/quench.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/results_csv.hpp"
+#include "studies/stop.hpp"
 
 #include <any>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "cht.hpp"
+#include "studies/cht.hpp"
 
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
-#include "csv.hpp"
-#include "freeform.hpp"
-#include "numtext.hpp"
-#include "parallel.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/parallel.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -17,9 +17,9 @@
 // The rates run in parallel, each in a run of its own over the one shared
 // network; the rows are the same, to the last bit, for any number of threads.
 
-#include "resolve.hpp"
-#include "schedule.hpp"
-#include "stop.hpp"
+#include "model/resolve.hpp"
+#include "model/schedule.hpp"
+#include "studies/stop.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "fit.hpp"
+#include "studies/fit.hpp"
 
-#include "fit_parts.hpp"
-#include "equilibrium.hpp"
-#include "numtext.hpp"
+#include "studies/fit_parts.hpp"
+#include "carbon/equilibrium.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -72,10 +72,10 @@
 // not change the misfit enough to be told from these data: it is reported as
 // not identifiable.
 
-#include "engine.hpp"
-#include "measurement_files.hpp"
-#include "resolve.hpp"
-#include "stop.hpp"
+#include "model/engine.hpp"
+#include "datafiles/measurement_files.hpp"
+#include "model/resolve.hpp"
+#include "studies/stop.hpp"
 #include "numtext/error.hpp"
 
 #include <memory>

@@ -1,11 +1,11 @@
 // The checks of a fit's input before any model run (check_fit_input).
-#include "fit.hpp"
+#include "studies/fit.hpp"
 
-#include "cht.hpp"
-#include "equilibrium.hpp"
-#include "fit_parts.hpp"
-#include "plausibility.hpp"
-#include "schedule.hpp"
+#include "studies/cht.hpp"
+#include "carbon/equilibrium.hpp"
+#include "studies/fit_parts.hpp"
+#include "model/plausibility.hpp"
+#include "model/schedule.hpp"
 
 #include <algorithm>
 #include <cmath>

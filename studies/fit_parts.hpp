@@ -7,7 +7,7 @@
 //   fit_sensitivity.cpp  how much each parameter moves the measured values
 //   fit.cpp              the fit from start to end, the parameters' names and values
 
-#include "fit.hpp"
+#include "studies/fit.hpp"
 
 #include <cmath>
 #include <memory>

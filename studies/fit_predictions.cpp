@@ -1,10 +1,10 @@
 // The model's values at the measured points, and the misfit between them.
-#include "fit.hpp"
+#include "studies/fit.hpp"
 
-#include "cht.hpp"
-#include "fit_parts.hpp"
-#include "parallel.hpp"
-#include "schedule.hpp"
+#include "studies/cht.hpp"
+#include "studies/fit_parts.hpp"
+#include "studies/parallel.hpp"
+#include "model/schedule.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "fit_report.hpp"
+#include "studies/fit_report.hpp"
 
-#include "cht.hpp"
-#include "numtext.hpp"
+#include "studies/cht.hpp"
+#include "numtext/numtext.hpp"
 
 
 #include <array>

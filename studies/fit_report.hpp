@@ -2,7 +2,7 @@
 // What a fit reports: a text for the console, the JSON report, and the plot of
 // measured against modelled values before and after the fit.
 
-#include "fit.hpp"
+#include "studies/fit.hpp"
 
 #include <ostream>
 #include <string>

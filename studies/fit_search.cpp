@@ -1,6 +1,6 @@
 // The search for the parameters of least misfit: NLopt's DIRECT-L over the
 // whole box, then local runs from the best point found.
-#include "fit_parts.hpp"
+#include "studies/fit_parts.hpp"
 
 #include <nlopt.hpp>
 

@@ -1,9 +1,9 @@
 // What the measurements can tell: how much each modelled value moves for a
 // small change of each parameter.
 
-#include "fit.hpp"
+#include "studies/fit.hpp"
 
-#include "fit_parts.hpp"
+#include "studies/fit_parts.hpp"
 
 #include <algorithm>
 #include <cmath>

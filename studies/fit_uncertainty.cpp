@@ -1,6 +1,6 @@
 // The uncertainty of the fitted parameters: the range of each over which the
 // misfit stays within the tolerance of its minimum.
-#include "fit_parts.hpp"
+#include "studies/fit_parts.hpp"
 
 #include <algorithm>
 #include <array>

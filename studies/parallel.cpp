@@ -1,4 +1,4 @@
-#include "parallel.hpp"
+#include "studies/parallel.hpp"
 
 #include <algorithm>
 #include <atomic>

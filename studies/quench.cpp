@@ -1,7 +1,7 @@
-#include "quench.hpp"
+#include "studies/quench.hpp"
 
-#include "csv.hpp"
-#include "numtext.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
 
 #include <algorithm>
 #include <cmath>

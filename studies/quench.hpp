@@ -15,7 +15,7 @@
 // Composition arguments are wt.%; temperatures deg C; rates K/h, as the
 // formulas were fitted (quench_rate_K_per_h converts from K/s).
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <optional>
 #include <string>

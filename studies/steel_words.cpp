@@ -1,10 +1,10 @@
-#include "steel_words.hpp"
+#include "studies/steel_words.hpp"
 
-#include "csv.hpp"
-#include "numtext.hpp"
-#include "freeform.hpp"
-#include "lever_rule.hpp"
-#include "plausibility.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/freeform.hpp"
+#include "prep/lever_rule.hpp"
+#include "model/plausibility.hpp"
 
 #include <charconv>
 #include <sstream>

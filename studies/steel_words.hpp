@@ -6,8 +6,8 @@
 // repeat-unit half-thicknesses follow by the lever rule, as the dialogue
 // derives them.
 
-#include "engine.hpp"
-#include "grades.hpp"
+#include "model/engine.hpp"
+#include "datafiles/grades.hpp"
 
 #include <array>
 #include <optional>

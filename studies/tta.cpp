@@ -1,8 +1,8 @@
-#include "tta.hpp"
+#include "studies/tta.hpp"
 
-#include "csv.hpp"
-#include "numtext.hpp"
-#include "freeform.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/freeform.hpp"
 
 #include <cmath>
 #include <numeric>

@@ -15,7 +15,7 @@
 // The holds run in parallel, each in a run of its own over the one shared
 // network; the rows are the same, to the last bit, for any number of threads.
 
-#include "cht.hpp"
+#include "studies/cht.hpp"
 
 namespace austenite {
 

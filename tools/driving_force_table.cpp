@@ -1,6 +1,6 @@
-#include "driving_force_table.hpp"
+#include "tools/driving_force_table.hpp"
 
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 #include <cmath>
 #include <cstdint>

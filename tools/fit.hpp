@@ -16,8 +16,8 @@
 // forward pass (micro's network_driving_force and its steps), so the error the
 // fit reports is the error a run will see.
 
-#include "network.hpp"
-#include "network_files.hpp"
+#include "micro/network.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <array>
 #include <cstdint>

@@ -11,11 +11,11 @@
 // will evaluate it. Exit status 0 on success, 1 on a failure, 2 on a bad
 // command line.
 
-#include "fit.hpp"
-#include "io_error.hpp"
-#include "network.hpp"
-#include "network_files.hpp"
-#include "numtext.hpp"
+#include "tools/fit.hpp"
+#include "datafiles/io_error.hpp"
+#include "micro/network.hpp"
+#include "datafiles/network_files.hpp"
+#include "numtext/numtext.hpp"
 
 #include <charconv>
 #include <filesystem>
@@ -57,7 +57,23 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << usage << "\n";
+      std::cout << usage << "\n\n"
+                << "Fits the 8-13-1 driving-force network (inputs Fe, C, Si, Mn, Cr, Ni, Mo and T; 13 hidden units;\n"
+                   "the driving force for nucleation as its output) to a table, by Levenberg-Marquardt on the\n"
+                   "squared error of the normalised output, and writes OUTDIR/weightfile and OUTDIR/minmaxfile,\n"
+                   "the files morvane reads. Both are renamed into place only once both are complete. Prints\n"
+                   "the rows, the steps taken, and the RMS and largest error over the table relative to its\n"
+                   "output range, computed with the model's own arithmetic.\n\n"
+                   "Options:\n"
+                   "  TABLE.csv          the driving-force table: header fe,c,si,mn,cr,ni,mo,t_k,dg_j_per_kg, rows\n"
+                   "                     of weight fractions, the temperature in K and the driving force in J/kg\n"
+                   "  OUTDIR             the folder for weightfile and minmaxfile, created if missing\n"
+                   "  --iterations N     at most N trial steps (default 300)\n"
+                   "  --seed S           the seed of the starting weights (default 1): the same table and seed\n"
+                   "                     give the same files byte for byte\n"
+                   "  -h, --help         print this help and exit\n\n"
+                   "Exit status: 0 done; 1 a table that cannot be read or fitted, or files that cannot be\n"
+                   "written (the message names the file and the line); 2 a bad command line.\n";
       return 0;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::cerr << program << ": unknown option '" << arg << "'\n" << usage << "\n";

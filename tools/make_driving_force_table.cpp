@@ -9,9 +9,9 @@
 // The file is written under a temporary name and renamed when complete.
 // Exit status 0 on success, 1 on a failure, 2 on a bad command line.
 
-#include "driving_force_table.hpp"
-#include "freeform.hpp"
-#include "numtext.hpp"
+#include "tools/driving_force_table.hpp"
+#include "datafiles/freeform.hpp"
+#include "numtext/numtext.hpp"
 
 #include <charconv>
 #include <filesystem>
@@ -48,7 +48,17 @@ int main(int argc, char** argv) {
       }
       dh = *parsed;
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << usage << "\n";
+      std::cout << usage << "\n\n"
+                << "Writes the table of driving forces for the nucleation of austenite (a first-order\n"
+                   "approximation about the eutectoid) that fit_network turns into the shipped network: the\n"
+                   "128 corners of the box of compositions and temperatures, then Halton points inside it.\n"
+                   "The file is written under a temporary name and renamed once complete.\n\n"
+                   "Options:\n"
+                   "  OUT.csv            the table to write (header fe,c,si,mn,cr,ni,mo,t_k,dg_j_per_kg)\n"
+                   "  --points N         Halton points after the corners (default 3000)\n"
+                   "  --dh J_PER_KG      the enthalpy of the eutectoid reaction, J/kg, above zero (default 77000)\n"
+                   "  -h, --help         print this help and exit\n\n"
+                   "Exit status: 0 done; 1 a file that cannot be written; 2 a bad command line.\n";
       return 0;
     } else if (out_path.empty() && !(arg.size() > 1 && arg[0] == '-')) {
       out_path = arg;

@@ -29,18 +29,18 @@
 // 0 when default_resolution() and front_start_halvings are the chosen setting.
 // The runs are deterministic: the same figures on any number of jobs.
 
-#include "atomic_file.hpp"
-#include "cli.hpp"
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "apps/frontend/cli.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 #include "datafiles/network_choice.hpp"
-#include "numtext.hpp"
-#include "parallel.hpp"
-#include "resolve.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
-#include "carbon.hpp"
-#include "equilibrium.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/parallel.hpp"
+#include "model/resolve.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
+#include "carbon/carbon.hpp"
+#include "carbon/equilibrium.hpp"
 
 #include <algorithm>
 #include <array>
@@ -149,7 +149,7 @@ void heat(std::vector<Point>& points, double to, double rate, double step) {
   const long count = std::lround(std::fabs(to - temp0) / step);
   for (long k = 1; k <= count; ++k) {
     const double temp = temp0 + (to - temp0) * static_cast<double>(k) / static_cast<double>(count);
-    points.emplace_back(t0 + std::fabs(temp - temp0) / rate, temp);
+    points.push_back({t0 + std::fabs(temp - temp0) / rate, temp});
   }
 }
 
@@ -157,7 +157,7 @@ void heat(std::vector<Point>& points, double to, double rate, double step) {
 void hold(std::vector<Point>& points, double length, double step) {
   const auto [t0, temp0] = points.back();
   const long count = std::max(1L, std::lround(length / step));
-  for (long k = 1; k <= count; ++k) points.emplace_back(t0 + length * static_cast<double>(k) / static_cast<double>(count), temp0);
+  for (long k = 1; k <= count; ++k) points.push_back({t0 + length * static_cast<double>(k) / static_cast<double>(count), temp0});
 }
 
 std::vector<Point> read_schedule(const fs::path& file) {
@@ -168,7 +168,7 @@ std::vector<Point> read_schedule(const fs::path& file) {
     double t = 0.0, temp = 0.0;
     reader.read(t, temp);
     if (t < 0.0) return points;
-    points.emplace_back(t, temp);
+    points.push_back({t, temp});
   }
 }
 
@@ -197,7 +197,7 @@ std::vector<Case> study_cases(const fs::path& examples, const std::map<std::stri
       std::vector<Point> intercritical{{0.0, 20.0}, {580.0 / rate, 600.0}};
       heat(intercritical, 760.0, rate, 10.0);
       const double start = intercritical.back().time_s;
-      for (const double t : {20.0, 100.0, 600.0}) intercritical.emplace_back(start + t, 760.0);
+      for (const double t : {20.0, 100.0, 600.0}) intercritical.push_back({start + t, 760.0});
       cases.push_back(Case{name + "/hold-760C-" + rate_text(rate), &steel, intercritical});
     }
   }

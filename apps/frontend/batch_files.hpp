@@ -13,9 +13,9 @@
 // together at the end, when both are complete, or not at all; "-" writes
 // either to standard output.
 
-#include "batch.hpp"
+#include "studies/batch.hpp"
 #include "datafiles/network_choice.hpp"
-#include "shards.hpp"
+#include "datafiles/shards.hpp"
 
 #include <filesystem>
 #include <optional>

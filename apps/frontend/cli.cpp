@@ -1,11 +1,11 @@
-#include "cli.hpp"
+#include "apps/frontend/cli.hpp"
 
-#include "atomic_file.hpp"
-#include "help_formatter.hpp"
-#include "numtext.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "apps/frontend/help_formatter.hpp"
+#include "numtext/numtext.hpp"
 #include "datafiles/network_choice.hpp"
-#include "parallel.hpp"
-#include "resolve.hpp"
+#include "studies/parallel.hpp"
+#include "model/resolve.hpp"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 //      touched.
 // Tools that run many cases and finish with some of them failed use 3.
 
-#include "version.hpp"
+#include "generated/version.hpp"
 #include "numtext/error.hpp"
 
 #include <CLI/CLI.hpp>

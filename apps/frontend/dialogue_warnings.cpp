@@ -1,4 +1,4 @@
-#include "dialogue_warnings.hpp"
+#include "apps/frontend/dialogue_warnings.hpp"
 
 #include "datafiles/network_choice.hpp"
 

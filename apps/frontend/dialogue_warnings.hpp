@@ -5,8 +5,8 @@
 // answer is in metres. The composition is compared with the project's default
 // network, the one kestrovan's users are pointed to.
 
-#include "dialogue.hpp"
-#include "warnings.hpp"
+#include "prep/dialogue.hpp"
+#include "apps/frontend/warnings.hpp"
 
 namespace austenite {
 

@@ -1,4 +1,4 @@
-#include "equilibrium_option.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
 
 namespace austenite {
 

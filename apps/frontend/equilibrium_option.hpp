@@ -5,7 +5,7 @@
 //                                            parsed into `choice` (an empty
 //                                            value is a usage error)
 
-#include "equilibrium_choice.hpp"
+#include "datafiles/equilibrium_choice.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -1,4 +1,4 @@
-#include "help_formatter.hpp"
+#include "apps/frontend/help_formatter.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,15 @@
-#include "model_run.hpp"
+#include "apps/frontend/model_run.hpp"
 
-#include "atomic_file.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
-#include "outdat2.hpp"
-#include "run_context.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
-#include "warnings.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/outdat2.hpp"
+#include "datafiles/run_context.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
+#include "apps/frontend/warnings.hpp"
 
 #include <fstream>
 #include <memory>

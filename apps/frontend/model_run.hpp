@@ -10,11 +10,11 @@
 // whatever the model had made by then; the table's rows held in memory are
 // written out as the error leaves.
 
-#include "equilibrium_option.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
-#include "quench.hpp"
-#include "resolve.hpp"
-#include "results_csv.hpp"
+#include "studies/quench.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/results_csv.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "plot_script.hpp"
+#include "apps/frontend/plot_script.hpp"
 
-#include "atomic_file.hpp"
-#include "io_error.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <signal.h>
 #include <spawn.h>

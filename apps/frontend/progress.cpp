@@ -1,6 +1,6 @@
-#include "progress.hpp"
+#include "apps/frontend/progress.hpp"
 
-#include "numtext.hpp"
+#include "numtext/numtext.hpp"
 
 #include <unistd.h>
 

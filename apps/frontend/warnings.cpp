@@ -1,6 +1,6 @@
-#include "warnings.hpp"
+#include "apps/frontend/warnings.hpp"
 
-#include "csv.hpp"
+#include "datafiles/csv.hpp"
 
 #include <fstream>
 #include <vector>

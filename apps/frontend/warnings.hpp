@@ -9,10 +9,10 @@
 // checks themselves are physics and live in model/plausibility.hpp; here they
 // meet files and lines.
 
-#include "engine.hpp"
-#include "freeform.hpp"
-#include "getdat.hpp"
-#include "plausibility.hpp"
+#include "model/engine.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/getdat.hpp"
+#include "model/plausibility.hpp"
 #include "studies/checked_run.hpp"
 
 #include <filesystem>

@@ -4,13 +4,13 @@
 // (or the option), and every file that was there before left exactly as it
 // was, with nothing new beside it (no results, no temporary).
 
-#include "steel_files.hpp"
-#include "shards.hpp"
-#include "steels.hpp"
+#include "datafiles/steel_files.hpp"
+#include "datafiles/shards.hpp"
+#include "datafiles/steels.hpp"
 
-#include "support/study.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/study.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

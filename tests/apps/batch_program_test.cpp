@@ -2,16 +2,16 @@
 // runs, thread counts, shards and their merge, failed histories, bad input of
 // every kind, and interruption.
 
-#include "quench.hpp"
-#include "steel_files.hpp"
-#include "csv.hpp"
-#include "numtext.hpp"
-#include "steels.hpp"
+#include "studies/quench.hpp"
+#include "datafiles/steel_files.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/steels.hpp"
 
-#include "support/study.hpp"
-#include "support/interrupt.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/study.hpp"
+#include "tests/support/interrupt.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

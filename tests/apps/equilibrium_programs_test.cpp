@@ -4,8 +4,8 @@
 // intercritical austenite to the lever rule; bad tables and bad options are
 // refused with the file, the line and the value, and touch nothing.
 
-#include "support/scratch.hpp"
-#include "support/process.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/process.hpp"
 
 #include <gtest/gtest.h>
 

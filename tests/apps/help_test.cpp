@@ -1,10 +1,10 @@
 // The help of every program for a person to read, and a mistyped option
 // answered with the nearest names and exit status 2, nothing touched.
 
-#include "cli.hpp"
-#include "help_formatter.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "apps/frontend/cli.hpp"
+#include "apps/frontend/help_formatter.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

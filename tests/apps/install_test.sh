@@ -79,4 +79,16 @@ else
 fi
 grep -q "$python_depends" <<<"$fields" || { echo "the package lacks its Python dependencies: $fields"; exit 1; }
 grep -q "^Recommends:.*python3-matplotlib" <<<"$fields" || { echo "the package does not recommend matplotlib: $fields"; exit 1; }
+# The description: a summary line, then its paragraph, with no list separators.
+description=$(dpkg-deb -f "$deb" Description)
+[ "$(head -1 <<<"$description")" = "Austenite formation on heating a ferrite-pearlite steel" ] &&
+  ! grep -q "; \|;$" <<<"$description" || { echo "the package's description is not one text: $description"; exit 1; }
+# The developer tools' manual pages say what the tools do and list their options.
+if command -v help2man >/dev/null; then
+  for page in morvane-fit-network morvane-driving-force-table; do
+    text=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page.1.gz" | gzip -dc)
+    grep -q "^\.SH OPTIONS" <<<"$text" && [ "$(wc -l <<<"$text")" -gt 20 ] ||
+      { echo "the manual page of $page is not a full page"; exit 1; }
+  done
+fi
 echo "installed and packaged"

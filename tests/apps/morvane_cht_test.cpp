@@ -2,10 +2,10 @@
 // any thread count, where the network comes from, the picture, and the usage
 // errors and failures, after which nothing is written.
 
-#include "support/process.hpp"
+#include "tests/support/process.hpp"
 
-#include "csv.hpp"
-#include "resolve.hpp"
+#include "datafiles/csv.hpp"
+#include "model/resolve.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // morvane-fit end to end: a fit repeated to the last byte, a parameter the data
 // cannot tell, and the failures that must leave every file as it was.
 
-#include "support/synthetic.hpp"
-#include "equilibrium_option.hpp"
-#include "support/process.hpp"
+#include "tests/support/synthetic.hpp"
+#include "apps/frontend/equilibrium_option.hpp"
+#include "tests/support/process.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // level passed during the heating is written as 0 and one never reached as an
 // empty field, the picture is drawn (with the hardness after a quench), and usage errors write nothing.
 
-#include "support/process.hpp"
+#include "tests/support/process.hpp"
 
 #include <gtest/gtest.h>
 

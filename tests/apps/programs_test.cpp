@@ -2,11 +2,11 @@
 // usage errors touch nothing; --dir, --network and --csv; the hint of a missing
 // network file.
 
-#include "csv.hpp"
-#include "freeform.hpp"
-#include "numtext.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
+#include "numtext/numtext.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

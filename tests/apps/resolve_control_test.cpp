@@ -4,11 +4,11 @@
 // ferrite went all at once at 738 degC; the finish of the diagram does not fall
 // as the rate rises; a run copied mid-way goes on as the original.
 
-#include "cht.hpp"
-#include "equilibrium.hpp"
-#include "lever_rule.hpp"
+#include "studies/cht.hpp"
+#include "carbon/equilibrium.hpp"
+#include "prep/lever_rule.hpp"
 #include "datafiles/network_choice.hpp"
-#include "resolve.hpp"
+#include "model/resolve.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // usage error naming the segment, and nothing is written.
 
 #include "datafiles/schedule_text.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

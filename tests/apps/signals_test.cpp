@@ -4,10 +4,10 @@
 // the plot script draws. Each run leaves the results of an earlier run as they
 // were and no temporary.
 
-#include "support/interrupt.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
-#include "support/study.hpp"
+#include "tests/support/interrupt.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/study.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // that write nothing.
 
 #include "datafiles/network_choice.hpp"
-#include "steel_files.hpp"
-#include "steel_words.hpp"
-#include "support/scratch.hpp"
-#include "support/process.hpp"
+#include "datafiles/steel_files.hpp"
+#include "studies/steel_words.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/process.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // silenced run must write nothing but what it writes anyway on standard error,
 // and the warned run must say what the case expects, at its line.
 
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 // kept after a failure are the leading rows of the clean run's own table, since
 // a row depends only on the schedule points read before it was written.
 
-#include "support/interrupt.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/interrupt.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 namespace austenite {
 namespace {

@@ -2,7 +2,7 @@
 // linear interpolation in temperature and its range, the wt.% to mole fraction
 // conversion of the carbon columns, and the lever-rule table of Ac1 and Ac3.
 
-#include "equilibrium.hpp"
+#include "carbon/equilibrium.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // becomes, modes and the umask, outputs committed together, and the signals
 // that end a program while its temporaries are open.
 
-#include "atomic_file.hpp"
-#include "io_error.hpp"
-#include "support/scratch.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/io_error.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

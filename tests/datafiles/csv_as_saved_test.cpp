@@ -3,14 +3,14 @@
 // does, in every reader of the project; semicolons and decimal commas are
 // refused with the hint to save the file comma-separated with a decimal point.
 
-#include "csv.hpp"
-#include "equilibrium_csv.hpp"
-#include "grades.hpp"
-#include "histories.hpp"
-#include "io_error.hpp"
-#include "measurement_files.hpp"
-#include "numtext.hpp"
-#include "steels.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/equilibrium_csv.hpp"
+#include "datafiles/grades.hpp"
+#include "datafiles/histories.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/measurement_files.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/steels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The CSV fields of the study files: quoting as RFC 4180 says, within a line,
 // and the text of a field written so that it reads back the same.
 
-#include "csv.hpp"
-#include "io_error.hpp"
+#include "datafiles/csv.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // columns each on its own, the line of every row, and the writer's text read
 // back to the same numbers.
 
-#include "equilibrium_csv.hpp"
-#include "io_error.hpp"
+#include "datafiles/equilibrium_csv.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <gtest/gtest.h>
 

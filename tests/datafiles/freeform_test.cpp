@@ -1,8 +1,8 @@
 // Free-form reading: the number syntax of parse_decimal, the line rules of a
 // read (fresh line, continuation, rest of line skipped) and the errors.
 
-#include "freeform.hpp"
-#include "io_error.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // getdat: the steel data file in its written layout and in the layouts a user
 // may type, and the failures that stop a run before the model starts.
 
-#include "getdat.hpp"
-#include "io_error.hpp"
-#include "numtext.hpp"
-#include "support/scratch.hpp"
+#include "datafiles/getdat.hpp"
+#include "datafiles/io_error.hpp"
+#include "numtext/numtext.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

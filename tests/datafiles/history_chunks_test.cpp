@@ -4,10 +4,10 @@
 // reverse and on threads, the same histories (to the bit), the same error of
 // each, and the same fault of the file after the same histories.
 
-#include "histories.hpp"
-#include "freeform.hpp"
-#include "history_chunks.hpp"
-#include "io_error.hpp"
+#include "datafiles/histories.hpp"
+#include "datafiles/freeform.hpp"
+#include "datafiles/history_chunks.hpp"
+#include "datafiles/io_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // bit, in the layout of the files; a non-finite value or a failure of either
 // file leaves what was there.
 
-#include "io_error.hpp"
-#include "network_files.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/network_files.hpp"
 
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // rows reach the disk (at once, held, on a failure, on a signal), and the
 // failures to create or write it.
 
-#include "atomic_file.hpp"
-#include "io_error.hpp"
-#include "outdat2.hpp"
-#include "support/scratch.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/outdat2.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

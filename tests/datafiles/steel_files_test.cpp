@@ -1,9 +1,9 @@
 // Steels read from "inputfile3" with the model's checks, and written back in
 // the layout kestrovan writes.
 
-#include "io_error.hpp"
-#include "steel_files.hpp"
-#include "support/scratch.hpp"
+#include "datafiles/io_error.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

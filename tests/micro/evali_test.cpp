@@ -1,8 +1,8 @@
 // evali: the nucleation rate, fed with chosen driving forces through zero-weight
 // networks.
 
-#include "micro.hpp"
-#include "micro_scratch.hpp"
+#include "micro/micro.hpp"
+#include "tests/micro/micro_scratch.hpp"
 
 #include <gtest/gtest.h>
 

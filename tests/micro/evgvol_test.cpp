@@ -1,9 +1,9 @@
 // evgvol: loading of the two network files, the cached composition, the
 // evaluation, and the loading failures.
 
-#include "io_error.hpp"
-#include "micro.hpp"
-#include "micro_scratch.hpp"
+#include "datafiles/io_error.hpp"
+#include "micro/micro.hpp"
+#include "tests/micro/micro_scratch.hpp"
 
 #include <gtest/gtest.h>
 

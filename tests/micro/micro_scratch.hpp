@@ -2,11 +2,11 @@
 // Helpers of the micro tests: a fresh scratch directory per test, and small
 // network file pairs written into it.
 
-#include "micro.hpp"
-#include "network_files.hpp"
-#include "numtext.hpp"
-#include "run_context.hpp"
-#include "support/scratch.hpp"
+#include "micro/micro.hpp"
+#include "datafiles/network_files.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/run_context.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

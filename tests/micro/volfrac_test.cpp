@@ -1,9 +1,9 @@
 // volfrac: colony geometry, covered disc areas, the first- and second-stage
 // transformed fraction, and the phase fractions with their sum check.
 
-#include "freeform.hpp"
-#include "micro.hpp"
-#include "micro_scratch.hpp"
+#include "datafiles/freeform.hpp"
+#include "micro/micro.hpp"
+#include "tests/micro/micro_scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // only pearlite transforms, falling as the ferrite transforms, the steel's
 // carbon at full austenite. Also the equilibrium Ac3 of both sources.
 
-#include "austenite_carbon.hpp"
-#include "equilibrium_ac3.hpp"
+#include "model/austenite_carbon.hpp"
+#include "model/equilibrium_ac3.hpp"
 #include "datafiles/network_choice.hpp"
-#include "resolve.hpp"
-#include "steel_files.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/steel_files.hpp"
 
-#include "carbon.hpp"
+#include "carbon/carbon.hpp"
 
 #include <gtest/gtest.h>
 

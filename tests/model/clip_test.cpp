@@ -1,7 +1,7 @@
 // The clipping of a schedule interval at Ac1: one row per case, the boundary
 // cases at exactly ae1 and the intervals whose time falls.
 
-#include "clip.hpp"
+#include "model/clip.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // many threads give the results of the same runs one after another; the
 // engine's own refusals.
 
-#include "engine.hpp"
-#include "freeform.hpp"
+#include "model/engine.hpp"
+#include "datafiles/freeform.hpp"
 #include "datafiles/network_choice.hpp"
-#include "numtext.hpp"
-#include "outdat2.hpp"
-#include "run_context.hpp"
-#include "steel_files.hpp"
-#include "support/schedule.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
-#include "support/states.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/outdat2.hpp"
+#include "datafiles/run_context.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/schedule.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/states.hpp"
 
 #include <gtest/gtest.h>
 

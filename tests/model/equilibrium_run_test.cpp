@@ -2,11 +2,11 @@
 // holds the built-in fits' own values gives the results of the fits, and a
 // table that does not cover a temperature the run needs stops it there.
 
-#include "carbon.hpp"
-#include "engine.hpp"
+#include "carbon/carbon.hpp"
+#include "model/engine.hpp"
 #include "datafiles/network_choice.hpp"
-#include "steel_files.hpp"
-#include "support/schedule.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/schedule.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // of the schedule, the stages and their re-entry, the failures, and whole runs
 // compared with checked-in results.
 
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

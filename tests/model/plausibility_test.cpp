@@ -3,7 +3,7 @@
 // run's checks.
 
 #include "datafiles/network_choice.hpp"
-#include "plausibility.hpp"
+#include "model/plausibility.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // steps, below Ac1 and after completion nothing is inserted; the results repeat
 // bit for bit on any number of threads; morvane --resolve end to end.
 
-#include "csv.hpp"
-#include "model_run.hpp"
+#include "datafiles/csv.hpp"
+#include "apps/frontend/model_run.hpp"
 #include "datafiles/network_choice.hpp"
-#include "resolve.hpp"
-#include "steel_files.hpp"
-#include "support/process.hpp"
-#include "support/scratch.hpp"
-#include "support/states.hpp"
+#include "model/resolve.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/states.hpp"
 
 #include <gtest/gtest.h>
 

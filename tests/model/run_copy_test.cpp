@@ -3,12 +3,12 @@
 // version or kind, or loaded with another steel or network are refused.
 
 #include "datafiles/network_choice.hpp"
-#include "resolve.hpp"
-#include "run_bytes.hpp"
-#include "steel_files.hpp"
-#include "support/schedule.hpp"
-#include "support/scratch.hpp"
-#include "support/states.hpp"
+#include "model/resolve.hpp"
+#include "model/run_bytes.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/schedule.hpp"
+#include "tests/support/scratch.hpp"
+#include "tests/support/states.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the level crossings on states made by hand, and the one check of a schedule.
 
 #include "datafiles/network_choice.hpp"
-#include "schedule.hpp"
-#include "steel_files.hpp"
-#include "support/states.hpp"
+#include "model/schedule.hpp"
+#include "datafiles/steel_files.hpp"
+#include "tests/support/states.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // are its rows.
 
 #include "model/stage.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Number fields: fixed-point and exponent form, asterisks on overflow, the
 // words of non-finite values, and the shortest round-trip text.
 
-#include "freeform.hpp"
-#include "numtext.hpp"
+#include "datafiles/freeform.hpp"
+#include "numtext/numtext.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Failures of run_dialogue as the program's main sees them: the error names the
 // source that failed, standard input for an answer, "inputfile3" for the file.
 
-#include "dialogue.hpp"
-#include "io_error.hpp"
-#include "support/scratch.hpp"
+#include "prep/dialogue.hpp"
+#include "datafiles/io_error.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 // 5.0e-6 / (0.77 / 0.385 - 1) equals the ferrite half-thickness, so the repeat
 // unit is 1.0e-5 m.
 
-#include "support/process.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

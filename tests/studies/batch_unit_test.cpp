@@ -1,16 +1,16 @@
 // The batch library in memory: the histories and steels readers, shards, the
 // ordered parallel runs, and the progress bar.
 
-#include "batch.hpp"
-#include "histories.hpp"
-#include "io_error.hpp"
+#include "studies/batch.hpp"
+#include "datafiles/histories.hpp"
+#include "datafiles/io_error.hpp"
 #include "datafiles/network_choice.hpp"
-#include "progress.hpp"
-#include "shards.hpp"
-#include "steels.hpp"
+#include "apps/frontend/progress.hpp"
+#include "datafiles/shards.hpp"
+#include "datafiles/steels.hpp"
 
-#include "support/study.hpp"
-#include "support/scratch.hpp"
+#include "tests/support/study.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // never reaches, the checks of its options, and the observer of resolved runs
 // it is built on.
 
-#include "cht.hpp"
+#include "studies/cht.hpp"
 #include "datafiles/network_choice.hpp"
-#include "steel_files.hpp"
+#include "datafiles/steel_files.hpp"
 
-#include "csv.hpp"
-#include "numtext.hpp"
+#include "datafiles/csv.hpp"
+#include "numtext/numtext.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "studies/parallel.hpp"
 #include "studies/stop.hpp"
 
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <gtest/gtest.h>
 

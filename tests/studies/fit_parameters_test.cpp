@@ -3,11 +3,11 @@
 // the shipped ones) whose start and finish temperatures the model itself makes
 // from known parameters.
 
-#include "cht.hpp"
-#include "fit.hpp"
-#include "fit_report.hpp"
-#include "lever_rule.hpp"
-#include "support/synthetic.hpp"
+#include "studies/cht.hpp"
+#include "studies/fit.hpp"
+#include "studies/fit_report.hpp"
+#include "prep/lever_rule.hpp"
+#include "tests/support/synthetic.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The fit on measurements made by the model itself: known parameters are
 // recovered within the reported ranges; the checks of the input; the report.
 
-#include "fit.hpp"
-#include "fit_report.hpp"
-#include "measurement_files.hpp"
-#include "io_error.hpp"
-#include "support/synthetic.hpp"
+#include "studies/fit.hpp"
+#include "studies/fit_report.hpp"
+#include "datafiles/measurement_files.hpp"
+#include "datafiles/io_error.hpp"
+#include "tests/support/synthetic.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 //
 //   fit_make_measurements DIR
 
-#include "atomic_file.hpp"
-#include "support/synthetic.hpp"
+#include "datafiles/atomic_file.hpp"
+#include "tests/support/synthetic.hpp"
 
 #include <cmath>
 #include <iostream>

@@ -1,6 +1,6 @@
 // parallel_for: every index once, whatever the threads; the failure of the
 // lowest index, whichever thread met it first.
-#include "parallel.hpp"
+#include "studies/parallel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // written), the 0.45 C steel fully austenitised, and what a partial
 // austenitisation does to the martensite; the schedule's summary.
 
-#include "quench.hpp"
+#include "studies/quench.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // level passed during the heating, levels never reached, threads, and the
 // value of --holds.
 
-#include "numtext.hpp"
-#include "tta.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/tta.hpp"
 #include "datafiles/network_choice.hpp"
-#include "steel_files.hpp"
+#include "datafiles/steel_files.hpp"
 
-#include "csv.hpp"
+#include "datafiles/csv.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // sign of its progress, and a little more, then sends the signal and waits for
 // the end.
 
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

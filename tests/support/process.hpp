@@ -4,7 +4,7 @@
 // streams go through files of a scratch directory, so the program's directory
 // holds nothing but what the program puts there.
 
-#include "support/scratch.hpp"
+#include "tests/support/scratch.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 // A schedule file ("temperature") as the points a test feeds a run: time (s)
 // and temperature (deg C) up to the terminating point, which is left out.
 
-#include "freeform.hpp"
+#include "datafiles/freeform.hpp"
 
 #include <filesystem>
 #include <fstream>

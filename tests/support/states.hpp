@@ -2,7 +2,7 @@
 // Runs compared to the bit: two lists of engine states are the same when every
 // time, temperature, fraction and austenite carbon has the same bits and every stage is the same.
 
-#include "engine.hpp"
+#include "model/engine.hpp"
 
 #include <cstring>
 #include <vector>

@@ -2,10 +2,10 @@
 // Measurements made by the model itself from a steel of known parameters, with
 // deterministic noise, for the tests of the fit.
 
-#include "fit.hpp"
+#include "studies/fit.hpp"
 #include "datafiles/network_choice.hpp"
-#include "numtext.hpp"
-#include "steel_files.hpp"
+#include "numtext/numtext.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include <algorithm>
 #include <cmath>

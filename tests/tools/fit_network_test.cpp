@@ -2,10 +2,10 @@
 // repeatability, the reported errors against the model's own evaluation, and
 // the errors for malformed tables.
 
-#include "model_network.hpp"
-#include "support/process.hpp"
+#include "tests/tools/model_network.hpp"
+#include "tests/support/process.hpp"
 
-#include "freeform.hpp"
+#include "datafiles/freeform.hpp"
 
 #include <gtest/gtest.h>
 

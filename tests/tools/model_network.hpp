@@ -5,7 +5,7 @@
 // after each read, and the sums in the model's order. The tests hold the
 // fitter's figures against it.
 
-#include "freeform.hpp"
+#include "datafiles/freeform.hpp"
 
 #include <array>
 #include <cmath>

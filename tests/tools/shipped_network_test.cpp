@@ -3,12 +3,12 @@
 // within 1 % of the output range RMS as the model evaluates it, and fitting the
 // table again gives the shipped files.
 
-#include "model_network.hpp"
-#include "support/process.hpp"
+#include "tests/tools/model_network.hpp"
+#include "tests/support/process.hpp"
 
-#include "fit.hpp"
-#include "network.hpp"
-#include "network_files.hpp"
+#include "tools/fit.hpp"
+#include "micro/network.hpp"
+#include "datafiles/network_files.hpp"
 
 #include <gtest/gtest.h>
 
