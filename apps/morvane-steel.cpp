@@ -6,6 +6,7 @@
 
 #include "apps/frontend/cli.hpp"
 #include "studies/steel_words.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include "datafiles/atomic_file.hpp"
 #include "datafiles/csv.hpp"
@@ -84,7 +85,7 @@ void list_grades(std::ostream& out) {
     out << "  Ac1, Ac3: " << grade.critical_source << '\n';
   }
   out << "The compositions are nominal (midpoints of a standard's ranges or a typical analysis); give "
-         "--composition for a heat's own analysis. Where no Ac1 is listed, Andrews' formula gives it.\n";
+         "--composition for a heat's own analysis. Where no Ac1 or Ac3 is listed, Andrews' formulas give them.\n";
 }
 
 std::string composition_text(const std::array<double, 7>& composition) {
@@ -111,8 +112,11 @@ int main(int argc, char** argv) {
       "text that reads back to the same number), so that the repeat unit read back is ferrite plus pearlite to "
       "the last digit and a full heating ends at austenite 1; kestrovan's four digits can leave a small part of "
       "the ferrite untransformed, or the austenite short of 1.\n"
-      "Ac1 is --ac1 where given, else the grade's datasheet value, else Andrews' formula; standard error says "
-      "which. Grades and their sources: --list.",
+      "Ac1 is --ac1 where given, else the grade's datasheet value, else Andrews' formula, and Ac3 likewise "
+      "(--ac3, the datasheet, Andrews' short formula 910 - 203 sqrt(C) - 15.2 Ni + 44.7 Si + 104 V + 31.5 Mo + "
+      "13.1 W); standard error says which. A measured or datasheet Ac3 goes on a fifth line of the file, which the "
+      "other programs read (morvane without arguments reads the four lines only); without it they form Andrews' "
+      "value from the composition. Grades and their sources: --list.",
       program};
   std::string grade_name, composition_text_given, output = inputfile_name, table_file;
   std::optional<double> ac1, ac3;
@@ -155,10 +159,10 @@ int main(int argc, char** argv) {
       ->group("Outputs");
   app.add_option("--equilibrium-table", table_file,
                  "Also write the lever-rule equilibrium table of the steel (as morvane-eqtable writes it, for "
-                 "--equilibrium FILE.csv) from its Ac1 and Ac3: the grade's datasheet values, or --ac1 and --ac3")
+                 "--equilibrium FILE.csv) from its Ac1 and Ac3 (as said above)")
       ->type_name("FILE.csv")
       ->group("Outputs");
-  app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC, for --equilibrium-table (default: the grade's)")
+  app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC (default: the grade's, else Andrews' formula)")
       ->type_name("DEGC")
       ->group("Inputs");
   app.add_flag("--list", list, "List the grades with their compositions, critical temperatures and sources, and "
@@ -200,6 +204,7 @@ int main(int argc, char** argv) {
       if (value && !std::isfinite(*value)) throw UsageError(std::string(name) + ": not a finite number");
     }
     words.ac1 = ac1;
+    words.ac3 = ac3;
     words.izero = izero;
     words.q = q;
     SteelFromWords made;
@@ -225,14 +230,7 @@ int main(int argc, char** argv) {
         throw UsageError("--equilibrium-table " + table_file + " is the steel file -o " + output +
                          ": give the table a name of its own");
       }
-      const std::optional<double> table_ac3 = ac3 ? ac3 : (words.grade ? words.grade->ac3 : std::nullopt);
-      if (!table_ac3) {
-        throw UsageError("--equilibrium-table needs Ac3: " +
-                         (words.grade ? "no source at hand gives the Ac3 of " + words.grade->name
-                                      : std::string("a composition has none")) +
-                         "; give --ac3 with a measured value (and --ac1)");
-      }
-      critical = CriticalTemperatures{steel.ac1, *table_ac3};
+      critical = CriticalTemperatures{steel.ac1, steel_ac3(steel).value};
       try {
         check_lever_rule(steel.composition[0], steel.lpearl / steel.lhypo, critical);
       } catch (const std::invalid_argument& e) {
@@ -241,18 +239,13 @@ int main(int argc, char** argv) {
       // From the steel's own pearlite fraction at Ac1, as morvane-eqtable makes it.
       table = lever_rule_table(steel.composition[0], steel.lpearl / steel.lhypo, critical, lever_table_step,
                                lever_table_top);
-    } else if (ac3) {
-      throw UsageError("--ac3 is used only by --equilibrium-table");
     }
 
-    std::cerr << program << ": Ac1 = " << free_number(steel.ac1) << " degC " << made.ac1_source
-              << (made.ac1_estimated ? "; the formula is good to a few tens of K: give --ac1 with a measured value "
-                                       "where there is one"
-                                     : "")
+    std::cerr << program << ": " << ac1_note(made, "--ac1") << '\n';
+    std::cerr << program << ": " << ac3_note(made, "--ac3")
+              << (made.ac3_estimated ? " (not written into the file: the programs form it from the composition)" : "")
               << '\n';
-    const std::string text = inputfile3_full_text(steel.composition,
-                                                  {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
-                                                  steel.ac1, steel.izero, steel.q, output);
+    const std::string text = steel_file_full_text(steel, output);
     // Both complete before either is put in place: a failure replaces neither.
     std::optional<AtomicFile> table_out;
     if (table) {
@@ -266,7 +259,8 @@ int main(int argc, char** argv) {
               << composition_text(steel.composition) << " (wt.%); ferrite " << csv_number(steel.lalpha)
               << " m + pearlite " << csv_number(steel.lpearl) << " m (lever rule) = repeat unit "
               << csv_number(steel.lhypo) << " m; spacing " << csv_number(steel.leut) << " m, colony "
-              << csv_number(steel.lcol) << " m; Ac1 " << free_number(steel.ac1) << " degC\n";
+              << csv_number(steel.lcol) << " m; Ac1 " << free_number(steel.ac1) << " degC, Ac3 "
+              << free_number(steel_ac3(steel).value) << " degC\n";
     if (table) {
       std::cout << program << ": wrote " << table_file << ": the lever-rule equilibrium from Ac1 "
                 << free_number(critical.ac1) << " to Ac3 " << free_number(critical.ac3) << " degC\n";

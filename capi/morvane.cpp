@@ -245,6 +245,32 @@ int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equ
   });
 }
 
+int morvane_steel_with_ac3(const morvane_steel* steel, double ac3_C, morvane_steel** result) {
+  MORVANE_REQUIRE(steel != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_steel_with_ac3: steel and result must not be null");
+  MORVANE_REQUIRE(std::isfinite(ac3_C), MORVANE_ERROR_ARGUMENT, "morvane_steel_with_ac3: ac3_C is not a finite number");
+  return guarded([&] {
+    Steel s = steel->steel;
+    s.ac3 = ac3_C;
+    accept_steel(s);
+    *result = new morvane_steel{s};
+  });
+}
+
+int morvane_steel_ac3(const morvane_steel* steel, double* ac3_C, int* source) {
+  MORVANE_REQUIRE(steel != nullptr && ac3_C != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_steel_ac3: steel and ac3_C must not be null");
+  return guarded([&] {
+    const SteelAc3 ac3 = steel_ac3(steel->steel);
+    *ac3_C = ac3.value;
+    if (source != nullptr) {
+      *source = ac3.source == Ac3Source::given ? MORVANE_AC3_GIVEN
+                : ac3.source == Ac3Source::table ? MORVANE_AC3_TABLE
+                                                 : MORVANE_AC3_ANDREWS;
+    }
+  });
+}
+
 void morvane_steel_free(morvane_steel* steel) { delete steel; }
 
 int morvane_network_default(morvane_network** network) {

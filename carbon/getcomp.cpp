@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "carbon/carbon.hpp"
+#include "carbon/phase_diagram.hpp"
 
 namespace austenite {
 
@@ -54,5 +55,13 @@ void getcomp(const double& tempk, double& causcem, double& causfer, double& cfer
   causfer = austenite_ferrite;
   causcem = austenite_cementite;
 }
+
+// The two fits alone, for the steel-tied diagram (phase_diagram.hpp), which
+// moves them onto a steel's critical temperatures; getcomp above keeps its own
+// order of operations.
+double causfer_fit(double tc) { return causfer_const - causfer_log * std::log(tc); }
+double causfer_fit_temperature(double x) { return std::exp((causfer_const - x) / causfer_log); }
+double causcem_fit(double tc) { return causcem_coef * std::pow(tc, causcem_power); }
+double causcem_fit_temperature(double x) { return std::pow(x / causcem_coef, 1.0 / causcem_power); }
 
 }  // namespace austenite

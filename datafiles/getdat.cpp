@@ -83,7 +83,7 @@ void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& 
 
 void read_inputfile3(std::istream& in, const std::string& name, std::array<double, 8>& comp, double& lalpha,
                      double& lhypo, double& leut, double& lpearl, double& lcol, double& ae1, double& izero,
-                     double& q, InputfileExtents* extents) {
+                     double& q, InputfileExtents* extents, std::optional<double>* ac3) {
   FreeFormReader reader(in, name);
   const auto note = [&](std::size_t k) {
     if (extents) (*extents)[k] = reader.last_read();
@@ -96,6 +96,20 @@ void read_inputfile3(std::istream& in, const std::string& name, std::array<doubl
   note(2);
   reader.read(izero, q);
   note(3);
+  if (ac3 == nullptr) return;
+  double value = 0.0;
+  try {
+    reader.read(value);
+  } catch (const EndOfData&) {
+    ac3->reset();
+    return;
+  }
+  *ac3 = value;
+}
+
+std::string inputfile3_ac3_line(double ac3, const std::string& shown) {
+  if (!std::isfinite(ac3)) throw IoError(shown, "Ac3 = " + csv_number(ac3) + " is not a finite number");
+  return csv_number(ac3) + '\n';
 }
 
 }  // namespace austenite

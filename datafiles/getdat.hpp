@@ -13,6 +13,7 @@
 
 #include <array>
 #include <istream>
+#include <optional>
 #include <string>
 
 namespace austenite {
@@ -28,10 +29,19 @@ void getdat(std::array<double, 8>& comp, double& lalpha, double& lhypo, double& 
             double& lcol, double& ae1, double& izero, double& q, const RunContext& ctx,
             InputfileExtents* extents = nullptr);
 
-// The four reads alone, from a stream that messages call `name`.
+// The four reads alone, from a stream that messages call `name`. With `ac3`,
+// a fifth read follows: the steel's Ac3 (deg C) on the line after the fitting
+// parameters, where our programs write it; none when the file ends first
+// (blank lines only). A fifth line that is not a number is an IoError naming
+// the line. `morvane` without arguments never makes the fifth read.
 void read_inputfile3(std::istream& in, const std::string& name, std::array<double, 8>& comp, double& lalpha,
                      double& lhypo, double& leut, double& lpearl, double& lcol, double& ae1, double& izero,
-                     double& q, InputfileExtents* extents = nullptr);
+                     double& q, InputfileExtents* extents = nullptr, std::optional<double>* ac3 = nullptr);
+
+// The fifth line of a steel file that carries an Ac3: the value at full
+// precision (the shortest text that reads back to it) and a line end. A value
+// that is not finite is an IoError naming `shown`.
+std::string inputfile3_ac3_line(double ac3, const std::string& shown);
 
 // The text of "inputfile3" in the layout kestrovan writes: line 1 the
 // composition in 5-character fields with 3 decimals, line 2 the five lengths

@@ -22,6 +22,9 @@ void accept_steel(const Steel& steel) {
                        " is not a finite number");
     }
   }
+  if (steel.ac3 && !std::isfinite(*steel.ac3)) {
+    throw SteelError("ac3 = " + free_number(*steel.ac3) + " degC is not a finite number");
+  }
   check_steel(steel);
   // Every way of making a steel but morvane's refuses what morvane only warns of.
   refuse_impossible_start(steel);
@@ -40,7 +43,7 @@ Steel read_steel_file(const std::filesystem::path& file, const std::string& show
   std::array<double, 8> comp{};
   Steel steel;
   read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
-                  steel.izero, steel.q);
+                  steel.izero, steel.q, nullptr, &steel.ac3);
   for (int k = 0; k < 7; ++k) steel.composition[k] = comp[k];
   try {
     accept_steel(steel);
@@ -52,12 +55,14 @@ Steel read_steel_file(const std::filesystem::path& file, const std::string& show
 
 std::string steel_file_text(const Steel& steel, const std::string& shown) {
   return inputfile3_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
-                         steel.ac1, steel.izero, steel.q, shown);
+                         steel.ac1, steel.izero, steel.q, shown) +
+         (steel.ac3 ? inputfile3_ac3_line(*steel.ac3, shown) : std::string());
 }
 
 std::string steel_file_full_text(const Steel& steel, const std::string& shown) {
   return inputfile3_full_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
-                              steel.ac1, steel.izero, steel.q, shown);
+                              steel.ac1, steel.izero, steel.q, shown) +
+         (steel.ac3 ? inputfile3_ac3_line(*steel.ac3, shown) : std::string());
 }
 
 void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown) {

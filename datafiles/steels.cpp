@@ -44,6 +44,7 @@ const std::vector<std::string>& steel_columns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> names{"id"};
     for (const auto& f : numbers) names.emplace_back(f.column);
+    names.emplace_back(ac3_column);
     return names;
   }();
   return columns;
@@ -57,6 +58,7 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
     cols.push_back(f.required ? csv.column_any({f.column, f.keyword}) : csv.optional_column_any({f.column, f.keyword}));
   }
   const int equilibrium_col = csv.optional_column(equilibrium_column);
+  const int ac3_col = csv.optional_column_any({ac3_column, ac3_keyword});
   std::unordered_map<std::string, long> lines;
   while (csv.next()) {
     std::string id(csv.text(id_col));
@@ -73,6 +75,7 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
         steel_number(entry.steel, numbers[k]) = *given;
       }
     }
+    if (ac3_col >= 0) entry.steel.ac3 = csv.optional_number(ac3_col);
     try {
       check_steel(entry.steel);
     } catch (const SteelError& e) {
@@ -140,6 +143,7 @@ const SteelTable::Entry* SteelTable::find(const std::string& id) const {
 std::string steel_csv_row(const std::string& id, const Steel& steel) {
   std::string row = id;
   for (const auto& f : numbers) row += ',' + csv_number(steel_number(steel, f));
+  row += ',' + (steel.ac3 ? csv_number(*steel.ac3) : std::string());
   return row;
 }
 

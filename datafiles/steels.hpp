@@ -53,10 +53,17 @@ const std::array<SteelNumber, 15>& steel_numbers();
 double& steel_number(Steel& steel, const SteelNumber& number);
 double steel_number(const Steel& steel, const SteelNumber& number);
 
+// The optional column of the steel's Ac3 (deg C; also by the keyword `ac3`):
+// an empty field, or no such column, leaves it to the table or to Andrews'
+// formula (steel_ac3()).
+inline constexpr const char* ac3_column = "ac3_C";
+inline constexpr const char* ac3_keyword = "ac3";
+
 // The optional column of a steel's own equilibrium.
 inline constexpr const char* equilibrium_column = "equilibrium";
 
-// The columns, in the order a steel file of ours writes them.
+// The columns, in the order a steel file of ours writes them: the fifteen
+// numbers, then ac3_C (empty where the steel has no Ac3 of its own).
 const std::vector<std::string>& steel_columns();
 
 class SteelTable {

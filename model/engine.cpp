@@ -14,6 +14,7 @@
 
 #include "carbon/carbon.hpp"
 #include "model/clip.hpp"
+#include "carbon/phase_diagram.hpp"
 #include "model/constants.hpp"
 #include "numtext/numtext.hpp"
 #include "model/run_bytes.hpp"
@@ -217,6 +218,37 @@ void check_steel(const Steel& steel) {
                      " lamellae per colony, more than a 32-bit count holds");
   }
   if (const std::string problem = carbon_problem(steel.composition); !problem.empty()) throw SteelError(problem);
+  // The diagram maps Ac1 and Ac3 onto the two fitted lines: they must be two
+  // temperatures in the right order. A table brings its own Ac3.
+  if (steel.ac3 || (steel.diagram == Diagram::steel && !steel.equilibrium)) {
+    const SteelAc3 ac3 = steel_ac3(steel);
+    if (!std::isfinite(ac3.value) || !(ac3.value > steel.ac1)) {
+      throw SteelError("Ac3 = " + free_number(ac3.value) + " degC " + ac3_source_text(ac3.source) +
+                       " is not above Ac1 = " + free_number(steel.ac1) +
+                       " degC: a hypoeutectoid steel turns wholly to austenite above its Ac1");
+    }
+  }
+}
+
+SteelAc3 steel_ac3(const Steel& steel) {
+  if (steel.ac3) return {*steel.ac3, Ac3Source::given};
+  if (steel.equilibrium) {
+    const auto& c = steel.equilibrium->columns();
+    // Fractions are at most 1, so the interpolation first reaches 1 at a row.
+    for (std::size_t k = 0; k < c.temperature_C.size(); ++k) {
+      if (c.austenite_fraction[k] >= 1.0) return {c.temperature_C[k], Ac3Source::table};
+    }
+  }
+  return {andrews_ac3(steel.composition), Ac3Source::andrews};
+}
+
+std::string ac3_source_text(Ac3Source source) {
+  switch (source) {
+    case Ac3Source::given: return "as given";
+    case Ac3Source::table: return "from the equilibrium table";
+    case Ac3Source::andrews: break;
+  }
+  return "by Andrews' formula (910 - 203 sqrt(C) - 15.2 Ni + 44.7 Si + 104 V + 31.5 Mo + 13.1 W, wt.%)";
 }
 
 std::string carbon_problem(const std::array<double, 7>& composition) {

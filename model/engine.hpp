@@ -45,6 +45,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,12 @@
 #include <vector>
 
 namespace austenite {
+
+// Which equilibrium a steel without a table runs under.
+enum class Diagram {
+  builtin,  // the fitted functions of carbon alone, whatever the steel's Ac1 and Ac3
+  steel,    // the steel-tied diagram of its carbon, Ac1 and Ac3
+};
 
 struct Steel {
   std::array<double, 7> composition{};  // wt.%: C, Si, Mn, Cr, Ni, Mo, V
@@ -63,13 +70,38 @@ struct Steel {
   double ac1 = 0.0;                     // deg C, lower critical temperature
   double izero = 0.013;                 // nucleation fitting parameter (site term)
   double q = 5.334;                     // nucleation fitting parameter (barrier)
+  // deg C, the upper critical temperature on slow heating where one is known
+  // (a datasheet, a measurement); none: the table's, else Andrews' (steel_ac3()).
+  std::optional<double> ac3;
   // The steel's equilibrium: null for the built-in fits of carbon alone
-  // (evaleqvaus, getcomp); otherwise a table (carbon/equilibrium.hpp) whose
-  // austenite fraction caps the second and third stages at and above Ac1 (below
-  // Ac1 the cap stays 0) and whose carbon columns, where it has them, replace
-  // the interface carbon of the front velocities.
+  // (evaleqvaus, getcomp) or the steel-tied diagram, as `diagram` says;
+  // otherwise a table (carbon/equilibrium.hpp) whose austenite fraction caps
+  // the second and third stages at and above Ac1 (below Ac1 the cap stays 0)
+  // and whose carbon columns, where it has them, replace the interface carbon
+  // of the front velocities.
   std::shared_ptr<const EquilibriumTable> equilibrium;
+  // Without a table: the built-in fits, or the steel's own diagram on its Ac1
+  // and Ac3 (carbon/phase_diagram.hpp).
+  Diagram diagram = Diagram::builtin;
 };
+
+// Where a steel's Ac3 comes from: given with the steel, the first temperature
+// at which its table's austenite fraction is 1, or Andrews' formula.
+enum class Ac3Source { given, table, andrews };
+
+struct SteelAc3 {
+  double value = 0.0;  // deg C
+  Ac3Source source = Ac3Source::andrews;
+};
+
+// The steel's Ac3: `ac3` where given, else its table's (when the table reaches
+// a fraction of 1), else Andrews' short formula (andrews_ac3).
+SteelAc3 steel_ac3(const Steel& steel);
+
+// How a message names the source, as the end of "Ac3 = 790 degC ...":
+// "as given", "from the equilibrium table", "by Andrews' formula (910 - 203
+// sqrt(C) - 15.2 Ni + 44.7 Si + 104 V + 31.5 Mo + 13.1 W, wt.%)".
+std::string ac3_source_text(Ac3Source source);
 
 // m: the fronts of the first two stages start at this radius; a pearlite
 // spacing must be larger.
@@ -87,7 +119,8 @@ class SteelError : public std::invalid_argument, public Error {
 // negative; at most 2^31 - 1 lamella discs per colony ((lcol / 2) / leut below
 // 2^30, since they are counted in a 32-bit integer); a carbon content that does
 // not truncate to a mole fraction of 0 at four decimals (the diffusivity would
-// be negative). Throws SteelError with a message naming the value.
+// be negative); an Ac3 above Ac1, where the steel gives one or runs under its
+// own diagram. Throws SteelError with a message naming the value.
 void check_steel(const Steel& steel);
 
 // The carbon part of check_steel(), for a dialogue that asks for the carbon

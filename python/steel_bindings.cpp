@@ -72,9 +72,11 @@ std::shared_ptr<const EquilibriumTable> equilibrium_of(const py::object& value, 
   return value.cast<std::shared_ptr<EquilibriumTable>>();
 }
 
-Steel make_steel(const std::array<Given, 15>& given, const py::object& equilibrium, const char* caller) {
+Steel make_steel(const std::array<Given, 15>& given, const py::object& equilibrium, const char* caller,
+                 Given ac3 = std::nullopt) {
   Steel steel;
   steel.equilibrium = equilibrium_of(equilibrium, caller);
+  steel.ac3 = ac3;
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     if (given[k]) {
       field(steel, k) = *given[k];
@@ -104,6 +106,7 @@ std::string repr_of(const Steel& s) {
     text += '=';
     text += py::repr(py::float_(field(s, k))).cast<std::string>();
   }
+  if (s.ac3) text += ", ac3=" + py::repr(py::float_(*s.ac3)).cast<std::string>();
   if (s.equilibrium) text += ", equilibrium=" + py::repr(py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium))).cast<std::string>();
   return text + ")";
 }
@@ -132,8 +135,21 @@ void write_steel(const Steel& steel, const std::filesystem::path& path, bool ful
 // `derived` numbers are not the caller's to give.
 struct GivenSteel {
   std::array<Given, 15> numbers;
+  Given ac3;
   py::object equilibrium = py::none();
 };
+
+// ac3 (or its steels-CSV column ac3_C): a number, or None for the table's or
+// Andrews' value.
+Given ac3_of(const py::handle& value, const std::string& name, const char* caller) {
+  if (value.is_none()) return std::nullopt;
+  try {
+    return value.cast<double>();
+  } catch (const py::cast_error&) {
+    throw py::type_error(std::string(caller) + ": " + name + " must be a number or None, not " +
+                         std::string(py::str(py::type::of(value).attr("__name__"))));
+  }
+}
 
 GivenSteel given_of(const py::args& args, const py::kwargs& kwargs, const char* caller,
                     std::initializer_list<int> derived = {}) {
@@ -142,10 +158,19 @@ GivenSteel given_of(const py::args& args, const py::kwargs& kwargs, const char* 
   }
   GivenSteel given;
   std::array<std::string, 15> spelt;
+  std::string ac3_spelt;
   for (const auto& [key, value] : kwargs) {
     const std::string name = py::str(key);
     if (name == "equilibrium") {
       given.equilibrium = py::reinterpret_borrow<py::object>(value);
+      continue;
+    }
+    if (name == ac3_keyword || name == ac3_column) {
+      if (!ac3_spelt.empty()) {
+        throw py::type_error(std::string(caller) + " got " + ac3_spelt + " and " + name + ", two names of one number");
+      }
+      ac3_spelt = name;
+      given.ac3 = ac3_of(value, name, caller);
       continue;
     }
     const int k = field_index(name);
@@ -206,11 +231,12 @@ constexpr const char* grade_doc = R"(A steel of a grade of the project's table (
 composition, the pearlite and repeat-unit half-thicknesses by the lever rule
 as from_lever_rule() derives them, and Ac1 from `ac1` (a measured value, degC)
 where given, else from the grade's datasheet, else from Andrews' formula (with
-a UserWarning saying so, since it is good to a few tens of K).
+a UserWarning saying so, since it is good to a few tens of K), and Ac3 alike
+from `ac3`, the datasheet or Andrews' short formula.
 
 Steel.from_grade(grade, *, ferrite_half_thickness | ferrite_half_thickness_um,
                  spacing | spacing_um, colony_diameter | colony_diameter_um,
-                 ac1=None, izero=0.013, q=5.334, equilibrium=None)
+                 ac1=None, ac3=None, izero=0.013, q=5.334, equilibrium=None)
 
 grade is a name or material number (C45E, 1.1191), in any case. The lengths
 are in metres, or in micrometres with the keywords ending in _um.
@@ -222,16 +248,17 @@ constexpr const char* steel_doc = R"(A hypoeutectoid ferrite-pearlite steel, as 
 
 Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness,
       repeat_half_thickness, spacing, pearlite_half_thickness, colony_diameter,
-      ac1, izero=0.013, q=5.334, equilibrium=None)
+      ac1, ac3=None, izero=0.013, q=5.334, equilibrium=None)
 
 Composition in wt.% (an element not given is 0), lengths of the
 microstructure in metres, ac1 (the lower critical temperature) in degrees
-Celsius, izero and q the two fitting parameters of the nucleation rate;
+Celsius, ac3 (the upper one on slow heating, degC; None: the equilibrium
+table's, else Andrews' formula), izero and q the two fitting parameters of the nucleation rate;
 equilibrium a morvane.EquilibriumTable of the steel's own equilibrium, or None
 for the model's built-in fits of carbon alone. All arguments are keywords;
 each number may also be given by its column name in a steels CSV
 (ferrite_half_thickness_m, repeat_half_thickness_m, pearlite_spacing_m,
-pearlite_half_thickness_m, colony_diameter_m, ac1_C), though not by both. The value is immutable: replace() gives a changed copy.
+pearlite_half_thickness_m, colony_diameter_m, ac1_C, ac3_C), though not by both. The value is immutable: replace() gives a changed copy.
 Steel.from_lever_rule() derives the pearlite and repeat-unit half-thicknesses
 from the carbon content as the kestrovan dialogue does.
 
@@ -253,10 +280,10 @@ void bind_steel(py::module_& m) {
   py::class_<Steel> steel(m, "Steel", steel_doc);
   steel.def(py::init([](const py::args& args, const py::kwargs& kwargs) {
               const GivenSteel given = given_of(args, kwargs, "Steel()");
-              return make_steel(given.numbers, given.equilibrium, "Steel()");
+              return make_steel(given.numbers, given.equilibrium, "Steel()", given.ac3);
             }),
             "Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness, repeat_half_thickness, spacing, "
-            "pearlite_half_thickness, colony_diameter, ac1, izero=0.013, q=5.334, equilibrium=None)");
+            "pearlite_half_thickness, colony_diameter, ac1, ac3=None, izero=0.013, q=5.334, equilibrium=None)");
 
   steel.def_static(
       "from_lever_rule",
@@ -271,7 +298,7 @@ void bind_steel(py::module_& m) {
         const CellHalfThicknesses cell = lever_rule_half_thicknesses(*n[0], *n[first_length]);
         n[repeat_field] = cell.lhypo;
         n[pearlite_field] = cell.lpearl;
-        return make_steel(n, given.equilibrium, "Steel.from_lever_rule()");
+        return make_steel(n, given.equilibrium, "Steel.from_lever_rule()", given.ac3);
       },
       lever_doc);
 
@@ -282,7 +309,7 @@ void bind_steel(py::module_& m) {
         static const std::vector<std::string> allowed{
             "ferrite_half_thickness", "ferrite_half_thickness_m", "ferrite_half_thickness_um", "spacing",
             "pearlite_spacing_m", "spacing_um", "colony_diameter", "colony_diameter_m", "colony_diameter_um",
-            "ac1", "ac1_C", "izero", "q", "equilibrium"};
+            "ac1", "ac1_C", "ac3", "ac3_C", "izero", "q", "equilibrium"};
         for (const auto& [key, value] : kwargs) {
           const std::string name = py::str(key);
           if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
@@ -311,22 +338,23 @@ void bind_steel(py::module_& m) {
           return std::nullopt;
         };
         words.ac1 = number("ac1", "ac1_C");
+        words.ac3 = number("ac3", "ac3_C");
         if (const auto v = number("izero", "izero")) words.izero = *v;
         if (const auto v = number("q", "q")) words.q = *v;
         const py::object equilibrium = kwargs.contains("equilibrium")
                                            ? py::reinterpret_borrow<py::object>(kwargs["equilibrium"])
                                            : py::none();
-        for (const double v : {words.lalpha, words.leut, words.lcol, words.ac1.value_or(0.0), words.izero, words.q}) {
+        for (const double v : {words.lalpha, words.leut, words.lcol, words.ac1.value_or(0.0), words.ac3.value_or(0.0),
+                               words.izero, words.q}) {
           if (!std::isfinite(v)) throw std::invalid_argument("Steel.from_grade(): " + free_number(v) + " is not a finite number");
         }
         const SteelFromWords made = steel_from_words(words);
         Steel steel = made.steel;
         steel.equilibrium = equilibrium_of(equilibrium, "Steel.from_grade()");
-        if (made.ac1_estimated) {
-          const std::string message = "Steel.from_grade(): Ac1 = " + free_number(steel.ac1) + " degC " +
-                                      made.ac1_source +
-                                      "; the formula is good to a few tens of K: give ac1= with a measured value "
-                                      "where there is one";
+        for (const auto& [estimated, note] : {std::pair{made.ac1_estimated, ac1_note(made, "ac1=")},
+                                              std::pair{made.ac3_estimated, ac3_note(made, "ac3=")}}) {
+          if (!estimated) continue;
+          const std::string message = "Steel.from_grade(): " + note;
           if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
         }
         check_values(steel);
@@ -371,6 +399,10 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
             changed.equilibrium = equilibrium_of(py::reinterpret_borrow<py::object>(value), "Steel.replace()");
             continue;
           }
+          if (name == ac3_keyword || name == ac3_column) {
+            changed.ac3 = ac3_of(value, name, "Steel.replace()");
+            continue;
+          }
           const int k = field_index(name);  // its keyword or its column name
           if (k < 0) throw py::type_error("Steel.replace() got an unexpected keyword argument '" + name + "'");
           try {
@@ -394,6 +426,23 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
       "The fifteen numbers by their keyword names, in the order of the file (the equilibrium table is not a number:\n"
       "see the equilibrium property).");
   steel.def_property_readonly(
+      "ac3", [](const Steel& s) { return steel_ac3(s).value; },
+      "ac3 (degC): the steel's upper critical temperature on slow heating, as given, else its equilibrium table's, "
+      "else Andrews' formula (ac3_source says which)");
+  steel.def_property_readonly(
+      "ac3_source",
+      [](const Steel& s) {
+        switch (steel_ac3(s).source) {
+          case Ac3Source::given: return "given";
+          case Ac3Source::table: return "table";
+          case Ac3Source::andrews: break;
+        }
+        return "andrews";
+      },
+      "Where ac3 comes from: 'given' (a keyword, a datasheet, a file's fifth line), 'table' (the first temperature "
+      "at which the equilibrium table's austenite fraction is 1) or 'andrews' (Andrews' short formula, 910 - 203 "
+      "sqrt(C) - 15.2 Ni + 44.7 Si + 104 V + 31.5 Mo + 13.1 W)");
+  steel.def_property_readonly(
       "equilibrium",
       [](const Steel& s) -> py::object {
         if (!s.equilibrium) return py::none();
@@ -408,12 +457,16 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
     for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
       if (!(field(a, k) == field(b, k))) return py::bool_(false);
     }
-    return py::bool_(same_table(a.equilibrium, b.equilibrium));
+    return py::bool_(a.ac3 == b.ac3 && same_table(a.equilibrium, b.equilibrium));
   });
   steel.def("__hash__", [](const Steel& s) { return py::hash(numbers_of(s)); });
-  steel.def(py::pickle([](const Steel& s) { return py::make_tuple(numbers_of(s), table_state(s.equilibrium)); },
+  steel.def(py::pickle([](const Steel& s) {
+                         return py::make_tuple(numbers_of(s), table_state(s.equilibrium),
+                                               s.ac3 ? py::object(py::float_(*s.ac3)) : py::object(py::none()));
+                       },
                        [](const py::tuple& state) {
-                         if (state.size() != 2) throw std::invalid_argument("not the state of a Steel");
+                         // Two items: a state pickled before steels carried an Ac3.
+                         if (state.size() != 2 && state.size() != 3) throw std::invalid_argument("not the state of a Steel");
                          const auto numbers = state[0].cast<py::tuple>();
                          if (numbers.size() != fields.size()) throw std::invalid_argument("not the state of a Steel");
                          Steel s;
@@ -421,6 +474,7 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
                            field(s, k) = numbers[k].cast<double>();
                          }
                          s.equilibrium = table_from_state(state[1]);
+                         if (state.size() == 3) s.ac3 = ac3_of(state[2], "ac3", "Steel");
                          check_values(s);
                          return s;
                        }));

@@ -131,8 +131,34 @@ SteelFromWords steel_from_words(const SteelInWords& words) {
                       (words.grade != nullptr ? "as no source at hand gives the Ac1 of " + words.grade->name
                                               : std::string("as no Ac1 was given"));
   }
+  if (words.ac3) {
+    steel.ac3 = *words.ac3;
+    made.ac3_source = "as given";
+  } else if (words.grade != nullptr && words.grade->ac3) {
+    steel.ac3 = *words.grade->ac3;
+    made.ac3_source = "from the datasheet of " + words.grade->name + " (" + words.grade->critical_source + ")";
+  } else {
+    made.ac3_estimated = true;
+    made.ac3_source = ac3_source_text(Ac3Source::andrews) + ", " +
+                      (words.grade != nullptr ? "as no source at hand gives the Ac3 of " + words.grade->name
+                                              : std::string("as no Ac3 was given"));
+  }
   check_steel(steel);
   return made;
+}
+
+std::string ac1_note(const SteelFromWords& made, const std::string& option) {
+  return "Ac1 = " + free_number(made.steel.ac1) + " degC " + made.ac1_source +
+         (made.ac1_estimated ? "; the formula is good to a few tens of K: give " + option +
+                                   " with a measured value where there is one"
+                             : std::string());
+}
+
+std::string ac3_note(const SteelFromWords& made, const std::string& option) {
+  return "Ac3 = " + free_number(steel_ac3(made.steel).value) + " degC " + made.ac3_source +
+         (made.ac3_estimated ? "; the formula is good to about 15 K: give " + option +
+                                   " with a measured value where there is one"
+                             : std::string());
 }
 
 }  // namespace austenite

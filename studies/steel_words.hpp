@@ -1,8 +1,8 @@
 #pragma once
 // A steel from the words a metallurgist uses: a grade by name (the project's
 // table data/grades.csv, built in) or a composition in wt.%, the ferrite
-// half-thickness, pearlite spacing and colony diameter, and Ac1 from a
-// measurement, the grade's datasheet or Andrews' formula. The pearlite and
+// half-thickness, pearlite spacing and colony diameter, and Ac1 and Ac3 each
+// from a measurement, the grade's datasheet or Andrews' formula. The pearlite and
 // repeat-unit half-thicknesses follow by the lever rule, as the dialogue
 // derives them.
 
@@ -39,6 +39,7 @@ struct SteelInWords {
   double leut = 0.0;                    // m, pearlite spacing
   double lcol = 0.0;                    // m, colony diameter
   std::optional<double> ac1;            // deg C, measured; none: the grade's or Andrews'
+  std::optional<double> ac3;            // deg C, measured; none: the grade's or Andrews'
   const Grade* grade = nullptr;         // where the composition came from, if a grade
   double izero = 0.013;
   double q = 5.334;
@@ -48,7 +49,18 @@ struct SteelFromWords {
   Steel steel;
   std::string ac1_source;  // where Ac1 came from, as a sentence's end: "as given", "from the datasheet of ..."
   bool ac1_estimated = false;  // by Andrews' formula, good to a few tens of K: a caller says so
+  // Where Ac3 came from, as ac1_source. A measured or datasheet Ac3 is the
+  // steel's `ac3`; Andrews' leaves it unset, for steel_ac3() to form from the
+  // composition wherever the steel goes.
+  std::string ac3_source;
+  bool ac3_estimated = false;
 };
+
+// "Ac1 = 735 degC from the datasheet of C45E (...)" and the same of Ac3, each
+// with the advice to measure where the value is Andrews', as the programs put
+// them on standard error (without a program's name or a line end).
+std::string ac1_note(const SteelFromWords& made, const std::string& option);
+std::string ac3_note(const SteelFromWords& made, const std::string& option);
 
 // The lever rule's steel: std::invalid_argument for a carbon content at or above
 // the eutectoid (or not above 0) and a SteelError for what the model cannot run.

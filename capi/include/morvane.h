@@ -78,9 +78,9 @@ int morvane_stage_name(int stage, const char** name);
 
 /* ---- steels ---- */
 
-/* A steel from an "inputfile3": MORVANE_ERROR_FILE when it is not there, cannot
- * be read or is not of its format, MORVANE_ERROR_STEEL when it holds a steel
- * the model refuses. */
+/* A steel from an "inputfile3", with its Ac3 where a fifth line gives one:
+ * MORVANE_ERROR_FILE when it is not there, cannot be read or is not of its
+ * format, MORVANE_ERROR_STEEL when it holds a steel the model refuses. */
 int morvane_steel_from_file(const char* path, morvane_steel** steel);
 /* A steel from values: composition[7] wt.% C, Si, Mn, Cr, Ni, Mo, V; lengths[5]
  * in m: ferrite half-thickness, repeat-unit (ferrite plus pearlite)
@@ -95,6 +95,20 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
 /* A copy of `steel` whose equilibrium is `table` (null: the built-in fits). */
 int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equilibrium* table,
                                    morvane_steel** result);
+/* A copy of `steel` with its Ac3 (degC, the upper critical temperature on
+ * slow heating: a datasheet's or a measured value). Without one a steel takes
+ * its equilibrium table's, else Andrews' formula's. MORVANE_ERROR_STEEL when it
+ * is not above the steel's Ac1. */
+int morvane_steel_with_ac3(const morvane_steel* steel, double ac3_C, morvane_steel** result);
+/* Where a steel's Ac3 comes from, as morvane_steel_ac3 reports it. */
+enum morvane_ac3_source {
+  MORVANE_AC3_GIVEN = 0,   /* morvane_steel_with_ac3, or the fifth line of the steel's file */
+  MORVANE_AC3_TABLE = 1,   /* the first temperature at which its equilibrium table's fraction is 1 */
+  MORVANE_AC3_ANDREWS = 2  /* 910 - 203 sqrt(C) - 15.2 Ni + 44.7 Si + 104 V + 31.5 Mo + 13.1 W (wt.%, Andrews 1965) */
+};
+/* The steel's Ac3 (degC) and, where `source` is not null, its source (enum
+ * morvane_ac3_source). */
+int morvane_steel_ac3(const morvane_steel* steel, double* ac3_C, int* source);
 void morvane_steel_free(morvane_steel* steel);
 
 /* ---- networks ---- */

@@ -56,6 +56,7 @@ class Steel:
         pearlite_half_thickness: float,
         colony_diameter: float,
         ac1: float,
+        ac3: Optional[float] = None,
         izero: float = 0.013,
         q: float = 5.334,
         equilibrium: Optional[EquilibriumTable] = None,
@@ -74,13 +75,14 @@ class Steel:
         spacing: float,
         colony_diameter: float,
         ac1: float,
+        ac3: Optional[float] = None,
         izero: float = 0.013,
         q: float = 5.334,
         equilibrium: Optional[EquilibriumTable] = None,
     ) -> Steel: ...
     # Each number may also be given by its column name in a steels CSV
     # (ferrite_half_thickness_m, repeat_half_thickness_m, pearlite_spacing_m,
-    # pearlite_half_thickness_m, colony_diameter_m, ac1_C), not by both.
+    # pearlite_half_thickness_m, colony_diameter_m, ac1_C, ac3_C), not by both.
     @staticmethod
     def from_grade(
         grade: str,
@@ -92,6 +94,7 @@ class Steel:
         colony_diameter: Optional[float] = None,
         colony_diameter_um: Optional[float] = None,
         ac1: Optional[float] = None,
+        ac3: Optional[float] = None,
         izero: float = 0.013,
         q: float = 5.334,
         equilibrium: Optional[EquilibriumTable] = None,
@@ -127,6 +130,10 @@ class Steel:
     def colony_diameter(self) -> float: ...
     @property
     def ac1(self) -> float: ...
+    @property
+    def ac3(self) -> float: ...
+    @property
+    def ac3_source(self) -> str: ...
     @property
     def izero(self) -> float: ...
     @property

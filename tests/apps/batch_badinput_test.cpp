@@ -130,7 +130,7 @@ std::vector<BadCase> cases() {
        {"s.csv", "line 1", "'Mn'"}},
       {"steels_repeated_id", {{"s.csv", steels_text({"node-00000", "x", "node-00000"})}}, "h.csv --steels s.csv" + run,
        1, {"s.csv", "line 4", "'node-00000'", "line 2"}},
-      {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b" + std::string(15, ',') + "\n"}},
+      {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b" + std::string(16, ',') + "\n"}},
        "h.csv --steels s.csv" + run, 1, {"s.csv", "line 3", "column 'C'"}},
       // The equilibrium tables: of all (--equilibrium) or of a steel (the column).
       {"equilibrium_missing", {}, "h.csv --equilibrium nothere.csv" + run, 1, {"nothere.csv", "no such file"}},

@@ -9,10 +9,14 @@
 #include "studies/steel_words.hpp"
 #include "tests/support/scratch.hpp"
 #include "tests/support/process.hpp"
+#include "carbon/phase_diagram.hpp"
+#include "numtext/numtext.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace austenite::testing {
@@ -49,13 +53,25 @@ TEST(SteelProgram, EveryGradeGivesAFileThatCompletesOnFullHeating) {
     ScratchDir dir;
     const ProgramRun run = run_steel(dir, "--grade " + grade.name + " " + lengths_um);
     ASSERT_EQ(run.status, 0) << run.err;
-    // Standard error says where Ac1 came from.
-    EXPECT_NE(run.err.find(grade.ac1 ? "datasheet" : "Andrews' formula"), std::string::npos) << run.err;
+    // Standard error says where Ac1 and Ac3 came from.
+    EXPECT_NE(run.err.find(grade.ac1 ? "Ac1 = " + free_number(*grade.ac1) + " degC from the datasheet"
+                                     : std::string("Ac1 = ")),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(grade.ac3 ? "Ac3 = " + free_number(*grade.ac3) + " degC from the datasheet of " + grade.name
+                                     : "Ac3 = " + free_number(andrews_ac3(grade.composition)) +
+                                           " degC by Andrews' formula (910 - 203 sqrt(C)"),
+              std::string::npos)
+        << run.err;
     const Steel steel = read_steel_file(dir.file("inputfile3"), "inputfile3");
     EXPECT_EQ(steel.composition, grade.composition);
     if (grade.ac1) {
       EXPECT_EQ(steel.ac1, *grade.ac1);
     }
+    // The datasheet's Ac3 travels on the fifth line; Andrews' is formed again
+    // from the composition wherever the steel is read.
+    EXPECT_EQ(steel.ac3, grade.ac3);
+    EXPECT_EQ(steel_ac3(steel).value, grade.ac3 ? *grade.ac3 : andrews_ac3(grade.composition));
     EXPECT_EQ(steel.lalpha, 5e-6);
     EXPECT_EQ(steel.leut, 2e-7);
     EXPECT_EQ(steel.lcol, 2e-5);
@@ -99,6 +115,32 @@ TEST(SteelProgram, MicrometreOptionsGiveTheFileOfTheMetreValues) {
     ASSERT_EQ(run_steel(a, std::string("--composition C=0.3,Mn=0.8,Cr=0.1 --ac1 722.5 ") + c.um).status, 0);
     ASSERT_EQ(run_steel(b, std::string("--composition C=0.3,Mn=0.8,Cr=0.1 --ac1 722.5 ") + c.m).status, 0);
     EXPECT_EQ(a.read("inputfile3"), b.read("inputfile3"));
+  }
+}
+
+// Ac3: --ac3 over the datasheet, the datasheet over Andrews' formula; the
+// file's fifth line holds it only where it was measured.
+TEST(SteelProgram, Ac3AsGivenOrFromTheDatasheetOnTheFifthLine) {
+  struct Case {
+    std::string args;
+    std::optional<double> ac3;
+    std::string said;
+  };
+  for (const Case& c : {Case{"--grade C45E --ac3 782.5", 782.5, "Ac3 = 782.5 degC as given"},
+                        Case{"--grade 42CrMo4", 790.0, "Ac3 = 790.0 degC from the datasheet of 42CrMo4"},
+                        Case{"--grade C22E", std::nullopt, "degC by Andrews' formula"},
+                        Case{"--composition C=0.3 --ac1 720", std::nullopt, "as no Ac3 was given"}}) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    const ProgramRun run = run_steel(dir, c.args + " " + lengths_um);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    const std::string text = dir.read("inputfile3");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.ac3 ? 5 : 4) << text;
+    if (c.ac3) {
+      EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), csv_number(*c.ac3) + "\n");
+    }
+    EXPECT_EQ(read_steel_file(dir.file("inputfile3"), "inputfile3").ac3, c.ac3);
   }
 }
 
@@ -148,9 +190,8 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C45E --ferrite-half-thickness-m 5e-6 " + lengths_um, "give one of them"},
            Case{"--grade C45E --ferrite-half-thickness-um 5,0 --spacing-um 0.2 --colony-um 20", "not a number"},
            Case{"--grade C45E --ferrite-half-thickness-um -5 --spacing-um 0.2 --colony-um 20", "above 0"},
-           Case{"--grade C22E " + lengths_um + table, "no source at hand gives the Ac3 of C22E"},
-           Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3"},
-           Case{"--grade C45E --ac3 800 " + lengths_um, "--ac3 is used only by --equilibrium-table"},
+           Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3 = 700.0 degC as given is not above Ac1 = 735.0"},
+           Case{"--grade C45E --ac3 735 " + lengths_um, "Ac3 = 735.0 degC as given is not above Ac1 = 735.0"},
            Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
            // Standard output carries the summary: "-" is no file name here.
            Case{"--grade C45E " + lengths_um + " --equilibrium-table - --ac3 790", "--equilibrium-table -: standard"},

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -215,6 +217,41 @@ TEST(Getdat, DirectoryInPlaceOfTheFileIsAnError) {
     EXPECT_EQ(e.file(), "inputfile3");
     EXPECT_NE(std::string(e.what()).find("directory"), std::string::npos) << e.what();
   }
+}
+
+// The fifth line of the steel's Ac3: read only when asked for (getdat, the
+// model without arguments, never asks), none when the file ends after four
+// reads, refused naming its line when it is not a number.
+TEST(ReadInputfile3, FifthLineIsTheSteelsAc3WhenAskedFor) {
+  const std::string four = example_file();
+  struct Case {
+    std::string after;
+    std::optional<double> ac3;
+    std::string error;
+  };
+  for (const Case& c : {Case{"", std::nullopt, ""}, Case{"\n\n", std::nullopt, ""}, Case{"790\n", 790.0, ""},
+                        Case{"\n782.25  Ac3 degC\n", 782.25, ""}, Case{"Ac3=790\n", std::nullopt, "line 5"}}) {
+    SCOPED_TRACE(c.after);
+    std::istringstream in(four + c.after);
+    SteelData d;
+    std::optional<double> ac3 = -1.0;
+    try {
+      read_inputfile3(in, "steel", d.comp, d.lalpha, d.lhypo, d.leut, d.lpearl, d.lcol, d.ae1, d.izero, d.q, nullptr,
+                      &ac3);
+      EXPECT_EQ(c.error, "");
+      EXPECT_EQ(ac3, c.ac3);
+    } catch (const IoError& e) {
+      EXPECT_NE(c.error, "") << e.what();
+      EXPECT_NE(std::string(e.what()).find("steel: " + c.error), std::string::npos) << e.what();
+    }
+  }
+  // Without the request the fifth line is never looked at.
+  std::istringstream junk(four + "not a number\n");
+  SteelData d;
+  EXPECT_NO_THROW(read_inputfile3(junk, "steel", d.comp, d.lalpha, d.lhypo, d.leut, d.lpearl, d.lcol, d.ae1, d.izero,
+                                  d.q));
+  EXPECT_EQ(inputfile3_ac3_line(782.25, "f"), "782.25\n");
+  EXPECT_THROW(inputfile3_ac3_line(std::nan(""), "f"), IoError);
 }
 
 }  // namespace

@@ -46,6 +46,25 @@ def test_defaults_and_replace():
         plain.C = 0.3  # immutable
 
 
+def test_ac3_given_travels_with_the_steel(tmp_path):
+    plain = morvane.Steel(**C045)
+    assert plain.ac3_source == "andrews"
+    assert plain.ac3 == pytest.approx(910 - 203 * 0.45 ** 0.5 - 15.2 * 0.1 + 44.7 * 0.25 + 31.5 * 0.02, abs=1e-9)
+    given = morvane.Steel(**C045, ac3=781.5)
+    assert (given.ac3, given.ac3_source) == (781.5, "given")
+    assert given != plain and given.replace(ac3=None) == plain and plain.replace(ac3_C=781.5) == given
+    assert pickle.loads(pickle.dumps(given)) == given
+    assert eval(repr(given), {"morvane": morvane}) == given
+    for full in (False, True):
+        given.to_file(tmp_path / "f", full_precision=full)
+        assert (tmp_path / "f").read_text().splitlines()[4] == "781.5"
+        assert morvane.Steel.from_file(tmp_path / "f") == given
+    with pytest.raises(ValueError, match="Ac3 = 700.0 degC as given is not above Ac1 = 724.0 degC"):
+        plain.replace(ac3=700)
+    with pytest.raises(TypeError, match="two names of one number"):
+        morvane.Steel(**C045, ac3=780, ac3_C=780)
+
+
 @pytest.mark.parametrize("steel_folder", ["c020-lowalloy", "c045-medium"])
 def test_lever_rule_gives_the_dialogue_file(steel_folder, tmp_path):
     # The examples' files were written by kestrovan from these answers
@@ -89,7 +108,16 @@ def test_from_grade_is_the_program_file_and_completes(grade, tmp_path):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         steel = morvane.Steel.from_grade(grade.lower(), **LENGTHS_UM)
-    assert [("Andrews" in str(w.message)) for w in caught] == ([] if row["ac1"] is not None else [True])
+    # One warning for each of Ac1 and Ac3 that Andrews' formula gives.
+    said = [str(w.message) for w in caught]
+    assert said == ([] if row["ac1"] is not None else [s for s in said if s.startswith("Steel.from_grade(): Ac1 = ")]) + \
+        ([] if row["ac3"] is not None else [s for s in said if s.startswith("Steel.from_grade(): Ac3 = ")])
+    assert all("Andrews' formula" in s for s in said)
+    assert len(said) == (row["ac1"] is None) + (row["ac3"] is None)
+    assert steel.ac3 == pytest.approx(row["ac3"] if row["ac3"] is not None else
+                                      910 - 203 * row["C"] ** 0.5 + 44.7 * row["Si"] + 31.5 * row["Mo"] + 104 * row["V"],
+                                      abs=1e-9)
+    assert steel.ac3_source == ("given" if row["ac3"] is not None else "andrews")
     assert (steel.C, steel.Mn, steel.Cr, steel.Mo) == (row["C"], row["Mn"], row["Cr"], row["Mo"])
     assert steel.ferrite_half_thickness + steel.pearlite_half_thickness == steel.repeat_half_thickness
     with warnings.catch_warnings():

@@ -211,6 +211,32 @@ TEST(SteelTable, ReadsSteelsByIdAndKeepsRefusals) {
   EXPECT_EQ(table.find("other"), nullptr);
 }
 
+// The steel's Ac3 by its column or its keyword; an empty field leaves it to
+// Andrews' formula; one not above Ac1 refuses that steel alone.
+TEST(SteelTable, Ac3ColumnGivesTheSteelsAc3) {
+  for (const char* column : {"ac3_C", "ac3"}) {
+    SCOPED_TRACE(column);
+    std::string text;
+    for (const auto& name : steel_columns()) {
+      if (name != "ac3_C") text += (text.empty() ? "" : ",") + name;
+    }
+    text += std::string(",") + column + "\n";
+    const std::string row = steel_csv_row("x", example_steel());
+    const std::string without = row.substr(0, row.rfind(','));
+    text += without + ",791.5\n" + "empty" + without.substr(1) + ",\n" + "low" + without.substr(1) + ",700\n";
+    std::istringstream in(text);
+    const SteelTable table(in, "s.csv");
+    EXPECT_EQ(table.find("x")->steel.ac3, 791.5);
+    EXPECT_EQ(table.find("empty")->steel.ac3, std::nullopt);
+    EXPECT_EQ(table.find("empty")->refusal, "");
+    EXPECT_NE(table.find("low")->refusal.find("Ac3 = 700.0 degC as given is not above Ac1"), std::string::npos)
+        << table.find("low")->refusal;
+  }
+  Steel with = example_steel();
+  with.ac3 = 801.25;
+  EXPECT_EQ(steel_csv_row("a", with).substr(steel_csv_row("a", with).rfind(',')), ",801.25");
+}
+
 // The column of a steel's own equilibrium: empty is no choice of its own,
 // 'builtin' the fits, a path relative to the steels file's folder or absolute;
 // however a table file is spelt, it is read once and shared.
@@ -250,7 +276,7 @@ TEST(SteelTable, EquilibriumColumnGivesEachSteelItsTableReadOnce) {
 
 TEST(SteelTable, FaultsOfTheFile) {
   const std::string header = "id,C,Si,Mn,Cr,Ni,Mo,V,ferrite_half_thickness_m,repeat_half_thickness_m,"
-                             "pearlite_spacing_m,pearlite_half_thickness_m,colony_diameter_m,ac1_C,izero,q\n";
+                             "pearlite_spacing_m,pearlite_half_thickness_m,colony_diameter_m,ac1_C,izero,q,ac3_C\n";
   const std::string row = steel_csv_row("a", example_steel()) + "\n";
   const struct {
     std::string text, message;
