@@ -3,6 +3,7 @@
 // core; shards of a study for a cluster's job array, and their merge.
 
 #include "apps/frontend/batch_files.hpp"
+#include "studies/columns.hpp"
 
 #include <cmath>
 #include "apps/frontend/cli.hpp"
@@ -35,9 +36,9 @@ int main(int argc, char** argv) {
       "fractions can change, so the answer does not depend on how finely the history is sampled) unless "
       "--no-resolve is given. With --wide, HISTORIES.csv has the layout finite-element codes export: "
       "time_s,<id>,<id>,..., the times in the first column and a column of temperatures per node.\n"
-      "Writes OUT.csv: id,time_s,temperature_C,austenite,pearlite,ferrite,stage at every point of every history "
-      "(the rows of 'morvane --csv' with the id in front), or with --final one row per history: "
-      "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage. Rows follow the order of the histories "
+      "Writes OUT.csv: " + batch_points_header() + " at every point of every history "
+      "(the rows of 'morvane --csv' with the id in front), or with --final one row per history: " +
+      batch_final_header() + ". Rows follow the order of the histories "
       "whatever the number of threads. OUT.csv appears whole at the end, or, after a failure or an interrupt, the "
       "old file stays as it was.\n"
       "A fault of the structure of HISTORIES.csv (a missing column, a short row, an empty id, an id whose rows do "
@@ -98,15 +99,18 @@ int main(int argc, char** argv) {
       ->type_name("K/N");
   CLI::Option* final_flag =
       app.add_flag("--final", files.final_only, "One row per history: the final fractions and the peak temperature");
+  // The columns of the detail one by one: the carbon, the three levels, the time above Ac1.
+  const std::vector<std::string> detail = names_in(final_columns(), column_set::detail);
   app.add_flag("--detail", files.detail,
-               "With --final, add the columns austenite_carbon_wt (the austenite's mean carbon in the final state, "
-               "wt.%),T_1_C,T_50_C,T_99_C (where 1 %, 50 % and 99 % austenite were first reached, empty if never) "
-               "and time_above_ac1_s")
+               "With --final, add the columns " + detail.at(0) + " (the austenite's mean carbon in the final state, "
+               "wt.%)," + detail.at(1) + ',' + detail.at(2) + ',' + detail.at(3) +
+                   " (where 1 %, 50 % and 99 % austenite were first reached, empty if never) and " + detail.at(4))
       ->needs(final_flag);
   bool quench = false;
   QuenchSettings quench_settings;
   app.add_flag("--quench", quench,
-               "With --final, add the columns martensite,retained_austenite,hardness_HV: the final state quenched "
+               "With --final, add the columns " + header_of(final_columns(), column_set::quenched) +
+                   ": the final state quenched "
                "(see docs/quench.md), after the --detail columns if both are given")
       ->needs(final_flag);
   app.add_option("--quench-temperature", quench_settings.temperature_C, "Temperature quenched to, degC (default 20)")
@@ -144,7 +148,7 @@ int main(int argc, char** argv) {
     if (merge->parsed()) {
       if (!histories.empty() || !out.empty()) throw UsageError("merge takes only OUT.csv and the shard files");
       std::vector<std::filesystem::path> paths(shards.begin(), shards.end());
-      merge_shards(merged, paths);
+      merge_shards(merged, paths, batch_tables());
       return exit_ok;
     }
     // An option given with an empty value is a mistake, not the option left out.

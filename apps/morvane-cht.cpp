@@ -14,6 +14,7 @@
 #include "apps/frontend/progress.hpp"
 #include "datafiles/steel_files.hpp"
 #include "apps/frontend/warnings.hpp"
+#include "studies/columns.hpp"
 
 #include "datafiles/atomic_file.hpp"
 #include "datafiles/freeform.hpp"
@@ -101,8 +102,7 @@ int main(int argc, char** argv) {
                     "\"weightfile\" and \"minmaxfile\" (default: the built-in one)");
   add_equilibrium_option(app, equilibrium_choice);
   app.add_option("-o,--output,--csv", csv,
-                 "Write the diagram to FILE: rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,"
-                 "final_austenite, one row per rate, at full precision")
+                 "Write the diagram to FILE: " + cht_csv_header() + ", one row per rate, at full precision")
       ->type_name("FILE");
   app.add_option("--png", png,
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
@@ -214,9 +214,10 @@ int main(int argc, char** argv) {
     std::string plotted = text;
     if (hardness) {
       // The plots' own copy of the table, with the hardness after the quench appended.
-      plotted = cht_csv_header() + ",hardness_HV\n";
+      plotted = cht_csv_header() + ',' + header_of(quench_columns(), column_set::hardness) + '\n';
       for (const ChtRow& row : rows) {
-        plotted += cht_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+        plotted += cht_csv_row(row) + ',' +
+                   csv_row(quench_columns(), column_set::hardness, quench(steel, row.final_state)) + '\n';
       }
     }
     for (const auto& [file, picture, form] : {std::tuple{&png_file, &png, ""}, std::tuple{&png_time_file, &png_time,

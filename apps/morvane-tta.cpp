@@ -14,6 +14,7 @@
 #include "datafiles/steel_files.hpp"
 #include "studies/quench.hpp"
 #include "studies/tta.hpp"
+#include "studies/columns.hpp"
 
 #include "datafiles/atomic_file.hpp"
 #include "datafiles/csv.hpp"
@@ -96,8 +97,7 @@ int main(int argc, char** argv) {
                     "\"weightfile\" and \"minmaxfile\" (default: the built-in one)");
   add_equilibrium_option(app, equilibrium_choice);
   app.add_option("-o,--output,--csv", csv,
-                 "Write the diagram to FILE: hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite, "
-                 "one row per hold, at full precision")
+                 "Write the diagram to FILE: " + tta_csv_header() + ", one row per hold, at full precision")
       ->type_name("FILE");
   app.add_option("--png", png,
                  "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): hold temperature against "
@@ -181,9 +181,10 @@ int main(int argc, char** argv) {
       std::string plotted = text;
       if (hardness) {
         // The plot's own copy of the table, with the hardness after the quench appended.
-        plotted = tta_csv_header() + ",hardness_HV\n";
+        plotted = tta_csv_header() + ',' + header_of(quench_columns(), column_set::hardness) + '\n';
         for (const TtaRow& row : rows) {
-          plotted += tta_csv_row(row) + ',' + csv_number(quench(steel, row.final_state).hardness_HV) + '\n';
+          plotted += tta_csv_row(row) + ',' +
+                     csv_row(quench_columns(), column_set::hardness, quench(steel, row.final_state)) + '\n';
         }
       }
       std::vector<std::string> args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),

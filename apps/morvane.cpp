@@ -54,18 +54,19 @@ int main(int argc, char** argv) {
                     "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "
                     "schedule first rises above Ac1)");
   app.add_option("--csv", csv,
-                 "Also write the results at full precision to FILE: time_s,temperature_C,austenite,pearlite,"
-                 "ferrite,stage, one row per schedule point (\"outputfile2\" is written as always)")
+                 "Also write the results at full precision to FILE: " + results_csv_header() +
+                     ", one row per schedule point (\"outputfile2\" is written as always)")
       ->type_name("FILE");
   bool csv_carbon = false;
   app.add_flag("--csv-carbon", csv_carbon,
-               "Add the column austenite_carbon_wt to the --csv file: the mean carbon of the austenite in wt.%, by "
+               "Add the column " + header_of(state_columns(), column_set::carbon) +
+                   " to the --csv file: the mean carbon of the austenite in wt.%, by "
                "the mass balance of carbon-free ferrite and pearlite at 0.77 wt.% (0.77 while there is no austenite)");
   std::string quench_csv;
   CLI::Option* quench_option =
       app.add_option("--quench-csv", quench_csv,
-                     "Write the final state after a quench to FILE: austenite_carbon_wt,ms_C,martensite,"
-                     "retained_austenite,ferrite,pearlite,hardness_HV (Koistinen-Marburger from Andrews' Ms at the "
+                     "Write the final state after a quench to FILE: " + quench_csv_header() +
+                         " (Koistinen-Marburger from Andrews' Ms at the "
                      "austenite's carbon, hardness by Maynier, Jungmann and Dollet; see docs/quench.md). The "
                      "critical cooling rate V1 is noted on standard error")
           ->type_name("FILE");

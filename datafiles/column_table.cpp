@@ -54,22 +54,20 @@ Hid text_type() {
   return type;
 }
 
+}  // namespace
+
 std::string joined_names(const std::vector<Column>& columns) {
   std::string text;
   for (const Column& c : columns) text += (text.empty() ? "" : ",") + c.name;
   return text;
 }
 
-}  // namespace
-
 std::vector<Column> columns_of_header(const std::string& header) {
   std::vector<Column> columns;
   std::size_t from = 0;
   for (;;) {
     const std::size_t comma = header.find(',', from);
-    std::string name = header.substr(from, comma - from);
-    const ColumnKind kind = name == "id" || name == "stage" ? ColumnKind::text : ColumnKind::number;
-    columns.push_back({std::move(name), kind});
+    columns.push_back({header.substr(from, comma - from), ColumnKind::number});
     if (comma == std::string::npos) return columns;
     from = comma + 1;
   }

@@ -101,9 +101,11 @@ class ColumnTableReader {
   unsigned long long rows_ = 0;
 };
 
-// The columns of a results CSV's header: "id" and "stage" texts, every other
-// field numbers.
+// The columns named by a CSV header, all of numbers (the kinds are the
+// table's: a reader takes them from its datasets).
 std::vector<Column> columns_of_header(const std::string& header);
+// The names joined by commas: the header of the same table in CSV.
+std::string joined_names(const std::vector<Column>& columns);
 
 // Whether a results path names an HDF5 table: it ends in ".h5".
 bool is_column_table_path(const std::filesystem::path& file);

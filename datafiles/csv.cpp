@@ -106,13 +106,22 @@ bool same_column_name(std::string_view a, std::string_view b) {
 }
 
 std::string csv_field(std::string_view text) {
-  if (!needs_quotes(text)) return std::string(text);
-  std::string quoted = "\"";
-  for (const char ch : text) {
-    if (ch == '"') quoted += '"';
-    quoted += ch;
+  std::string field;
+  append_csv_field(field, text);
+  return field;
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+  if (!needs_quotes(text)) {
+    out += text;
+    return;
   }
-  return quoted + '"';
+  out += '"';
+  for (const char ch : text) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
 }
 
 std::vector<std::string> split_csv_line(std::string_view line) {

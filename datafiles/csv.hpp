@@ -28,6 +28,7 @@ namespace austenite {
 // A text as a field: as it is, or quoted (a quote doubled) when it holds a
 // comma, a quote or a line end, or starts or ends with a blank.
 std::string csv_field(std::string_view text);
+void append_csv_field(std::string& out, std::string_view text);  // the same appended to `out`
 
 // The fields of one line, as CsvReader splits them (unquoted, blanks around
 // them dropped); std::invalid_argument for a quoted field not closed on the

@@ -3,7 +3,6 @@
 #include "datafiles/column_table.hpp"
 
 #include "datafiles/atomic_file.hpp"
-#include "datafiles/results_csv.hpp"
 #include "datafiles/csv.hpp"
 #include "datafiles/freeform.hpp"
 #include "datafiles/io_error.hpp"
@@ -261,7 +260,7 @@ namespace {
 // The shards as HDF5 tables (column_table.hpp): their rows one after another
 // in a table of the same columns, read and written a block at a time.
 void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards,
-                  const std::vector<std::string>& known) {
+                  const std::vector<std::string>& known, const BatchTables& tables) {
   std::optional<ColumnTableWriter> table;
   std::string header, header_from;
   struct Seen {
@@ -278,14 +277,15 @@ void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const st
     ColumnTableReader reader(shards[s], name);
     std::string names;
     for (const Column& c : reader.columns()) names += (names.empty() ? "" : ",") + c.name;
-    if (std::find(known.begin(), known.end(), names) == known.end() || names == batch_errors_header()) {
+    const auto match = std::find(known.begin(), known.end(), names);
+    if (match == known.end() || match - known.begin() >= static_cast<std::ptrdiff_t>(tables.results.size())) {
       throw IoError(name, "has the columns " + shown_token(names) + ", none of a batch's results (" + known[0] +
                               " or " + known[1] + ")");
     }
     if (!table) {
       header = names;
       header_from = name;
-      table.emplace(merged.temporary(), out.string(), columns_of_header(header));
+      table.emplace(merged.temporary(), out.string(), tables.results[static_cast<std::size_t>(match - known.begin())]);
     } else if (names != header) {
       throw IoError(name, "has the columns " + shown_token(names) + ", where " + header_from + " has " +
                               shown_token(header) + ": shards of one study have the same columns");
@@ -316,19 +316,18 @@ void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const st
 
 }  // namespace
 
-void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& given) {
+void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& given,
+                  const BatchTables& tables) {
   const std::vector<std::filesystem::path> shards = shards_in_order(given);
-  const std::vector<std::string> known{batch_points_header(),
-                                       batch_final_header(),
-                                       batch_final_header(true, false),
-                                       batch_final_header(false, true),
-                                       batch_final_header(true, true),
-                                       batch_errors_header()};
+  // The headers of the results tables in their order, then the errors file's.
+  std::vector<std::string> known;
+  for (const std::vector<Column>& columns : tables.results) known.push_back(joined_names(columns));
+  known.push_back(joined_names(tables.errors));
   std::error_code ec;
   if (std::filesystem::is_directory(out, ec)) throw IoError(out.string(), "is a directory, not a file");
   AtomicFile merged(out, out.string());
   if (is_column_table_path(out)) {
-    merge_tables(merged, out, shards, known);
+    merge_tables(merged, out, shards, known, tables);
     merged.commit();
     return;
   }

@@ -10,6 +10,8 @@
 // file). Shards joined by merge_shards() give, byte for byte, the file one run
 // of the whole study writes.
 
+#include "datafiles/column_table.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -82,6 +84,16 @@ ShardRecord read_shard_record(const std::filesystem::path& shard_file);
 // must all have the same header, one of the batch's own (points, final or
 // errors); rows of one id must stand together across the join. Faults within
 // a file name the shard file and line.
-void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards);
+//
+// The tables a batch writes are its users' (studies/columns.hpp): `results`
+// the columns of each of its results tables, the points' first and the first
+// final one second (the two a refusal names), and `errors` those of its
+// errors file.
+struct BatchTables {
+  std::vector<std::vector<Column>> results;
+  std::vector<Column> errors;
+};
+void merge_shards(const std::filesystem::path& out, const std::vector<std::filesystem::path>& shards,
+                  const BatchTables& tables);
 
 }  // namespace austenite

@@ -14,6 +14,7 @@
 #include "studies/cht.hpp"
 #include "datafiles/io_error.hpp"
 #include "datafiles/shards.hpp"
+#include "studies/columns.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,7 +57,7 @@ void merge(const std::string& bytes) {
   const fs::path dir = austenite::fuzzing::scratch_dir();
   const fs::path out = dir / "merged.csv";
   try {
-    austenite::merge_shards(out, {dir / "shard0.csv", dir / "shard1.csv"});
+    austenite::merge_shards(out, {dir / "shard0.csv", dir / "shard1.csv"}, austenite::batch_tables());
     std::error_code ec;
     const auto size = fs::file_size(out, ec);
     if (ec || size > first.size() + second.size() + 2) finding("a merged file larger than its shards");

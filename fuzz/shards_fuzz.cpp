@@ -26,6 +26,7 @@
 
 #include "datafiles/io_error.hpp"
 #include "datafiles/shards.hpp"
+#include "studies/columns.hpp"
 
 #include <algorithm>
 #include <array>
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path out = scratch(table_out ? "merged.h5" : "merged.csv");
   bool accepted = false;
   try {
-    austenite::merge_shards(out, given);
+    austenite::merge_shards(out, given, austenite::batch_tables());
     accepted = true;
   } catch (const austenite::IoError& e) {
     const fs::path named = e.file();

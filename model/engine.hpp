@@ -201,6 +201,7 @@ std::string final_message(double austenite);
 
 class ByteWriter;
 class ByteReader;
+class Walk;  // model/walk.hpp
 
 class Run {
  public:
@@ -244,6 +245,9 @@ class Run {
 
   bool finished() const;
   Stage stage() const;
+  // The stage's account of its front and of the fractions at the last point
+  // (model/stage.hpp), for a step that answers to the growth.
+  StageReport stage_report() const;
   // Sub-steps of every processed interval (1000 unless set; a resolved run
   // sets its own). Must be at least 1; set before the first point.
   void set_substeps(int substeps);
@@ -261,7 +265,6 @@ class Run {
   void write_state(ByteWriter& out) const;
   void read_state(ByteReader& in);
 
-  class Walk;
   std::unique_ptr<Walk> walk_;
 };
 

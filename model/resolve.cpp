@@ -14,7 +14,6 @@
 namespace austenite {
 namespace {
 
-constexpr double seed_front = 1.0e-08;  // m, where the lamella and ferrite fronts start
 // Tries of one interval before the shortest is kept as it is: each try at
 // most 0.7 of the last, so this is far below any step that matters.
 constexpr int most_tries = 60;
@@ -50,20 +49,6 @@ void require_step(double step, double finest, const char* what, const char* unit
                               free_number(time) + " s, " + free_number(temp) + " degC " + what +
                               ": a schedule point far from anything physical, or steps too fine");
 }
-
-// The front of the stage and where it started, if the stage has one.
-const double* stage_front(const ModelState& s, Stage stage) {
-  switch (stage) {
-    case Stage::pearlite_lamellae: return &s.rint1;
-    case Stage::pearlite_colonies: return &s.rint3;
-    case Stage::ferrite: return &s.rint2;
-    default: return nullptr;
-  }
-}
-
-// The lamella and ferrite fronts move at a speed inversely proportional to
-// their size: the square of the front grows linearly in time.
-bool parabolic(Stage stage) { return stage == Stage::pearlite_lamellae || stage == Stage::ferrite; }
 
 double clamped_cap(const Steel& steel, double temp) { return std::clamp(equilibrium_cap(steel, temp), 0.0, 1.0); }
 
@@ -168,18 +153,20 @@ State ResolvedRun::feed_one(double time, double temperature) {
   return state;
 }
 
-double ResolvedRun::time_to_stage_end(const ModelState& s, Stage stage) const {
+// A parabolic front (its speed inversely proportional to its size) squares
+// to a line in time; a linear one moves by equal steps.
+double ResolvedRun::time_to_stage_end(const StageReport& stage) const {
   constexpr double never = std::numeric_limits<double>::infinity();
-  const double* front = stage_front(s, stage);
-  if (front == nullptr || !(*front < s.bigr)) return never;
-  const double speed = stage == Stage::pearlite_colonies ? static_cast<double>(s.vave) : s.vint;
+  if (stage.law == GrowthLaw::none || !(stage.front < stage.limit)) return never;
+  const double speed = stage.speed;
   if (!(speed > 0.0)) return never;
-  if (parabolic(stage)) return (s.bigr * s.bigr - *front * *front) / (2.0 * speed * *front);
-  return (s.bigr - *front) / speed;
+  if (stage.law == GrowthLaw::parabolic) {
+    return (stage.limit * stage.limit - stage.front * stage.front) / (2.0 * speed * stage.front);
+  }
+  return (stage.limit - stage.front) / speed;
 }
 
-double ResolvedRun::judge(const ModelState& before, Stage stage_before, const ModelState& after, Stage stage_after,
-                          double seconds, double& cut) const {
+double ResolvedRun::judge(const StageReport& before, const StageReport& after, double seconds, double& cut) const {
   const double tol = resolution_.tolerance;
   double worst = 0.0;
   cut = 1.0;
@@ -189,45 +176,42 @@ double ResolvedRun::judge(const ModelState& before, Stage stage_before, const Mo
   };
 
   // Each phase fraction.
-  for (const auto& [from, to] : {std::pair{before.vaus, after.vaus}, std::pair{before.vper, after.vper},
-                                 std::pair{before.vffr, after.vffr}}) {
+  for (const auto& [from, to] : {std::pair{before.austenite, after.austenite}, std::pair{before.pearlite, after.pearlite},
+                                 std::pair{before.ferrite, after.ferrite}}) {
     const double change = std::fabs(to - from);
     if (change > 0.0) weigh(change / tol, aim * tol / change);
   }
   // The austenite beyond the cap of the interval (taken at its start), as far
   // as this interval put it there.
-  if (stage_after == Stage::pearlite_colonies || stage_after == Stage::ferrite) {
-    const double beyond = after.vaus - std::max(after.eqvaus, before.vaus);
+  if (after.capped) {
+    const double beyond = after.austenite - std::max(after.cap, before.austenite);
     if (beyond > 0.0) weigh(beyond / tol, 0.5);
   }
-  // The front of the stage, from its position before (or its seed, in the
-  // interval at whose head the stage began).
-  if (const double* front_after = stage_front(after, stage_after)) {
-    double front_before = seed_front;
-    if (stage_after == stage_before) {
-      front_before = *stage_front(before, stage_before);
-    } else if (stage_after == Stage::pearlite_colonies) {
-      front_before = after.rint1;
-    }
-    const double moved = *front_after - front_before;
+  // The front of the stage, from its position before (or where it stood at
+  // the stage's entry, in the interval at whose head the stage began).
+  if (after.law != GrowthLaw::none) {
+    const bool same_stage = after.stage == before.stage;
+    const bool parabolic = after.law == GrowthLaw::parabolic;
+    const double front_before = same_stage ? before.front : after.entry_front;
+    const double moved = after.front - front_before;
     if (moved > 0.0 && front_before > 0.0) {
-      const bool reached = *front_after >= after.bigr;
+      const bool reached = after.front >= after.limit;
       // A front clipped at its end moved at least to the end. The colony front
       // is also set to its end when the pearlite counts as transformed, which
       // is no move of the front.
-      if (!reached || parabolic(stage_after)) {
+      if (!reached || parabolic) {
         double suggested = aim * tol * front_before / moved;
-        if (parabolic(stage_after)) {
+        if (parabolic) {
           const double target = front_before * (1.0 + aim * tol);
           suggested = (target * target - front_before * front_before) /
-                      (*front_after * *front_after - front_before * front_before);
+                      (after.front * after.front - front_before * front_before);
         }
         weigh(moved / (tol * front_before), suggested);
       }
       // Reaching the end of the stage: the rest of the interval is lost to
       // the next stage.
-      if (reached && stage_after == stage_before && seconds > 0.0) {
-        const double arrival = time_to_stage_end(before, stage_before);
+      if (reached && same_stage && seconds > 0.0) {
+        const double arrival = time_to_stage_end(before);
         if (arrival < seconds) {
           const double past = (seconds - arrival) / seconds;
           weigh(past / tol, arrival * (1.0 + 0.5 * tol) / seconds);
@@ -235,18 +219,18 @@ double ResolvedRun::judge(const ModelState& before, Stage stage_before, const Mo
       }
     }
   }
-  // The colony stage ends with the pearlite consumed and hands the time its
-  // front spent beyond its end to the first interval of the ferrite, whose
-  // front starts from its seed: that time, spread over the sub-steps, may move
-  // the seed by no more than the tolerance (it is one sub-step of the interval
-  // in which the pearlite went, which the cut shortens).
-  if (stage_after == Stage::pearlite_colonies && after.vper < pearlite_consumed && after.extratime > 0.0) {
-    const double drive = std::fabs((after.caus - after.causfer) / (after.causfer - after.cferinf));
-    const double speed_times_front = after.diffm * drive;  // m^2/s: the ferrite front's speed times its size
+  // A stage that ends at the next point and hands on time to the first
+  // interval of the next (the colony stage's front beyond its end, to the
+  // ferrite's), whose front starts from its seed: that time, spread over the
+  // sub-steps, may move the seed by no more than the tolerance (it is one
+  // sub-step of the interval in which the stage ended, which the cut
+  // shortens).
+  if (after.handed_on_s > 0.0) {
+    const double speed_times_front = after.next_seed_rate;  // m^2/s
     if (speed_times_front > 0.0) {
       const double grown = (1.0 + tol) * (1.0 + tol) - 1.0;
-      const double allowed = grown * seed_front * seed_front / (2.0 * speed_times_front) * after.tfactor;
-      weigh(after.extratime / allowed, aim * allowed / after.extratime);
+      const double allowed = grown * front_seed * front_seed / (2.0 * speed_times_front) * after.substeps;
+      weigh(after.handed_on_s / allowed, aim * allowed / after.handed_on_s);
     }
   }
   cut = std::min(cut, most_cut);
@@ -309,7 +293,8 @@ State ResolvedRun::walk_to(double time, double temperature) {
     ++substepped_;
     const State state = run_.feed(t1, temp1);
     double cut = 1.0;
-    const double worst = judge(before_.model_state(), before_.stage(), run_.model_state(), run_.stage(), seconds, cut);
+    const StageReport after = run_.stage_report();
+    const double worst = judge(before_.stage_report(), after, seconds, cut);
     // An interval is kept when it meets the criteria; when it is as short as
     // matters in its stage; and when cutting it did not help (a jump of the
     // model's own, such as the last of the pearlite counted as transformed,
@@ -333,7 +318,7 @@ State ResolvedRun::walk_to(double time, double temperature) {
         step_s_ = seconds * growth;
         if (held_back && growth >= 1.0) step_s_ = std::max(step_s_, planned_s);
       }
-      const double arrival = time_to_stage_end(run_.model_state(), run_.stage());
+      const double arrival = time_to_stage_end(after);
       if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * tol);
       if (last) return state;
     } else {

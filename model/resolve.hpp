@@ -145,11 +145,10 @@ class ResolvedRun {
   State walk_to(double time, double temperature);
   // How far the state after an interval is from the criteria: at most 1 when
   // it is accepted; `cut` is the share of the interval to try again with.
-  double judge(const ModelState& before, Stage stage_before, const ModelState& after, Stage stage_after,
-               double seconds, double& cut) const;
-  // s, where the front of the stage after `s` reaches its end at its present
-  // speed (infinite when it stands still or has no end ahead).
-  double time_to_stage_end(const ModelState& s, Stage stage) const;
+  double judge(const StageReport& before, const StageReport& after, double seconds, double& cut) const;
+  // s, where the front of the stage reaches its end at its present speed, by
+  // its growth law (infinite when it stands still or has no end ahead).
+  double time_to_stage_end(const StageReport& stage) const;
   // Keeps the tried interval: its events, counts, observer.
   void keep(const State& state, double time, double temperature);
   double start_step() const;

@@ -3,6 +3,7 @@
 
 #include "python/bindings.hpp"
 #include "python/interrupt.hpp"
+#include "python/column_arrays.hpp"
 
 #include "numtext/numtext.hpp"
 #include "model/plausibility.hpp"
@@ -24,32 +25,6 @@
 namespace py = pybind11;
 
 namespace austenite::python {
-namespace {
-
-// A level a run never reaches is NaN in the arrays (an empty field in the
-// program's CSV), never a made-up number.
-double or_nan(const std::optional<double>& value) {
-  return value ? *value : std::numeric_limits<double>::quiet_NaN();
-}
-
-// The rows of a diagram as one float64 array per column, under the names the
-// Python classes take them by.
-template <class Row>
-using Column = std::pair<const char*, double (*)(const Row&)>;
-
-template <class Row>
-py::dict column_arrays(const std::vector<Row>& rows, std::initializer_list<Column<Row>> columns) {
-  const auto n = static_cast<py::ssize_t>(rows.size());
-  py::dict d;
-  for (const auto& [name, value_of] : columns) {
-    py::array_t<double> values(n);
-    for (py::ssize_t k = 0; k < n; ++k) values.mutable_at(k) = value_of(rows[static_cast<std::size_t>(k)]);
-    d[name] = values;
-  }
-  return d;
-}
-
-}  // namespace
 
 void bind_cht(py::module_& m) {
   m.def("_default_cht_rates", &default_cht_rates, "K/s: 0.01 to 1000, three per decade.");
@@ -68,13 +43,7 @@ void bind_cht(py::module_& m) {
           stoppable.stop = stop;
           return cht_diagram(steel, network.network, stoppable);
         });
-        py::dict d = column_arrays<ChtRow>(
-            rows, {{"rate", [](const ChtRow& r) { return r.rate_K_per_s; }},
-                   {"T_start", [](const ChtRow& r) { return or_nan(r.start_C); }},
-                   {"T_50", [](const ChtRow& r) { return or_nan(r.half_C); }},
-                   {"T_pearlite_gone", [](const ChtRow& r) { return or_nan(r.pearlite_gone_C); }},
-                   {"T_finish", [](const ChtRow& r) { return or_nan(r.finish_C); }},
-                   {"final_austenite", [](const ChtRow& r) { return r.final_austenite; }}});
+        py::dict d = column_arrays(cht_columns(), rows);
         // What morvane-cht warns of: the steel and the peak.
         py::list warnings;
         for (const Finding& f : check_steel_plausibility(steel, network.network.get())) warnings.append(f.message);
@@ -104,14 +73,7 @@ void bind_cht(py::module_& m) {
           stoppable.stop = stop;
           return tta_diagram(steel, network.network, stoppable);
         });
-        return column_arrays<TtaRow>(
-            rows, {{"hold", [](const TtaRow& r) { return r.hold_C; }},
-                   {"t_start", [](const TtaRow& r) { return or_nan(r.start_s); }},
-                   {"t_50", [](const TtaRow& r) { return or_nan(r.half_s); }},
-                   {"t_pearlite_gone", [](const TtaRow& r) { return or_nan(r.pearlite_gone_s); }},
-                   {"t_finish", [](const TtaRow& r) { return or_nan(r.finish_s); }},
-                   {"final_austenite", [](const TtaRow& r) { return r.final_austenite; }},
-                   {"final_austenite_carbon", [](const TtaRow& r) { return r.final_austenite_carbon; }}});
+        return column_arrays(tta_columns(), rows);
       },
       py::arg("steel"), py::arg("holds"), py::arg("rate"), py::arg("longest_hold"), py::arg("network"),
       py::arg("resolution"), py::arg("threads"), "An isothermal diagram (see morvane.tta).");
@@ -130,15 +92,7 @@ void bind_cht(py::module_& m) {
         settings.rate_K_per_h = quench_rate_K_per_h(rate_K_per_s);
         settings.retained_austenite_HV = retained_HV;
         const QuenchResult r = quench(steel, state, settings);
-        py::dict d;
-        d["austenite_carbon"] = r.austenite_carbon;
-        d["ms"] = r.ms_C;
-        d["martensite"] = r.martensite;
-        d["retained_austenite"] = r.retained_austenite;
-        d["ferrite"] = r.ferrite;
-        d["pearlite"] = r.pearlite;
-        d["hardness_HV"] = r.hardness_HV;
-        return d;
+        return column_values(quench_columns(), r);
       },
       py::arg("steel"), py::arg("austenite"), py::arg("pearlite"), py::arg("ferrite"), py::arg("carbon"),
       py::arg("temperature"), py::arg("rate"), py::arg("retained_HV"), "The quench of a state (see Result.quench).");

@@ -4,6 +4,7 @@
 
 #include "python/bindings.hpp"
 #include "python/interrupt.hpp"
+#include "python/column_arrays.hpp"
 
 #include "numtext/numtext.hpp"
 #include "model/resolve.hpp"
@@ -38,31 +39,7 @@ py::list stage_names() {
 
 }  // namespace
 
-py::dict state_arrays(const std::vector<State>& states) {
-  const auto n = static_cast<py::ssize_t>(states.size());
-  py::array_t<double> austenite(n), pearlite(n), ferrite(n), carbon(n);
-  py::array_t<std::int8_t> stage(n);
-  auto a = austenite.mutable_unchecked<1>();
-  auto p = pearlite.mutable_unchecked<1>();
-  auto f = ferrite.mutable_unchecked<1>();
-  auto c = carbon.mutable_unchecked<1>();
-  auto g = stage.mutable_unchecked<1>();
-  for (py::ssize_t k = 0; k < n; ++k) {
-    const State& s = states[static_cast<std::size_t>(k)];
-    a(k) = s.austenite;
-    p(k) = s.pearlite;
-    f(k) = s.ferrite;
-    c(k) = s.austenite_carbon;
-    g(k) = static_cast<std::int8_t>(s.stage);
-  }
-  py::dict d;
-  d["austenite"] = austenite;
-  d["pearlite"] = pearlite;
-  d["ferrite"] = ferrite;
-  d["stage"] = stage;
-  d["austenite_carbon"] = carbon;
-  return d;
-}
+py::dict state_arrays(const std::vector<State>& states) { return column_arrays(state_columns(), states); }
 
 void bind_runs(py::module_& m) {
   const Resolution defaults = default_resolution();

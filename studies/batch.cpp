@@ -2,6 +2,8 @@
 
 #include "numtext/numtext.hpp"
 #include "model/schedule.hpp"
+#include "datafiles/csv.hpp"
+#include "studies/columns.hpp"
 #include "studies/checked_run.hpp"
 
 #include <algorithm>
@@ -247,55 +249,24 @@ void write_points_rows(std::string& out, const HistoryResult& r) {
   for (const State& state : r.points) {
     out += id;
     out += ',';
-    append_results_csv_row(out, state);
+    append_csv_row(out, state_columns(), column_set::results, state);
     out += '\n';
   }
 }
 
-std::vector<std::optional<double>> final_numbers(const HistoryResult& r) {
-  const State& f = r.final;
-  std::vector<std::optional<double>> numbers{f.time, r.peak_temperature_C, f.austenite, f.pearlite, f.ferrite};
-  if (r.detail) {
-    for (const std::optional<double>& v : {std::optional<double>(f.austenite_carbon), r.detail->start_C,
-                                           r.detail->half_C, r.detail->finish_C,
-                                           std::optional<double>(r.detail->time_above_ac1_s)})
-      numbers.push_back(v);
-  }
-  if (r.quenched) {
-    for (const double v : {r.quenched->martensite, r.quenched->retained_austenite, r.quenched->hardness_HV})
-      numbers.emplace_back(v);
-  }
-  return numbers;
-}
-
 std::string final_row(const HistoryResult& r) {
-  const std::vector<std::optional<double>> numbers = final_numbers(r);
-  std::string row = csv_field(r.id);
-  for (std::size_t k = 0; k < numbers.size(); ++k) {
-    row += ',';
-    if (numbers[k]) append_csv_number(row, *numbers[k]);  // empty where never reached
-    if (k == final_stage_after) (row += ',') += stage_name(r.final.stage);
-  }
-  return row;
+  return csv_row(final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value()), r);
 }
 
 void add_points_columns(ColumnBlock& block, const HistoryResult& r) {
   for (const State& s : r.points) {
-    std::size_t c = 0;
-    block.add(c++, r.id);
-    for (const double value : {s.time, s.temperature, s.austenite, s.pearlite, s.ferrite}) block.add(c++, value);
-    block.add(c++, std::string(stage_name(s.stage)));
+    const std::size_t c = add_block_row(block, 0, final_columns(), column_set::results, r);
+    add_block_row(block, c, state_columns(), column_set::results, s);
   }
 }
 
 void add_final_columns(ColumnBlock& block, const HistoryResult& r) {
-  const std::vector<std::optional<double>> numbers = final_numbers(r);
-  std::size_t c = 0;
-  block.add(c++, r.id);
-  for (std::size_t k = 0; k < numbers.size(); ++k) {
-    block.add(c++, numbers[k].value_or(std::numeric_limits<double>::quiet_NaN()));
-    if (k == final_stage_after) block.add(c++, std::string(stage_name(r.final.stage)));
-  }
+  add_block_row(block, 0, final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value()), r);
 }
 
 namespace {

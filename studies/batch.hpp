@@ -19,7 +19,6 @@
 #include "model/plausibility.hpp"
 #include "studies/quench.hpp"
 #include "model/resolve.hpp"
-#include "datafiles/results_csv.hpp"
 #include "studies/stop.hpp"
 
 #include <any>
@@ -128,17 +127,14 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 // the model forms none of the other phases on cooling), the temperatures of
 // 1 %, 50 % and 99 % austenite (empty where not reached) and the time above
 // Ac1; with the quench, then martensite,retained_austenite,hardness_HV.
-// (The headers: results_csv.hpp.)
+// (The columns, their headers and how each is read: columns.hpp.)
 void write_points_rows(std::ostream& out, const HistoryResult& result);
 void write_points_rows(std::string& out, const HistoryResult& result);  // appended to `out`
+// With the columns of the detail and the quench where the result has them.
 std::string final_row(const HistoryResult& result);
-// The numbers of a final row after the id, in its order, the stage standing
-// after the one at final_stage_after; nullopt where the row's field is empty.
-inline constexpr std::size_t final_stage_after = 4;
-std::vector<std::optional<double>> final_numbers(const HistoryResult& result);
 // The same rows as values for a table of columns (column_table.hpp), whose
-// columns are the fields of the header (id and stage texts, the rest numbers;
-// an empty field is NaN).
+// columns are batch_points_columns() and batch_final_columns() (id and stage
+// texts, the rest numbers; an empty field is NaN).
 void add_points_columns(ColumnBlock& block, const HistoryResult& result);
 void add_final_columns(ColumnBlock& block, const HistoryResult& result);
 

@@ -6,6 +6,7 @@
 #include "datafiles/freeform.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/parallel.hpp"
+#include "studies/columns.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -154,15 +155,9 @@ void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const 
       order);
 }
 
-std::string cht_csv_header() {
-  return "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite";
-}
+std::string cht_csv_header() { return header_of(cht_columns(), column_set::diagram); }
 
-std::string cht_csv_row(const ChtRow& row) {
-  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
-  return csv_number(row.rate_K_per_s) + ',' + field(row.start_C) + ',' + field(row.half_C) + ',' +
-         field(row.pearlite_gone_C) + ',' + field(row.finish_C) + ',' + csv_number(row.final_austenite);
-}
+std::string cht_csv_row(const ChtRow& row) { return csv_row(cht_columns(), column_set::diagram, row); }
 
 // "0.1,1, 10": decimal numbers separated by commas, blanks around them allowed.
 std::vector<double> parse_rates(const std::string& text) {

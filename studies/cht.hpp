@@ -107,7 +107,7 @@ void check_cht_options(const ChtOptions& options);
 // the item otherwise (the checks of check_cht_options come after).
 std::vector<double> parse_rates(const std::string& text);
 
-// "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite"
+// The diagram's CSV: the columns of cht_columns() (columns.hpp).
 std::string cht_csv_header();
 // One row: numbers as csv_number writes them, an empty field for a level not reached.
 std::string cht_csv_row(const ChtRow& row);

@@ -2,6 +2,7 @@
 
 #include "datafiles/csv.hpp"
 #include "numtext/numtext.hpp"
+#include "studies/columns.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -94,14 +95,8 @@ void ThermalSummary::see(double time_s, double temperature_C) {
   last_ = std::pair{time_s, temperature_C};
 }
 
-std::string quench_csv_header() {
-  return "austenite_carbon_wt,ms_C,martensite,retained_austenite,ferrite,pearlite,hardness_HV";
-}
+std::string quench_csv_header() { return header_of(quench_columns(), column_set::quench_csv); }
 
-std::string quench_csv_row(const QuenchResult& r) {
-  return csv_number(r.austenite_carbon) + ',' + csv_number(r.ms_C) + ',' + csv_number(r.martensite) + ',' +
-         csv_number(r.retained_austenite) + ',' + csv_number(r.ferrite) + ',' + csv_number(r.pearlite) + ',' +
-         csv_number(r.hardness_HV);
-}
+std::string quench_csv_row(const QuenchResult& r) { return csv_row(quench_columns(), column_set::quench_csv, r); }
 
 }  // namespace austenite

@@ -88,7 +88,7 @@ struct QuenchResult {
 // temperature that is not finite.
 QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings = {});
 
-// "austenite_carbon_wt,ms_C,martensite,retained_austenite,ferrite,pearlite,hardness_HV"
+// The file of `morvane --quench-csv`: the columns of quench_columns() (columns.hpp).
 std::string quench_csv_header();
 std::string quench_csv_row(const QuenchResult& result);
 

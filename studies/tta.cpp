@@ -3,6 +3,7 @@
 #include "datafiles/csv.hpp"
 #include "numtext/numtext.hpp"
 #include "datafiles/freeform.hpp"
+#include "studies/columns.hpp"
 
 #include <cmath>
 #include <numeric>
@@ -152,12 +153,8 @@ std::vector<double> parse_holds(const std::string& text) {
   }
 }
 
-std::string tta_csv_header() { return "hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite"; }
+std::string tta_csv_header() { return header_of(tta_columns(), column_set::diagram); }
 
-std::string tta_csv_row(const TtaRow& row) {
-  const auto field = [](const std::optional<double>& value) { return value ? csv_number(*value) : std::string(); };
-  return csv_number(row.hold_C) + ',' + field(row.start_s) + ',' + field(row.half_s) + ',' +
-         field(row.pearlite_gone_s) + ',' + field(row.finish_s) + ',' + csv_number(row.final_austenite);
-}
+std::string tta_csv_row(const TtaRow& row) { return csv_row(tta_columns(), column_set::diagram, row); }
 
 }  // namespace austenite

@@ -76,7 +76,7 @@ void check_tta_options(const TtaOptions& options);
 // to within a millionth of a step). std::invalid_argument naming the item.
 std::vector<double> parse_holds(const std::string& text);
 
-// "hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite"
+// The diagram's CSV: the columns of tta_columns() (columns.hpp).
 std::string tta_csv_header();
 std::string tta_csv_row(const TtaRow& row);
 

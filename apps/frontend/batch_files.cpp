@@ -13,6 +13,7 @@
 #include "datafiles/steel_files.hpp"
 #include "apps/frontend/warnings.hpp"
 #include "datafiles/steels.hpp"
+#include "studies/columns.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -281,7 +282,9 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     if (out.direct()) {
       throw IoError(files.out.string(), "is not a regular file: an HDF5 table is written into a file it can seek in");
     }
-    table.emplace(out.temporary(), files.out.string(), columns_of_header(header));
+    table.emplace(out.temporary(), files.out.string(),
+                  files.final_only ? batch_final_columns(settings.detail, settings.quench.has_value())
+                                   : batch_points_columns());
   } else {
     out.stream() << header << '\n';
   }

@@ -34,7 +34,7 @@ class ConsolePrinter final : public EventSink {
 class ResultsCsv {
  public:
   ResultsCsv(const std::filesystem::path& path, bool carbon) : file_(path, path.string()), carbon_(carbon) {
-    file_.stream() << (carbon_ ? results_carbon_csv_header() : results_csv_header()) << '\n';
+    file_.stream() << results_csv_header(carbon_) << '\n';
   }
   void point(const State& state) {
     if (held_) file_.stream() << row(*held_) << '\n';
@@ -47,7 +47,7 @@ class ResultsCsv {
   AtomicFile& file() { return file_; }
 
  private:
-  std::string row(const State& s) const { return carbon_ ? results_carbon_csv_row(s) : results_csv_row(s); }
+  std::string row(const State& s) const { return results_csv_row(s, carbon_); }
   AtomicFile file_;
   bool carbon_;
   std::optional<State> held_;

@@ -14,7 +14,7 @@
 #include "datafiles/network_choice.hpp"
 #include "studies/quench.hpp"
 #include "model/resolve.hpp"
-#include "datafiles/results_csv.hpp"
+#include "studies/columns.hpp"
 
 #include <filesystem>
 #include <optional>

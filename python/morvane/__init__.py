@@ -74,9 +74,22 @@ __all__ = [
 
 ArrayLike = Union[Sequence[float], np.ndarray]
 
+
+def _file_columns(group: str, files: str) -> tuple:
+    """The names of the columns of a group of the table of output columns
+    (_morvane.COLUMN_TABLE) that stand in `files`, in the files' order."""
+    return tuple(name for name, _unit, _python, sets in _morvane.COLUMN_TABLE[group] if files in sets)
+
+
+def _array_names(group: str, but: tuple = ()) -> tuple:
+    """The Python names of every column of a group (the arrays of its results),
+    but those of `but`."""
+    return tuple(python for _name, _unit, python, _sets in _morvane.COLUMN_TABLE[group] if python not in but)
+
+
 # The columns of a result table, as the morvane program's full-precision CSV
 # names them.
-RESULT_COLUMNS = ("time_s", "temperature_C", "austenite", "pearlite", "ferrite", "stage")
+RESULT_COLUMNS = _file_columns("state", "results")
 
 
 class InputWarning(UserWarning):
@@ -113,8 +126,12 @@ class Result:
     same rows as `morvane --csv` writes.
     """
 
+    # The arrays of the state's further columns (those of the table of output
+    # columns beyond the ones named here) are attributes of their Python names too.
+    _FURTHER = _array_names("state", ("time", "temperature", "austenite", "pearlite", "ferrite", "stage",
+                                      "austenite_carbon"))
     __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution",
-                 "austenite_carbon", "steel")
+                 "austenite_carbon", "steel") + _FURTHER
     time: np.ndarray
     temperature: np.ndarray
     austenite: np.ndarray
@@ -172,8 +189,13 @@ class Result:
         Raises ImportError when pandas is not installed.
         """
         pd = _pandas("Result.to_pandas()")
-        return pd.DataFrame(dict(zip(RESULT_COLUMNS, (self.time, self.temperature, self.austenite, self.pearlite,
-                                                      self.ferrite, self.stage))))
+        return pd.DataFrame({name: getattr(self, python) for name, _unit, python, sets in _morvane.COLUMN_TABLE["state"]
+                             if "results" in sets})
+
+    def _set_further(self, arrays) -> "Result":
+        for name in self._FURTHER:
+            setattr(self, name, arrays[name])
+        return self
 
 
 class Quench:
@@ -182,16 +204,23 @@ class Quench:
     volume fractions of martensite, retained austenite, ferrite and pearlite,
     and the hardness in HV; the same numbers as `morvane --quench-csv`."""
 
-    __slots__ = ("austenite_carbon", "ms", "martensite", "retained_austenite", "ferrite", "pearlite", "hardness_HV")
+    # One attribute per column of the quench in the table of output columns:
+    # austenite_carbon, ms, martensite, retained_austenite, ferrite, pearlite, hardness_HV.
+    __slots__ = _array_names("quench")
 
-    def __init__(self, austenite_carbon, ms, martensite, retained_austenite, ferrite, pearlite, hardness_HV):
-        self.austenite_carbon = austenite_carbon
-        self.ms = ms
-        self.martensite = martensite
-        self.retained_austenite = retained_austenite
-        self.ferrite = ferrite
-        self.pearlite = pearlite
-        self.hardness_HV = hardness_HV
+    def __init__(self, *values, **named):
+        if len(values) > len(self.__slots__):
+            raise TypeError(f"Quench takes at most {len(self.__slots__)} values, not {len(values)}")
+        given = dict(zip(self.__slots__, values))
+        for name, value in named.items():
+            if name not in self.__slots__ or name in given:
+                raise TypeError(f"Quench: {name!r} is no column of the quench or is given twice")
+            given[name] = value
+        missing = [name for name in self.__slots__ if name not in given]
+        if missing:
+            raise TypeError(f"Quench: missing {', '.join(missing)}")
+        for name in self.__slots__:
+            setattr(self, name, given[name])
 
     def __repr__(self) -> str:
         return (f"<morvane.Quench: martensite {self.martensite!r}, retained austenite {self.retained_austenite!r}, "
@@ -314,14 +343,14 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
         warnings.warn(message, InputWarning, stacklevel=2)
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
-                  resolution, out["austenite_carbon"], steel)
+                  resolution, out["austenite_carbon"], steel)._set_further(out)
 
 
 # The columns of morvane-batch's histories.
 HISTORY_COLUMNS = ("id", "time_s", "temperature_C")
 
 # The columns of a continuous-heating diagram, as morvane-cht writes them.
-DIAGRAM_COLUMNS = ("rate_K_per_s", "T_start_C", "T_50_C", "T_pearlite_gone_C", "T_finish_C", "final_austenite")
+DIAGRAM_COLUMNS = _file_columns("cht", "diagram")
 
 
 class Diagram(_Diagram):
@@ -343,10 +372,9 @@ class Diagram(_Diagram):
     morvane-cht), never a made-up number.
     """
 
-    __slots__ = ("rate", "T_start", "T_50", "T_pearlite_gone", "T_finish", "final_austenite", "steel", "peak",
-                 "hold", "resolution")
+    _ARRAYS = _array_names("cht")
+    __slots__ = _ARRAYS + ("steel", "peak", "hold", "resolution")
 
-    _ARRAYS = ("rate", "T_start", "T_50", "T_pearlite_gone", "T_finish", "final_austenite")
     _COLUMNS = DIAGRAM_COLUMNS
 
     def __init__(self, arrays, steel, peak, hold, resolution):
@@ -429,7 +457,7 @@ def cht(steel: Steel, rates: Optional[ArrayLike] = None, peak: float = 1000.0, h
 
 
 # The columns of an isothermal diagram, as morvane-tta writes them.
-TTA_COLUMNS = ("hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite")
+TTA_COLUMNS = _file_columns("tta", "diagram")
 
 
 class TtaDiagram(_Diagram):
@@ -449,11 +477,9 @@ class TtaDiagram(_Diagram):
     and steel, rate, longest_hold, resolution as the diagram was made.
     """
 
-    __slots__ = ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
-                 "final_austenite_carbon", "steel", "rate", "longest_hold", "resolution")
+    _ARRAYS = _array_names("tta")
+    __slots__ = _ARRAYS + ("steel", "rate", "longest_hold", "resolution")
 
-    _ARRAYS = ("hold", "t_start", "t_50", "t_pearlite_gone", "t_finish", "final_austenite",
-               "final_austenite_carbon")
     _COLUMNS = TTA_COLUMNS  # all but the carbon
 
     def __init__(self, arrays, steel, rate, longest_hold, resolution):
@@ -634,7 +660,7 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
             results.append(None)
         else:
             results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
-                                  None, resolution, item["austenite_carbon"], history_steel))
+                                  None, resolution, item["austenite_carbon"], history_steel)._set_further(item))
     shaped = dict(zip(keys, results)) if keyed else results
     if errors:
         key, message = next(iter(errors.items()))

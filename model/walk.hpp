@@ -1,0 +1,213 @@
+#pragma once
+// The walk along a schedule, fed one point at a time: the state of a Run, and
+// what the stages (model/stage_unit.hpp) do their growth with. Inside the
+// model library only.
+//
+// The walk is always in one stage of the stage table. A stage is left or
+// entered only at the head of an interval, that is, when its end point
+// arrives; the interval at whose head a stage is entered is processed by that
+// stage. Every interval that reaches above Ac1 is clipped at Ac1 and divided
+// into sub-steps; at every sub-step the stage's front advances at a velocity
+// set by the diffusion of carbon in austenite, and the phase fractions follow
+// from the fronts (volfrac).
+
+#include "carbon/carbon.hpp"
+#include "micro/micro.hpp"
+#include "model/constants.hpp"
+#include "model/engine.hpp"
+#include "model/stage_unit.hpp"
+#include "model/walk_caches.hpp"
+
+#include <string>
+
+namespace austenite {
+
+class ByteWriter;
+class ByteReader;
+
+class Walk final : private FractionSumListener {
+ public:
+  Walk(const Steel& steel, NetworkSource network, EventSink* events);
+
+  State feed(double time, double temperature);
+  State finish();
+  bool finished() const { return finished_; }
+  Stage stage() const { return stage_; }
+  StageReport stage_report() const;
+  void set_substeps(int substeps);
+  const ModelState& model_state() const { return s_; }
+  long substeps() const { return substeps_; }
+  void set_repeat_shortcuts(bool on) { repeat_shortcuts_ = on; }
+  void set_events(EventSink* events) { events_ = events; }
+  void rewind_to(const Walk& earlier);
+
+  // model/run_save.cpp: the state as bytes, and back over a walk just made
+  // from the steel and network passed in.
+  void write_state(ByteWriter& out) const;
+  void read_state(ByteReader& in);
+
+  // ---- What the stages work with. ----
+
+  ModelState& state() { return s_; }
+
+  // Enters `next` at the head of the interval at hand: the stage's entry
+  // (model/stage_unit.hpp), and the interval is the new stage's to take.
+  void enter(Stage next) {
+    stage_ = next;
+    held_ = false;
+    entered_now_ = true;
+    stage_unit(next).enter(*this);
+  }
+  // Whether the stage was entered at the head of the interval at hand (its
+  // first interval, which it takes with what the stage before it formed).
+  bool entered_now() const { return entered_now_; }
+  // A stage held below Ac1: it stays the walk's stage, and what it does while
+  // held is its own; a new entry ends the hold.
+  void hold() { held_ = true; }
+  bool held() const { return held_; }
+
+  void emit(EventKind kind, std::string text, double value = 0.0) {
+    if (events_ != nullptr) events_->on_event(Event{kind, std::move(text), value});
+  }
+
+  // Clips the interval at hand at ae1: sets inctemp and inctime and the
+  // temperature at which the processed part starts; false when nothing of it
+  // lies above ae1.
+  bool clip(bool absolute_duration = false);
+
+  void divide_into_substeps() {
+    s_.inctime = s_.inctime / static_cast<double>(s_.tfactor);
+    s_.inctemp = s_.inctemp / static_cast<double>(s_.tfactor);
+  }
+
+  // The fractions at the interval's starting point, without growth.
+  void record_without_growth() {
+    const double tempk = s_.temp + constants::zerokelvin;
+    call_volfrac(tempk);
+  }
+
+  // The cap of the capped stages, at the interval's starting temperature: the
+  // built-in lever rule, or the steel's table at and above Ac1.
+  double equilibrium_fraction() const;
+
+  // Interface carbon and diffusivity at the sub-step temperature, written into
+  // the state as well (diffm in m^2/s).
+  const InterfaceDiffusion& interface_diffusion() {
+    ModelState& s = s_;
+    if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
+      getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
+      if (equilibrium_) {
+        equilibrium_->interface_carbon(s.tempk - constants::zerokelvin, s.causcem, s.causfer, s.cferinf);
+      }
+      s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
+      diffusion_known_ = true;
+      diffusion_.tempk = s.tempk;
+      diffusion_.causcem = s.causcem;
+      diffusion_.causfer = s.causfer;
+      diffusion_.cferinf = s.cferinf;
+      diffusion_.diffcm = s.diffcm;
+      diffusion_.diffm = s.diffcm / cm2_per_m2;
+      diffusion_.cementite_drive = cementite_drive(s.causcem, s.causfer, s.cferinf);
+      diffusion_.ferrite_drive = ferrite_drive(s.caus, s.causfer, s.cferinf);
+    } else {
+      s.causcem = diffusion_.causcem;
+      s.causfer = diffusion_.causfer;
+      s.cferinf = diffusion_.cferinf;
+      s.diffcm = diffusion_.diffcm;
+    }
+    s.diffm = diffusion_.diffm;
+    return diffusion_;
+  }
+
+  // The fractions at `tempk` from the fronts; true when volfrac_repeat served
+  // the call (the fractions only repeated the last ones).
+  bool call_volfrac(const double& tempk) {
+    ModelState& s = s_;
+    // Most sub-steps of a constant temperature only repeat the last fractions.
+    if (s.ctrl != 0 && volfrac_repeat(s.lalpha, s.lhypo, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,
+                                      s.vffr, tempk, volfrac_memory_, this))
+      return true;
+    volfrac_evaluate(s.comp, s.lalpha, s.lhypo, s.leut, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,
+                     s.vffr, s.ctrl, s.izero, s.q, tempk, volfrac_memory_, network_, this);
+    return false;
+  }
+
+  // What a stage passes as `repeats` to substep() when it has no front that
+  // the next sub-steps could move alone.
+  struct NoRepeats {
+    void operator()(Walk&) const {}
+  };
+
+  // The sub-steps of a processed part: grow(), then the fractions at the
+  // sub-step temperature. Every pass is made, even past the front's limit.
+  //
+  // At a constant temperature a sub-step whose fractions only repeated and
+  // that left every front and fraction as it found them (a front stopped at
+  // the equilibrium fraction, or one whose step no longer changes its bits)
+  // hands the next sub-step the very inputs it had: the growth forms the same
+  // velocity from the same bits, and volfrac, whose memory a repeat leaves
+  // alone, repeats again. The rest of the interval then only repeats it: its
+  // sub-steps are served at once, telling the listener as each would.
+  //
+  // Otherwise, at a constant temperature after a sub-step whose fractions only
+  // repeated, repeats(walk) may serve the next sub-steps that would change
+  // nothing but the stage's front (advancing the sub-step counter i as it
+  // does); a stage whose front cannot so move passes NoRepeats.
+  template <class Growth, class Repeats>
+  void substep(Growth grow, Repeats repeats) {
+    ModelState& s = s_;
+    substeps_ += s.tfactor;
+    const bool isothermal = s.inctemp == 0.0;
+    const bool watch_fixed_point = isothermal && repeat_shortcuts_;
+    for (s.i = 1; s.i <= s.tfactor; ++s.i) {
+      s.tempk = (part_start_ + s.i * s.inctemp) + constants::zerokelvin;
+      const Fronts before = watch_fixed_point ? fronts() : Fronts{};
+      grow();
+      const bool repeated = call_volfrac(s.tempk);
+      if (watch_fixed_point && repeated && before.same(fronts())) {
+        volfrac_repeat_tell(static_cast<long>(s.tfactor - s.i), volfrac_memory_, this);
+        s.i = s.tfactor;
+        continue;
+      }
+      if (isothermal && repeated && repeat_shortcuts_) repeats(*this);
+    }
+  }
+
+  // volfrac's memory and the listener of its fraction sums, for a stage's
+  // repeats.
+  const VolfracMemory& volfrac_memory() const { return volfrac_memory_; }
+  FractionSumListener* fraction_listener() { return this; }
+
+ private:
+  static constexpr double cm2_per_m2 = 10000.0;
+
+  void process_interval();
+  void advance_to_next_point() {
+    s_.time = s_.nexttime;
+    s_.temp = s_.nexttemp;
+  }
+  State state_now() const;
+  void fraction_sum_off(double total) override;
+  Fronts fronts() const { return Fronts{{s_.rint1, s_.rint2, s_.rint3, s_.vaus, s_.vper, s_.vffr}}; }
+  void check_loaded_geometry(const VolfracMemory& fresh) const;
+  template <class Io, class W>
+  static void visit(Io& io, W& w);
+
+  EventSink* events_;
+  TableHandle equilibrium_;  // null: the built-in fits
+  ModelState s_;
+  VolfracMemory volfrac_memory_;
+  EvgvolMemory network_;
+  Stage stage_ = Stage::heating;
+  bool held_ = false;
+  bool entered_now_ = false;  // within one head only: false between points
+  bool finished_ = false;     // after finish(): no more points
+  long substeps_ = 0;         // sub-steps processed so far
+  bool repeat_shortcuts_ = true;  // serve the sub-steps of a hold that can only repeat
+  double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
+  CarbonDiffusivity diffusivity_;
+  bool diffusion_known_ = false;
+  InterfaceDiffusion diffusion_;
+};
+
+}  // namespace austenite

@@ -1,0 +1,174 @@
+#include "studies/columns.hpp"
+
+#include "datafiles/csv.hpp"
+#include "model/engine.hpp"
+#include "numtext/numtext.hpp"
+#include "studies/batch.hpp"
+#include "studies/cht.hpp"
+#include "studies/quench.hpp"
+#include "studies/tta.hpp"
+
+#include <array>
+#include <limits>
+
+namespace austenite {
+namespace {
+
+using namespace column_set;
+constexpr ColumnKind num = ColumnKind::number;
+constexpr ColumnKind txt = ColumnKind::text;
+constexpr const char* fraction = "volume fraction";
+
+// A stage as its name, coded by its index in the stage table.
+ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), static_cast<int>(stage)); }
+
+// Per point of a run: what `morvane --csv` writes, and the Python arrays and C
+// getters of a run.
+constexpr std::array<OutputColumn<State>, 7> state_table{{
+    {"time_s", "s", "time", num, results, [](const State& s) { return number_field(s.time); }},
+    {"temperature_C", "degC", "temperature", num, results, [](const State& s) { return number_field(s.temperature); }},
+    {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
+    {"pearlite", fraction, "pearlite", num, results, [](const State& s) { return number_field(s.pearlite); }},
+    {"ferrite", fraction, "ferrite", num, results, [](const State& s) { return number_field(s.ferrite); }},
+    {"stage", "", "stage", txt, results, [](const State& s) { return stage_field(s.stage); }},
+    {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, carbon,
+     [](const State& s) { return number_field(s.austenite_carbon); }},
+}};
+
+// A batch's row per history (--final): the final state, with --detail the
+// austenite's course and with --quench the final state quenched.
+std::optional<double> detail_of(const HistoryResult& r, std::optional<double> FinalDetail::*level) {
+  return r.detail ? (*r.detail).*level : std::nullopt;
+}
+double quenched_of(const HistoryResult& r, double QuenchResult::*field) { return r.quenched ? (*r.quenched).*field : 0.0; }
+
+constexpr unsigned keyed = final | results;  // the id keys every row of a batch, per point and final
+constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
+    {"id", "", "id", txt, keyed, [](const HistoryResult& r) { return text_field(r.id); }},
+    {"end_time_s", "s", "end_time", num, final, [](const HistoryResult& r) { return number_field(r.final.time); }},
+    {"peak_temperature_C", "degC", "peak_temperature", num, final,
+     [](const HistoryResult& r) { return number_field(r.peak_temperature_C); }},
+    {"austenite", fraction, "austenite", num, final, [](const HistoryResult& r) { return number_field(r.final.austenite); }},
+    {"pearlite", fraction, "pearlite", num, final, [](const HistoryResult& r) { return number_field(r.final.pearlite); }},
+    {"ferrite", fraction, "ferrite", num, final, [](const HistoryResult& r) { return number_field(r.final.ferrite); }},
+    {"stage", "", "stage", txt, final, [](const HistoryResult& r) { return stage_field(r.final.stage); }},
+    {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, detail,
+     [](const HistoryResult& r) { return number_field(r.final.austenite_carbon); }},
+    {"T_1_C", "degC", "T_1", num, detail,
+     [](const HistoryResult& r) { return number_field(detail_of(r, &FinalDetail::start_C)); }},
+    {"T_50_C", "degC", "T_50", num, detail,
+     [](const HistoryResult& r) { return number_field(detail_of(r, &FinalDetail::half_C)); }},
+    {"T_99_C", "degC", "T_99", num, detail,
+     [](const HistoryResult& r) { return number_field(detail_of(r, &FinalDetail::finish_C)); }},
+    {"time_above_ac1_s", "s", "time_above_ac1", num, detail,
+     [](const HistoryResult& r) { return number_field(r.detail ? r.detail->time_above_ac1_s : 0.0); }},
+    {"martensite", fraction, "martensite", num, quenched,
+     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::martensite)); }},
+    {"retained_austenite", fraction, "retained_austenite", num, quenched,
+     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::retained_austenite)); }},
+    {"hardness_HV", "HV", "hardness_HV", num, quenched,
+     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::hardness_HV)); }},
+}};
+
+// The batch's errors file; the message is always quoted (error_row, batch.hpp).
+constexpr std::array<OutputColumn<HistoryResult>, 2> error_table{{
+    {"id", "", "id", txt, final, [](const HistoryResult& r) { return text_field(r.id); }},
+    {"error", "", "error", txt, final, [](const HistoryResult& r) { return text_field(r.error); }},
+}};
+
+// Continuous heating: a row per rate; the temperatures of a level never reached are empty.
+constexpr std::array<OutputColumn<ChtRow>, 6> cht_table{{
+    {"rate_K_per_s", "K/s", "rate", num, diagram, [](const ChtRow& r) { return number_field(r.rate_K_per_s); }},
+    {"T_start_C", "degC", "T_start", num, diagram, [](const ChtRow& r) { return number_field(r.start_C); }},
+    {"T_50_C", "degC", "T_50", num, diagram, [](const ChtRow& r) { return number_field(r.half_C); }},
+    {"T_pearlite_gone_C", "degC", "T_pearlite_gone", num, diagram,
+     [](const ChtRow& r) { return number_field(r.pearlite_gone_C); }},
+    {"T_finish_C", "degC", "T_finish", num, diagram, [](const ChtRow& r) { return number_field(r.finish_C); }},
+    {"final_austenite", fraction, "final_austenite", num, diagram,
+     [](const ChtRow& r) { return number_field(r.final_austenite); }},
+}};
+
+// Isothermal holds: a row per hold, the times from the start of the hold.
+constexpr std::array<OutputColumn<TtaRow>, 7> tta_table{{
+    {"hold_C", "degC", "hold", num, diagram, [](const TtaRow& r) { return number_field(r.hold_C); }},
+    {"t_start_s", "s", "t_start", num, diagram, [](const TtaRow& r) { return number_field(r.start_s); }},
+    {"t_50_s", "s", "t_50", num, diagram, [](const TtaRow& r) { return number_field(r.half_s); }},
+    {"t_pearlite_gone_s", "s", "t_pearlite_gone", num, diagram,
+     [](const TtaRow& r) { return number_field(r.pearlite_gone_s); }},
+    {"t_finish_s", "s", "t_finish", num, diagram, [](const TtaRow& r) { return number_field(r.finish_s); }},
+    {"final_austenite", fraction, "final_austenite", num, diagram,
+     [](const TtaRow& r) { return number_field(r.final_austenite); }},
+    {"final_austenite_carbon_wt", "wt.%", "final_austenite_carbon", num, arrays,
+     [](const TtaRow& r) { return number_field(r.final_austenite_carbon); }},
+}};
+
+// After the quench (`morvane --quench-csv`, Result.quench, morvane_quench).
+constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
+    {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, quench_csv,
+     [](const QuenchResult& q) { return number_field(q.austenite_carbon); }},
+    {"ms_C", "degC", "ms", num, quench_csv, [](const QuenchResult& q) { return number_field(q.ms_C); }},
+    {"martensite", fraction, "martensite", num, quench_csv, [](const QuenchResult& q) { return number_field(q.martensite); }},
+    {"retained_austenite", fraction, "retained_austenite", num, quench_csv,
+     [](const QuenchResult& q) { return number_field(q.retained_austenite); }},
+    {"ferrite", fraction, "ferrite", num, quench_csv, [](const QuenchResult& q) { return number_field(q.ferrite); }},
+    {"pearlite", fraction, "pearlite", num, quench_csv, [](const QuenchResult& q) { return number_field(q.pearlite); }},
+    {"hardness_HV", "HV", "hardness_HV", num, quench_csv | hardness,
+     [](const QuenchResult& q) { return number_field(q.hardness_HV); }},
+}};
+
+}  // namespace
+
+ColumnGroup<State> state_columns() { return state_table; }
+ColumnGroup<HistoryResult> final_columns() { return final_table; }
+ColumnGroup<HistoryResult> error_columns() { return error_table; }
+ColumnGroup<ChtRow> cht_columns() { return cht_table; }
+ColumnGroup<TtaRow> tta_columns() { return tta_table; }
+ColumnGroup<QuenchResult> quench_columns() { return quench_table; }
+
+void append_csv_value(std::string& out, const ColumnValue& value) {
+  if (value.is == ColumnValue::Is::text) {
+    append_csv_field(out, value.text);
+  } else if (value.is == ColumnValue::Is::number) {
+    append_csv_number(out, value.number);
+  }
+}
+
+void add_block_value(ColumnBlock& block, std::size_t column, const ColumnValue& value) {
+  if (value.is == ColumnValue::Is::text) {
+    block.add(column, std::string(value.text));
+  } else {
+    block.add(column, value.is == ColumnValue::Is::empty ? std::numeric_limits<double>::quiet_NaN() : value.number);
+  }
+}
+
+std::string results_csv_header(bool with_carbon) {
+  return header_of(state_columns(), results | (with_carbon ? carbon : 0u));
+}
+std::string results_csv_row(const State& state, bool with_carbon) {
+  return csv_row(state_columns(), results | (with_carbon ? carbon : 0u), state);
+}
+
+std::string batch_points_header() { return header_of(final_columns(), results) + ',' + header_of(state_columns(), results); }
+unsigned final_sets(bool with_detail, bool with_quench) {
+  return final | (with_detail ? detail : 0u) | (with_quench ? quenched : 0u);
+}
+std::string batch_final_header(bool with_detail, bool with_quench) {
+  return header_of(final_columns(), final_sets(with_detail, with_quench));
+}
+std::string batch_errors_header() { return header_of(error_columns(), final); }
+
+std::vector<Column> batch_points_columns() {
+  std::vector<Column> columns = table_columns_of(final_columns(), results);
+  for (Column& c : table_columns_of(state_columns(), results)) columns.push_back(std::move(c));
+  return columns;
+}
+std::vector<Column> batch_final_columns(bool with_detail, bool with_quench) {
+  return table_columns_of(final_columns(), final_sets(with_detail, with_quench));
+}
+BatchTables batch_tables() {
+  return {{batch_points_columns(), batch_final_columns(false, false), batch_final_columns(true, false),
+           batch_final_columns(false, true), batch_final_columns(true, true)},
+          table_columns_of(error_columns(), final)};
+}
+
+}  // namespace austenite
