@@ -878,3 +878,9 @@ def sensitivity(steel: Steel, curves=(), temperatures=(),
                                  float(finish_fraction), float(peak), resolution, threads, _network_of(network),
                                  None if ac3_start is None else float(ac3_start))
     return pd.DataFrame({c: [r[c] for r in rows] for c in SENSITIVITY_COLUMNS}, columns=list(SENSITIVITY_COLUMNS))
+
+
+def __dir__():
+    """The package's own names (those of __all__), not the modules and types
+    it works with (numpy, os, typing), for dir() and completion."""
+    return sorted(__all__)

@@ -279,3 +279,12 @@ def test_point_far_above_anything_physical_is_refused_at_once():
 def test_file_without_line_ends_is_bounded():
     with pytest.raises(ValueError, match=r"^/dev/zero: line 1: longer than 16 MiB"):
         morvane.Steel.from_file("/dev/zero")
+
+
+def test_the_namespace_shows_only_the_packages_own_names():
+    shown = [name for name in dir(morvane) if not name.startswith("__")]
+    assert shown == sorted(name for name in morvane.__all__ if not name.startswith("__"))
+    for name in morvane.__all__:
+        assert hasattr(morvane, name), name
+    for borrowed in ("np", "os", "json", "List", "Optional", "warnings"):
+        assert borrowed not in dir(morvane)

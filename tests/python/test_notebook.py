@@ -35,3 +35,25 @@ def test_the_tutorial_runs_and_draws_its_plots(tmp_path):
     found = re.search(r"fitted (\S+) \(range .*\), true (\S+)", text)
     assert found, text
     assert float(found.group(1)) == pytest.approx(float(found.group(2)), rel=0.02)
+
+
+def test_the_documented_command_runs_it(tmp_path):
+    """The command docs/python.md gives to run the notebook, as a user types it
+    in the source tree (the build tree's module on PYTHONPATH)."""
+    pytest.importorskip("nbconvert")
+    import shlex
+    import subprocess
+    page = (SOURCE / "docs" / "python.md").read_text(encoding="utf-8")
+    (line,) = [line for line in page.splitlines() if "-m nbconvert" in line and line.startswith("PYTHONPATH=")]
+    words = shlex.split(line)
+    assert words[0] == "PYTHONPATH=build/python"
+    module_dir = os.environ.get("PYTHONPATH", "").split(os.pathsep)[0]
+    command = [w.replace("out", str(tmp_path / "out")) if w == "out" else w for w in words[1:]]
+    env = {**os.environ, "PYTHONPATH": module_dir, "PYDEVD_DISABLE_FILE_VALIDATION": "1"}
+    env.pop("MPLBACKEND", None)
+    done = subprocess.run(command, cwd=SOURCE, capture_output=True, text=True, env=env, timeout=600)
+    assert done.returncode == 0, done.stderr[-4000:]
+    ran = nbformat.read(tmp_path / "out" / "tutorial.ipynb", as_version=4)
+    outputs = [o for cell in ran.cells if cell.cell_type == "code" for o in cell.outputs]
+    assert not [o for o in outputs if o.output_type == "error"]
+    assert len([o for o in outputs if "image/png" in o.get("data", {})]) == 4
