@@ -4,6 +4,12 @@
     scripts/qualify_includes.py --check [ROOT]   list every flat project include; exit 1 if any
     scripts/qualify_includes.py --fix [ROOT]     rewrite them to name their folder
 
+With the layers of cmake/layers.cmake given (--library
+NAME=FOLDER:REACHED,...:SOURCE,... and --private HEADER, as the CTest test
+lint.qualified_includes passes them), --check also lists an include by which a
+library (its sources and the headers of its folder) reaches a folder it does
+not link, and a private header included from outside its folder and its tests.
+
 The source root is the one include root of the project (CMakeLists.txt puts it
 on every target's include path), so `#include "model/engine.hpp"` says which
 folder, and so which layer, an include reaches. A flat include ("engine.hpp",
@@ -110,6 +116,49 @@ def sources(root, files):
             yield relative
 
 
+def folder_of(relative, folders):
+    """The library folder a file is in (the longest that holds it), or None."""
+    best = None
+    for folder in folders:
+        if relative.startswith(folder + "/") and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def layer_faults(root, files, libraries, private_headers):
+    """Includes that break the layers: a library's source reaching a folder its
+    library does not link, a private header included from another folder."""
+    reach = {}
+    for spec in libraries:
+        name, _, rest = spec.partition("=")
+        folder, reached, own_sources = (rest.split(":") + ["", ""])[:3]
+        reach[folder] = (name, {f for f in reached.split(",") if f}, {f for f in own_sources.split(",") if f})
+    faults = []
+    for relative in sources(root, files):
+        with open(os.path.join(root, relative), encoding="utf-8", errors="surrogateescape") as stream:
+            text = stream.read()
+        own = folder_of(relative, reach)
+        for match in INCLUDE.finditer(text):
+            name = match.group("name")
+            line = text.count("\n", 0, match.start()) + 1
+            if name in private_headers:
+                home = os.path.dirname(name)
+                if not (relative.startswith(home + "/") or relative.startswith("tests/" + home + "/")):
+                    faults.append(f"{relative}:{line}: #include \"{name}\" is private to {home}/")
+            if own is None or name in GENERATED.values() or not os.path.isfile(os.path.join(root, name)):
+                continue
+            library, reached, own_sources = reach[own]
+            if relative not in own_sources and not relative.endswith(HEADER_SUFFIXES):
+                continue  # a program beside the library (tools/), not the library
+            if name.startswith(own + "/"):
+                continue
+            target = folder_of(name, reach)
+            if target is None or target not in reached:
+                faults.append(f"{relative}:{line}: #include \"{name}\": the library {library} "
+                              f"does not link {target or os.path.dirname(name)}/ (cmake/layers.cmake)")
+    return faults
+
+
 def run(root, fix):
     files = list(walk(root))
     resolver = Resolver(root, files)
@@ -146,6 +195,10 @@ def main():
     mode = parser.add_mutually_exclusive_group(required=True)
     mode.add_argument("--check", action="store_true", help="list flat project includes, exit 1 if any")
     mode.add_argument("--fix", action="store_true", help="rewrite flat project includes to name their folder")
+    parser.add_argument("--library", action="append", default=[], metavar="NAME=FOLDER:REACHED,...",
+                        help="a library of the layers: its folder and the folders of every library it links")
+    parser.add_argument("--private", action="append", default=[], metavar="HEADER",
+                        help="a header no other folder may include")
     parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
                         help="the source root (default: this script's project)")
     args = parser.parse_args()
@@ -162,11 +215,16 @@ def main():
         print(f"qualify_includes: {len(flat)} includes rewritten in {changed_files} files"
               + (f", {len(unresolved)} left to write by hand" if unresolved else ""))
         return 1 if unresolved else 0
+    faults = layer_faults(root, list(walk(root)), args.library, set(args.private))
+    for line in faults:
+        print(line, file=sys.stderr)
+    if faults:
+        print(f"qualify_includes: {len(faults)} includes cross the layers", file=sys.stderr)
     if flat or unresolved:
         print(f"qualify_includes: {len(flat) + len(unresolved)} project includes do not name their folder "
               "from the source root (scripts/qualify_includes.py --fix rewrites them)", file=sys.stderr)
         return 1
-    return 0
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":
