@@ -14,20 +14,9 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-using namespace austenite;
-
-// Two paths that name one file (or would, once created).
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
+  using namespace austenite;
   CLI::App app{
       "Runs the model on many thermal histories at once, on every core.\n\n"
       "Reads HISTORIES.csv, with the columns id,time_s,temperature_C (time in s, temperature in degC; further "
@@ -126,7 +115,8 @@ int main(int argc, char** argv) {
   CLI::Option* no_resolve_flag =
       app.add_flag("--no-resolve", no_resolve, "Run the points as given (1000 sub-steps per interval), as morvane does");
   add_resolve_tol_option(app, files.resolution)->excludes(no_resolve_flag);
-  app.add_option("--errors", errors, "Write the failed histories to FILE: id,error, and each history's warnings as id,\"warning: ...\" "
+  app.add_option("--errors", errors, "Write the failed histories and each history's warnings to FILE: id,kind,message, the kind "
+                 "error or warning "
                  "(default: the failures on standard error)")
       ->type_name("FILE");
 
@@ -143,10 +133,18 @@ int main(int argc, char** argv) {
                    "--equilibrium c45-equilibrium.csv\n"
                    "  morvane-batch nodes.csv -o part-007.csv --network default --shard 7/100\n"
                    "  morvane-batch merge austenite.csv part-*.csv\n\n"
-                   "Exit status 3: every history ran but some failed (they are reported).");
+                   "Exit status 3: every history ran but some failed (they are reported); 1 when none could be run (the first "
+                   "failures are said, and neither OUT.csv nor the --errors file is replaced).");
   return run_program(app, argc, argv, [&] {
     if (merge->parsed()) {
       if (!histories.empty() || !out.empty()) throw UsageError("merge takes only OUT.csv and the shard files");
+      std::vector<NamedFile> inputs;
+      for (const std::string& file : shards) {
+        inputs.push_back({"the shard " + file, file});
+        const std::string record = shard_record_path(file).string();
+        inputs.push_back({"the shard record " + record, record});
+      }
+      refuse_files_named_twice({{"OUT.csv " + merged, merged}}, inputs);
       std::vector<std::filesystem::path> paths(shards.begin(), shards.end());
       merge_shards(merged, paths, batch_tables());
       return exit_ok;
@@ -182,31 +180,6 @@ int main(int argc, char** argv) {
     }
     files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
     if (!errors.empty()) files.errors = errors;
-    if (same_file(files.out, files.histories)) throw UsageError("-o " + out + " would replace the histories file");
-    if (files.errors && same_file(*files.errors, files.out)) {
-      throw UsageError("--errors " + errors + " is the results file too: give them two names");
-    }
-    if (files.errors && same_file(*files.errors, files.histories)) {
-      throw UsageError("--errors " + errors + " would replace the histories file");
-    }
-    const auto table = [](const EquilibriumChoice& choice) {
-      return choice.table ? choice.table->string() : std::string();
-    };
-    const std::string network_dir = files.network.kind == NetworkChoice::Kind::folder
-                                        ? files.network.folder.string()
-                                        : files.network.kind == NetworkChoice::Kind::run_directory ? "." : "";
-    const auto network_file = [&](const char* name) {
-      return network_dir.empty() ? std::string() : (std::filesystem::path(network_dir) / name).string();
-    };
-    const std::string steel_file = files.steel ? steel : files.steels ? std::string() : std::string("inputfile3");
-    for (const NamedFile& output : {NamedFile{"-o " + out, out}, NamedFile{"--errors " + errors, errors}}) {
-      refuse_outputs_naming_inputs({output}, {{"HISTORIES.csv " + histories, histories},
-                                              {"the steel " + steel_file, steel_file},
-                                              {"--steels " + steels, steels},
-                                              {"--equilibrium", table(files.equilibrium)},
-                                              {"\"weightfile\"", network_file("weightfile")},
-                                              {"\"minmaxfile\"", network_file("minmaxfile")}});
-    }
     files.progress = standard_error_is_terminal();
     const BatchSummary summary = run_batch_files(files, std::cerr);
     return summary.failed > 0 ? exit_some_failed : exit_ok;

@@ -137,13 +137,12 @@ int main(int argc, char** argv) {
         throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
       }
     }
-    if (!csv.empty() && !png.empty() && same_existing_file(csv, png)) {
-      throw UsageError("--csv " + csv + " and --png " + png + " name one file: give them two names");
+    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file}};
+    for (auto&& more : {network_files(choice, "."), equilibrium_files(equilibrium_choice)}) {
+      inputs.insert(inputs.end(), more.begin(), more.end());
     }
-    refuse_outputs_naming_inputs({{"--csv " + csv, csv}, {"--png " + png, png}, {"--png-time " + png_time, png_time}},
-                                 {{"INPUTFILE3 " + steel_file, steel_file},
-                                  {"--equilibrium", equilibrium_choice.table ? equilibrium_choice.table->string()
-                                                                             : std::string()}});
+    refuse_files_named_twice({{"--csv " + csv, csv}, {"--png " + png, png}, {"--png-time " + png_time, png_time}},
+                             inputs);
     // Values that parse but that the diagram cannot use are usage errors.
     const auto usage = [](auto&& check) {
       try {

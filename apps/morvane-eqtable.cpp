@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       throw UsageError("--ac1 " + shown(ac1) + " and --ac3 " + shown(ac3) + ": Ac3 must lie above Ac1");
     }
     if (!(top > ac3)) throw UsageError("--top " + shown(top) + ": it must lie above --ac3 " + shown(ac3));
-    refuse_outputs_naming_inputs({{"-o " + output, output}}, {{"INPUTFILE3 " + steel_file, steel_file}});
+    refuse_files_named_twice({{"-o " + output, output}}, {{"INPUTFILE3 " + steel_file, steel_file}});
     const Steel steel = read_steel_file(steel_file, steel_file);
     const double carbon = steel.composition[0];
     const double pearlite = steel.lpearl / steel.lhypo;

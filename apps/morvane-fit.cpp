@@ -224,14 +224,17 @@ int main(int argc, char** argv) {
     for (const std::string& file : curve_files) {
       if (file.empty()) throw UsageError("--curve needs a file name");
     }
-    const std::string table_file = equilibrium_choice.table ? equilibrium_choice.table->string() : std::string();
-    for (const NamedFile& out : {NamedFile{"-o " + output, output}, NamedFile{"--report " + report_file, report_file},
-                                 NamedFile{"--png " + png, png}}) {
-      refuse_outputs_naming_inputs({out}, {{"INPUTFILE3 " + steel_file, steel_file},
-                                           {"--temperatures " + temperatures_file, temperatures_file},
-                                           {"--equilibrium", table_file}});
-      for (const std::string& file : curve_files) refuse_outputs_naming_inputs({out}, {{"--curve " + file, file}});
+    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file},
+                                  {"--temperatures " + temperatures_file, temperatures_file}};
+    for (const std::string& file : curve_files) inputs.push_back({"--curve " + file, file});
+    for (auto&& more : {network_files(network_choice, "."), equilibrium_files(equilibrium_choice)}) {
+      inputs.insert(inputs.end(), more.begin(), more.end());
     }
+    refuse_files_named_twice({{"-o " + output, output},
+                              {"--report " + report_file, report_file},
+                              {"--png " + png, png},
+                              {"--equilibrium-out " + equilibrium_out, equilibrium_out}},
+                             inputs);
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel start = read_steel_file(steel_file, steel_file);
     start.equilibrium = std::move(table);

@@ -224,12 +224,7 @@ int main(int argc, char** argv) {
     std::optional<EquilibriumTable> table;
     CriticalTemperatures critical;
     if (!table_file.empty()) {
-      std::error_code ec;
-      if (std::filesystem::path(table_file).lexically_normal() == std::filesystem::path(output).lexically_normal() ||
-          std::filesystem::equivalent(table_file, output, ec)) {
-        throw UsageError("--equilibrium-table " + table_file + " is the steel file -o " + output +
-                         ": give the table a name of its own");
-      }
+      refuse_files_named_twice({{"-o " + output, output}, {"--equilibrium-table " + table_file, table_file}}, {});
       critical = CriticalTemperatures{steel.ac1, steel_ac3(steel).value};
       try {
         check_lever_rule(steel.composition[0], steel.lpearl / steel.lhypo, critical);

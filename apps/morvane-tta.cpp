@@ -135,10 +135,11 @@ int main(int argc, char** argv) {
     options.threads =
         static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.holds.size()));
 
-    refuse_outputs_naming_inputs({{"--csv " + csv, csv}, {"--png " + png, png}},
-                                 {{"INPUTFILE3 " + steel_file, steel_file},
-                                  {"--equilibrium", equilibrium_choice.table ? equilibrium_choice.table->string()
-                                                                             : std::string()}});
+    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file}};
+    for (auto&& more : {network_files(choice, "."), equilibrium_files(equilibrium_choice)}) {
+      inputs.insert(inputs.end(), more.begin(), more.end());
+    }
+    refuse_files_named_twice({{"--csv " + csv, csv}, {"--png " + png, png}}, inputs);
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);
     steel.equilibrium = std::move(table);

@@ -118,18 +118,6 @@ int main(int argc, char** argv) {
       if (csv.empty()) throw UsageError("--csv needs a file name");
       if (csv == "-") throw UsageError("--csv -: standard output carries the run's messages; give a file name");
       options.csv = csv;
-      const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
-      const std::filesystem::path network_dir =
-          options.network.kind == NetworkChoice::Kind::folder ? options.network.folder : options.dir;
-      const bool own_network = options.network.kind != NetworkChoice::Kind::built_in;
-      refuse_outputs_naming_inputs(
-          {{"--csv " + csv, csv}},
-          {{"\"inputfile3\"", in_dir("inputfile3")},
-           {"\"temperature\"", in_dir("temperature")},
-           {"\"outputfile2\"", in_dir("outputfile2")},
-           {"\"weightfile\"", own_network ? (network_dir / "weightfile").string() : std::string()},
-           {"\"minmaxfile\"", own_network ? (network_dir / "minmaxfile").string() : std::string()},
-           {"--equilibrium", options.equilibrium.table ? options.equilibrium.table->string() : std::string()}});
     }
     if (resolve) {
       // Steps finer than the floor are work without a better answer.
@@ -157,6 +145,17 @@ int main(int argc, char** argv) {
       throw UsageError("--quench-temperature must be a finite temperature in degC");
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
+    const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
+    std::vector<NamedFile> inputs{options.steel ? NamedFile{"--steel " + steel_file, steel_file}
+                                                : NamedFile{"\"inputfile3\"", in_dir("inputfile3")},
+                                  {"\"temperature\"", in_dir("temperature")}};
+    for (auto&& more : {network_files(options.network, options.dir), equilibrium_files(options.equilibrium)}) {
+      inputs.insert(inputs.end(), more.begin(), more.end());
+    }
+    refuse_files_named_twice({{"\"outputfile2\"", in_dir("outputfile2")},
+                              {"--csv " + csv, options.csv ? csv : std::string()},
+                              {"--quench-csv " + quench_csv, options.quench_csv ? quench_csv : std::string()}},
+                             inputs);
     if (!no_warnings) options.warnings = &std::cerr;
     run_model(options, std::cout);
     return exit_ok;

@@ -298,4 +298,26 @@ bool same_existing_file(const std::filesystem::path& a, const std::filesystem::p
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+std::optional<FileIdentity> file_identity(const std::filesystem::path& name) {
+  if (name.empty() || name == "-") return std::nullopt;
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0) return FileIdentity{true, info.st_dev, info.st_ino, {}};
+  if (errno != ENOENT) return std::nullopt;  // not to be read or written anyway: that error is said by the run
+  std::filesystem::path target;
+  try {
+    target = follow_links(name, name.string());
+  } catch (const IoError&) {
+    return std::nullopt;  // a loop of links, said when the run writes it
+  }
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(target, ec), ec);
+  if (ec) return std::nullopt;
+  return FileIdentity{false, 0, 0, full.lexically_normal()};
+}
+
+bool names_one_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::optional<FileIdentity> x = file_identity(a);
+  return x && x == file_identity(b);
+}
+
 }  // namespace austenite

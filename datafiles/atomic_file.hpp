@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -117,5 +118,27 @@ class ChildProcessGuard {
 // True when `a` and `b` name one existing file (through links too). A path
 // that does not exist yet, and "-", is never the same file as anything.
 bool same_existing_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// What a name stands for as a file a run reads or writes: a file that is there
+// (a device or a FIFO too) by its device and inode, after links, so that a
+// hard link, a symbolic link and another spelling of the path are all one
+// file; a name not there yet by the path an AtomicFile would create for it (a
+// dangling link followed to the name it would make, then absolute, with no
+// ".", ".." or linked folder in it). Nothing for an empty name and for "-"
+// (standard input or output, which the caller tells apart).
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::filesystem::path path;  // of a name not there yet
+  bool operator==(const FileIdentity& other) const {
+    return exists == other.exists && (exists ? device == other.device && inode == other.inode : path == other.path);
+  }
+};
+std::optional<FileIdentity> file_identity(const std::filesystem::path& name);
+
+// True when `a` and `b` are one file by file_identity(): an existing file
+// through any name, or the same file to be created.
+bool names_one_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace austenite

@@ -2,9 +2,10 @@
 // Tables of named columns in an HDF5 file, for results too large for text.
 //
 // Each column is one dataset at the root of the file, of 64-bit IEEE doubles
-// (the numbers to the last bit) or of fixed-size UTF-8 strings (as wide as
-// the longest, padded with zero bytes), all of
-// the same length: row k of the table is element k of every dataset. The
+// (the numbers to the last bit) or of UTF-8 strings: fixed-size ones as wide
+// as the longest, padded with zero bytes, while no text of the column is
+// longer than 256 bytes, else variable-length ones (which hold no zero byte),
+// all of the same length: row k of the table is element k of every dataset. The
 // datasets are chunked and compressed (deflate), and grow as rows are added,
 // so a writer holds only a chunk's rows at a time. The root carries the
 // attribute "columns", the column names joined by commas in table order, as
@@ -49,6 +50,7 @@ class ColumnBlock {
  private:
   friend class ColumnTableWriter;
   friend class ColumnTableReader;
+  std::vector<ColumnKind> kinds_;  // of each column
   std::vector<std::size_t> slot_;  // index into numbers_ or texts_
   std::vector<std::vector<double>> numbers_;
   std::vector<std::vector<std::string>> texts_;
@@ -72,6 +74,7 @@ class ColumnTableWriter {
  private:
   void flush();
   void widen(std::size_t column, std::size_t width);
+  void abandon() noexcept;
   struct Handles;
   std::string shown_;
   std::vector<Column> columns_;
@@ -90,7 +93,12 @@ class ColumnTableReader {
   const std::vector<Column>& columns() const { return columns_; }
   unsigned long long rows() const { return rows_; }
   // Rows first to first + count (count at most rows() - first) into `block`,
-  // which must be of this table's columns and empty.
+  // which must be of this table's columns (their kinds too) and empty. A
+  // reader holds at most 16 MiB of a column's bytes at once besides the block,
+  // and refuses at its opening a column whose declared rows the file cannot
+  // hold (more than deflate can have packed into its bytes), whose chunks are
+  // over 64 MiB or that is stored with a filter other than deflate, shuffle or
+  // a checksum: a forged size makes it read no rows that are not there.
   void read(unsigned long long first, std::size_t count, ColumnBlock& block);
 
  private:

@@ -41,8 +41,41 @@ std::string history_value_error(const History& h) {
   return fault ? fault->message : std::string();
 }
 
+IdsMet::IdsMet(std::istream& in) : in_(in), start_(static_cast<std::streamoff>(in.tellg())) {
+  if (start_ < 0) in.clear(in.rdstate() & ~std::ios::failbit);  // a pipe: tellg() said so and nothing else
+}
+
+std::optional<IdsMet::Span> IdsMet::check(const std::string& id, const FindEarlier& find_earlier) {
+  if (!readable_again()) {
+    const auto before = exact_.find(id);
+    return before == exact_.end() ? std::nullopt : std::optional<Span>(before->second);
+  }
+  if (!digests_.met_before(id)) return std::nullopt;
+  return find_earlier(id);  // nothing: another id of the same digest, and this one is now met
+}
+
+void IdsMet::add(const std::string& id, Span lines) {
+  if (!readable_again()) exact_.emplace(id, lines);
+}
+
+void IdsMet::read_again(const std::function<void()>& scan) {
+  const std::ios::iostate state = in_.rdstate();
+  in_.clear();
+  const std::streamoff here = (state & std::ios::failbit) == 0 ? static_cast<std::streamoff>(in_.tellg()) : -1;
+  in_.seekg(start_);
+  scan();
+  in_.clear();
+  if (here >= 0) {
+    in_.seekg(here);
+  } else {
+    in_.seekg(0, std::ios::end);
+  }
+  in_.clear(state);
+}
+
 HistoryReader::HistoryReader(std::istream& in, std::string name, HistoryLayout layout)
-    : csv_(in, std::move(name)),
+    : ids_(in),
+      csv_(in, std::move(name)),
       layout_(layout),
       id_col_(layout == HistoryLayout::long_rows ? csv_.column(history_id_column) : -1),
       time_col_(csv_.column(history_time_column)),
@@ -134,8 +167,22 @@ bool HistoryReader::next(History& h) {
   }
   have_row_ = false;
   const long first = csv_.line_number();
-  if (const auto before = seen_.find(row_id_); before != seen_.end()) {
-    csv_.fail(history_id_back_error(row_id_, before->second.first, before->second.last));
+  if (checks_ids_) {
+    const auto earlier = [&](const std::string& id) {
+      std::optional<IdsMet::Span> found;
+      ids_.read_again([&] {
+        HistoryReader again(ids_.stream(), csv_.name());
+        again.checks_ids_ = false;
+        History h;
+        while (!found && again.next(h) && h.first_line < first) {
+          if (h.id == id) found = IdsMet::Span{h.first_line, again.last_line_};
+        }
+      });
+      return found;
+    };
+    if (const auto before = ids_.check(row_id_, earlier)) {
+      csv_.fail(history_id_back_error(row_id_, before->first, before->last));
+    }
   }
   h.id = row_id_;
   h.time_s.clear();
@@ -167,7 +214,8 @@ bool HistoryReader::next(History& h) {
       break;
     }
   }
-  seen_.emplace(h.id, Span{first, last});
+  if (checks_ids_) ids_.add(h.id, IdsMet::Span{first, last});
+  last_line_ = last;
   ++histories_;
   return true;
 }

@@ -47,6 +47,10 @@
 #include <vector>
 
 #include "datafiles/csv.hpp"
+#include "datafiles/id_digests.hpp"
+
+#include <functional>
+#include <optional>
 
 namespace austenite {
 
@@ -84,6 +88,37 @@ enum class HistoryLayout {
   wide,       // time_s,<id>,<id>,...: a column per history
 };
 
+// The check that no id comes back, as both readers of the long layout make it:
+// of a stream they can read again (a file, a text in memory), only a digest
+// of each id is kept (id_digests.hpp: at most 32 bytes an id, whatever its
+// length), and a digest met again is confirmed by reading the stream again
+// from its start up to the history (`find_earlier` finds the lines of an
+// earlier history of the id, or nothing where only the digests agree); of a
+// stream read once (a pipe), every id is kept, with its lines.
+class IdsMet {
+ public:
+  struct Span {
+    long first, last;
+  };
+  explicit IdsMet(std::istream& in);
+  // The lines of the history of `id` met before, or nothing: `id` is then
+  // taken as met, on lines first to last.
+  using FindEarlier = std::function<std::optional<Span>(const std::string& id)>;
+  std::optional<Span> check(const std::string& id, const FindEarlier& find_earlier);
+  void add(const std::string& id, Span lines);
+  // Puts `in` back at the start of its histories' text for `read_again`, and
+  // afterwards where and as it was.
+  void read_again(const std::function<void()>& scan);
+  bool readable_again() const { return start_ >= 0; }
+  std::istream& stream() { return in_; }
+
+ private:
+  std::istream& in_;
+  std::streamoff start_;  // where the stream began; -1: it cannot be read again
+  IdDigests digests_;
+  std::unordered_map<std::string, Span> exact_;  // of a stream read once
+};
+
 class HistoryReader {
  public:
   // Reads the header (and, for the wide layout, the whole file); an IoError
@@ -101,6 +136,7 @@ class HistoryReader {
  private:
   bool read_row();
 
+  IdsMet ids_;  // made before csv_ reads the header: it takes where the stream begins
   CsvReader csv_;
   HistoryLayout layout_;
   int id_col_, time_col_, temp_col_;
@@ -114,11 +150,8 @@ class HistoryReader {
   void read_wide();
   std::vector<History> wide_;
   std::size_t next_wide_ = 0;
-  // Every id met so far, with the lines where its history began and ended.
-  struct Span {
-    long first, last;
-  };
-  std::unordered_map<std::string, Span> seen_;
+  bool checks_ids_ = true;  // false for the reading again that confirms a digest
+  long last_line_ = 0;      // of the last history handed out
 };
 
 }  // namespace austenite

@@ -110,7 +110,7 @@ ChunkedHistoryReader::ChunkedHistoryReader(std::istream& in, std::string name, C
     : ChunkedHistoryReader(in, std::move(name), std::move(run), Sizes{}) {}
 
 ChunkedHistoryReader::ChunkedHistoryReader(std::istream& in, std::string name, ChunkRunner run, Sizes sizes)
-    : in_(in), run_(std::move(run)), sizes_(sizes) {
+    : in_(in), run_(std::move(run)), sizes_(sizes), ids_(in) {
   // The header as every CSV of ours is read; the rows after it in windows.
   const CsvReader csv(in, name);
   columns_.file = std::move(name);
@@ -250,9 +250,23 @@ bool ChunkedHistoryReader::next(History& h) {
     }
     return false;
   }
-  if (const auto before = seen_.find(run->id); before != seen_.end()) {
-    throw IoError(columns_.file,
-                  at_line(run->first_line, history_id_back_error(run->id, before->second.first, before->second.last)));
+  if (checks_ids_) {
+    const long first = run->first_line;
+    const auto earlier = [&](const std::string& id) {
+      std::optional<IdsMet::Span> found;
+      ids_.read_again([&] {
+        ChunkedHistoryReader again(ids_.stream(), columns_.file, {}, sizes_);
+        again.checks_ids_ = false;
+        History h;
+        while (!found && again.next(h) && h.first_line < first) {
+          if (h.id == id) found = IdsMet::Span{h.first_line, again.last_line_};
+        }
+      });
+      return found;
+    };
+    if (const auto before = ids_.check(run->id, earlier)) {
+      throw IoError(columns_.file, at_line(run->first_line, history_id_back_error(run->id, before->first, before->last)));
+    }
   }
   {
     const HistoryChunk& chunk = chunks_[chunk_];
@@ -277,7 +291,8 @@ bool ChunkedHistoryReader::next(History& h) {
     last = more->last_line;
     ++run_index_;
   }
-  seen_.emplace(h.id, Span{h.first_line, last});
+  if (checks_ids_) ids_.add(h.id, IdsMet::Span{h.first_line, last});
+  last_line_ = last;
   ++histories_;
   return true;
 }

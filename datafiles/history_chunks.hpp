@@ -110,10 +110,9 @@ class ChunkedHistoryReader {
   bool unreadable_ = false;  // the stream failed after the last window
   bool at_end_ = false;
   long histories_ = 0;
-  struct Span {
-    long first, last;
-  };
-  std::unordered_map<std::string, Span> seen_;
+  IdsMet ids_;
+  bool checks_ids_ = true;  // false for the reading again that confirms a digest
+  long last_line_ = 0;      // of the last history handed out
 };
 
 }  // namespace austenite

@@ -1,6 +1,7 @@
 #include "datafiles/shards.hpp"
 
 #include "datafiles/column_table.hpp"
+#include "datafiles/id_digests.hpp"
 
 #include "datafiles/atomic_file.hpp"
 #include "datafiles/csv.hpp"
@@ -267,7 +268,25 @@ void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const st
     std::size_t shard;
     unsigned long long row;
   };
-  std::unordered_map<std::string, Seen> seen;
+  // A digest of every id met (id_digests.hpp); one met again is looked for in
+  // the shards read so far, up to the row where it came back.
+  IdDigests seen;
+  const auto earlier = [&](const std::string& id, std::size_t shard, unsigned long long row) -> std::optional<Seen> {
+    for (std::size_t s = 0; s <= shard; ++s) {
+      ColumnTableReader again(shards[s], shards[s].string());
+      const unsigned long long end = s == shard ? row : again.rows();
+      ColumnBlock ids(again.columns());
+      for (unsigned long long first = 0; first < end; first += 65536) {
+        const auto count = static_cast<std::size_t>(std::min<unsigned long long>(65536, end - first));
+        ids.clear();
+        again.read(first, count, ids);
+        for (std::size_t k = 0; k < count; ++k) {
+          if (ids.texts(0)[k] == id) return Seen{s, first + k};
+        }
+      }
+    }
+    return std::nullopt;
+  };
   constexpr std::size_t block_rows = 65536;
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const std::string name = shards[s].string();
@@ -281,6 +300,16 @@ void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const st
     if (match == known.end() || match - known.begin() >= static_cast<std::ptrdiff_t>(tables.results.size())) {
       throw IoError(name, "has the columns " + shown_token(names) + ", none of a batch's results (" + known[0] +
                               " or " + known[1] + ")");
+    }
+    // Each column of the kind a batch writes: the id and the stage texts, the
+    // rest numbers (a column of texts where numbers belong is no batch's).
+    const std::vector<Column>& expected = tables.results[static_cast<std::size_t>(match - known.begin())];
+    for (std::size_t c = 0; c < expected.size(); ++c) {
+      if (reader.columns()[c].kind != expected[c].kind) {
+        const auto kind = [](ColumnKind k) { return k == ColumnKind::text ? "texts" : "numbers"; };
+        throw IoError(name, "column " + expected[c].name + " holds " + kind(reader.columns()[c].kind) +
+                                " where a batch's results have " + kind(expected[c].kind));
+      }
     }
     if (!table) {
       header = names;
@@ -298,14 +327,15 @@ void merge_tables(AtomicFile& merged, const std::filesystem::path& out, const st
       const std::vector<std::string>& ids = block.texts(0);
       for (std::size_t k = 0; k < ids.size(); ++k) {
         if (ids[k] == current_id) continue;
-        if (const auto before = seen.find(ids[k]); before != seen.end()) {
-          const std::string there = shards[before->second.shard].string();
-          throw IoError(name, "row " + std::to_string(first + k + 1) + ": id " + shown_token(ids[k]) +
-                                  " was met before, in " + (before->second.shard == s ? std::string("this file") : there) +
-                                  " from row " + std::to_string(before->second.row + 1) +
-                                  " (each history is in one shard: is a shard given twice?)");
+        if (seen.met_before(ids[k])) {
+          if (const auto before = earlier(ids[k], s, first + k)) {
+            const std::string there = shards[before->shard].string();
+            throw IoError(name, "row " + std::to_string(first + k + 1) + ": id " + shown_token(ids[k]) +
+                                    " was met before, in " + (before->shard == s ? std::string("this file") : there) +
+                                    " from row " + std::to_string(before->row + 1) +
+                                    " (each history is in one shard: is a shard given twice?)");
+          }
         }
-        seen.emplace(ids[k], Seen{s, first + k});
         current_id = ids[k];
       }
       table->append(block);
@@ -338,7 +368,27 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
     std::size_t shard;
     long line;
   };
-  std::unordered_map<std::string, Seen> seen;
+  // A digest of every id met (id_digests.hpp); one met again is looked for in
+  // the shards read so far, up to the line where it came back.
+  IdDigests seen;
+  const auto earlier = [&](const std::string& id, std::size_t shard, long line) -> std::optional<Seen> {
+    for (std::size_t s = 0; s <= shard; ++s) {
+      std::ifstream again = open_input(shards[s], shards[s].string());
+      std::string text;
+      bool header_passed = false;
+      for (long at = 1; read_bounded_line(again, text, shards[s].string(), at) && (s < shard || at < line); ++at) {
+        drop_line_end(text);
+        if (blank(text)) continue;
+        if (!header_passed) {
+          header_passed = true;
+          continue;
+        }
+        const std::vector<std::string> fields = split_csv_line(text);  // read whole once already
+        if (!fields.empty() && fields.front() == id) return Seen{s, at};
+      }
+    }
+    return std::nullopt;
+  };
   std::string current_id;
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const std::string name = shards[s].string();
@@ -385,14 +435,15 @@ void merge_shards(const std::filesystem::path& out, const std::vector<std::files
       }
       const std::string& id = fields.front();
       if (id != current_id) {
-        if (const auto before = seen.find(id); before != seen.end()) {
-          const std::string there = shards[before->second.shard].string();
-          throw IoError(name, "line " + std::to_string(line_no) + ": id " + shown_token(id) + " was met before, in " +
-                                  (before->second.shard == s ? std::string("this file") : there) + " from line " +
-                                  std::to_string(before->second.line) +
-                                  " (each history is in one shard: is a shard given twice?)");
+        if (seen.met_before(id)) {
+          if (const auto before = earlier(id, s, line_no)) {
+            const std::string there = shards[before->shard].string();
+            throw IoError(name, "line " + std::to_string(line_no) + ": id " + shown_token(id) + " was met before, in " +
+                                    (before->shard == s ? std::string("this file") : there) + " from line " +
+                                    std::to_string(before->line) +
+                                    " (each history is in one shard: is a shard given twice?)");
+          }
         }
-        seen.emplace(id, Seen{s, line_no});
         current_id = id;
       }
       merged.stream() << line << '\n';

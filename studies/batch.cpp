@@ -144,8 +144,22 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
       // end the program.
       try {
         HistoryResult result = run_history(item.second, network, settings);
+        const std::size_t points = item.second.history.time_s.size();
         item.second = BatchJob{};  // its memory back before the next job
-        if (prepare) prepare(result);
+        try {
+          if (prepare) prepare(result);
+        } catch (const std::bad_alloc&) {
+          // The rows of one long history (a text of 10^9 bytes for 10^7
+          // points) that memory cannot hold fail that history, as its run
+          // would have: the others go on.
+          std::vector<State>().swap(result.points);
+          std::string().swap(result.text);
+          result.prepared.reset();
+          result.detail.reset();
+          result.quenched.reset();
+          result.error = "out of memory: the rows of its " + std::to_string(points) +
+                         " points need more memory than the system gives";
+        }
         const std::lock_guard lock(mutex);
         finished.emplace(item.first, std::move(result));
       } catch (...) {
@@ -280,10 +294,30 @@ std::string quoted_field(const std::string& text) {
 }
 }  // namespace
 
-std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ',' + quoted_field(r.error); }
+std::string settings_key(const BatchSettings& s) {
+  std::string key = s.points ? "points" : "final";
+  if (s.resolve) {
+    const Resolution& r = s.resolution;
+    key += " resolve " + csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " +
+           std::to_string(r.substeps) + " " + csv_number(r.tolerance) + " " + std::to_string(r.most_pieces) + " " +
+           std::to_string(r.most_intervals);
+  } else {
+    key += " no-resolve";
+  }
+  key += s.detail ? " detail" : " no-detail";
+  if (s.quench) {
+    key += " quench " + csv_number(s.quench->temperature_C) + " " + csv_number(s.quench->rate_K_per_h) + " " +
+           csv_number(s.quench->retained_austenite_HV);
+  } else {
+    key += " no-quench";
+  }
+  return key;
+}
+
+std::string error_row(const HistoryResult& r) { return csv_field(r.id) + ",error," + quoted_field(r.error); }
 
 std::string warning_row(const std::string& id, const std::string& message) {
-  return csv_field(id) + ',' + quoted_field("warning: " + message);
+  return csv_field(id) + ",warning," + quoted_field(message);
 }
 
 }  // namespace austenite

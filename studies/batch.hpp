@@ -47,6 +47,12 @@ struct BatchSettings {
   std::optional<QuenchSettings> quench;
 };
 
+// Every setting that changes a result, as text with its numbers to the last
+// bit: what the fingerprint of a shard's study holds of the settings, so that
+// shards run with other values do not merge. A setting added above that
+// changes what a history gives goes in here too.
+std::string settings_key(const BatchSettings& settings);
+
 // What a run went through on the way to its final state.
 struct FinalDetail {
   // deg C, where the austenite first reached 1 %, 50 % and 99 %, interpolated
@@ -102,7 +108,8 @@ std::vector<HistoryResult> run_batch(const std::vector<BatchJob>& jobs, const st
 // time, while the histories run, and `done` on the calling thread only, so
 // that reading, running and writing overlap; `prepare`, where given, is called
 // on the thread that ran the history, right after it (to format its rows
-// there, say: any number of results at once). Jobs read but
+// there, say: any number of results at once; a std::bad_alloc of it fails
+// that history alone, "out of memory: the rows of its N points ..."). Jobs read but
 // not yet handed to `done` are held, at most `window` of them (0: 64 per
 // thread, so that a history much slower than the others does not leave the
 // threads idle), and beyond 2 * threads of them no more than
@@ -138,10 +145,11 @@ std::string final_row(const HistoryResult& result);
 void add_points_columns(ColumnBlock& block, const HistoryResult& result);
 void add_final_columns(ColumnBlock& block, const HistoryResult& result);
 
-// The error file: "id,error", one row per failed history, the message in
-// double quotes (a quote within it doubled), since it may hold commas.
+// The error file: "id,kind,message", a row "id,error,..." per failed history
+// and a row "id,warning,..." per warning of a history, the message in double
+// quotes (a quote within it doubled), since it may hold commas.
 std::string error_row(const HistoryResult& result);
-// A warning of a history in the error file: id,"warning: the message".
+// A warning of a history in the error file: id,warning,"the message".
 std::string warning_row(const std::string& id, const std::string& message);
 
 }  // namespace austenite

@@ -70,10 +70,13 @@ constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
      [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::hardness_HV)); }},
 }};
 
-// The batch's errors file; the message is always quoted (error_row, batch.hpp).
-constexpr std::array<OutputColumn<HistoryResult>, 2> error_table{{
+// The batch's errors file: a row per failure (kind "error") and per warning of
+// a history (kind "warning"); the message is always quoted (error_row and
+// warning_row, batch.hpp).
+constexpr std::array<OutputColumn<HistoryResult>, 3> error_table{{
     {"id", "", "id", txt, final, [](const HistoryResult& r) { return text_field(r.id); }},
-    {"error", "", "error", txt, final, [](const HistoryResult& r) { return text_field(r.error); }},
+    {"kind", "", "kind", txt, final, [](const HistoryResult&) { return text_field("error"); }},
+    {"message", "", "message", txt, final, [](const HistoryResult& r) { return text_field(r.error); }},
 }};
 
 // Continuous heating: a row per rate; the temperatures of a level never reached are empty.

@@ -13,6 +13,7 @@
 #include "datafiles/steel_files.hpp"
 #include "apps/frontend/warnings.hpp"
 #include "datafiles/steels.hpp"
+#include "apps/frontend/cli.hpp"
 #include "studies/columns.hpp"
 
 #include <algorithm>
@@ -63,6 +64,34 @@ class SteelChoice {
     } else {
       f.add("builtin");
     }
+  }
+
+  // Every output of the batch (a shard's records too) against every other
+  // and every file it reads, the tables the steels file names among them.
+  void refuse_outputs_among_inputs(const BatchFiles& files) const {
+    std::vector<NamedFile> outputs{{"-o " + files.out.string(), files.out.string()}};
+    if (files.errors) outputs.push_back({"--errors " + files.errors->string(), files.errors->string()});
+    if (files.shard) {
+      for (std::size_t k = 0, given = outputs.size(); k < given; ++k) {
+        const std::string record = shard_record_path(outputs[k].path).string();
+        outputs.push_back({"the shard record " + record + " of " + outputs[k].shown, record});
+      }
+    }
+    std::vector<NamedFile> inputs{{"HISTORIES.csv " + files.histories.string(), files.histories.string()}};
+    if (table_) {
+      inputs.push_back({"--steels " + files.steels->string(), files.steels->string()});
+      for (const auto& file : table_->table_files()) {
+        inputs.push_back({"the equilibrium table " + file.string() + " of --steels " + files.steels->string(),
+                          file.string()});
+      }
+    } else {
+      const std::string file = files.steel ? files.steel->string() : std::string(inputfile_name);
+      inputs.push_back({(files.steel ? "--steel " : "the steel ") + file, file});
+    }
+    for (auto&& more : {network_files(files.network, "."), equilibrium_files(files.equilibrium)}) {
+      inputs.insert(inputs.end(), more.begin(), more.end());
+    }
+    refuse_files_named_twice(outputs, inputs);
   }
 
   void assign(BatchJob& job) const {
@@ -228,6 +257,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   refuse_directory(files.out);
   if (files.errors) refuse_directory(*files.errors);
   const SteelChoice steels(files);
+  steels.refuse_outputs_among_inputs(files);
   const std::shared_ptr<const Network> network = load_network(files.network, ".");
 
   // The outputs first, so that one that cannot be written is known at once.
@@ -252,12 +282,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     steels.fingerprint(f, files);
     f.add("network");
     f.add(std::string_view(reinterpret_cast<const char*>(network.get()), sizeof(Network)));
-    f.add(files.final_only ? "final" : "points");
-    f.add(files.resolve ? "resolve" : "no-resolve");
-    if (files.resolve) {
-      const Resolution& r = settings.resolution;
-      f.add(csv_number(r.max_step_K) + " " + csv_number(r.max_step_s) + " " + std::to_string(r.substeps));
-    }
+    f.add(files.layout == HistoryLayout::wide ? "wide" : "long");
+    f.add(settings_key(settings));
     f.add("shards " + std::to_string(files.shard->n));
     return f.hex();
   };
@@ -312,6 +338,11 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   summary.histories = range.end - range.first;
   Progress progress(summary.histories, "histories", std::cerr, files.progress);
   WarningsByKind warned;
+  // While no history is done, the first failures of those in the error file,
+  // to be said on `messages` should none be done at all (the file is then
+  // not written).
+  constexpr std::size_t failures_kept = 10;
+  std::vector<std::string> first_failures;
   const auto done = [&](HistoryResult& result) {
     if (!result.warnings.empty()) {
       ++summary.warned;
@@ -332,6 +363,9 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       ++summary.failed;
       if (errors) {
         errors->stream() << error_row(result) << '\n';
+        if (summary.done == 0 && first_failures.size() < failures_kept) {
+          first_failures.push_back("history " + shown_token(result.id) + ": " + result.error);
+        }
       } else {
         progress.clear();
         messages << files.program << ": history " << shown_token(result.id) << ": " << result.error << '\n';
@@ -360,11 +394,23 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   stream_batch(next, done, network, settings, files.threads, 0, prepare);
   progress.finish();
 
-  if (table) table->close();
-  commit_together({&out, errors ? &*errors : nullptr});
-  if (files.shard) {
-    write_shard_record(files.out, *files.shard, study);
-    if (files.errors) write_shard_record(*files.errors, *files.shard, study);
+  // Nothing computed, nothing replaced: an earlier results file is worth more
+  // than an empty table. A shard is written all the same: it is its study's
+  // block, failures and all, which merge needs.
+  const bool none_done = summary.histories > 0 && summary.done == 0 && !files.shard;
+  if (!none_done) {
+    if (table) table->close();
+    commit_together({&out, errors ? &*errors : nullptr});
+    if (files.shard) {
+      write_shard_record(files.out, *files.shard, study);
+      if (files.errors) write_shard_record(*files.errors, *files.shard, study);
+    }
+  } else {
+    for (const std::string& line : first_failures) messages << files.program << ": " << line << '\n';
+    if (summary.failed > static_cast<long>(first_failures.size()) && !first_failures.empty()) {
+      messages << files.program << ": ... and " << summary.failed - static_cast<long>(first_failures.size())
+               << " more\n";
+    }
   }
   for (const std::string& line : warned.lines()) messages << files.program << ": warning: " << line << '\n';
   messages << files.program << ": " << total << (total == 1 ? " history read, " : " histories read, ");
@@ -372,6 +418,13 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     messages << summary.histories << " in shard " << files.shard->k << "/" << files.shard->n << ", ";
   }
   messages << summary.done << " done, " << summary.failed << " failed, " << summary.warned << " warned";
+  if (none_done) {
+    messages << "; the messages are above\n";
+    throw IoError(files.out.string(), std::string("is left as it was") +
+                                          (files.errors ? ", as is " + files.errors->string() : std::string()) +
+                                          ": none of the " + std::to_string(summary.histories) +
+                                          (summary.histories == 1 ? " history" : " histories") + " could be run");
+  }
   if (summary.failed > 0 || summary.warned > 0) {
     messages << (files.errors ? "; the ids and messages are in " + files.errors->string()
                               : std::string("; the messages are above"));

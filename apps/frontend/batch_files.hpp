@@ -46,7 +46,8 @@ struct BatchFiles {
   std::optional<QuenchSettings> quench;
   bool resolve = true;
   Resolution resolution = default_resolution();  // of the resolved runs
-  // Failed histories, "id,error"; without it they are listed on `messages`.
+  // Failed histories and the warnings of each, "id,kind,message"; without it
+  // the failures are listed on `messages`.
   std::optional<std::filesystem::path> errors;
   bool progress = false;  // a progress bar on standard error
   std::string program = "morvane-batch";  // in front of each line on `messages`
@@ -60,7 +61,10 @@ struct BatchSummary {
 };
 
 // Runs the batch; IoError for a fault of an input or a file that cannot be
-// written (nothing is then replaced). Failed histories are reported on
+// written (nothing is then replaced), and when not one history could be run
+// (of a whole study: a shard is its study's block, written all the same): the
+// results file and the error file then stay as they were, and the first
+// failures are said on `messages`. Failed histories are reported on
 // `messages` (each one, or in the error file), the warnings by kind with a
 // count and the first ids (and each history's in the error file), then one
 // line: histories read, done, failed, warned, and where the messages are.

@@ -6,12 +6,14 @@
 #include "datafiles/network_choice.hpp"
 #include "studies/parallel.hpp"
 #include "model/resolve.hpp"
+#include "datafiles/equilibrium_choice.hpp"
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <new>
 #include <iostream>
 
@@ -258,15 +260,41 @@ int run_program(CLI::App& app, int argc, char** argv, const std::function<int()>
   }
 }
 
-void refuse_outputs_naming_inputs(std::initializer_list<NamedFile> outputs, std::initializer_list<NamedFile> inputs) {
-  for (const NamedFile& output : outputs) {
+void refuse_files_named_twice(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const NamedFile& output = outputs[k];
+    const std::optional<FileIdentity> identity = file_identity(output.path);
+    for (std::size_t j = 0; j < k; ++j) {
+      // "-" is standard output: two outputs there are one stream.
+      const bool both_standard_output = output.path == "-" && outputs[j].path == "-";
+      if (both_standard_output || (identity && file_identity(outputs[j].path) == identity)) {
+        throw UsageError(outputs[j].shown + " and " + output.shown +
+                         " name one file: give each output a name of its own");
+      }
+    }
     for (const NamedFile& input : inputs) {
-      if (same_existing_file(output.path, input.path)) {
+      if (identity && file_identity(input.path) == identity) {
         throw UsageError(output.shown + " names an input too (" + input.shown +
                          "): an output must not replace what the run reads");
       }
     }
   }
+}
+
+std::vector<NamedFile> network_files(const NetworkChoice& choice, const std::filesystem::path& run_dir) {
+  if (choice.kind == NetworkChoice::Kind::built_in) return {};
+  const std::filesystem::path dir = choice.kind == NetworkChoice::Kind::folder ? choice.folder : run_dir;
+  std::vector<NamedFile> files;
+  for (const char* name : {"weightfile", "minmaxfile"}) {
+    const std::string path = (dir / name).string();
+    files.push_back({"the network file " + path, path});
+  }
+  return files;
+}
+
+std::vector<NamedFile> equilibrium_files(const EquilibriumChoice& choice) {
+  if (!choice.table) return {};
+  return {{"--equilibrium " + choice.table->string(), choice.table->string()}};
 }
 
 }  // namespace austenite

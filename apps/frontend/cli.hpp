@@ -15,9 +15,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace austenite {
 
@@ -84,9 +85,22 @@ struct NamedFile {
   std::string path;
 };
 
-// A UsageError naming both when an output is one of the inputs (the same file,
-// through a link or another name too), so that a run never replaces what it
-// reads.
-void refuse_outputs_naming_inputs(std::initializer_list<NamedFile> outputs, std::initializer_list<NamedFile> inputs);
+// Every output and input of a run: a UsageError naming both when two outputs
+// are one file, or an output is one of the inputs, so that a run never writes
+// one result over another or over what it reads. Files are compared by
+// identity (file_identity() of datafiles/atomic_file.hpp): a hard or symbolic
+// link, "./a" for "a" and a link to a name not yet there are all caught.
+// "-" twice among the outputs is standard output twice; as an input it is
+// standard input, never one of the outputs.
+void refuse_files_named_twice(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
+
+struct EquilibriumChoice;
+
+// The inputs of a network and of an equilibrium choice, as the run reads them:
+// "weightfile" and "minmaxfile" of the folder of --network DIR (or of
+// `run_dir` without the option), none for the built-in network; the table
+// of --equilibrium FILE, none for the built-in fits.
+std::vector<NamedFile> network_files(const NetworkChoice& choice, const std::filesystem::path& run_dir);
+std::vector<NamedFile> equilibrium_files(const EquilibriumChoice& choice);
 
 }  // namespace austenite

@@ -7,6 +7,7 @@
 #include "datafiles/csv.hpp"
 #include "numtext/numtext.hpp"
 #include "datafiles/steels.hpp"
+#include "datafiles/column_table.hpp"
 
 #include "tests/support/study.hpp"
 #include "tests/support/interrupt.hpp"
@@ -279,7 +280,7 @@ TEST(BatchProgram, UncoveredEquilibriumFailsOnlyItsHistory) {
                      "errors.csv\n");
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[1], "hot,\"steels/../tables/short.csv: the run needs the equilibrium at 780.134379 degC, outside the "
+  EXPECT_EQ(errors[1], "hot,error,\"steels/../tables/short.csv: the run needs the equilibrium at 780.134379 degC, outside the "
                        "table (700 to 780 degC), on the way to point 2 of the history (176 s, 900 degC)\"");
   ran = batch(dir, "warm.csv -o warm-out.csv --steels steels/steels.csv --network default");
   ASSERT_EQ(ran.status, 0) << ran.err;
@@ -377,8 +378,8 @@ TEST(BatchProgram, QuenchSlowerThanTheCriticalRateIsWarnedOf) {
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_NE(ran.err.find("slower than V1"), std::string::npos) << ran.err;
   const std::string errors = dir.read("e.csv");
-  EXPECT_NE(errors.find("slow,\"warning: the history's cooling through 700 degC is"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("fast,\"warning: the history's cooling"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("slow,warning,\"the history's cooling through 700 degC is"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("fast,warning,\"the history's cooling"), std::string::npos) << errors;
 }
 
 // --final --detail --quench: the plain final columns as they are, then the
@@ -529,6 +530,87 @@ TEST_F(BatchStudy, ShardsKnowWhatTheyAre) {
   }
 }
 
+// A study whose every history fails replaces nothing: the earlier results and
+// error files stay, exit 1, the first failures said; a history that runs
+// beside them writes both, exit 3. The error file tells failures from
+// warnings by its column kind.
+TEST(BatchProgram, AStudyWhoseEveryHistoryFailsReplacesNothing) {
+  ScratchDir dir;
+  fs::copy_file(steel_c045, dir.file("inputfile3"));
+  dir.write("bad.csv", "id,time_s,temperature_C\nup,0,20\nup,-1,900\ndown,0,-300\n");
+  for (const std::string out : {"out.csv", "out.h5"}) {
+    SCOPED_TRACE(out);
+    dir.write(out, "earlier results\n");
+    dir.write("errors.csv", "earlier errors\n");
+    const Ran ran = batch(dir, "bad.csv -o " + out + " --errors errors.csv --network default");
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_NE(ran.err.find("history 'down': bad.csv line 4: temperature_C -300 is below absolute zero"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_NE(ran.err.find("error: " + out + ": is left as it was, as is errors.csv: none of the 2 histories could "
+                           "be run"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_EQ(dir.read(out), "earlier results\n");
+    EXPECT_EQ(dir.read("errors.csv"), "earlier errors\n");
+  }
+  dir.write("mixed.csv", "id,time_s,temperature_C\nup,0,20\nup,-1,900\nok,0,20\nok,10,400\n");
+  const Ran mixed = batch(dir, "mixed.csv -o out.csv --errors errors.csv --network default");
+  EXPECT_EQ(mixed.status, 3) << mixed.err;
+  EXPECT_EQ(dir.read("errors.csv").rfind("id,kind,message\nup,error,\"mixed.csv line 3: ", 0), 0u)
+      << dir.read("errors.csv");
+  EXPECT_NE(dir.read("out.csv").find("\nok,"), std::string::npos);
+}
+
+// One long id among many short ones in an HDF5 table: the table's memory grows
+// with the ids themselves, not with the rows times the longest (which took
+// 1.5 GB for one 8 KB id among 65,536 short ones), so the run fits under a
+// limit of 400 MB of address space, and the id comes back whole.
+TEST(BatchProgram, ALongIdInAnHdf5TableTakesItsOwnRoom) {
+  ScratchDir dir;
+  fs::copy_file(steel_c045, dir.file("inputfile3"));
+  std::string histories = "id,time_s,temperature_C\n";
+  for (int k = 0; k < 65536; ++k) {
+    const std::string id = std::string(1, 'c').append(std::to_string(k));
+    histories += id + ",0,20\n" + id + ",1,25.5\n";
+  }
+  const std::string long_id(8192, 'L');
+  histories += long_id + ",0,20\n" + long_id + ",1,25\n";
+  dir.write("h.csv", histories);
+  Command c;
+  c.exe = "/bin/sh";
+  c.args = {"-c", "ulimit -v 400000 && exec '" + std::string(MORVANE_BATCH_EXE) +
+                      "' h.csv --final -o t.h5 --threads 2 --steel inputfile3 --network default --no-resolve"};
+  c.dir = dir.path();
+  c.time_limit_s = 120;
+  const ProgramRun ran = testing::run(c);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  ColumnTableReader reader(dir.file("t.h5"), "t.h5");
+  ASSERT_EQ(reader.rows(), 65537u);
+  ColumnBlock block(reader.columns());
+  reader.read(65536, 1, block);
+  EXPECT_EQ(block.texts(0).front(), long_id);
+}
+
+// Every option that changes a result is of the study: a shard run with another
+// value of any of them does not merge with the others, while the same options
+// (given in another order) do.
+TEST_F(BatchStudy, ShardsOfOtherResultOptionsDoNotMerge) {
+  const std::string base = "--final --quench";
+  run(base + " --quench-temperature 20 --quench-rate 300 -o p0.csv --shard 0/2");
+  run("--quench-rate 300 --final --quench -o p1.csv --shard 1/2 --threads 3");
+  const Ran same = batch(dir, "merge whole.csv p0.csv p1.csv");
+  EXPECT_EQ(same.status, 0) << same.err;
+  for (const std::string other : {"--resolve-tol 0.01", "--quench-rate 100", "--quench-temperature 50",
+                                  "--no-resolve"}) {
+    run(base + " " + other + " -o q1.csv --shard 1/2");
+    const Ran ran = batch(dir, "merge bad.csv p0.csv q1.csv");
+    EXPECT_EQ(ran.status, 1) << other << ": " << ran.err;
+    EXPECT_NE(ran.err.find("other options"), std::string::npos) << other << ": " << ran.err;
+    EXPECT_FALSE(fs::exists(dir.file("bad.csv"))) << other;
+  }
+}
+
 // Histories the model cannot run fail alone, into the error file; the others
 // give what they give without them. Shards of the error file merge too.
 TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
@@ -569,12 +651,12 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   EXPECT_EQ(dir.read("bad-out.csv"), dir.read("good-out.csv"));
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 5u);
-  EXPECT_EQ(errors[0], "id,error");
-  EXPECT_EQ(errors[1], "early,\"bad.csv line 2: time_s -1 is negative: a history starts at 0 s or later\"");
-  EXPECT_EQ(errors[2].rfind("cold,\"bad.csv line ", 0), 0u) << errors[2];
+  EXPECT_EQ(errors[0], "id,kind,message");
+  EXPECT_EQ(errors[1], "early,error,\"bad.csv line 2: time_s -1 is negative: a history starts at 0 s or later\"");
+  EXPECT_EQ(errors[2].rfind("cold,error,\"bad.csv line ", 0), 0u) << errors[2];
   EXPECT_NE(errors[2].find("temperature_C -280 is below absolute zero"), std::string::npos) << errors[2];
-  EXPECT_EQ(errors[3], "nosteel,\"steels.csv: no steel for id 'nosteel'\"");
-  EXPECT_EQ(errors[4].rfind("refused,\"steels.csv line 7: ", 0), 0u) << errors[4];
+  EXPECT_EQ(errors[3], "nosteel,error,\"steels.csv: no steel for id 'nosteel'\"");
+  EXPECT_EQ(errors[4].rfind("refused,error,\"steels.csv line 7: ", 0), 0u) << errors[4];
 
   // Without an error file the failures are listed on standard error.
   ran = batch(dir, "bad.csv -o bad-out2.csv --steels steels.csv --network default --final");
@@ -631,7 +713,7 @@ TEST(BatchProgram, AValueFaultFailsOnlyItsHistory) {
     EXPECT_EQ(dir.read("out.csv"), dir.read("good-out.csv")) << c.name;
     const auto errors = lines_of(dir.read("errors.csv"));
     ASSERT_EQ(errors.size(), 2u) << c.name;
-    EXPECT_EQ(errors[1].rfind("bad,\"bad.csv line ", 0), 0u) << c.name << ": " << errors[1];
+    EXPECT_EQ(errors[1].rfind("bad,error,\"bad.csv line ", 0), 0u) << c.name << ": " << errors[1];
     EXPECT_LT(errors[1].size(), 1000u) << c.name;
     for (const auto& part : c.says) EXPECT_NE(errors[1].find(part), std::string::npos) << c.name << ": " << errors[1];
     EXPECT_EQ(ran.err, "morvane-batch: 3 histories read, 2 done, 1 failed, 0 warned; the ids and messages are in "
@@ -670,11 +752,11 @@ TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
       return line.rfind(start, 0) == 0 && line.find(part) != std::string::npos;
     });
   };
-  EXPECT_TRUE(has(errors, "node-00001,\"", "starting ferrite fraction")) << dir.read("errors.csv");
-  EXPECT_FALSE(has(errors, "node-00001,\"warning: ", "starting ferrite fraction")) << dir.read("errors.csv");
-  EXPECT_TRUE(has(errors, "node-00001,\"warning: ", "lengths are in metres")) << dir.read("errors.csv");
+  EXPECT_TRUE(has(errors, "node-00001,error,\"", "starting ferrite fraction")) << dir.read("errors.csv");
+  EXPECT_FALSE(has(errors, "node-00001,warning,\"", "starting ferrite fraction")) << dir.read("errors.csv");
+  EXPECT_TRUE(has(errors, "node-00001,warning,\"", "lengths are in metres")) << dir.read("errors.csv");
   for (const char* id : {"node-00002", "node-00003", "node-00004"}) {
-    EXPECT_TRUE(has(errors, std::string(id) + ",\"warning: ", "is not the ferrite half-thickness plus the pearlite"))
+    EXPECT_TRUE(has(errors, std::string(id) + ",warning,\"", "is not the ferrite half-thickness plus the pearlite"))
         << id;
   }
   const auto messages = lines_of(ran.err);
@@ -739,7 +821,7 @@ TEST(BatchProgram, IdsThatNeedQuotesAreWrittenQuoted) {
   const auto final_rows = lines_of(dir.read("final.csv"));
   ASSERT_EQ(final_rows.size(), 3u);
   EXPECT_EQ(final_rows[1].rfind("\"node,0\",", 0), 0u);
-  EXPECT_EQ(lines_of(dir.read("errors.csv")).at(1).rfind("\"bad,id\",\"h.csv line ", 0), 0u) << dir.read("errors.csv");
+  EXPECT_EQ(lines_of(dir.read("errors.csv")).at(1).rfind("\"bad,id\",error,\"h.csv line ", 0), 0u) << dir.read("errors.csv");
   for (int k = 0; k < 3; ++k) {
     const std::string s = std::to_string(k);
     EXPECT_EQ(batch(dir, "h.csv -o p" + s + ".csv --network default --errors e" + s + ".csv --shard " + s + "/3").status,
@@ -867,7 +949,7 @@ TEST(BatchProgram, HistoryFarAboveAnythingPhysicalFailsAlone) {
   EXPECT_EQ(ran.status, 3) << ran.err;
   const std::string clean = study_csv(1);
   const std::string line = std::to_string(std::count(clean.begin(), clean.end(), '\n') + 2);  // of bad's 1e200
-  EXPECT_NE(dir.read("errors.csv").find("bad,\"h.csv line " + line + ": temperature_C 1e+200 is above 5000 degC"),
+  EXPECT_NE(dir.read("errors.csv").find("bad,error,\"h.csv line " + line + ": temperature_C 1e+200 is above 5000 degC"),
             std::string::npos)
       << dir.read("errors.csv");
   EXPECT_NE(dir.read("out.csv").find("node-00000,"), std::string::npos);

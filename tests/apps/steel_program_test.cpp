@@ -192,7 +192,7 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C45E --ferrite-half-thickness-um -5 --spacing-um 0.2 --colony-um 20", "above 0"},
            Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3 = 700.0 degC as given is not above Ac1 = 735.0"},
            Case{"--grade C45E --ac3 735 " + lengths_um, "Ac3 = 735.0 degC as given is not above Ac1 = 735.0"},
-           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "give the table a name of its own"},
+           Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "name one file: give each output a name of its own"},
            // Standard output carries the summary: "-" is no file name here.
            Case{"--grade C45E " + lengths_um + " --equilibrium-table - --ac3 790", "--equilibrium-table -: standard"},
        }) {

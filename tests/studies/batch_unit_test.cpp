@@ -8,6 +8,8 @@
 #include "apps/frontend/progress.hpp"
 #include "datafiles/shards.hpp"
 #include "datafiles/steels.hpp"
+#include "datafiles/history_chunks.hpp"
+#include "datafiles/id_digests.hpp"
 
 #include "tests/support/study.hpp"
 #include "tests/support/scratch.hpp"
@@ -169,6 +171,73 @@ TEST(HistoryReader, FaultsOfTheFileNameTheLineAndTheValue) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.text).substr(0, c.message.size()), c.message) << c.text;
   }
+}
+
+// A text that cannot be read again, as a pipe: seeking it fails.
+class PipeBuffer : public std::stringbuf {
+ public:
+  using std::stringbuf::stringbuf;
+
+ protected:
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(-1); }
+  pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(-1); }
+};
+
+// An id that comes back is found by both readers of the long layout, with the
+// lines of its first history, from a text they can read again (which keeps
+// only digests of the ids and confirms one met again by reading again: the
+// stream begun past other text too, and left where it was) and from one they
+// cannot (which keeps the ids); ids alike in all but their last byte, long
+// ones too, are told apart.
+TEST(HistoryReader, AnIdThatComesBackIsFoundWhereverTheTextIs) {
+  const std::string longer(5000, 'n');
+  std::string text = "id,time_s,temperature_C\n";
+  for (int k = 0; k < 3000; ++k) text += longer + std::to_string(k) + ",0,20\n" + longer + std::to_string(k) + ",1,20\n";
+  text += "a,0,20\nb,0,20\n" + longer + "17,5,20\n";
+  // The id is shortened in the message: its start and the lines are what tell.
+  const std::string message = "h.csv: line 6004: id 'nnnn";
+  const std::string lines = "' comes back: its history is on lines 36 to 37 (";
+  const auto error_of = [&](std::istream& in, bool chunked) {
+    try {
+      History h;
+      if (chunked) {
+        ChunkedHistoryReader reader(in, "h.csv", {}, ChunkedHistoryReader::Sizes{4096, 3});
+        while (reader.next(h)) {
+        }
+      } else {
+        HistoryReader reader(in, "h.csv");
+        while (reader.next(h)) {
+        }
+      }
+    } catch (const IoError& e) {
+      const std::string what = e.what();
+      return what.find(lines) != std::string::npos ? what.substr(0, message.size()) : what.substr(0, 200);
+    }
+    return std::string("no error");
+  };
+  for (const bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked);
+    std::istringstream again("other text\n" + text);
+    std::string skipped;
+    std::getline(again, skipped);
+    EXPECT_EQ(error_of(again, chunked), message);
+    PipeBuffer pipe(text);
+    std::istream once(&pipe);
+    EXPECT_EQ(error_of(once, chunked), message);
+    std::istringstream clean(text.substr(0, text.rfind("a,0,20")));
+    EXPECT_EQ(error_of(clean, chunked), "no error");
+  }
+}
+
+// The ids' digests take a bounded room: 10^6 ids in at most 32 bytes each.
+TEST(IdDigests, TellMetFromNewInBoundedRoom) {
+  IdDigests ids;
+  for (int k = 0; k < 1000000; ++k) ASSERT_FALSE(ids.met_before("node-" + std::to_string(k)));
+  EXPECT_TRUE(ids.met_before("node-999999"));
+  EXPECT_TRUE(ids.met_before("node-0"));
+  EXPECT_FALSE(ids.met_before("node-1000000"));
+  EXPECT_EQ(ids.size(), 1000001u);
+  EXPECT_LE(ids.bytes(), 32u * ids.size());
 }
 
 TEST(HistoryValues, InMemoryHistoriesAreCheckedAsFileOnes) {
@@ -457,6 +526,30 @@ TEST(StreamBatch, AnExceptionOfTheCallerStopsTheWork) {
   EXPECT_EQ(handed, 3);
 }
 
+// The rows of one history that memory cannot hold (a 10^7-point history under
+// a limit of 1 GB: its run fits, its text does not) fail that history alone,
+// with the memory of its rows given back; the batch goes on.
+TEST(StreamBatch, RowsTooLargeForMemoryFailTheirHistoryAlone) {
+  const auto jobs = study_jobs(6);
+  std::size_t given = 0;
+  std::vector<HistoryResult> got;
+  stream_batch([&](BatchJob& job) { return given < jobs.size() ? (job = jobs[given++], true) : false; },
+               [&](HistoryResult& r) { got.push_back(std::move(r)); }, default_network(), unresolved(), 3, 0,
+               [&](HistoryResult& r) {
+                 write_points_rows(r.text, r);
+                 if (r.id == jobs[2].history.id) throw std::bad_alloc();
+               });
+  ASSERT_EQ(got.size(), jobs.size());
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(got[k].ok(), k != 2) << got[k].error;
+  }
+  EXPECT_EQ(got[2].error, "out of memory: the rows of its " + std::to_string(jobs[2].history.time_s.size()) +
+                              " points need more memory than the system gives");
+  EXPECT_TRUE(got[2].text.empty());
+  EXPECT_TRUE(got[2].points.empty());
+}
+
 TEST(ResultRows, FinalAndErrorRows) {
   HistoryResult r;
   r.id = "n7";
@@ -464,7 +557,7 @@ TEST(ResultRows, FinalAndErrorRows) {
   r.peak_temperature_C = 900.25;
   EXPECT_EQ(final_row(r), "n7,120.5,900.25,0.75,0,0.25,ferrite");
   r.error = "s.csv line 3: spacing 0 \"m\", not positive";
-  EXPECT_EQ(error_row(r), "n7,\"s.csv line 3: spacing 0 \"\"m\"\", not positive\"");
+  EXPECT_EQ(error_row(r), "n7,error,\"s.csv line 3: spacing 0 \"\"m\"\", not positive\"");
 }
 
 TEST(Progress, LineShowsDoneTotalRateAndTimeLeft) {

@@ -46,7 +46,7 @@ TEST(ColumnTable, HeadersOfEveryFile) {
       {"morvane-batch --final --detail --quench", batch_final_header(true, true),
        "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,T_1_C,T_50_C,T_99_C,"
        "time_above_ac1_s,martensite,retained_austenite,hardness_HV"},
-      {"morvane-batch --errors", batch_errors_header(), "id,error"},
+      {"morvane-batch --errors", batch_errors_header(), "id,kind,message"},
       {"morvane-cht", cht_csv_header(), "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite"},
       {"morvane-tta", tta_csv_header(), "hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite"},
       {"the plots' hardness", header_of(quench_columns(), column_set::hardness), "hardness_HV"},
