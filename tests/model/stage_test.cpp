@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 namespace austenite {
@@ -55,6 +56,23 @@ std::map<std::string, int> table_constants() {
     rows[name] = static_cast<int>(k);
   }
   return rows;
+}
+
+// The plot script reads the results' stage column without the module: its
+// list of the stages' names is the table's.
+TEST(StageTable, ThePlotScriptKnowsItsNames) {
+  const std::string script = testing::read_file(fs::path(AUS_SOURCE_DIR) / "tools" / "plot_results.py");
+  std::smatch set;
+  ASSERT_TRUE(std::regex_search(script, set, std::regex(R"(\nSTAGES = \{([^}]*)\})")));
+  std::set<std::string> names;
+  const std::string listed = set[1].str();
+  const std::regex quoted("\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(listed.begin(), listed.end(), quoted); it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1].str());
+  }
+  std::set<std::string> table;
+  for (const StageRow& row : stage_table) table.insert(std::string(row.name));
+  EXPECT_EQ(names, table);
 }
 
 TEST(StageTable, TheCAndFortranConstantsAreItsRows) {
