@@ -12,6 +12,7 @@
 #include "datafiles/network_files.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/quench.hpp"
+#include "studies/steel_words.hpp"
 #include "model/resolve.hpp"
 #include "model/run_bytes.hpp"
 #include "model/schedule.hpp"
@@ -229,6 +230,23 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
     for (int k = 0; k < 7; ++k) s.composition[k] = composition[k];
     s.lalpha = lengths[0], s.lhypo = lengths[1], s.leut = lengths[2], s.lpearl = lengths[3], s.lcol = lengths[4];
     s.ac1 = ac1, s.izero = izero, s.q = q;
+    accept_steel(s);  // what the file path accepts
+    *steel = new morvane_steel{s};
+  });
+}
+
+int morvane_steel_from_grade(const char* grade, double ferrite_half_thickness_m, double spacing_m, double colony_m,
+                             morvane_steel** steel) {
+  MORVANE_REQUIRE(grade != nullptr && steel != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_steel_from_grade: grade and steel must not be null");
+  return guarded([&] {
+    SteelInWords words;
+    words.grade = &builtin_grade(grade);
+    words.composition = words.grade->composition;
+    words.lalpha = ferrite_half_thickness_m;
+    words.leut = spacing_m;
+    words.lcol = colony_m;
+    Steel s = steel_from_words(words).steel;
     accept_steel(s);  // what the file path accepts
     *steel = new morvane_steel{s};
   });

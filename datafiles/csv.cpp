@@ -259,8 +259,12 @@ int CsvReader::column(std::string_view name) const { return column_any({name}); 
 int CsvReader::column_any(std::initializer_list<std::string_view> names) const {
   const int k = optional_column_any(names);
   if (k >= 0) return k;
+  // Each name once (a quantity whose column and keyword are the same word).
   std::string wanted;
+  std::vector<std::string_view> said;
   for (const std::string_view name : names) {
+    if (std::find(said.begin(), said.end(), name) != said.end()) continue;
+    said.push_back(name);
     wanted += (wanted.empty() ? "'" : " or '") + std::string(name) + "'";
   }
   std::string there;

@@ -200,4 +200,22 @@ char FreeFormReader::read_char() {
   }
 }
 
+std::optional<double> micrometres_to_metres(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!parse_decimal(text)) return std::nullopt;
+  // The mantissa as written, the exponent six lower: one correctly rounded
+  // reading of the decimal value in metres.
+  const auto e = text.find_first_of("eE");
+  long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  }
+  const std::string metres = std::string(text.substr(0, e)) + "e" + std::to_string(exponent - 6);
+  return parse_decimal(metres);
+}
+
 }  // namespace austenite

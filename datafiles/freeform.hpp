@@ -43,6 +43,12 @@ bool read_bounded_line(std::istream& in, std::string& line, const std::string& n
 // not one or lies beyond the range of a double.
 std::optional<double> parse_decimal(std::string_view token);
 
+// A length written in micrometres, as metres: the decimal exponent moved by
+// six before the text is read, so that "0.2" gives the same double as "2e-7"
+// does (blanks around the text are passed over). nullopt for a text that is
+// not a decimal number.
+std::optional<double> micrometres_to_metres(std::string_view text);
+
 // Opens an existing file for reading, or throws an IoError that names it
 // (missing, a directory, not readable).
 std::ifstream open_input(const std::filesystem::path& path, const std::string& name);

@@ -1,6 +1,7 @@
 #include "datafiles/steels.hpp"
 
 #include "datafiles/csv.hpp"
+#include "datafiles/freeform.hpp"
 #include "datafiles/io_error.hpp"
 #include "numtext/numtext.hpp"
 
@@ -50,13 +51,60 @@ const std::vector<std::string>& steel_columns() {
   return columns;
 }
 
-SteelTable::SteelTable(std::istream& in, const std::string& name, const std::filesystem::path& folder) : name_(name) {
+namespace {
+
+// A number's column in each of its names: in metres (or as named), by the
+// keyword, and for a length also in micrometres.
+struct NumberColumns {
+  int as_named = -1;
+  int micrometres = -1;
+};
+
+std::string micrometre_column(const SteelNumber& number) {
+  const std::string metres = number.column;
+  return metres.substr(0, metres.size() - 2) + "_um";
+}
+
+// A length in micrometres goes by its column's name or its keyword with _um
+// (as Python's Steel takes it), the colony also as morvane-steel names it.
+int micrometre_column_index(const CsvReader& csv, const SteelNumber& number) {
+  const std::string by_column = micrometre_column(number);
+  const std::string by_keyword = std::string(number.keyword) + "_um";
+  if (number.member == &Steel::lcol) return csv.optional_column_any({by_column, by_keyword, "colony_um"});
+  return csv.optional_column_any({by_column, by_keyword});
+}
+
+bool is_length(const SteelNumber& number) { return number.member != nullptr && std::string_view(number.unit) == "m"; }
+
+// The lengths a row must give (in either unit); the other two follow by the
+// lever rule where a completer is at hand.
+bool length_required(const SteelNumber& number) {
+  return number.member == &Steel::lalpha || number.member == &Steel::leut || number.member == &Steel::lcol;
+}
+
+}  // namespace
+
+SteelTable::SteelTable(std::istream& in, const std::string& name, const std::filesystem::path& folder,
+                       const SteelCompleter& complete)
+    : name_(name) {
   CsvReader csv(in, name);
   const int id_col = csv.column("id");
-  std::vector<int> cols;
+  std::vector<NumberColumns> cols;
   for (const auto& f : numbers) {
-    cols.push_back(f.required ? csv.column_any({f.column, f.keyword}) : csv.optional_column_any({f.column, f.keyword}));
+    NumberColumns c;
+    if (is_length(f)) {
+      const std::string um = micrometre_column(f);
+      c.as_named = csv.optional_column_any({f.column, f.keyword});
+      c.micrometres = micrometre_column_index(csv, f);
+      if (length_required(f) && c.as_named < 0 && c.micrometres < 0) {
+        csv.column_any({f.column, std::string_view(um), f.keyword});  // says which are missing
+      }
+    } else {
+      c.as_named = csv.optional_column_any({f.column, f.keyword});
+    }
+    cols.push_back(c);
   }
+  const int grade_col = csv.optional_column(grade_column);
   const int equilibrium_col = csv.optional_column(equilibrium_column);
   const int ac3_col = csv.optional_column_any({ac3_column, ac3_keyword});
   std::unordered_map<std::string, long> lines;
@@ -66,18 +114,69 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
     if (const auto before = lines.find(id); before != lines.end()) {
       csv.fail("id " + shown_token(id) + " has a steel already, on line " + std::to_string(before->second));
     }
-    Entry entry;
+    // The row's words: each number as given, a length in whichever unit.
+    SteelRowWords words;
+    if (grade_col >= 0) words.grade = std::string(csv.text(grade_col));
+    std::array<std::optional<double>, numbers.size()> given;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
-      if (cols[k] < 0) continue;  // the model's default
-      if (numbers[k].required) {
-        steel_number(entry.steel, numbers[k]) = csv.number(cols[k]);
-      } else if (const auto given = csv.optional_number(cols[k])) {
-        steel_number(entry.steel, numbers[k]) = *given;
+      const NumberColumns& c = cols[k];
+      const std::optional<double> as_named = c.as_named >= 0 ? csv.optional_number(c.as_named) : std::nullopt;
+      std::optional<double> in_um;
+      if (c.micrometres >= 0) {
+        const std::string_view field = csv.text(c.micrometres);
+        if (!field.empty()) {
+          in_um = micrometres_to_metres(field);
+          if (!in_um) csv.fail(csv_number_fault(csv.header()[static_cast<std::size_t>(c.micrometres)], field));
+        }
+      }
+      if (as_named && in_um) {
+        csv.fail("the " + std::string(numbers[k].keyword) + " is given twice, in " +
+                 csv.header()[static_cast<std::size_t>(c.as_named)] + " and in " +
+                 csv.header()[static_cast<std::size_t>(c.micrometres)] + "; give one");
+      }
+      given[k] = as_named ? as_named : in_um;
+      if (is_length(numbers[k]) && length_required(numbers[k]) && !given[k]) {
+        csv.fail("the " + std::string(numbers[k].keyword) + " is empty (" + numbers[k].column + " or " +
+                 micrometre_column(numbers[k]) + ")");
       }
     }
-    if (ac3_col >= 0) entry.steel.ac3 = csv.optional_number(ac3_col);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      const SteelNumber& f = numbers[k];
+      if (f.element >= 0) words.composition[static_cast<std::size_t>(f.element)] = given[k];
+    }
+    words.lalpha = given[7];
+    words.lhypo = given[8];
+    words.leut = given[9];
+    words.lpearl = given[10];
+    words.lcol = given[11];
+    words.ac1 = given[12];
+    words.izero = given[13];
+    words.q = given[14];
+    if (ac3_col >= 0) words.ac3 = csv.optional_number(ac3_col);
+
+    Entry entry;
+    // A whole steel as the row writes it (every file of the earlier layout):
+    // no grade, both lever-rule lengths, Ac1; elements not given are 0.
+    const bool whole = words.grade.empty() && words.lhypo && words.lpearl && words.ac1;
     try {
-      check_steel(entry.steel);
+      if (whole) {
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+          if (given[k]) steel_number(entry.steel, numbers[k]) = *given[k];
+        }
+        entry.steel.ac3 = words.ac3;
+        check_steel(entry.steel);
+      } else {
+        if (!complete) {
+          csv.fail(std::string(words.grade.empty() ? "" : "the grade " + shown_token(words.grade) + " needs ") +
+                   "a steel to be derived (a grade, the lever-rule lengths or Ac1 left out), which this reader does "
+                   "not do: give every number of the steel");
+        }
+        try {
+          entry.steel = complete(words);
+        } catch (const std::invalid_argument& e) {
+          csv.fail(e.what());
+        }
+      }
     } catch (const SteelError& e) {
       entry.refusal = name + " line " + std::to_string(csv.line_number()) + ": " + e.what();
     }

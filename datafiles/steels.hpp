@@ -17,6 +17,17 @@
 // that reads well but that the model refuses (check_steel) fails only the
 // histories that use it: its message is kept with its id.
 //
+// A row may also name its steel in the words of morvane-steel: a `grade`
+// column (a grade of the built-in table: its composition and its datasheet's
+// Ac1 and Ac3), the lengths in micrometres (ferrite_half_thickness_um,
+// pearlite_spacing_um, colony_diameter_um, and likewise for the other two),
+// elements left out (or empty) as 0, and the pearlite and repeat-unit
+// half-thicknesses left out for the lever rule, Ac1 and Ac3 left out for the
+// grade's or Andrews' values. Such a row is completed by the SteelCompleter
+// the caller gives (the reader knows no grades and no lever rule); without
+// one it is a fault of the file that says what is missing. A length given in
+// both units, or an element beside a grade, is a fault of the file too.
+//
 // An optional column `equilibrium` gives a steel its own equilibrium: `builtin`
 // (the built-in fits) or the path of an equilibrium table, relative to the
 // folder of the steels file (absolute paths as they are). An empty field (or
@@ -30,6 +41,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -59,6 +71,21 @@ double steel_number(const Steel& steel, const SteelNumber& number);
 inline constexpr const char* ac3_column = "ac3_C";
 inline constexpr const char* ac3_keyword = "ac3";
 
+// A row's steel in words, for a SteelCompleter: what the row gives (lengths
+// in metres, whichever unit they were written in), nothing derived.
+struct SteelRowWords {
+  std::string grade;  // empty: none
+  std::array<std::optional<double>, 7> composition;
+  std::optional<double> lalpha, lhypo, leut, lpearl, lcol, ac1, ac3, izero, q;
+};
+// Completes a row that is not a whole steel: the Steel, or std::invalid_argument
+// (a fault of the row's words: an unknown grade, an element beside a grade,
+// no carbon) or SteelError (a steel the model refuses: that row's histories fail).
+using SteelCompleter = std::function<Steel(const SteelRowWords&)>;
+
+// The optional column of a grade.
+inline constexpr const char* grade_column = "grade";
+
 // The optional column of a steel's own equilibrium.
 inline constexpr const char* equilibrium_column = "equilibrium";
 
@@ -71,7 +98,10 @@ class SteelTable {
   SteelTable() = default;
   // `folder`: where relative table paths of the column `equilibrium` start
   // (the folder of the steels file; empty: the working directory).
-  SteelTable(std::istream& in, const std::string& name, const std::filesystem::path& folder = {});
+  // `complete`: how rows that are no whole steel (a grade, lengths to derive)
+  // are completed; null: such rows are faults of the file.
+  SteelTable(std::istream& in, const std::string& name, const std::filesystem::path& folder = {},
+             const SteelCompleter& complete = {});
 
   struct Entry {
     Steel steel;

@@ -81,23 +81,6 @@ std::array<double, 7> parse_composition(std::string_view text) {
   return composition;
 }
 
-std::optional<double> micrometres_to_metres(std::string_view text) {
-  text = trimmed(text);
-  if (!parse_decimal(text)) return std::nullopt;
-  // The mantissa as written, the exponent six lower: one correctly rounded
-  // reading of the decimal value in metres.
-  const auto e = text.find_first_of("eE");
-  long exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view digits = text.substr(e + 1);
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  }
-  const std::string metres = std::string(text.substr(0, e)) + "e" + std::to_string(exponent - 6);
-  return parse_decimal(metres);
-}
-
 SteelFromWords steel_from_words(const SteelInWords& words) {
   const double carbon = words.composition[0];
   if (const std::string problem = hypoeutectoid_problem(carbon); !problem.empty()) {
@@ -159,6 +142,42 @@ std::string ac3_note(const SteelFromWords& made, const std::string& option) {
          (made.ac3_estimated ? "; the formula is good to about 15 K: give " + option +
                                    " with a measured value where there is one"
                              : std::string());
+}
+
+Steel steel_from_row_words(const SteelRowWords& row) {
+  SteelInWords words;
+  if (!row.grade.empty()) {
+    words.grade = &builtin_grade(row.grade);
+    for (std::size_t k = 0; k < element_symbols.size(); ++k) {
+      if (row.composition[k]) {
+        throw std::invalid_argument(std::string(element_symbols[k]) + " is given beside the grade " +
+                                    shown_token(row.grade) + ", which has its own composition: give one of them");
+      }
+    }
+    words.composition = words.grade->composition;
+  } else {
+    if (!row.composition[0]) throw std::invalid_argument("no carbon and no grade: give C (wt.%) or a grade");
+    for (std::size_t k = 0; k < element_symbols.size(); ++k) words.composition[k] = row.composition[k].value_or(0.0);
+  }
+  if (row.lhypo.has_value() != row.lpearl.has_value()) {
+    throw std::invalid_argument(std::string("the ") + (row.lhypo ? "repeat" : "pearlite") +
+                                " half-thickness is given without the " + (row.lhypo ? "pearlite" : "repeat") +
+                                " half-thickness: give both, or neither for the lever rule");
+  }
+  words.lalpha = row.lalpha.value_or(0.0);
+  words.leut = row.leut.value_or(0.0);
+  words.lcol = row.lcol.value_or(0.0);
+  words.ac1 = row.ac1;
+  words.ac3 = row.ac3;
+  if (row.izero) words.izero = *row.izero;
+  if (row.q) words.q = *row.q;
+  Steel steel = steel_from_words(words).steel;
+  if (row.lhypo) {
+    steel.lhypo = *row.lhypo;
+    steel.lpearl = *row.lpearl;
+    check_steel(steel);
+  }
+  return steel;
 }
 
 }  // namespace austenite

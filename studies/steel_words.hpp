@@ -7,7 +7,9 @@
 // derives them.
 
 #include "model/engine.hpp"
+#include "datafiles/freeform.hpp"
 #include "datafiles/grades.hpp"
+#include "datafiles/steels.hpp"
 
 #include <array>
 #include <optional>
@@ -28,10 +30,8 @@ const Grade& builtin_grade(std::string_view name);
 // an element given twice, a value that is not a number, or a missing carbon.
 std::array<double, 7> parse_composition(std::string_view text);
 
-// A length written in micrometres, as metres: the decimal exponent moved by
-// six before the text is read, so that "0.2" gives the same double as "2e-7"
-// does. nullopt for a text that is not a decimal number.
-std::optional<double> micrometres_to_metres(std::string_view text);
+// micrometres_to_metres (datafiles/freeform.hpp) reads a length written in
+// micrometres as metres.
 
 struct SteelInWords {
   std::array<double, 7> composition{};  // wt.%
@@ -65,5 +65,14 @@ std::string ac3_note(const SteelFromWords& made, const std::string& option);
 // The lever rule's steel: std::invalid_argument for a carbon content at or above
 // the eutectoid (or not above 0) and a SteelError for what the model cannot run.
 SteelFromWords steel_from_words(const SteelInWords& words);
+
+// A row of a steels CSV that names its steel in words, completed as
+// morvane-steel completes a steel: the grade's composition (no element may
+// stand beside it) or the elements given (those left out 0), the lever rule's
+// pearlite and repeat-unit half-thicknesses unless both are given, Ac1 and Ac3
+// given, the grade's, or Andrews'. std::invalid_argument for an unknown grade,
+// an element beside a grade, no carbon, one lever-rule length without the
+// other; SteelError for a steel the model refuses.
+Steel steel_from_row_words(const SteelRowWords& row);
 
 }  // namespace austenite

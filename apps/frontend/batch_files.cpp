@@ -13,6 +13,7 @@
 #include "datafiles/steel_files.hpp"
 #include "apps/frontend/warnings.hpp"
 #include "datafiles/steels.hpp"
+#include "studies/steel_words.hpp"
 #include "apps/frontend/cli.hpp"
 #include "studies/columns.hpp"
 
@@ -34,7 +35,7 @@ class SteelChoice {
       : equilibrium_(files.equilibrium), common_table_(load_equilibrium(files.equilibrium)) {
     if (files.steels) {
       std::ifstream in = open_input(*files.steels, files.steels->string());
-      table_.emplace(in, files.steels->string(), files.steels->parent_path());
+      table_.emplace(in, files.steels->string(), files.steels->parent_path(), steel_from_row_words);
       table_->load_equilibrium_tables();
     } else {
       const std::filesystem::path file = files.steel ? *files.steel : std::filesystem::path(inputfile_name);

@@ -92,6 +92,16 @@ int morvane_steel_from_file(const char* path, morvane_steel** steel);
  * MORVANE_ERROR_STEEL, as from morvane_steel_from_file. */
 int morvane_steel_new(const double composition[7], const double lengths[5], double ac1, double izero, double q,
                       morvane_steel** steel);
+/* A steel of a grade of the built-in table (C45E, 42CrMo4, ...; by name or
+ * number, as morvane-steel --grade takes it): its composition, its
+ * datasheet's Ac1 and Ac3 (else Andrews' formulas), the ferrite
+ * half-thickness, pearlite spacing and colony diameter given (m), the
+ * pearlite and repeat-unit half-thicknesses by the lever rule, and the
+ * nucleation parameters' defaults: the steel morvane-steel writes for the
+ * same words. An unknown grade is MORVANE_ERROR_ARGUMENT (the message lists
+ * the grades), a steel the model refuses MORVANE_ERROR_STEEL. */
+int morvane_steel_from_grade(const char* grade, double ferrite_half_thickness_m, double spacing_m, double colony_m,
+                             morvane_steel** steel);
 /* A copy of `steel` whose equilibrium is `table` (null: the built-in fits). */
 int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equilibrium* table,
                                    morvane_steel** result);

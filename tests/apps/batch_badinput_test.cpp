@@ -127,10 +127,10 @@ std::vector<BadCase> cases() {
       {"steel_refused", {{"refused", steel_file_text(refused, "refused")}}, "h.csv --steel refused" + run, 1,
        {"refused", "spacing"}},
       {"steels_missing_column", {{"s.csv", "id,C,Si\na,0.4,0.2\n"}}, "h.csv --steels s.csv" + run, 1,
-       {"s.csv", "line 1", "'Mn'"}},
+       {"s.csv", "line 1", "'ferrite_half_thickness_m' or 'ferrite_half_thickness_um'"}},
       {"steels_repeated_id", {{"s.csv", steels_text({"node-00000", "x", "node-00000"})}}, "h.csv --steels s.csv" + run,
        1, {"s.csv", "line 4", "'node-00000'", "line 2"}},
-      {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b" + std::string(16, ',') + "\n"}},
+      {"steels_not_a_number", {{"s.csv", steels_text({"a"}) + "b,x" + std::string(15, ',') + "\n"}},
        "h.csv --steels s.csv" + run, 1, {"s.csv", "line 3", "column 'C'"}},
       // The equilibrium tables: of all (--equilibrium) or of a steel (the column).
       {"equilibrium_missing", {}, "h.csv --equilibrium nothere.csv" + run, 1, {"nothere.csv", "no such file"}},

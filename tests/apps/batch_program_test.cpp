@@ -146,6 +146,35 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
 // The layout FE codes export, a column per node, gives the rows of the same
 // histories written one row per point: resolved and unresolved, every point
 // and --final, a node that fails among ones that run.
+// A steels CSV of grades and lengths in micrometres alone runs, and gives
+// what the steel file morvane-steel writes for the same words gives.
+TEST(BatchProgram, SteelsByGradeEqualMorvaneSteelsFiles) {
+  ScratchDir dir;
+  const fs::path example = fs::path(AUS_SOURCE_DIR) / "examples" / "c045-medium" / "heat-10Ks";
+  dir.write("histories.csv", "id,time_s,temperature_C\n" + history_rows("c45", example / "temperature") +
+                                 history_rows("cr", example / "temperature"));
+  dir.write("steels.csv", "id,grade,ferrite_half_thickness_um,spacing_um,colony_um\n"
+                          "c45,C45E,5,0.2,20\ncr,42CrMo4,4,0.15,12\n");
+  const Ran by_grade = batch(dir, "histories.csv -o by-grade.csv --steels steels.csv --network default --final");
+  ASSERT_EQ(by_grade.status, 0) << by_grade.err;
+  std::string expected;
+  for (const auto& [id, grade, lengths] : {std::tuple{"c45", "C45E", "5 --spacing-um 0.2 --colony-um 20"},
+                                           std::tuple{"cr", "42CrMo4", "4 --spacing-um 0.15 --colony-um 12"}}) {
+    const std::string file = std::string(id) + ".steel";
+    const Ran steel = run_in(dir.path(), MORVANE_STEEL_EXE,
+                             std::string("--grade ") + grade + " --ferrite-half-thickness-um " + lengths + " -o " + file);
+    ASSERT_EQ(steel.status, 0) << steel.err;
+    dir.write(std::string(id) + ".csv", "id,time_s,temperature_C\n" + history_rows(id, example / "temperature"));
+    const Ran one = batch(dir, std::string(id) + ".csv -o one.csv --steel " + file + " --network default --final");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const auto rows = lines_of(dir.read("one.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    if (expected.empty()) expected = rows[0] + "\n";
+    expected += rows[1] + "\n";
+  }
+  EXPECT_EQ(dir.read("by-grade.csv"), expected);
+}
+
 TEST(BatchProgram, WideLayoutGivesTheRowsOfTheLongLayout) {
   ScratchDir dir;
   const std::vector<std::string> ids = {"101", "102", "n-7", "cold"};

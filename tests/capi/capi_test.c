@@ -501,8 +501,50 @@ static int schedule_text(void) {
   return failures != 0;
 }
 
+/* A steel by its grade: the same numbers as the steel file morvane-steel
+ * writes for the same words (given as `path`), and an unknown grade refused. */
+static int steel_from_grade(const char* path) {
+  morvane_steel* by_grade = NULL;
+  morvane_steel* from_file = NULL;
+  OK(morvane_steel_from_grade("42CrMo4", 5e-6, 2e-7, 1e-5, &by_grade));
+  OK(morvane_steel_from_file(path, &from_file));
+  if (by_grade != NULL && from_file != NULL) {
+    double a = 0.0, b = 0.0;
+    int source_a = 0, source_b = 0;
+    OK(morvane_steel_ac3(by_grade, &a, &source_a));
+    OK(morvane_steel_ac3(from_file, &b, &source_b));
+    CHECK(same_bits(a, b) && source_a == source_b, "Ac3 %.17g against the file's %.17g", a, b);
+    /* The same steel runs the same, to the bit, through an intercritical hold. */
+    morvane_network* network = NULL;
+    OK(morvane_network_default(&network));
+    morvane_state states[2];
+    const morvane_steel* steels[2] = {by_grade, from_file};
+    for (int k = 0; k < 2; ++k) {
+      morvane_run* run = NULL;
+      OK(morvane_run_new(steels[k], network, 0, 0.0, &run));
+      OK(morvane_run_feed(run, 0.0, 20.0, &states[k]));
+      OK(morvane_run_feed(run, 75.0, 770.0, &states[k]));
+      OK(morvane_run_feed(run, 135.0, 770.0, &states[k]));
+      morvane_run_free(run);
+    }
+    CHECK(same_state(&states[0], &states[1]), "the steel of the grade runs otherwise than the file's");
+    CHECK(states[0].austenite > 0.0, "no austenite at 770 degC");
+    morvane_network_free(network);
+  }
+  morvane_steel* none = NULL;
+  CHECK(morvane_steel_from_grade("C99X", 5e-6, 2e-7, 1e-5, &none) == MORVANE_ERROR_ARGUMENT && none == NULL,
+        "an unknown grade is accepted");
+  CHECK(strstr(morvane_last_error(), "no grade 'C99X'") != NULL, "message '%s'", morvane_last_error());
+  CHECK(morvane_steel_from_grade("C45E", -5e-6, 2e-7, 1e-5, &none) == MORVANE_ERROR_STEEL && none == NULL,
+        "a negative ferrite half-thickness is accepted");
+  morvane_steel_free(by_grade);
+  morvane_steel_free(from_file);
+  return failures != 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
+  if (argc == 3 && strcmp(argv[1], "grade") == 0) return steel_from_grade(argv[2]);
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
     return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
   }

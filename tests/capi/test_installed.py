@@ -89,6 +89,17 @@ def test_a_schedule_in_segments_gives_its_points(installed):
     run([str(consumer / "capi_test"), "schedule"])
 
 
+def test_a_steel_by_its_grade_is_morvane_steels(installed, tmp_path):
+    _, consumer = installed
+    exe = os.environ.get("MORVANE_STEEL_EXE")
+    if not exe:
+        pytest.skip("MORVANE_STEEL_EXE is not set (run the tests through ctest)")
+    steel = tmp_path / "inputfile3"
+    run([exe, "--grade", "42CrMo4", "--ferrite-half-thickness-um", "5", "--spacing-um", "0.2", "--colony-um", "10",
+         "-o", str(steel)])
+    run([str(consumer / "capi_test"), "grade", str(steel)])
+
+
 def test_a_run_saved_in_the_older_format_is_refused_as_such(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "older", str(SOURCE / "tests" / "fixtures" / "saved-runs" / "interface-v1.bin")])

@@ -8,6 +8,7 @@
 #include "apps/frontend/progress.hpp"
 #include "datafiles/shards.hpp"
 #include "datafiles/steels.hpp"
+#include "studies/steel_words.hpp"
 #include "datafiles/history_chunks.hpp"
 #include "datafiles/id_digests.hpp"
 
@@ -351,7 +352,8 @@ TEST(SteelTable, FaultsOfTheFile) {
     std::string text, message;
   } cases[] = {
       {header, "s.csv: has a header but no steels"},
-      {"id,C\na,0.4\n", "s.csv: line 1: no column 'Si'"},
+      {"id,C\na,0.4\n",
+       "s.csv: line 1: no column 'ferrite_half_thickness_m' or 'ferrite_half_thickness_um' or 'ferrite_half_thickness'"},
       {header + row + row, "s.csv: line 3: id 'a' has a steel already, on line 2"},
       {header + "a,x" + row.substr(row.find(',', 2)), "s.csv: line 2: column 'C': 'x' is not a number"},
   };
@@ -364,6 +366,77 @@ TEST(SteelTable, FaultsOfTheFile) {
       message = e.what();
     }
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+  }
+}
+
+// Steels by their words: a grade and lengths in micrometres, elements left
+// out as 0, the lever-rule lengths and Ac1 derived as morvane-steel derives
+// them; and the faults of such rows.
+TEST(SteelTable, RowsInWordsAreCompletedAsMorvaneSteelDoes) {
+  SteelInWords c45;
+  c45.grade = &builtin_grade("C45E");
+  c45.composition = c45.grade->composition;
+  c45.lalpha = *micrometres_to_metres("5");
+  c45.leut = *micrometres_to_metres("0.2");
+  c45.lcol = *micrometres_to_metres("20");
+  const Steel expected = steel_from_words(c45).steel;
+  std::istringstream in("id,grade,ferrite_half_thickness_um,spacing_um,colony_um\nn1,C45E,5,0.2,20\n");
+  const SteelTable table(in, "s.csv", {}, steel_from_row_words);
+  const Steel& got = table.find("n1")->steel;
+  EXPECT_EQ(got.composition, expected.composition);
+  for (double Steel::*length : {&Steel::lalpha, &Steel::lhypo, &Steel::leut, &Steel::lpearl, &Steel::lcol}) {
+    EXPECT_EQ(got.*length, expected.*length);
+  }
+  EXPECT_EQ(got.ac1, expected.ac1);
+  EXPECT_EQ(got.ac3, expected.ac3);
+  EXPECT_EQ(table.find("n1")->refusal, "");
+
+  // Elements left out are 0; no grade: Ac1 by Andrews, the lever rule's lengths.
+  std::istringstream bare(
+      "id,C,Mn,ferrite_half_thickness_m,pearlite_spacing_m,colony_diameter_m\na,0.4,0.7,5e-6,2e-7,2e-5\n");
+  const Steel& a = SteelTable(bare, "s.csv", {}, steel_from_row_words).find("a")->steel;
+  SteelInWords plain;
+  plain.composition = {0.4, 0.0, 0.7, 0.0, 0.0, 0.0, 0.0};
+  plain.lalpha = 5e-6;
+  plain.leut = 2e-7;
+  plain.lcol = 2e-5;
+  const Steel lever = steel_from_words(plain).steel;
+  EXPECT_EQ(a.composition, lever.composition);
+  EXPECT_EQ(a.lhypo, lever.lhypo);
+  EXPECT_EQ(a.lpearl, lever.lpearl);
+  EXPECT_EQ(a.ac1, lever.ac1);
+}
+
+TEST(SteelTable, FaultsOfRowsInWords) {
+  const std::string lengths = "ferrite_half_thickness_um,spacing_um,colony_um";
+  const struct {
+    std::string text;
+    bool with_completer;
+    std::string message;
+  } cases[] = {
+      {"id,grade,Mn," + lengths + "\na,C45E,0.7,5,0.2,20\n", true,
+       "s.csv: line 2: Mn is given beside the grade 'C45E', which has its own composition: give one of them"},
+      {"id,grade," + lengths + "\na,C99X,5,0.2,20\n", true, "s.csv: line 2: no grade 'C99X' in the table"},
+      {"id,grade,ferrite_half_thickness_m," + lengths + "\na,C45E,5e-6,5,0.2,20\n", true,
+       "s.csv: line 2: the ferrite_half_thickness is given twice, in ferrite_half_thickness_m and in "
+       "ferrite_half_thickness_um; give one"},
+      {"id,grade,repeat_half_thickness_m," + lengths + "\na,C45E,1e-5,5,0.2,20\n", true,
+       "s.csv: line 2: the repeat half-thickness is given without the pearlite half-thickness"},
+      {"id,Mn," + lengths + "\na,0.7,5,0.2,20\n", true, "s.csv: line 2: no carbon and no grade"},
+      {"id,grade," + lengths + "\na,C45E,,0.2,20\n", true,
+       "s.csv: line 2: the ferrite_half_thickness is empty (ferrite_half_thickness_m or ferrite_half_thickness_um)"},
+      {"id,grade," + lengths + "\na,C45E,5,0.2,2x\n", true, "s.csv: line 2: column 'colony_um': '2x' is not a number"},
+      {"id,grade," + lengths + "\na,C45E,5,0.2,20\n", false, "s.csv: line 2: the grade 'C45E' needs a steel to be derived"},
+  };
+  for (const auto& c : cases) {
+    std::string message = "(no error)";
+    try {
+      std::istringstream in(c.text);
+      SteelTable table(in, "s.csv", {}, c.with_completer ? SteelCompleter(steel_from_row_words) : SteelCompleter());
+    } catch (const IoError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.text;
   }
 }
 
