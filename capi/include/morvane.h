@@ -25,9 +25,10 @@
 extern "C" {
 #endif
 
-#define MORVANE_VERSION_MAJOR 2
-#define MORVANE_VERSION_MINOR 0
-#define MORVANE_VERSION_PATCH 0
+/* MORVANE_VERSION_MAJOR, _MINOR, _PATCH and MORVANE_VERSION (the text
+ * "MAJOR.MINOR.PATCH"): the version of this interface, generated from the
+ * project's VERSION file and installed beside this header. */
+#include "morvane_version.h"
 
 enum morvane_status {
   MORVANE_OK = 0,

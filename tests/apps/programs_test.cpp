@@ -99,7 +99,10 @@ TEST(Programs, HelpAndVersionExitZeroTouchingNothing) {
       EXPECT_EQ(snapshot(dir), before) << exe << " " << flag;
       const std::string program = std::filesystem::path(exe).filename().string();
       if (std::string(flag) == "--version") {
-        EXPECT_EQ(run.out.rfind(program + " ", 0), 0u) << run.out;
+        // The project's one version: its VERSION file.
+        std::string version = testing::read_file(std::string(AUS_SOURCE_DIR) + "/VERSION");
+        version = version.substr(0, version.find('\n'));
+        EXPECT_EQ(run.out, program + " " + version + "\n");
       } else {
         for (const char* part : {"Usage", "inputfile3", "Exit status"}) {
           EXPECT_NE(run.out.find(part), std::string::npos) << program << " help lacks " << part;

@@ -10,6 +10,7 @@ example serves cut-backs by copies and a restart, and checks itself."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -45,12 +46,20 @@ def installed(tmp_path_factory):
 
 def test_the_package_has_a_versioned_soname_and_exports_only_the_interface(installed):
     prefix, _ = installed
+    version = (SOURCE / "VERSION").read_text().split()[0]
+    major, minor, patch = version.split(".")
     libs = [p for p in prefix.rglob("libmorvane.so*")]
     names = {p.name for p in libs}
-    assert {"libmorvane.so", "libmorvane.so.2", "libmorvane.so.2.0.0"} <= names
-    real = next(p for p in libs if p.name == "libmorvane.so.2.0.0")
+    assert {"libmorvane.so", f"libmorvane.so.{major}", f"libmorvane.so.{version}"} <= names
+    real = next(p for p in libs if p.name == f"libmorvane.so.{version}")
     dynamic = run(["objdump", "-p", str(real)]).stdout
-    assert "SONAME               libmorvane.so.2" in dynamic
+    assert f"SONAME               libmorvane.so.{major}" in dynamic
+    # The header's version is the project's VERSION, in the header installed beside morvane.h.
+    (header,) = prefix.rglob("morvane_version.h")
+    assert (header.parent / "morvane.h").exists()
+    macros = dict(re.findall(r"^#define (MORVANE_VERSION\w*) (.+)$", header.read_text(), re.MULTILINE))
+    assert macros == {"MORVANE_VERSION_MAJOR": major, "MORVANE_VERSION_MINOR": minor, "MORVANE_VERSION_PATCH": patch,
+                      "MORVANE_VERSION": f'"{version}"'}
     symbols = run(["nm", "-D", "--defined-only", str(real)]).stdout.split()
     exported = [s for s in symbols if "@@" in s]
     assert exported and all(s.startswith("morvane_") for s in exported), exported

@@ -70,6 +70,10 @@ def test_pip_wheel_into_a_venv_and_a_prefix(tmp_path):
                           env={**os.environ, "AUS_JOBS": os.environ.get("AUS_JOBS", "4")})
     assert done.returncode == 0, done.stdout[-4000:] + done.stderr[-4000:]
     (wheel,) = wheels.glob("morvane-*.whl")
+    # The package's version is the project's VERSION, as the module's __version__.
+    version = (SOURCE / "VERSION").read_text().split()[0]
+    assert wheel.name.startswith(f"morvane-{version}-"), wheel.name
+    assert morvane.__version__ == version
     steel = EXAMPLES / "c045-medium" / "heat-10Ks" / "inputfile3"
     where, here = _values(sys.executable, steel, tmp_path, None)
     assert where.is_relative_to(pathlib.Path(morvane.__file__).parents[1])
