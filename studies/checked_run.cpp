@@ -144,18 +144,24 @@ State CheckedFeed::finish() {
 
 bool CheckedFeed::finished() const { return resolved_ ? resolved_->run().finished() : plain_->finished(); }
 
-std::vector<std::string> point_messages(const RunChecks& checks) {
-  std::vector<std::string> out;
+std::vector<SaidFinding> point_findings(const RunChecks& checks) {
+  std::vector<SaidFinding> out;
   const auto say = [&](const FindingGroup& g) {
     const Finding& f = g.first;
     std::string m = f.tag < 0 ? f.message : "point " + std::to_string(f.tag) + ": " + f.message;
     // Findings of the steel have no point: the others are more of its values.
     const char* others = f.tag < 0 ? " more like it" : g.more() == 1 ? " more point" : " more points";
     if (g.more() > 0) m += " (and " + std::to_string(g.more()) + others + ")";
-    out.push_back(std::move(m));
+    out.push_back({f.code, std::move(m)});
   };
   for (const FindingGroup& g : checks.steel().groups()) say(g);
   for (const FindingGroup& g : checks.schedule().groups()) say(g);
+  return out;
+}
+
+std::vector<std::string> point_messages(const RunChecks& checks) {
+  std::vector<std::string> out;
+  for (SaidFinding& f : point_findings(checks)) out.push_back(std::move(f.message));
   return out;
 }
 

@@ -174,6 +174,11 @@ class CheckedFeed {
 // interface say them: the steel's first, each kind once ("more like it" for
 // the steel's others), then the schedule's, "point K: " in front of a
 // finding at a point and " (and N more point(s))" after it.
-std::vector<std::string> point_messages(const RunChecks& checks);
+struct SaidFinding {
+  FindingCode code;
+  std::string message;
+};
+std::vector<SaidFinding> point_findings(const RunChecks& checks);
+std::vector<std::string> point_messages(const RunChecks& checks);  // their messages
 
 }  // namespace austenite

@@ -83,7 +83,9 @@ void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const 
 
 void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& shown, const Network* network) {
   if (!warnings.on()) return;
-  for (const Finding& f : check_steel_plausibility(steel, network)) warnings.warn(shown, f.message);
+  // The steel's checks of a checked run: those a diagram's or a fit's runs make.
+  const RunChecks checks(steel, network, true);
+  for (const Finding& f : checks.steel_list()) warnings.warn(shown, f.message);
 }
 
 void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network) {
