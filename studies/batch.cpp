@@ -58,12 +58,12 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
 }
 
 // A history's warnings: each kind once, its first finding; the steel's carry
-// no point (tag 0). An impossible starting fraction is the history's refusal,
-// not a warning.
+// no point (tag 0). What refuse_impossible_start refuses is the history's
+// refusal, not a warning.
 std::vector<Finding> first_of_each_kind(const RunChecks& checks) {
   std::vector<Finding> found;
   for (const FindingGroup& g : checks.steel().groups()) {
-    if (g.first.code == FindingCode::start_fraction_impossible) continue;
+    if (refused_as_impossible_start(g.first.code)) continue;
     found.push_back(g.first);
     found.back().tag = 0;
   }

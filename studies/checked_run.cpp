@@ -79,6 +79,7 @@ ScheduleOutcome run_checked(const Steel& steel, const std::shared_ptr<const Netw
   walk.resolution = options.resolution;
   walk.events = options.events;
   walk.keep_points = options.keep_points;
+  if (options.stop != nullptr) walk.on_state = [stop = options.stop](const State&) { stop_if_requested(stop); };
   std::size_t passed = 0;  // points the run has passed
   // The checks of point k, then those of the interval that reached it.
   walk.on_point = [&](std::size_t k, const State& from, const State& reached) {

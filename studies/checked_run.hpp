@@ -112,7 +112,9 @@ struct CheckedRunOptions {
   std::optional<Resolution> resolution;  // resolved when set
   EventSink* events = nullptr;           // the model's console lines; may be null
   bool keep_points = true;               // the state of every point (ScheduleOutcome::points)
-  const StopFlag* stop = nullptr;        // looked at at every point
+  // Looked at in every processed state (a resolved interval is up to
+  // millions of them), not only at the caller's points.
+  const StopFlag* stop = nullptr;
   long first_tag = 0;                    // the tag of point 0 (point k is first_tag + k)
   std::string coarse_hint;               // see RunChecks::end
   // Where the steel's equilibrium table came from: a temperature the table

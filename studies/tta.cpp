@@ -3,6 +3,7 @@
 #include "datafiles/csv.hpp"
 #include "numtext/numtext.hpp"
 #include "datafiles/freeform.hpp"
+#include "model/plausibility.hpp"
 #include "studies/columns.hpp"
 
 #include <cmath>
@@ -84,6 +85,7 @@ std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Networ
                                 const TtaOptions& options) {
   check_tta_options(options);
   check_steel(steel);
+  refuse_impossible_start(steel);
   const std::size_t count = options.holds.size();
   std::vector<TtaRow> rows(count);
   // The holds nearest Ac1 take longest: start the coolest first.
