@@ -90,11 +90,12 @@ def test_the_quench_through_the_interface_gives_the_bits_of_morvane_quench_csv(i
 
 
 # A case rich in warnings: a steel with a negative silicon and an Ac1 far from
-# Andrews', a schedule that goes back in time, rises above the melting point,
-# is written coarsely above Ac1 and cools after austenite formed.
+# Andrews', a schedule that rises above the melting point, is written coarsely
+# above Ac1 and cools after austenite formed (the interface refuses a time
+# that goes back, which morvane only warns of).
 WARNED_STEEL = ("0.450 -0.10  0.700  0.200  0.100  0.020  0.000\n"
                 ".4000E-05  .9625E-05  .1800E-06  .5625E-05  .1500E-04\n650.0\n.1300E-01  .5334E+01\n")
-WARNED_SCHEDULE = "0 20\n10 300\n5 400\n700 720\n760 780\n820 1600\n900 920\n1000 700\n1100 650\n-1 0\n"
+WARNED_SCHEDULE = "0 20\n10 300\n700 720\n760 780\n820 1600\n900 920\n1000 700\n1100 650\n-1 0\n"
 
 
 @pytest.mark.parametrize("mode", ["plain", "resolved"])
@@ -118,7 +119,7 @@ def test_the_interface_reports_the_warnings_morvane_prints(installed, mode, tmp_
     assert sorted(strip_hint(strip(t)) for t in ours) == sorted(strip_hint(strip(t)) for t in theirs)
     assert len(ours) >= (4 if mode == "resolved" else 5), said
     codes = {int(line.split("\t")[0]) for line in said}
-    assert {3, 5, 6, 8, 9} <= codes and (10 in codes) == (mode == "plain"), said
+    assert {3, 5, 6, 9} <= codes and (10 in codes) == (mode == "plain"), said
 
 
 def test_copies_restarts_latent_heat_and_errors(installed):
