@@ -92,6 +92,9 @@ class RunChecks {
   // ("--quench-rate", "the schedule's cooling through 700 degC"). None: no
   // cooling is known. The group when it opened one.
   const FindingGroup* quench(double v1_K_per_s, std::optional<double> cooling_K_per_s, const std::string& whose);
+  // A run that follows the cooling (the products on cooling): a cooling after
+  // austenite formed is then no finding.
+  void cooling_is_followed() { run_.cooling_is_followed(); }
   // A finding of the front end's own about the schedule (its file's lines).
   void add(Finding finding) { schedule_.add(std::move(finding)); }
 
