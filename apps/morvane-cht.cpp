@@ -9,6 +9,7 @@
 #include "model/equilibrium_ac3.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "apps/frontend/networks.hpp"
+#include "apps/frontend/number_lists.hpp"
 #include "studies/parallel.hpp"
 #include "apps/frontend/plot_script.hpp"
 #include "apps/frontend/progress.hpp"
