@@ -38,19 +38,15 @@ std::string time_cell(const std::optional<double>& value) {
   return text;
 }
 
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 void print_table(const std::vector<TtaRow>& rows, std::ostream& out) {
-  out << padded("hold degC", 10) << padded("1 % s", 11) << padded("50 % s", 11) << padded("no pearlite s", 15)
-      << padded("99 % s", 11) << padded("final", 8) << '\n';
+  out << right_aligned("hold degC", 10) << right_aligned("1 % s", 11) << right_aligned("50 % s", 11) << right_aligned("no pearlite s", 15)
+      << right_aligned("99 % s", 11) << right_aligned("final", 8) << '\n';
   for (const TtaRow& row : rows) {
     char final_text[32];
     std::snprintf(final_text, sizeof final_text, "%.4f", row.final_austenite);
-    out << padded(csv_number(row.hold_C), 10) << padded(time_cell(row.start_s), 11)
-        << padded(time_cell(row.half_s), 11) << padded(time_cell(row.pearlite_gone_s), 15)
-        << padded(time_cell(row.finish_s), 11) << padded(final_text, 8) << '\n';
+    out << right_aligned(csv_number(row.hold_C), 10) << right_aligned(time_cell(row.start_s), 11)
+        << right_aligned(time_cell(row.half_s), 11) << right_aligned(time_cell(row.pearlite_gone_s), 15)
+        << right_aligned(time_cell(row.finish_s), 11) << right_aligned(final_text, 8) << '\n';
   }
 }
 
