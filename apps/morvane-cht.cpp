@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
                "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 4096u));
+      ->check(CLI::Range(1u, most_threads));
   add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,

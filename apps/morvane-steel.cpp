@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
       program};
   std::string grade_name, composition_text_given, output = inputfile_name, table_file;
   std::optional<double> ac1, ac3;
-  double izero = 0.013, q = 5.334;
+  double izero = default_izero, q = default_q;
   bool list = false;
   LengthOption ferrite{"average half-thickness of the ferrite layers or grains", {}, {}};
   LengthOption spacing{"average pearlite (interlamellar) spacing", {}, {}};

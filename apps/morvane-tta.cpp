@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
                "hold (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 4096u));
+      ->check(CLI::Range(1u, most_threads));
   add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
   describe_program(app, "Example: morvane-tta --network default --holds 730:850:10 -o tta.csv --png tta.png inputfile3");
 
