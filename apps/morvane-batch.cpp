@@ -175,6 +175,11 @@ int main(int argc, char** argv) {
         throw UsageError("--quench-temperature and --quench-rate must be finite");
       }
       quench_settings.rate_K_per_h = quench_rate_K_per_h(quench_rate);
+      try {
+        check_quench_settings(quench_settings);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("--quench: ") + e.what());
+      }
       files.quench = quench_settings;
     } else if (app.count("--quench-temperature") != 0 || app.count("--quench-rate") != 0) {
       throw UsageError("--quench-temperature and --quench-rate go with --quench");

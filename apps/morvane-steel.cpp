@@ -6,10 +6,12 @@
 
 #include "apps/frontend/cli.hpp"
 #include "studies/steel_words.hpp"
+#include "apps/frontend/warnings.hpp"
 #include "datafiles/steel_files.hpp"
 
 #include "datafiles/atomic_file.hpp"
 #include "datafiles/csv.hpp"
+#include "datafiles/default_network.hpp"
 #include "datafiles/equilibrium_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "datafiles/freeform.hpp"
@@ -161,6 +163,11 @@ int main(int argc, char** argv) {
   app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC (default: the grade's, else Andrews' formula)")
       ->type_name("DEGC")
       ->group("Inputs");
+  bool no_warnings = false;
+  app.add_flag("--no-warnings", no_warnings,
+               "Say nothing of a steel that is written but is probably a mistake (a length far outside a "
+               "microstructure's, a composition outside the network's range, an Ac1 far from Andrews'): the "
+               "warnings morvane gives when it reads the file, on standard error only");
   app.add_flag("--list", list, "List the grades with their compositions, critical temperatures and sources, and "
                                "write nothing")
       ->group("Outputs");
@@ -236,6 +243,10 @@ int main(int argc, char** argv) {
     std::cerr << program << ": " << ac3_note(made, "--ac3")
               << (made.ac3_estimated ? " (not written into the file: the programs form it from the composition)" : "")
               << '\n';
+    // What morvane will say of the file, said before it is written; the
+    // composition against the built-in network, as kestrovan compares it.
+    Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
+    warn_steel_file(warnings, steel, output, warnings.on() ? default_network().get() : nullptr);
     const std::string text = steel_file_full_text(steel, output);
     // Both complete before either is put in place: a failure replaces neither.
     std::optional<AtomicFile> table_out;

@@ -145,6 +145,15 @@ int main(int argc, char** argv) {
       throw UsageError("--quench-temperature must be a finite temperature in degC");
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
+    if (options.quench_csv) {
+      QuenchSettings settings = options.quench;
+      if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
+      try {
+        check_quench_settings(settings);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("--quench-csv: ") + e.what());
+      }
+    }
     const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
     std::vector<NamedFile> inputs{options.steel ? NamedFile{"--steel " + steel_file, steel_file}
                                                 : NamedFile{"\"inputfile3\"", in_dir("inputfile3")},
@@ -157,6 +166,14 @@ int main(int argc, char** argv) {
                               {"--quench-csv " + quench_csv, options.quench_csv ? quench_csv : std::string()}},
                              inputs);
     if (!no_warnings) options.warnings = &std::cerr;
+    // Where it runs and what it says change nothing of what it runs: with
+    // --dir and --no-warnings alone it is still the program without arguments.
+    options.as_given = true;
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->count() > 0 && !option->check_lname("dir") && !option->check_lname("no-warnings")) {
+        options.as_given = false;
+      }
+    }
     run_model(options, std::cout);
     return exit_ok;
   });

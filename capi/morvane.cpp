@@ -11,6 +11,7 @@
 #include "datafiles/default_network.hpp"
 #include "datafiles/network_files.hpp"
 #include "numtext/numtext.hpp"
+#include "studies/columns.hpp"
 #include "studies/quench.hpp"
 #include "studies/steel_words.hpp"
 #include "model/resolve.hpp"
@@ -155,6 +156,9 @@ State read_state(ByteReader& in) {
   }
   s.stage = static_cast<Stage>(stage);
   s.austenite_carbon = in.f64();
+  for (const double v : {s.time, s.temperature, s.austenite, s.pearlite, s.ferrite, s.austenite_carbon}) {
+    if (!std::isfinite(v)) throw RunBytesError("saved run: a state that is not a number (the buffer is damaged)");
+  }
   return s;
 }
 
@@ -212,6 +216,48 @@ int morvane_stage_name(int stage, const char** name) {
   MORVANE_REQUIRE(is_stage_index(stage), MORVANE_ERROR_ARGUMENT,
                   "morvane_stage_name: no stage " + std::to_string(stage));
   *name = stage_name(static_cast<Stage>(stage)).data();  // the names are literals, ended by a zero
+  return MORVANE_OK;
+}
+
+int morvane_state_column_count(size_t* count) {
+  MORVANE_REQUIRE(count != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_state_column_count: count is null");
+  *count = state_columns().size();
+  return MORVANE_OK;
+}
+
+// The table's names and units are literals, ended by a zero.
+int morvane_state_column(size_t column, const char** name, const char** unit) {
+  MORVANE_REQUIRE(column < state_columns().size(), MORVANE_ERROR_ARGUMENT,
+                  "morvane_state_column: no column " + std::to_string(column) + " (there are " +
+                      std::to_string(state_columns().size()) + ")");
+  if (name != nullptr) *name = state_columns()[column].name.data();
+  if (unit != nullptr) *unit = state_columns()[column].unit.data();
+  return MORVANE_OK;
+}
+
+int morvane_state_column_index(const char* name, size_t* column) {
+  MORVANE_REQUIRE(name != nullptr && column != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_state_column_index: name and column must not be null");
+  const ColumnGroup<State> columns = state_columns();
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k].name == name) {
+      *column = k;
+      return MORVANE_OK;
+    }
+  }
+  return fail(MORVANE_ERROR_ARGUMENT, "morvane_state_column_index: a state has no column '" + std::string(name) + "'");
+}
+
+int morvane_run_column_value(const morvane_run* run, size_t column, double* value) {
+  MORVANE_REQUIRE(run != nullptr && value != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_column_value: run and value must not be null");
+  MORVANE_REQUIRE(column < state_columns().size(), MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_column_value: no column " + std::to_string(column) + " (there are " +
+                      std::to_string(state_columns().size()) + ")");
+  const ColumnValue v = state_columns()[column].read(run->last);
+  *value = v.is == ColumnValue::Is::text    ? static_cast<double>(v.code)
+           : v.is == ColumnValue::Is::empty ? std::nan("")
+                                            : v.number;
   return MORVANE_OK;
 }
 
@@ -350,11 +396,35 @@ int morvane_run_new(const morvane_steel* steel, const morvane_network* network, 
 
 
 int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state) {
-  MORVANE_REQUIRE(std::isfinite(time_s) && time_s >= 0.0, MORVANE_ERROR_RUN,
-                  "morvane_run_feed: the time of a point must be finite and not negative, not " +
-                      free_number(time_s) + " s");
-  MORVANE_REQUIRE(std::isfinite(temperature_C), MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_feed: the temperature of a point must be finite");
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_feed: run is null");
+  // The point before: the last one fed, or none while the run stands at its
+  // starting state (0 s, -273 degC), which the first point may follow at 0 s.
+  const State& last = run->last;
+  const bool at_start = last.time == 0.0 && last.temperature == start_temperature_C;
+  const std::optional<double> time_before = at_start ? std::nullopt : std::optional<double>(last.time);
+  const auto name = [](std::string_view quantity, bool before) {
+    return before ? "the last point's " + std::string(quantity) : std::string(quantity == "time" ? "time_s" : "temperature_C");
+  };
+  if (const std::optional<PointFault> fault = check_schedule_point(time_s, temperature_C, time_before, name)) {
+    return fail(fault->out_of_order ? MORVANE_ERROR_RUN : MORVANE_ERROR_ARGUMENT,
+                "morvane_run_feed: " + fault->message);
+  }
+  if (time_before && time_s == *time_before && run->broken.empty()) {
+    // The point again (a converged increment asked for once more) changes
+    // nothing; another temperature at the same time would be a jump of no
+    // duration, which an FE code reaches only by feeding a step again
+    // without going back to its copy.
+    MORVANE_REQUIRE(temperature_C == last.temperature, MORVANE_ERROR_RUN,
+                    "morvane_run_feed: time_s = " + free_number(time_s) + " s is the last point's with another "
+                        "temperature (" + free_number(temperature_C) + " degC, the last point's " +
+                        free_number(last.temperature) +
+                        " degC): a point of no time cannot change the temperature; to feed a step again, go back "
+                        "to a copy of the run made before it (morvane_run_copy)");
+    const bool finished = run->resolved ? run->resolved->run().finished() : run->plain->finished();
+    MORVANE_REQUIRE(!finished, MORVANE_ERROR_RUN, "morvane_run_feed: the run has finished");
+    to_c(last, state);
+    return MORVANE_OK;
+  }
   return step(run, state, "morvane_run_feed", [&] {
     return run->resolved ? run->resolved->feed(time_s, temperature_C) : run->plain->feed(time_s, temperature_C);
   });
@@ -417,6 +487,15 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     made->before = read_state(in);
     made->last = read_state(in);
     if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
+    // The two states are the interface's own: the last one is where the
+    // engine stands (the order of the points is checked against it), the one
+    // before it no later.
+    const ModelState& walked = made->resolved ? made->resolved->run().model_state() : made->plain->model_state();
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!same(made->last.time, walked.time) || !same(made->last.temperature, walked.temp) ||
+        !(made->before.time <= made->last.time)) {
+      throw RunBytesError("saved run: its last two states are not those of the run (the buffer is damaged)");
+    }
     *run = made.release();
   });
 }
@@ -429,8 +508,9 @@ int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, do
   const double hp = or_default(pearlite_enthalpy, MORVANE_PEARLITE_ENTHALPY);
   const double hf = or_default(ferrite_enthalpy, MORVANE_FERRITE_ENTHALPY);
   const double rho = or_default(density, MORVANE_DENSITY);
-  MORVANE_REQUIRE(std::isfinite(hp) && std::isfinite(hf), MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_latent_heat: the enthalpies must be finite");
+  MORVANE_REQUIRE(std::isfinite(hp) && std::isfinite(hf) && hp > 0.0 && hf > 0.0, MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_latent_heat: the enthalpies must be positive and finite (0 for the defaults), not " +
+                      free_number(hp) + " and " + free_number(hf) + " J/kg");
   MORVANE_REQUIRE(std::isfinite(rho) && rho > 0.0, MORVANE_ERROR_ARGUMENT,
                   "morvane_run_latent_heat: the density must be positive and finite");
   const State& a = run->before;

@@ -100,6 +100,23 @@ module morvane
       type(c_ptr), value :: run
       type(morvane_state), intent(out) :: state
     end function
+    ! The columns of a state by name (morvane.h): their count, the index of a
+    ! name, and the value of a column in the run's last state.
+    integer(c_int) function morvane_state_column_count(count) bind(C, name="morvane_state_column_count")
+      import :: c_int, c_size_t
+      integer(c_size_t), intent(out) :: count
+    end function
+    integer(c_int) function morvane_state_column_index_c(name, column) bind(C, name="morvane_state_column_index")
+      import :: c_int, c_char, c_size_t
+      character(kind=c_char), dimension(*), intent(in) :: name
+      integer(c_size_t), intent(out) :: column
+    end function
+    integer(c_int) function morvane_run_column_value(run, column, value) bind(C, name="morvane_run_column_value")
+      import :: c_int, c_ptr, c_size_t, c_double
+      type(c_ptr), value :: run
+      integer(c_size_t), value :: column
+      real(c_double), intent(out) :: value
+    end function
     integer(c_int) function morvane_run_state(run, state) bind(C, name="morvane_run_state")
       import :: c_int, c_ptr, morvane_state
       type(c_ptr), value :: run
@@ -171,6 +188,13 @@ contains
     morvane_steel_from_file = morvane_steel_from_file_c(trim(path) // c_null_char, steel)
   end function
 
+  ! The column index is C's, counted from 0.
+  integer(c_int) function morvane_state_column_index(name, column)
+    character(len=*), intent(in) :: name
+    integer(c_size_t), intent(out) :: column
+    morvane_state_column_index = morvane_state_column_index_c(trim(name) // c_null_char, column)
+  end function
+
   integer(c_int) function morvane_network_from_files(dir, network)
     character(len=*), intent(in) :: dir
     type(c_ptr), intent(out) :: network
@@ -197,7 +221,10 @@ contains
 
   ! A run from the bytes of morvane_run_save_bytes.
   integer(c_int) function morvane_run_load_bytes(bytes, steel, network, run) result(status)
-    integer(c_int8_t), target, intent(in) :: bytes(:)
+    ! contiguous: a section of an array (every second element) is copied into
+    ! one block before its address goes to the library, which reads size(bytes)
+    ! bytes from there.
+    integer(c_int8_t), contiguous, target, intent(in) :: bytes(:)
     type(c_ptr), intent(in) :: steel, network
     type(c_ptr), intent(out) :: run
     status = morvane_run_load(c_loc(bytes), int(size(bytes), c_size_t), steel, network, run)

@@ -23,10 +23,13 @@ namespace {
 
 using austenite::fuzzing::finding;
 
+// A colony of 2 micrometres: 11 lamella discs, where 15 micrometres have 83,
+// for the same code paths of the colony sums at an eighth of their work (the
+// load sets the discs up, and going on sums over them).
 austenite::Steel steel() {
   austenite::Steel s;
   s.composition = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
-  s.lalpha = 4.0e-6, s.lhypo = 9.625e-6, s.leut = 1.8e-7, s.lpearl = 5.625e-6, s.lcol = 1.5e-5;
+  s.lalpha = 4.0e-6, s.lhypo = 9.625e-6, s.leut = 1.8e-7, s.lpearl = 5.625e-6, s.lcol = 2.0e-6;
   s.ac1 = 724.0;
   return s;
 }
@@ -76,11 +79,20 @@ std::vector<std::byte> changed(std::vector<std::byte> good, const std::uint8_t* 
   return good;
 }
 
+// The real run takes 5 sub-steps an interval in place of the model's 1000 (the
+// count is part of its state, so the loaded run keeps it): the same code paths
+// and the same bytes but for that count, at a two-hundredth of the work of
+// going on (whole_run.hpp's count; going on was nine tenths of an input's time).
+austenite::Run few_substeps() {
+  austenite::Run run(steel(), austenite::NetworkSource(austenite::default_network()));
+  run.set_substeps(5);
+  return run;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<std::byte> plain =
-      saved_halfway(austenite::Run(steel(), austenite::NetworkSource(austenite::default_network())));
+  static const std::vector<std::byte> plain = saved_halfway(few_substeps());
   const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
   load_and_go_on<austenite::Run>(bytes);
   load_and_go_on<austenite::ResolvedRun>(bytes);

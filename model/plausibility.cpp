@@ -191,8 +191,41 @@ std::optional<Finding> check_start_range(const Steel& s) {
                            ", outside 0 to 1: a layer cannot be thicker than the repeat unit it is part of");
 }
 
+std::optional<Finding> check_colony_work(double leut, double lcol) {
+  if (!(leut > 0.0) || !(lcol > 0.0)) return std::nullopt;
+  // As volfrac counts them: the colony radius over the spacing, truncated.
+  const double half = std::trunc((lcol / 2.0) / leut);
+  if (half <= most_lamellae_per_half_colony) return std::nullopt;
+  return steel_finding(FindingCode::colony_work_unbounded, SteelField::lcol, lcol,
+                       "a colony diameter of " + metres(lcol) + " over a pearlite spacing of " + metres(leut) +
+                           " gives " + shown_number(2.0 * half + 1.0) + " lamellae per colony, more than the " +
+                           shown_number(most_lamella_discs) +
+                           " of any real steel (a colony of 1 mm over a spacing of 10 nm), which every sub-step "
+                           "of the colony stage sums over: lengths are in metres");
+}
+
+std::optional<Finding> check_ac1_temperature(double ac1) {
+  if (std::isfinite(ac1) && ac1 >= absolute_zero_C) return std::nullopt;
+  return steel_finding(FindingCode::ac1_below_absolute_zero, SteelField::ac1, ac1,
+                       "Ac1 " + celsius(ac1) + " is " +
+                           (std::isfinite(ac1) ? "below absolute zero (" + celsius(absolute_zero_C) + ")"
+                                               : std::string("not a finite temperature")) +
+                           ": Ac1 is in degC");
+}
+
+bool refused_as_impossible_start(FindingCode code) {
+  return code == FindingCode::start_fraction_impossible || code == FindingCode::ac1_below_absolute_zero ||
+         code == FindingCode::colony_work_unbounded;
+}
+
+void refuse_colony_work(const Steel& steel) {
+  if (const auto f = check_colony_work(steel.leut, steel.lcol)) throw SteelError(f->message);
+}
+
 void refuse_impossible_start(const Steel& steel) {
   if (const auto f = check_start_range(steel)) throw SteelError(f->message);
+  if (const auto f = check_ac1_temperature(steel.ac1)) throw SteelError(f->message);
+  refuse_colony_work(steel);
 }
 
 double start_sum(const Steel& s) { return s.lpearl / s.lhypo + s.lalpha / s.lhypo; }
@@ -232,11 +265,16 @@ std::vector<Finding> check_steel_plausibility(const Steel& s, const Network* net
   }
   add(check_spacing_vs_colony(s.leut, s.lcol));
   add(check_ferrite_vs_spacing(s.lalpha, s.leut));
+  add(check_colony_work(s.leut, s.lcol));
   if (s.lhypo > 0.0) {
     add(check_start_sum(s));
     add(check_start_range(s));
   }
-  add(check_ac1(s.ac1, s.composition));
+  if (const auto below = check_ac1_temperature(s.ac1)) {
+    add(below);
+  } else {
+    add(check_ac1(s.ac1, s.composition));
+  }
   add(check_table_at_ac1(s));
   return found;
 }
@@ -259,6 +297,16 @@ ScheduleCheck::ScheduleCheck(double ac1, const Network* network) : ac1_(ac1) {
 
 std::vector<Finding> ScheduleCheck::point(double time, double temperature) {
   std::vector<Finding> found;
+  // A schedule starts at room temperature; one that starts at 283 to 313 was
+  // most likely written in kelvin, which no later point shows where the whole
+  // schedule stays below the network's range (an intercritical hold at 1013 K
+  // would run as a full austenitisation at 1013 degC).
+  if (!last_time_ && temperature >= 10.0 + constants::zerokelvin && temperature <= 40.0 + constants::zerokelvin) {
+    found.push_back({FindingCode::start_in_kelvin, temperature,
+                     "the schedule starts at " + celsius(temperature) +
+                         ", room temperature in kelvin: temperatures are in degC (" + shown_number(temperature) +
+                         " K would be " + celsius(temperature - constants::zerokelvin) + ")"});
+  }
   if (last_time_ && time < *last_time_) {
     found.push_back({FindingCode::time_backwards, time,
                      "time " + shown_number(time) + " s is earlier than " + shown_number(*last_time_) +

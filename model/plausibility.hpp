@@ -25,6 +25,21 @@ namespace austenite {
 inline constexpr double shortest_plausible_length = 10e-9;  // m
 inline constexpr double longest_plausible_length = 1e-3;    // m
 
+// The work of the colony stage: every sub-step sums over all 2n + 1 lamella
+// discs of a colony, n = (lcol / 2) / leut truncated. The largest colony of a
+// wrought steel (1 mm, the longest plausible length) over the finest spacing
+// the model runs (above the 10 nm at which the fronts start) has n below
+// 50,000, so no real steel needs more: at most 100,001 discs per colony, some
+// 100,001 sine and arc-cosine pairs per sub-step. A colony of 20 typed for
+// 20 micrometres (20 m) over a 0.2 micrometre spacing has 10^8 discs and keeps
+// a run busy for hours.
+inline constexpr double most_lamellae_per_half_colony = 50000.0;
+inline constexpr double most_lamella_discs = 2.0 * most_lamellae_per_half_colony + 1.0;
+
+// deg C, absolute zero (the model's own conversion takes 273.0; a temperature
+// below -273.15 degC is no temperature at all).
+inline constexpr double absolute_zero_C = -273.15;
+
 // Andrews' empirical Ac1 reproduces measured values to a few tens of kelvin,
 // and heating faster than the slow rates it was fitted on raises Ac1 by about as
 // much; an Ac1 more than 50 K from it is more likely a typing error or a value
@@ -70,6 +85,9 @@ enum class FindingCode {
   result_fraction_off,       // a fraction of a result outside 0 to 1, or their sum off 1
   peak_not_above_ac1,        // a diagram's peak at or below Ac1: no austenite forms
   quench_slower_than_v1,     // a quench slower than the critical rate for a fully martensitic structure
+  colony_work_unbounded,     // more lamella discs per colony than any real steel has (most_lamella_discs)
+  ac1_below_absolute_zero,   // an Ac1 below -273.15 degC, or not a finite number
+  start_in_kelvin,           // a schedule that starts at room temperature written in kelvin (283 to 313)
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which
@@ -119,16 +137,32 @@ std::optional<Finding> check_spacing_vs_colony(double leut, double lcol);
 std::optional<Finding> check_ferrite_vs_spacing(double lalpha, double leut);
 std::optional<Finding> check_ac1(double ac1, const std::array<double, 7>& composition);
 
+// The lamella discs of a colony (2n + 1, n = (lcol / 2) / leut truncated)
+// against most_lamella_discs; nothing for lengths check_steel refuses.
+std::optional<Finding> check_colony_work(double leut, double lcol);
+// An Ac1 that is not a finite temperature at or above absolute zero.
+std::optional<Finding> check_ac1_temperature(double ac1);
+
 // The starting state of the steel: ferrite lalpha / lhypo and pearlite
 // lpearl / lhypo. They must sum to 1 (the repeat unit is the ferrite layer
 // plus the pearlite layer) within 1e-3, and each lie in 0 to 1.
 inline constexpr double start_sum_tolerance = 1e-3;
 std::optional<Finding> check_start_sum(const Steel& steel);
 std::optional<Finding> check_start_range(const Steel& steel);
-// The refusal of the programs that do not keep the old console's behaviour
-// (every program but morvane and kestrovan, and the Python module): a
-// SteelError for a starting fraction outside 0 to 1, with the lengths.
+// The refusals of the doors that do not keep the old console's behaviour
+// (every program but morvane and kestrovan, the Python module and the C
+// interface), for a steel no run should start from: a SteelError with the
+// message of its finding for a starting fraction outside 0 to 1 (with the
+// lengths), an Ac1 below absolute zero, and a colony of more lamella discs
+// than any real steel has (the bound on the colony stage's work). The first
+// two are warnings of morvane and kestrovan; so is the third of morvane
+// without arguments, which takes its inputs as they are (morvane with options
+// refuses it).
 void refuse_impossible_start(const Steel& steel);
+// Whether refuse_impossible_start refuses a steel of a finding of this code.
+bool refused_as_impossible_start(FindingCode code);
+// The colony's refusal alone, for morvane with options.
+void refuse_colony_work(const Steel& steel);
 
 // A state of a result: any fraction outside [-1e-9, 1 + 1e-9], or a sum of
 // the three off 1 by more than 1e-6, is a result that cannot be right.
@@ -149,9 +183,11 @@ std::vector<Finding> check_peak(double peak_C, double ac1, const Network* networ
 // All of the above for a whole steel, in the order of "inputfile3".
 std::vector<Finding> check_steel_plausibility(const Steel& steel, const Network* network);
 
-// The checks of single schedule points, fed in order: a time earlier than the
-// point before, a temperature above the melting point of iron, and, above Ac1,
-// one outside the network's temperature range (`network` may be null).
+// The checks of single schedule points, fed in order: a first point at room
+// temperature written in kelvin (283 to 313, 10 to 40 degC as K), a time
+// earlier than the point before, a temperature above the melting point of
+// iron, and, above Ac1, one outside the network's temperature range
+// (`network` may be null).
 class ScheduleCheck {
  public:
   ScheduleCheck(double ac1, const Network* network);

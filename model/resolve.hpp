@@ -37,7 +37,11 @@
 // cut back) and as a stage begins, the steps start small and grow again; at a
 // turn of the temperature the step starts again from max_step_s /
 // 2^front_start_halvings. No interval is longer than max_step_s or wider than
-// max_step_K. The whole is deterministic: the same points give the same bits.
+// max_step_K, but for the rest of a constant temperature once growth has
+// stopped there (the colony or ferrite front held by the equilibrium cap, no
+// front or fraction moved in the last interval): that is one interval, the
+// many would give the same bits. The whole is deterministic: the same points
+// give the same bits.
 //
 // The defaults come from the convergence study of tools/resolution_study.cpp
 // (its figures in docs/resolution.md).
@@ -51,8 +55,11 @@ namespace austenite {
 
 // Bounds on the work of a resolved run, set from what a physical schedule can
 // need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
-// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
-// (1e5 s, steps that shrink at every stage's start) take more than 10 million.
+// and a hold of 100 days 8.6 million. A hold at a constant temperature whose
+// growth has stopped (the colony or ferrite front held at the equilibrium cap)
+// is one piece from there to its end, since the many would give the same bits:
+// the isothermal holds of morvane-tta (steps of 0.01 s, up to 1e7 s) take
+// thousands of pieces until their growth stops.
 // An interval that would take more pieces,
 // or a run more processed intervals in all, is refused with
 // std::invalid_argument naming the interval and the bound, rather than run for

@@ -128,6 +128,34 @@ std::string array_element(std::string_view quantity, std::size_t k, std::size_t)
   return std::string(quantity) + "[" + std::to_string(k) + "]";
 }
 
+std::optional<PointFault> check_schedule_point(double time, double temperature, std::optional<double> time_before,
+                                               const PointNamer& name) {
+  const auto value = [&](std::string_view quantity, bool before, double v, const char* unit) {
+    return name(quantity, before) + " = " + free_number(v) + unit;
+  };
+  const auto fault = [](bool out_of_order, std::string message) {
+    return PointFault{out_of_order, std::move(message)};
+  };
+  if (!std::isfinite(time)) return fault(false, value("time", false, time, " s is not a finite number"));
+  if (!std::isfinite(temperature)) {
+    return fault(false, value("temperature", false, temperature, " degC is not a finite number"));
+  }
+  if (temperature < start_temperature_C) {
+    return fault(false, value("temperature", false, temperature, " degC is below absolute zero (") +
+                            free_number(start_temperature_C) + " degC)");
+  }
+  if (temperature > hottest_schedule_C) {
+    return fault(false, value("temperature", false, temperature, " degC is above ") +
+                            free_number(hottest_schedule_C) + " degC: no physical schedule goes there");
+  }
+  if (time < 0.0) return fault(true, value("time", false, time, " s is negative: a schedule starts at 0 s"));
+  if (time_before && time < *time_before) {
+    return fault(true, value("time", false, time, " s comes before ") + value("time", true, *time_before, " s") +
+                           ": the times of a schedule must not decrease");
+  }
+  return std::nullopt;
+}
+
 std::optional<ScheduleFault> check_schedule(std::span<const double> time, std::span<const double> temperature,
                                             const ValueNamer& name) {
   if (time.size() != temperature.size()) {
@@ -135,29 +163,11 @@ std::optional<ScheduleFault> check_schedule(std::span<const double> time, std::s
                                 std::to_string(temperature.size()) + ": a schedule needs one temperature per time"};
   }
   if (time.empty()) return ScheduleFault{0, "the schedule is empty: a run needs at least one point"};
-  std::size_t at_fault = 0;
-  const auto value = [&](std::string_view quantity, std::size_t k, double v, const char* unit) {
-    return name(quantity, k, at_fault) + " = " + free_number(v) + unit;
-  };
   for (std::size_t k = 0; k < time.size(); ++k) {
-    at_fault = k;
-    const auto fault = [&](std::string message) { return ScheduleFault{k, std::move(message)}; };
-    if (!std::isfinite(time[k])) return fault(value("time", k, time[k], " s is not a finite number"));
-    if (!std::isfinite(temperature[k])) {
-      return fault(value("temperature", k, temperature[k], " degC is not a finite number"));
-    }
-    if (temperature[k] < start_temperature_C) {
-      return fault(value("temperature", k, temperature[k], " degC is below absolute zero (") +
-                   free_number(start_temperature_C) + " degC)");
-    }
-    if (temperature[k] > hottest_schedule_C) {
-      return fault(value("temperature", k, temperature[k], " degC is above ") + free_number(hottest_schedule_C) +
-                   " degC: no physical schedule goes there");
-    }
-    if (time[k] < 0.0) return fault(value("time", k, time[k], " s is negative: a schedule starts at 0 s"));
-    if (k > 0 && time[k] < time[k - 1]) {
-      return fault(value("time", k, time[k], " s comes before ") + value("time", k - 1, time[k - 1], " s") +
-                   ": the times of a schedule must not decrease");
+    const auto named = [&](std::string_view quantity, bool before) { return name(quantity, before ? k - 1 : k, k); };
+    const std::optional<double> time_before = k > 0 ? std::optional<double>(time[k - 1]) : std::nullopt;
+    if (auto fault = check_schedule_point(time[k], temperature[k], time_before, named)) {
+      return ScheduleFault{k, std::move(fault->message)};
     }
   }
   return std::nullopt;

@@ -145,6 +145,20 @@ struct ScheduleFault {
 using ValueNamer = std::function<std::string(std::string_view quantity, std::size_t k, std::size_t at_fault)>;
 std::string array_element(std::string_view quantity, std::size_t k, std::size_t at_fault = 0);
 
+// The checks of check_schedule for one point fed after another (the C
+// interface's feed): its time and temperature, with the time of the point
+// before it where there is one. `name(quantity, before)` names the value of
+// this point (before false) or of the one before it ("time", "temperature").
+// `out_of_order` marks a time that is negative or before the one before it
+// (the others are values out of range).
+struct PointFault {
+  bool out_of_order = false;
+  std::string message;
+};
+using PointNamer = std::function<std::string(std::string_view quantity, bool before)>;
+std::optional<PointFault> check_schedule_point(double time, double temperature, std::optional<double> time_before,
+                                               const PointNamer& name);
+
 // The checks of every front end that refuses schedules, in this order:
 // one temperature per time, at least one point, and for each point in turn a
 // finite time and temperature, a temperature not below start_temperature_C

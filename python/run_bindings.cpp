@@ -73,6 +73,17 @@ tool uses unless told otherwise.)");
            ", substeps=" + std::to_string(r.substeps) + ", tol=" + py::repr(py::float_(r.tolerance)).cast<std::string>() +
            ")";
   });
+  resolution.def(py::pickle(
+      [](const Resolution& r) {
+        return py::make_tuple(r.max_step_K, r.max_step_s, r.substeps, r.tolerance, r.most_pieces, r.most_intervals);
+      },
+      [](const py::tuple& state) {
+        if (state.size() != 6) throw std::invalid_argument("not the state of a Resolution");
+        Resolution r{state[0].cast<double>(), state[1].cast<double>(), state[2].cast<int>(), state[3].cast<double>(),
+                     state[4].cast<long>(), state[5].cast<long>()};
+        check_resolution(r);
+        return r;
+      }));
   resolution.def("__eq__", [](const Resolution& a, const Resolution& b) {
     return a.max_step_K == b.max_step_K && a.max_step_s == b.max_step_s && a.substeps == b.substeps &&
            a.tolerance == b.tolerance;

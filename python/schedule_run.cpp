@@ -73,6 +73,9 @@ ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Netw
   RunCheck watch(steel.ac1, start_sum(steel));
   ScheduleOptions options;
   options.resolution = resolution;
+  // A resolved interval is up to millions of processed states: the stop is
+  // looked at in every one, not only at the caller's points.
+  if (stop != nullptr) options.on_state = [stop](const State&) { stop_if_requested(stop); };
   options.events = &messages;
   // The warnings of point k, then those of the interval that led to it.
   options.on_point = [&](std::size_t k, const State& from, const State& reached) {

@@ -37,6 +37,7 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
   ScheduleOptions options;
   if (settings.resolve) options.resolution = settings.resolution;
   options.keep_points = settings.points;
+  if (settings.stop != nullptr) options.on_state = [stop = settings.stop](const State&) { stop_if_requested(stop); };
   ScheduleCheck points(job.steel.ac1, network.get());
   RunCheck watch(job.steel.ac1, start_sum(job.steel));
   std::size_t passed = 0;  // points the run has passed
@@ -109,8 +110,8 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
   for (Finding& f : check_steel_plausibility(job.steel, network.get())) {
-    // An impossible starting fraction is the history's refusal, not a warning.
-    if (f.code != FindingCode::start_fraction_impossible) keep(result.warnings, std::move(f));
+    // What refuse_impossible_start refuses is the history's refusal, not a warning.
+    if (!refused_as_impossible_start(f.code)) keep(result.warnings, std::move(f));
   }
   try {
     refuse_impossible_start(job.steel);

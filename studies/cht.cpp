@@ -23,9 +23,13 @@ std::optional<double> temperature_of(const std::optional<Crossing>& crossing) {
 
 // The heating of one rate, resolved, with the crossings of `levels`.
 ScheduleOutcome heating(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s,
-                        double peak_C, double hold_s, const Resolution& resolution, std::vector<double> levels) {
+                        double peak_C, double hold_s, const Resolution& resolution, std::vector<double> levels,
+                        const StopFlag* stop) {
   ScheduleOptions options;
   options.resolution = resolution;
+  // A slow heating is millions of processed states: the stop is looked at in
+  // every one.
+  if (stop != nullptr) options.on_state = [stop](const State&) { stop_if_requested(stop); };
   options.keep_points = false;
   options.austenite_levels = std::move(levels);
   return walk_schedule(steel, NetworkSource(std::move(network)), options,
@@ -81,10 +85,10 @@ std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, doub
 }
 
 ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s, double peak_C,
-               double hold_s, const Resolution& resolution) {
+               double hold_s, const Resolution& resolution, const StopFlag* stop) {
   const ScheduleOutcome run =
       heating(steel, std::move(network), rate_K_per_s, peak_C, hold_s, resolution,
-              {austenite_start_level, austenite_half_level, austenite_finish_level});
+              {austenite_start_level, austenite_half_level, austenite_finish_level}, stop);
   ChtRow row;
   row.rate_K_per_s = rate_K_per_s;
   row.start_C = temperature_of(run.austenite_crossings[0]);
@@ -99,8 +103,9 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
 std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, std::shared_ptr<const Network> network,
                                                           double rate_K_per_s, double peak_C, double hold_s,
                                                           const std::vector<double>& levels,
-                                                          const Resolution& resolution) {
-  const ScheduleOutcome run = heating(steel, std::move(network), rate_K_per_s, peak_C, hold_s, resolution, levels);
+                                                          const Resolution& resolution, const StopFlag* stop) {
+  const ScheduleOutcome run =
+      heating(steel, std::move(network), rate_K_per_s, peak_C, hold_s, resolution, levels, stop);
   std::vector<std::optional<double>> found;
   for (const std::optional<Crossing>& crossing : run.austenite_crossings) found.push_back(temperature_of(crossing));
   return found;
@@ -125,7 +130,7 @@ std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Networ
       [&](std::size_t index) {
         stop_if_requested(options.stop);
         rows[index] = cht_row(steel, network, options.rates[index], options.peak_C, options.hold_s,
-                              options.resolution);
+                              options.resolution, options.stop);
       },
       options.on_rate_done);
   return rows;

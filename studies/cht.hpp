@@ -75,9 +75,10 @@ struct ChtRow {
 std::vector<ChtRow> cht_diagram(const Steel& steel, std::shared_ptr<const Network> network,
                                 const ChtOptions& options);
 
-// One row: heating at `rate_K_per_s` from cht_start_C to `peak_C`, then the hold.
+// One row: heating at `rate_K_per_s` from cht_start_C to `peak_C`, then the
+// hold; Stopped at the next processed state once `stop` is raised.
 ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, double rate_K_per_s, double peak_C,
-               double hold_s, const Resolution& resolution);
+               double hold_s, const Resolution& resolution, const StopFlag* stop = nullptr);
 
 // The temperatures (deg C) at which the austenite fraction first reaches each
 // of `levels` on the heating of cht_row, interpolated as there; nullopt for a
@@ -86,7 +87,8 @@ ChtRow cht_row(const Steel& steel, std::shared_ptr<const Network> network, doubl
 std::vector<std::optional<double>> cht_level_temperatures(const Steel& steel, std::shared_ptr<const Network> network,
                                                           double rate_K_per_s, double peak_C, double hold_s,
                                                           const std::vector<double>& levels,
-                                                          const Resolution& resolution);
+                                                          const Resolution& resolution,
+                                                          const StopFlag* stop = nullptr);
 
 // The schedule of one rate.
 std::vector<SchedulePoint> cht_schedule(double rate_K_per_s, double peak_C, double hold_s);

@@ -15,7 +15,14 @@ namespace austenite {
 using namespace fit_parts;
 namespace {
 
-void check_bounds(Parameter p, const Bounds& b) {
+// q scales the barrier to a nucleus, gmol = q Vm dGv / 10 (J/mol): above 1e6
+// the barrier exceeds 1 MJ/mol wherever the network's driving force exceeds
+// 1.4 MJ/m^3 (from 1000 K up), where no austenite nucleates to the last digit.
+// Wider bounds explore a flat misfit, and bounds of 1e200 overflow the
+// search's own arithmetic (it hands the model a q of NaN).
+constexpr double highest_fitted_q = 1e6;
+
+void check_bounds(Parameter p, const Bounds& b, const Steel& start) {
   const std::string name(parameter_name(p));
   if (!std::isfinite(b.low) || !std::isfinite(b.high) || !(b.low < b.high)) {
     throw FitError("the bounds of " + name + " must be finite with low < high, not " + number(b.low) + " and " +
@@ -28,6 +35,18 @@ void check_bounds(Parameter p, const Bounds& b) {
   // The model refuses a negative q (check_steel): a search there would fail midway.
   if (p == Parameter::q && !(b.low >= 0.0)) {
     throw FitError("the bounds of q must be 0 or more (the model refuses a negative q), not " + number(b.low));
+  }
+  if (p == Parameter::q && !(b.high <= highest_fitted_q)) {
+    throw FitError("the bounds of q must lie within 0 to " + number(highest_fitted_q) +
+                   " (a larger q stops nucleation altogether: the barrier q Vm dGv / 10 exceeds 1 MJ/mol), not " +
+                   number(b.low) + " to " + number(b.high));
+  }
+  // Every steel the search may try must be one the model runs.
+  if (p == Parameter::ac1) {
+    if (const auto f = check_ac1_temperature(b.low)) throw FitError("the bounds of ac1: " + f->message);
+  }
+  if (p == Parameter::lcol) {
+    if (const auto f = check_colony_work(start.leut, b.high)) throw FitError("the bounds of lcol: " + f->message);
   }
 }
 
@@ -132,7 +151,7 @@ void check_fit_input(const Steel& start, const Measurements& measurements, const
         throw FitError(std::string(parameter_name(options.parameters[i])) + " is named twice among the parameters");
       }
     }
-    check_bounds(options.parameters[i], bounds_of(options.parameters[i], start, options));
+    check_bounds(options.parameters[i], bounds_of(options.parameters[i], start, options), start);
   }
   if (fitted(options, Parameter::ac3)) {
     const Bounds b = bounds_of(Parameter::ac3, start, options);

@@ -38,6 +38,7 @@ std::vector<double> curve_fractions(const Steel& steel, const std::shared_ptr<co
   for (const CurvePoint& p : curve.points) schedule.push_back({p.time, p.temperature});
   ScheduleOptions walk;
   walk.resolution = options.resolution;
+  if (options.stop != nullptr) walk.on_state = [stop = options.stop](const State&) { stop_if_requested(stop); };
   const ScheduleOutcome run = walk_schedule(steel, NetworkSource(network), walk, schedule);
   std::vector<double> fractions;
   fractions.reserve(run.points.size());
@@ -55,7 +56,7 @@ HeatingTemperatures heating_temperatures(const Steel& steel, const std::shared_p
   // fractions.
   const std::vector<std::optional<double>> found = cht_level_temperatures(
       steel, network, rate, options.peak_C, 0.0, {options.start_fraction, options.finish_fraction},
-      options.resolution);
+      options.resolution, options.stop);
   HeatingTemperatures out;
   out.start_reached = found[0].has_value();
   out.finish_reached = found[1].has_value();
@@ -84,7 +85,8 @@ Predictions predict(const Steel& steel, const std::shared_ptr<const Network>& ne
         const CharacteristicTemperature& row = set.rows[task.row];
         heating_results[k] = heating_temperatures(steel, network, row.rate, options);
         if (row.half || row.pearlite_gone) {
-          const ChtRow diagram = cht_row(steel, network, row.rate, options.peak_C, 0.0, options.resolution);
+          const ChtRow diagram =
+              cht_row(steel, network, row.rate, options.peak_C, 0.0, options.resolution, options.stop);
           if (row.half) half_results[k] = diagram.half_C.value_or(options.peak_C);
           if (row.pearlite_gone) gone_results[k] = diagram.pearlite_gone_C.value_or(options.peak_C);
         }

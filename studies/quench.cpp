@@ -43,14 +43,51 @@ double hv_ferrite_pearlite(double c, double si, double mn, double ni, double cr,
          (10.0 - 19.0 * si + 4.0 * ni + 8.0 * cr + 130.0 * v) * std::log10(vr_K_per_h);
 }
 
-QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings) {
-  if (!(settings.rate_K_per_h > 0.0) || !std::isfinite(settings.rate_K_per_h)) {
-    throw std::invalid_argument("quench rate " + free_number(settings.rate_K_per_h / seconds_per_hour) +
-                                " K/s: the cooling rate of the hardness formulas must be positive and finite");
+void check_quench_settings(const QuenchSettings& settings) {
+  const double rate = settings.rate_K_per_h / seconds_per_hour;
+  if (!(settings.rate_K_per_h >= quench_rate_K_per_h(slowest_quench_K_per_s) &&
+        settings.rate_K_per_h <= quench_rate_K_per_h(fastest_quench_K_per_s))) {
+    throw std::invalid_argument("quench rate " + csv_number(rate) + " K/s: the hardness formulas take cooling rates at " +
+                                "700 degC from " + csv_number(slowest_quench_K_per_s) + " to " +
+                                csv_number(fastest_quench_K_per_s) + " K/s");
   }
   if (!std::isfinite(settings.temperature_C)) {
-    throw std::invalid_argument("quench temperature " + free_number(settings.temperature_C) + " degC is not finite");
+    throw std::invalid_argument("quench temperature " + csv_number(settings.temperature_C) + " degC is not finite");
   }
+  if (settings.temperature_C < coldest_quench_C) {
+    throw std::invalid_argument("quench temperature " + csv_number(settings.temperature_C) +
+                                " degC is below absolute zero (" + csv_number(coldest_quench_C) + " degC)");
+  }
+  if (!(settings.retained_austenite_HV >= 0.0) || !std::isfinite(settings.retained_austenite_HV)) {
+    throw std::invalid_argument("retained austenite hardness " + csv_number(settings.retained_austenite_HV) +
+                                " HV: it must be a finite number of 0 or more");
+  }
+}
+
+namespace {
+
+// A run's fractions miss 0 and 1 by roundings at most.
+constexpr double quench_fraction_slack = 1e-6;
+
+void check_quenched_state(const State& state) {
+  for (const auto& [name, value] : {std::pair{"austenite", state.austenite}, std::pair{"pearlite", state.pearlite},
+                                    std::pair{"ferrite", state.ferrite}}) {
+    if (!(value >= -quench_fraction_slack && value <= 1.0 + quench_fraction_slack)) {
+      throw std::invalid_argument(std::string("the ") + name + " fraction " + csv_number(value) +
+                                  " of the state quenched lies outside 0 to 1");
+    }
+  }
+  if (!(state.austenite_carbon >= 0.0) || !std::isfinite(state.austenite_carbon)) {
+    throw std::invalid_argument("the austenite carbon " + csv_number(state.austenite_carbon) +
+                                " wt.% of the state quenched is not a finite content of 0 or more");
+  }
+}
+
+}  // namespace
+
+QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings) {
+  check_quench_settings(settings);
+  check_quenched_state(state);
   const auto& w = steel.composition;
   QuenchResult r;
   r.austenite_carbon = state.austenite_carbon;

@@ -63,6 +63,16 @@ double hv_ferrite_pearlite(double c, double si, double mn, double ni, double cr,
 inline constexpr double seconds_per_hour = 3600.0;
 inline double quench_rate_K_per_h(double rate_K_per_s) { return rate_K_per_s * seconds_per_hour; }
 
+// The cooling rates at 700 deg C the hardness formulas are taken at, K/s: from
+// 1e-4 K/s (0.36 K/h, slower than any furnace cool) to 1e6 K/s (faster than
+// the self-quench of laser hardening). The formulas go with log10 of the rate,
+// so a rate beyond gives hardnesses no steel has (1e300 K/s: 6,940 HV;
+// 1e-300 K/s: below 0).
+inline constexpr double slowest_quench_K_per_s = 1e-4;
+inline constexpr double fastest_quench_K_per_s = 1e6;
+// deg C: no quench goes below absolute zero.
+inline constexpr double coldest_quench_C = -273.15;
+
 struct QuenchSettings {
   double temperature_C = 20.0;  // Tq, to which the part is quenched
   // K/h, the cooling rate at 700 deg C of the hardness formulas: 300 K/s, a
@@ -83,9 +93,17 @@ struct QuenchResult {
   double hardness_HV = 0.0;  // the rule of mixtures of the phases' hardnesses
 };
 
+// The settings a quench takes: std::invalid_argument naming the value for a
+// quench temperature below absolute zero or not finite, a rate outside
+// slowest_quench_K_per_s to fastest_quench_K_per_s, or a retained austenite's
+// hardness that is not a finite number of 0 or more. Every door's message.
+void check_quench_settings(const QuenchSettings& settings);
+
 // The quench of `state` (fractions and austenite carbon as a run reports them)
-// of `steel`. std::invalid_argument for a rate not above 0 or a quench
-// temperature that is not finite.
+// of `steel`. std::invalid_argument for settings check_quench_settings
+// refuses, and for a state that no run reports: a fraction outside 0 to 1 (by
+// more than 1e-6) or an austenite carbon that is not a finite number of 0 or
+// more.
 QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings = {});
 
 // The file of `morvane --quench-csv`: the columns of quench_columns() (columns.hpp).

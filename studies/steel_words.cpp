@@ -127,6 +127,7 @@ SteelFromWords steel_from_words(const SteelInWords& words) {
                                               : std::string("as no Ac3 was given"));
   }
   check_steel(steel);
+  refuse_impossible_start(steel);
   return made;
 }
 

@@ -1,6 +1,7 @@
 #include "studies/tta.hpp"
 
 #include "numtext/numtext.hpp"
+#include "model/plausibility.hpp"
 #include "studies/columns.hpp"
 
 #include <cmath>
@@ -82,6 +83,7 @@ std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Networ
                                 const TtaOptions& options) {
   check_tta_options(options);
   check_steel(steel);
+  refuse_impossible_start(steel);
   const std::size_t count = options.holds.size();
   std::vector<TtaRow> rows(count);
   // The holds nearest Ac1 take longest: start the coolest first.

@@ -150,7 +150,15 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     network_preview = preview_network(options);
     warn_steel(warnings, steel, extents, network_preview.network.get());
   }
-  check_steel_from(steel, options.steel ? options.steel->string() : inputfile_name);  // after the warnings, which may say why it fails
+  const std::string steel_shown = options.steel ? options.steel->string() : inputfile_name;
+  check_steel_from(steel, steel_shown);  // after the warnings, which may say why it fails
+  if (!options.as_given) {
+    try {
+      refuse_colony_work(steel);
+    } catch (const SteelError& e) {
+      throw IoError(ErrorKind::refused, steel_shown, e.what());
+    }
+  }
   std::optional<ResultsCsv> csv;
   if (options.csv) csv.emplace(*options.csv, options.csv_carbon);
   std::optional<AtomicFile> quench_csv;
@@ -259,6 +267,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
 void run_model(const std::filesystem::path& dir, std::ostream& console) {
   ModelOptions options;
   options.dir = dir;
+  options.as_given = true;
   run_model(options, console);
 }
 

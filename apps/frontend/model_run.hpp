@@ -56,11 +56,16 @@ struct ModelOptions {
   // warning: ..." lines (standard error for the program); null: none. They
   // change nothing else the run writes.
   std::ostream* warnings = nullptr;
+  // morvane without arguments (or with --dir and --no-warnings alone) takes
+  // its inputs as they are: a colony of more lamellae than any real steel has
+  // (model/plausibility.hpp, the bound on the colony stage's work) is a
+  // warning there and refused with any other option.
+  bool as_given = false;
 };
 
 void run_model(const ModelOptions& options, std::ostream& console);
 
-// The program as it runs without arguments: run directory `dir`.
+// The program as it runs without arguments: run directory `dir` (as_given).
 void run_model(const std::filesystem::path& dir, std::ostream& console);
 
 }  // namespace austenite

@@ -70,6 +70,26 @@ typedef struct morvane_state {
   int stage;
 } morvane_state;
 
+/* ---- the columns of a state ----
+ *
+ * The columns of a run's state as the results files and the Python module name
+ * them: "time_s", "temperature_C", "austenite", "pearlite", "ferrite",
+ * "stage", "austenite_carbon_wt" (the fields of morvane_state, in order), then
+ * any column added since, which morvane_state does not hold: a code that asks
+ * for its columns by name needs no new struct when one is added. Names and
+ * units are static strings. */
+
+/* The number of columns. */
+int morvane_state_column_count(size_t* count);
+/* The name and unit of column `column` (0 to count - 1): "s", "degC", "volume
+ * fraction", "wt.%"; "" for the stage. Either output may be null. */
+int morvane_state_column(size_t column, const char** name, const char** unit);
+/* The column of that name (MORVANE_ERROR_ARGUMENT naming it when there is none). */
+int morvane_state_column_index(const char* name, size_t* column);
+/* The value of column `column` in the run's last state (that of
+ * morvane_run_state): a number, or for the stage its enum morvane_stage value. */
+int morvane_run_column_value(const morvane_run* run, size_t column, double* value);
+
 /* The message of the calling thread's last failure ("" if none). Valid until
  * that thread's next failing call. */
 const char* morvane_last_error(void);
@@ -152,9 +172,17 @@ void morvane_equilibrium_free(morvane_equilibrium* table);
  * fraction, in one interval; between 0 and 1, or 0 for the default). */
 int morvane_run_new(const morvane_steel* steel, const morvane_network* network, int resolved, double tolerance,
                     morvane_run** run);
-/* The next point (time_s >= 0, not before the last one's for a useful
- * result); `state` gets the state reached there (may be null). A failure of
- * the model leaves the run broken: every later call on it fails. */
+/* The next point; `state` gets the state reached there (may be null). Points
+ * are checked as the programs check a schedule, with their messages: a time
+ * that is negative or before the last point's is MORVANE_ERROR_RUN; a time or
+ * temperature that is not finite, a temperature below -273 degC or above
+ * 5000 degC is MORVANE_ERROR_ARGUMENT; a refused point leaves the run as it
+ * was. A time equal to the last point's is that point again: with its
+ * temperature nothing changes (the state and the latent heat stay those of the
+ * last step), with another it is refused (MORVANE_ERROR_RUN): to feed a step
+ * again, go back to a copy made before it. The first point may be at 0 s, the
+ * time of the starting state. A failure of the model leaves the run broken:
+ * every later call on it fails. */
 int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state);
 /* Ends the schedule: the final state, the fractions recomputed at the last
  * point's temperature. No point may be fed afterwards. */
@@ -190,7 +218,8 @@ void morvane_run_free(morvane_run* run);
  * in J/m^3 (volume fractions taken as mass fractions), and its rate
  * energy / (time after - time before) in W/m^3 (0 for a step of no time).
  * Positive while austenite forms: an FE code subtracts it from its heat
- * balance. Each parameter 0 takes its default above. Either output may be null. */
+ * balance. Each parameter 0 takes its default above; the enthalpies and the
+ * density must be positive and finite. Either output may be null. */
 int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
                             double* rate_W_per_m3, double* energy_J_per_m3);
 
@@ -213,7 +242,10 @@ typedef struct morvane_quench_result {
  * cooling rate rate_K_per_s through 700 degC (0: 300 K/s, a water quench),
  * with the retained austenite counted at retained_HV (0: 250 HV). It assumes a
  * cooling fast enough that the austenite forms no ferrite, pearlite or
- * bainite on the way down (docs/quench.md). */
+ * bainite on the way down (docs/quench.md). Refused (MORVANE_ERROR_ARGUMENT),
+ * as by the programs: a quench temperature below -273.15 degC, a rate outside
+ * 1e-4 to 1e6 K/s (what the hardness formulas take), a state whose fractions
+ * lie outside 0 to 1. */
 int morvane_quench(const morvane_steel* steel, const morvane_state* state, double quench_temperature_C,
                    double rate_K_per_s, double retained_HV, morvane_quench_result* result);
 

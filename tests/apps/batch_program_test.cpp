@@ -819,6 +819,10 @@ TEST(BatchProgram, HistoriesInKelvinAreWarnedOfByKind) {
                          "1539 degC lies above 1538 degC, the melting point of iron; temperatures are in degC"),
             std::string::npos)
       << ran.err;
+  EXPECT_NE(ran.err.find("morvane-batch: warning: 4 histories ('k1', 'k2', 'k3', ...); in history 'k1': point 1: "
+                         "the schedule starts at 293 degC, room temperature in kelvin"),
+            std::string::npos)
+      << ran.err;
   EXPECT_NE(ran.err.find("morvane-batch: 4 histories read, 4 done, 0 failed, 4 warned; the ids and messages are in "
                          "errors.csv"),
             std::string::npos)

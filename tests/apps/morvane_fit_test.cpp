@@ -197,6 +197,14 @@ TEST(MorvaneFit, FailuresTouchNothing) {
       {steel + " --curve " + quoted(dir.file("cold.csv")), 1, "cold.csv: every temperature is at or below Ac1"},
       {steel + " --curve " + quoted(dir.file("cold.csv")) + " --izero-bounds 0,1", 1,
        "the bounds of izero must be positive"},
+      // Bounds the model cannot take: before, q = NaN reached the model and
+      // the measured curve was blamed.
+      {steel + " --curve " + quoted(dir.file("cold.csv")) + " --fit q --q-bounds 0,1e200", 1,
+       "the bounds of q must lie within 0 to 1e+06"},
+      {steel + " --curve " + quoted(dir.file("cold.csv")) + " --fit lcol --lcol-bounds 1e-6,20", 1,
+       "the bounds of lcol: a colony diameter of 20 m"},
+      {steel + " --curve " + quoted(dir.file("cold.csv")) + " --fit ac1 --ac1-bounds -300,760", 1,
+       "the bounds of ac1: Ac1 -300 degC is below absolute zero"},
   };
   for (const auto& c : cases) {
     const auto run = run_tool(exe, c.args + outputs);

@@ -192,6 +192,8 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
            Case{"--grade C45E --ferrite-half-thickness-um -5 --spacing-um 0.2 --colony-um 20", "above 0"},
            Case{"--grade C45E --ac3 700 " + lengths_um + table, "Ac3 = 700.0 degC as given is not above Ac1 = 735.0"},
            Case{"--grade C45E --ac3 735 " + lengths_um, "Ac3 = 735.0 degC as given is not above Ac1 = 735.0"},
+           Case{"--grade C45E --ac1 -300 " + lengths_um, "Ac1 -300 degC is below absolute zero (-273.15 degC)"},
+           Case{"--grade C45E --ferrite-half-thickness-um 5 --spacing-um 0.2 --colony-um 1e5", "lamellae per colony"},
            Case{"--grade C45E " + lengths_um + " --equilibrium-table STEEL", "name one file: give each output a name of its own"},
            // Standard output carries the summary: "-" is no file name here.
            Case{"--grade C45E " + lengths_um + " --equilibrium-table - --ac3 790", "--equilibrium-table -: standard"},
@@ -213,6 +215,38 @@ TEST(SteelProgram, FaultyWordsAreUsageErrorsThatWriteNothing) {
   EXPECT_EQ(to_stdout.status, 2);
   EXPECT_NE(to_stdout.err.find("--output -: standard output carries"), std::string::npos) << to_stdout.err;
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
+}
+
+// A steel that morvane would warn of draws the same warnings when it is
+// written, and --no-warnings silences them without changing the file.
+TEST(SteelProgram, SaysTheWarningsMorvaneGivesOfTheFile) {
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  for (const Case& c : {
+           Case{"--grade C45E --ferrite-half-thickness-um 5e6 --spacing-um 0.2 --colony-um 20",
+                "lengths are in metres: a ferrite half-thickness of 5 m lies outside 1e-08 to 0.001 m (10 nm to 1 mm); did you mean 5e-06"},
+           Case{"--composition C=0.45,Mn=-1 " + lengths_um, "manganese -1 wt.% is negative"},
+           Case{"--composition C=0.7699999999 " + lengths_um, "lengths are in metres: a pearlite half-thickness of 38500 m lies outside"},
+       }) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    const ProgramRun warned = run_steel(dir, c.args);
+    ASSERT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find("morvane-steel: warning: " + dir.file("inputfile3").string() + ": " + c.says),
+              std::string::npos)
+        << warned.err;
+    const std::string written = dir.read("inputfile3");
+    const ProgramRun silenced = run_steel(dir, c.args + " --no-warnings");
+    ASSERT_EQ(silenced.status, 0) << silenced.err;
+    EXPECT_EQ(silenced.err.find("warning"), std::string::npos) << silenced.err;
+    EXPECT_EQ(silenced.out, warned.out);
+    EXPECT_EQ(dir.read("inputfile3"), written);
+  }
+  ScratchDir dir;
+  const ProgramRun plain = run_steel(dir, "--grade C45E " + lengths_um);
+  EXPECT_EQ(plain.err.find("warning"), std::string::npos) << plain.err;
 }
 
 // The table and the steel file are put in place together: when the steel file

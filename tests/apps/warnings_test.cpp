@@ -106,6 +106,11 @@ std::vector<Case> cases() {
       morvane("schedule_in_kelvin", steel, "0 293\n100 1223\n200 1223\n-1 0\n",
               {"temperature: line 2: 1223 degC lies above Ac1 and outside 677 to 1027 degC (950 to 1300 K)",
                "temperatures are in degC (1223 K would be 950 degC) (and 1 more line, the last line 3)"}),
+      // Up to 1013 K no point leaves the network's range: the start at room
+      // temperature is what shows the kelvin.
+      morvane("intercritical_hold_in_kelvin", steel, "0 293\n100 1013\n700 1013\n-1 0\n",
+              {"temperature: line 1: the schedule starts at 293 degC, room temperature in kelvin: temperatures are in "
+               "degC (293 K would be 20 degC)"}),
       morvane("above_melting", steel, "0 20\n100 1600\n-1 0\n",
               {"temperature: line 2: 1600 degC lies above 1538 degC, the melting point of iron"}),
       morvane("schedule_decimal_comma", steel, "0 20\n0,200 21\n100 700\n-1 0\n",

@@ -9,7 +9,7 @@
  *       foreign buffers are refused; the latent heat of a full heating is the
  *       enthalpies times the fractions transformed; runs on several threads
  *       sharing a steel and a network give the bits of one alone; errors are
- *       codes with messages, per thread
+ *       codes with messages, per thread; what the programs refuse is refused
  *   capi_test older FILE
  *       a run saved by the library of format version 1 (the steel of
  *       tests/fixtures/saved-runs/README) is refused as the older format
@@ -97,6 +97,17 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
   if (in == NULL || run == NULL) return 1;
   char line[1024];
   CHECK(fgets(line, sizeof line, in) != NULL, "%s: no header", csv);
+  /* The CSV's columns are columns of the state by name: their getters must
+   * give the bits of the CSV's fields, and the first ones are the fields of
+   * morvane_state in its order. */
+  size_t columns[16];
+  size_t header_columns = 0;
+  for (char* name = strtok(line, ",\r\n"); name != NULL && header_columns < 16; name = strtok(NULL, ",\r\n")) {
+    OK(morvane_state_column_index(name, &columns[header_columns]));
+    CHECK(columns[header_columns] == header_columns, "%s: column %s is column %zu of the state, not %zu", csv, name,
+          columns[header_columns], header_columns);
+    ++header_columns;
+  }
   size_t rows = 0;
   while (fgets(line, sizeof line, in) != NULL) {
     double expected[5];
@@ -124,6 +135,14 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
     if (carbon != NULL) same = same && same_bits(state.austenite_carbon, strtod(carbon, NULL));
     CHECK(same, "%s row %zu: %.17g %.17g %.17g %.17g %.17g %s %.17g, the CSV has %s,%s", csv, rows + 2, got[0],
           got[1], got[2], got[3], got[4], stage, state.austenite_carbon, line, carbon != NULL ? carbon : "");
+    const double fields[7] = {state.time,      state.temperature, state.austenite, state.pearlite,
+                              state.ferrite,   (double)state.stage, state.austenite_carbon};
+    for (size_t k = 0; k < header_columns; ++k) {
+      double value = -1.0;
+      OK(morvane_run_column_value(run, columns[k], &value));
+      CHECK(same_bits(value, fields[k]), "%s row %zu: column %zu is %.17g by its getter, %.17g in the state", csv,
+            rows + 2, k, value, fields[k]);
+    }
     ++rows;
   }
   fclose(in);
@@ -317,6 +336,28 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
             strstr(morvane_last_error(), "tolerance") != NULL,
         "a tolerance above 1: %s", morvane_last_error());
 
+  /* The columns of a state: every one named, with a unit but for the stage; no other. */
+  size_t count = 0, column = 0;
+  OK(morvane_state_column_count(&count));
+  CHECK(count >= 7, "%zu columns of a state", count);
+  for (size_t k = 0; k < count; ++k) {
+    const char* name = NULL;
+    const char* unit = NULL;
+    OK(morvane_state_column(k, &name, &unit));
+    CHECK(name != NULL && unit != NULL && name[0] != '\0', "column %zu", k);
+    if (name == NULL || unit == NULL) continue;
+    CHECK((strcmp(name, "stage") == 0) == (unit[0] == '\0'), "column %s in '%s'", name, unit);
+    OK(morvane_state_column_index(name, &column));
+    CHECK(column == k, "column %s found at %zu", name, column);
+  }
+  CHECK(morvane_state_column(count, NULL, NULL) == MORVANE_ERROR_ARGUMENT, "a column past the last");
+  CHECK(morvane_state_column_index("austenite_fraction", &column) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "'austenite_fraction'") != NULL,
+        "no such column: %s", morvane_last_error());
+  double value = 0.0;
+  CHECK(morvane_run_column_value(NULL, 0, &value) == MORVANE_ERROR_ARGUMENT, "a null run");
+  CHECK(morvane_state_column_count(NULL) == MORVANE_ERROR_ARGUMENT, "a null count");
+
   const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
   const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
   const double no_colony[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 0.0};
@@ -397,6 +438,72 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
   morvane_equilibrium_free(table);
   morvane_steel_free(made);
   (void)dir;
+}
+
+/* What the programs refuse of a schedule, a steel and a quench, the interface
+ * refuses with the programs' message; a refused point leaves the run as it
+ * was. A time equal to the last point's is the point again (nothing changes)
+ * with its temperature, and refused with another. */
+static void strict(const morvane_steel* steel, const morvane_network* network) {
+  morvane_run* run = NULL;
+  morvane_state state, before, after;
+  double heat = 0.0, heat_again = 0.0;
+  OK(morvane_run_new(steel, network, 0, 0.0, &run));
+  OK(morvane_run_feed(run, 0.0, 20.0, &state));
+  OK(morvane_run_feed(run, 100.0, 900.0, &before));
+  OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &heat));
+  /* After 100 s at 900 degC, 50 s gave austenite -137 before. */
+  CHECK(morvane_run_feed(run, 50.0, 900.0, &state) == MORVANE_ERROR_RUN &&
+            strstr(morvane_last_error(), "time_s = 50.0 s comes before the last point's time = 100.0 s") != NULL,
+        "a time before the last: %s", morvane_last_error());
+  OK(morvane_run_state(run, &after));
+  CHECK(same_state(&before, &after), "a refused point changed the run");
+  OK(morvane_run_feed(run, 100.0, 900.0, &after));
+  OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &heat_again));
+  CHECK(same_state(&before, &after) && same_bits(heat, heat_again), "the same point again changed the run");
+  CHECK(morvane_run_feed(run, 100.0, 950.0, &state) == MORVANE_ERROR_RUN &&
+            strstr(morvane_last_error(), "a point of no time cannot change the temperature") != NULL,
+        "another temperature at the last point's time: %s", morvane_last_error());
+  /* A NaN time and a NaN temperature are the same kind of fault. */
+  CHECK(morvane_run_feed(run, NAN, 900.0, &state) == MORVANE_ERROR_ARGUMENT, "a NaN time: %s", morvane_last_error());
+  CHECK(morvane_run_feed(run, 110.0, NAN, &state) == MORVANE_ERROR_ARGUMENT, "a NaN temperature: %s",
+        morvane_last_error());
+  CHECK(morvane_run_feed(run, 110.0, -300.0, &state) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "temperature_C = -300.0 degC is below absolute zero") != NULL,
+        "a point at -300 degC: %s", morvane_last_error());
+  OK(morvane_run_feed(run, 110.0, 900.0, &state));
+  CHECK(state.austenite >= 0.0 && state.austenite <= 1.0, "austenite %.17g", state.austenite);
+  CHECK(morvane_run_latent_heat(run, -82000.0, 0.0, 0.0, NULL, &heat) == MORVANE_ERROR_ARGUMENT,
+        "a negative enthalpy");
+
+  /* The quench: a state no run reports, a temperature below absolute zero, a
+   * rate the hardness formulas cannot take. */
+  morvane_quench_result q;
+  morvane_state impossible = state;
+  impossible.austenite = 1.5;
+  CHECK(morvane_quench(steel, &impossible, 20.0, 0.0, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "the austenite fraction 1.5 of the state quenched lies outside 0 to 1") != NULL,
+        "a quench of austenite 1.5: %s", morvane_last_error());
+  CHECK(morvane_quench(steel, &state, -300.0, 0.0, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "below absolute zero") != NULL,
+        "a quench to -300 degC: %s", morvane_last_error());
+  CHECK(morvane_quench(steel, &state, 20.0, 1e300, 0.0, &q) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "the hardness formulas take cooling rates") != NULL,
+        "a quench at 1e300 K/s: %s", morvane_last_error());
+  CHECK(morvane_quench(steel, &state, 20.0, 1e-300, 0.0, &q) == MORVANE_ERROR_ARGUMENT, "a quench at 1e-300 K/s");
+  morvane_run_free(run);
+
+  /* Steels every door but morvane without arguments refuses. */
+  const double composition[7] = {0.45, 0.25, 0.7, 0.2, 0.1, 0.02, 0.0};
+  const double lengths[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 1.5e-5};
+  const double colony_in_metres[5] = {4.0e-6, 9.625e-6, 1.8e-7, 5.625e-6, 20.0};
+  morvane_steel* none = NULL;
+  CHECK(morvane_steel_new(composition, lengths, -300.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "Ac1 -300 degC is below absolute zero") != NULL,
+        "an Ac1 of -300 degC: %s", morvane_last_error());
+  CHECK(morvane_steel_new(composition, colony_in_metres, 724.0, 0.013, 5.334, &none) == MORVANE_ERROR_STEEL &&
+            strstr(morvane_last_error(), "lamellae per colony") != NULL,
+        "a colony of 20 m: %s", morvane_last_error());
 }
 
 /* The final state of a plain run quenched through the interface, against the
@@ -559,6 +666,7 @@ int main(int argc, char** argv) {
     latent_heat(steel, network);
     threads(steel, network);
     errors(argv[2], steel, network);
+    strict(steel, network);
     morvane_network_free(network);
     morvane_steel_free(steel);
     return failures != 0;

@@ -39,7 +39,8 @@ def installed(tmp_path_factory):
     run(["cmake", "--install", BUILD, "--prefix", str(prefix), "--component", "capi"])
     consumer = root / "consumer"
     run(["cmake", "-S", str(SOURCE / "tests" / "capi" / "consumer"), "-B", str(consumer),
-         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}"])
+         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}",
+         f"-DCAPI_FORTRAN_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'bytes_test.f90'}"])
     run(["cmake", "--build", str(consumer), "-j2"])
     return prefix, consumer
 
@@ -119,6 +120,12 @@ def test_the_fortran_example_serves_cut_backs_and_a_restart(installed):
     done = run([str(consumer / "fe_point_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
     assert "the same bits as the uninterrupted runs" in done.stdout, done.stdout
     assert "point 2: latent heat taken up" in done.stdout
+
+
+def test_a_fortran_run_loads_from_an_array_section_that_is_not_one_block(installed):
+    _, consumer = installed
+    done = run([str(consumer / "bytes_test_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
+    assert "the run loaded from a section continues to the same bits" in done.stdout, done.stdout
 
 
 def test_a_c_program_builds_by_pkg_config(installed, tmp_path):

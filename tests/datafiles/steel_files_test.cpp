@@ -58,10 +58,25 @@ TEST(SteelFile, RefusesLengthsTheModelCannotUseNamingTheValue) {
   }
 }
 
-TEST(SteelFile, AcceptsTheLargestLamellaCountThatFits) {
+// The model counts up to 2^31 - 1 discs (what morvane without arguments
+// takes); the file path takes what any real steel has, 100,001 of them.
+TEST(SteelFile, AcceptsTheLamellaCountsOfTheColonyBound) {
   ScratchDir dir;
   dir.write("inputfile3", line1 + "\n5e-6 1e-5 1 5e-6 2147483647\n725\n" + line4 + "\n");  // n = 1073741823
-  EXPECT_EQ(read_steel_file(dir.file("inputfile3"), "inputfile3").lcol, 2147483647.0);
+  try {
+    read_steel_file(dir.file("inputfile3"), "inputfile3");
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find("gives 2.14748e+09 lamellae per colony, more than the 100001"),
+              std::string::npos)
+        << e.what();
+  }
+  Steel counted;
+  counted.lalpha = 5e-6, counted.lhypo = 1e-5, counted.leut = 1.0, counted.lpearl = 5e-6, counted.lcol = 2147483647.0;
+  counted.composition[0] = 0.45;
+  EXPECT_NO_THROW(check_steel(counted));
+  dir.write("inputfile3", line1 + "\n5e-6 1e-5 1 5e-6 100000\n725\n" + line4 + "\n");  // n = 50000
+  EXPECT_EQ(read_steel_file(dir.file("inputfile3"), "inputfile3").lcol, 100000.0);
 }
 
 TEST(SteelFile, ExampleFilesReadBackToTheirOwnBytes) {

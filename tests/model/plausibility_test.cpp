@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <tuple>
 #include <string>
 
 namespace austenite {
@@ -32,6 +34,8 @@ std::optional<Finding> vanadium(double wt) {
 }
 std::optional<Finding> colony(double m) { return check_spacing_vs_colony(m, 1e-5); }
 std::optional<Finding> ferrite(double m) { return check_ferrite_vs_spacing(m, 2e-7); }
+// The colony stage's work: a colony diameter over a spacing of 10 nm.
+std::optional<Finding> colony_work(double m) { return check_colony_work(10e-9, m); }
 
 class Threshold : public ::testing::TestWithParam<Limit> {};
 
@@ -62,8 +66,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Limit{"spacing_below_colony", colony, 0.999e-5, false},
                       Limit{"spacing_equal_to_colony", colony, 1e-5, true},
                       Limit{"ferrite_as_thick_as_spacing", ferrite, 2e-7, false},
-                      Limit{"ferrite_thinner_than_spacing", ferrite, 1.99e-7, true}),
+                      Limit{"ferrite_thinner_than_spacing", ferrite, 1.99e-7, true},
+                      // 1 mm over 10 nm: 50,000 lamellae each side of the middle one.
+                      Limit{"colony_of_the_longest_length", colony_work, 1e-3, false},
+                      Limit{"colony_two_lamellae_more", colony_work, 1.00004e-3, true},
+                      Limit{"ac1_at_absolute_zero", check_ac1_temperature, -273.15, false},
+                      Limit{"ac1_below_absolute_zero", check_ac1_temperature, -273.16, true},
+                      Limit{"ac1_infinite", check_ac1_temperature, HUGE_VAL, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the doors that do not take their inputs as they are refuse, by the
+// message of its finding; an Ac1 that is no number too.
+TEST(Plausibility, ImpossibleStartsAreRefusedWithTheirFinding) {
+  Steel steel;
+  steel.composition = medium_carbon;
+  steel.lalpha = 4e-6, steel.lhypo = 9.625e-6, steel.leut = 1.8e-7, steel.lpearl = 5.625e-6, steel.lcol = 1.5e-5;
+  steel.ac1 = 724.0;
+  EXPECT_NO_THROW(refuse_impossible_start(steel));
+  for (const auto& [lcol, ac1, message] :
+       {std::tuple{20.0, 724.0, "gives 1.11111e+08 lamellae per colony, more than the 100001 of any real steel"},
+        std::tuple{1.5e-5, -300.0, "Ac1 -300 degC is below absolute zero (-273.15 degC)"},
+        std::tuple{1.5e-5, std::nan(""), "Ac1 nan degC is not a finite temperature"}}) {
+    Steel s = steel;
+    s.lcol = lcol, s.ac1 = ac1;
+    try {
+      refuse_impossible_start(s);
+      ADD_FAILURE() << message;
+    } catch (const SteelError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
 
 TEST(Plausibility, FractionTypedForPercentIsNamed) {
   const auto f = carbon(0.0045);

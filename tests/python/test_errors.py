@@ -28,14 +28,42 @@ STEEL = morvane.Steel(**C045)
     (dict(Mn=math.inf), ValueError, "Mn = Inf wt.% is not a finite number"),
     (dict(ac1=None), TypeError, "Steel() needs ac1"),
     (dict(C="0.4"), TypeError, ""),
+    # What every door but morvane without arguments refuses (before, a colony
+    # of 20 m kept morvane.run busy for hours).
+    (dict(colony_diameter=20.0), ValueError,
+     "a colony diameter of 20 m over a pearlite spacing of 1.8e-07 m gives 1.11111e+08 lamellae per colony"),
+    (dict(ac1=-300.0), ValueError, "Ac1 -300 degC is below absolute zero (-273.15 degC)"),
 ], ids=["zero_length", "negative_length", "too_little_carbon", "nan_ac1", "inf_manganese", "missing_ac1",
-        "text_carbon"])
+        "text_carbon", "colony_in_metres", "ac1_below_absolute_zero"])
 def test_bad_steel_values(changes, error, message):
     values = {**C045, **changes}
     values = {k: v for k, v in values.items() if v is not None}
     with pytest.raises(error) as raised:
         morvane.Steel(**values)
     assert str(raised.value).startswith(message)
+
+
+def run_in_worker(case):
+    steel, network, resolution = case
+    return morvane.run(steel, [0.0, 60.0, 70.0], [20.0, 760.0, 800.0], network=network, resolve=resolution).austenite
+
+
+def test_networks_and_resolutions_are_handed_to_a_pool():
+    import multiprocessing
+    import pickle
+    network = morvane.Network.from_files(EXAMPLES / "c045-medium" / "heat-1Ks" / "weightfile",
+                                         EXAMPLES / "c045-medium" / "heat-1Ks" / "minmaxfile")
+    resolution = morvane.Resolution(max_step_K=0.5, tol=0.01)
+    assert repr(pickle.loads(pickle.dumps(network))) == repr(network)
+    assert pickle.loads(pickle.dumps(resolution)) == resolution
+    cases = [(STEEL, network, resolution), (STEEL, morvane.Network.default(), morvane.Resolution.default())]
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        there = pool.map(run_in_worker, cases)
+    for got, case in zip(there, cases):
+        assert np.array_equal(got, run_in_worker(case))  # the same bits
+    state = network.__getstate__()
+    with pytest.raises(ValueError, match="not the state of a Network"):
+        morvane.Network.__new__(morvane.Network).__setstate__((state[0], state[1][:-1], *state[2:]))
 
 
 def test_lever_rule_refuses_eutectoid_steel_as_kestrovan_does():
@@ -149,8 +177,8 @@ def test_warnings_are_the_programs(run_program):
     (line, message), = program
     # The program counts lines of its file from 1, the module points from 0.
     assert [str(w.message) for w in caught] == [f"point {int(line) - 1}: {message}"]
-    with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a pearlite colony diameter of 4 m "):
-        morvane.run(STEEL.replace(colony_diameter=4.0), [0.0, 100.0], [20.0, 700.0])
+    with pytest.warns(morvane.InputWarning, match=r"^lengths are in metres: a pearlite colony diameter of 0.004 m "):
+        morvane.run(STEEL.replace(colony_diameter=0.004), [0.0, 100.0], [20.0, 700.0])
     # Two lengths in micrometres: one warning, the other counted as a length, not as a point.
     with pytest.warns(morvane.InputWarning) as caught:
         morvane.run(STEEL.replace(colony_diameter=4.0, spacing=0.2), [0.0, 100.0], [20.0, 700.0])
@@ -232,8 +260,8 @@ def test_threads_the_system_refuses_are_a_runtime_error_naming_the_argument():
                     done.stdout.strip()), done.stdout + done.stderr
 
 
-# Ctrl-C while the engine works, within one call: a KeyboardInterrupt at once,
-# not when the whole computation has ended (each call runs far longer than the
+# Ctrl-C while the engine works, within one call: a KeyboardInterrupt within
+# half a second, not when the whole computation has ended (each call runs far longer than the
 # second before the interrupt).
 INTERRUPTED = """
 import os, signal, sys, threading, time
@@ -246,19 +274,23 @@ calls = {{
                                    resolve=morvane.Resolution(max_step_K=1e-4)),
     "cht": lambda: morvane.cht(steel, rates=[0.1 * (k + 1) for k in range(2000)], threads=2,
                                resolve=morvane.Resolution(max_step_K=0.001)),
-    # Holds near Ac1 take seconds each.
-    "tta": lambda: morvane.tta(steel, [725.0 + 0.25 * k for k in range(200)], threads=2),
+    # Holds near Ac1 in steps of 1e-4 s take seconds each.
+    "tta": lambda: morvane.tta(steel, [725.0 + 0.25 * k for k in range(200)], threads=2,
+                               resolve=morvane.Resolution(max_step_s=1e-4)),
     "fit": lambda: morvane.fit(steel, curves=[(heating[0], heating[1],
                                                [min(1.0, max(0.0, (T - 730.0) / 60.0)) for T in heating[1]])],
                                max_evaluations=10**6, threads=2, resolve=morvane.Resolution(max_step_K=1e-4)),
 }}
-threading.Timer(1.0, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
-start = time.monotonic()
+sent = []
+def interrupt():
+    sent.append(time.monotonic())
+    os.kill(os.getpid(), signal.SIGINT)
+threading.Timer(1.0, interrupt).start()
 try:
     calls[sys.argv[1]]()
     print("finished")
 except KeyboardInterrupt:
-    print("interrupted after %.1f s" % (time.monotonic() - start))
+    print("interrupted %.3f s after the signal" % (time.monotonic() - sent[0]))
 """
 
 
@@ -267,8 +299,10 @@ def test_ctrl_c_stops_the_engine_at_once(call):
     script = INTERRUPTED.format(steel=C045)
     done = subprocess.run([sys.executable, "-c", script, call], capture_output=True, text=True, timeout=120)
     assert done.stdout.startswith("interrupted"), done.stdout + done.stderr
-    # The interrupt came at 1 s; the computation would take far longer.
-    assert float(done.stdout.split()[2]) < 10.0, done.stdout
+    # The interrupt came at 1 s; the computation would take far longer. The
+    # engine looks for it at every processed state, not only at the caller's
+    # points (a resolved run took 3 s to stop).
+    assert float(done.stdout.split()[1]) < 0.5, done.stdout
 
 
 def test_point_far_above_anything_physical_is_refused_at_once():

@@ -123,3 +123,10 @@ def test_runs_on_python_threads_give_the_serial_results():
         parallel = list(pool.map(lambda s: morvane.run(steel, *s).austenite, schedules * 2))
     for k, austenite in enumerate(parallel):
         assert np.array_equal(austenite, serial[k % 4])
+
+
+def test_a_schedule_starting_at_room_temperature_in_kelvin_is_warned_of():
+    steel = morvane.Steel.from_file(EXAMPLES / "c045-medium" / "heat-10Ks" / "inputfile3")
+    with pytest.warns(morvane.InputWarning, match="starts at 293 degC, room temperature in kelvin"):
+        result = morvane.run(steel, [0.0, 100.0, 700.0], [293.0, 1013.0, 1013.0])
+    assert result.austenite[-1] == pytest.approx(1.0)  # run as given
