@@ -10,7 +10,7 @@ The cases are the generated ones of tests/reference/compare_random.py (steel,
 network and schedule drawn at random: ramps, holds, dips below Ac1, points at
 Ac1, falling times, long times) plus every run directory given with --dir (a
 directory holding "inputfile3", "temperature" and the network files, or a
-directory of such directories). --arg passes an option to both programs on
+directory with such directories anywhere below it, as examples/). --arg passes an option to both programs on
 every case (--arg=--resolve, --arg=--network --arg=default). Exits non-zero and names the first differing
 line of every case that differs. Speed-ups of the engine must pass this
 against the commit they start from."""
@@ -87,13 +87,15 @@ def compare(args):
 
 
 def run_directories(paths):
+    """The run directories at or below each path (examples/ holds them two
+    levels down: a steel's folder, then its schedules); a path with none is an
+    error, not a comparison of nothing."""
     found = []
     for path in paths:
-        if os.path.exists(os.path.join(path, "temperature")):
-            found.append(path)
-        else:
-            found.extend(sorted(os.path.join(path, d) for d in os.listdir(path)
-                                if os.path.exists(os.path.join(path, d, "temperature"))))
+        below = sorted(root for root, _, files in os.walk(path) if "temperature" in files)
+        if not below:
+            sys.exit("compare_builds.py: --dir %s: no run directory (one holding \"temperature\") there" % path)
+        found.extend(below)
     return found
 
 

@@ -1,5 +1,6 @@
 #include "datafiles/column_table.hpp"
 
+#include "datafiles/csv.hpp"
 #include "datafiles/freeform.hpp"
 #include "datafiles/io_error.hpp"
 
@@ -451,7 +452,7 @@ ColumnTableReader::ColumnTableReader(const std::filesystem::path& file, std::str
   bool first = true;
   for (Column& c : columns_) {
     Hid set(H5Dopen2(h_->file.get(), c.name.c_str(), H5P_DEFAULT), H5Dclose);
-    if (!set.ok()) throw IoError(shown_, "lists the column " + c.name + " but has no dataset of that name");
+    if (!set.ok()) throw IoError(shown_, "lists the column " + shown_token(c.name) + " but has no dataset of that name");
     const Hid type(H5Dget_type(set.get()), H5Tclose);
     const H5T_class_t type_class = H5Tget_class(type.get());
     hsize_t element_bytes = 8;
@@ -464,20 +465,21 @@ ColumnTableReader::ColumnTableReader(const std::filesystem::path& file, std::str
       c.kind = ColumnKind::number;
       element_bytes = H5Tget_size(type.get());
     } else {
-      throw IoError(shown_, "column " + c.name + " is neither of numbers nor of texts");
+      throw IoError(shown_, "column " + shown_token(c.name) + " is neither of numbers nor of texts");
     }
     const Hid space(H5Dget_space(set.get()), H5Sclose);
     hsize_t rows = 0;
     if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
         H5Sget_simple_extent_dims(space.get(), &rows, nullptr) < 0) {
-      throw IoError(shown_, "column " + c.name + " is not a list of values");
+      throw IoError(shown_, "column " + shown_token(c.name) + " is not a list of values");
     }
     if (const std::string problem = column_size_problem(set.get(), rows, element_bytes); !problem.empty()) {
-      throw IoError(shown_, "column " + c.name + " " + problem);
+      throw IoError(shown_, "column " + shown_token(c.name) + " " + problem);
     }
     if (first) rows_ = rows;
     if (rows != rows_) {
-      throw IoError(shown_, "column " + c.name + " has " + std::to_string(rows) + " rows where " + columns_[0].name +
+      throw IoError(shown_, "column " + shown_token(c.name) + " has " + std::to_string(rows) + " rows where " +
+                                shown_token(columns_[0].name) +
                                 " has " + std::to_string(rows_) + ": cut short?");
     }
     first = false;
@@ -533,7 +535,7 @@ void ColumnTableReader::read(unsigned long long first, std::size_t count, Column
         for (std::size_t k = 0; ok && k < n; ++k) to.push_back(fixed_text(buffer.data() + k * width, width, pad));
       }
     }
-    if (!ok) throw IoError(shown_, "cannot be read (column " + columns_[c].name + ")");
+    if (!ok) throw IoError(shown_, "cannot be read (column " + shown_token(columns_[c].name) + ")");
   }
 }
 

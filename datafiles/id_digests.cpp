@@ -1,6 +1,6 @@
 #include "datafiles/id_digests.hpp"
 
-#include <cstring>
+#include <array>
 #include <random>
 
 namespace austenite {
@@ -49,9 +49,15 @@ std::uint64_t siphash24(std::string_view bytes, std::uint64_t k0, std::uint64_t 
 }  // namespace
 
 IdDigests::IdDigests() {
-  std::random_device seed;
-  key0_ = (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
-  key1_ = (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
+  // One key for the process, drawn at its first set: as unknown to the author
+  // of a file as a key per set, without the system's randomness at every file.
+  static const std::array<std::uint64_t, 2> key = [] {
+    std::random_device seed;
+    return std::array<std::uint64_t, 2>{(static_cast<std::uint64_t>(seed()) << 32) ^ seed(),
+                                        (static_cast<std::uint64_t>(seed()) << 32) ^ seed()};
+  }();
+  key0_ = key[0];
+  key1_ = key[1];
 }
 
 std::uint64_t IdDigests::digest(std::string_view id) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The ids met in a file, for the check that none comes back, in a memory that
 // does not grow with the length of the ids: a keyed 64-bit digest of each
-// (SipHash-2-4 under a key drawn when the set is made) in an open-addressed
+// (SipHash-2-4 under a key drawn once per process) in an open-addressed
 // table kept at most 3/4 full, so 8 bytes per id in a table of 10.7 to 21.3
 // bytes per id, and 32 for the moment the table doubles: 16.8 MB for 10^6
 // ids, whatever their length (the ids themselves took about 170 bytes each).

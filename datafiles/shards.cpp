@@ -9,6 +9,7 @@
 #include "datafiles/io_error.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <charconv>
 #include <cstdio>
@@ -94,12 +95,15 @@ void Fingerprint::add_file(const std::filesystem::path& file, const std::string&
   // As add() of the whole content, a block at a time: a study of gigabytes
   // is not held in memory to be fingerprinted.
   mix(std::to_string(size) + ":");
-  std::vector<char> block(std::size_t{1} << 16);
+  // A block of at most 64 KiB, no larger than the file needs, left unfilled:
+  // the many small files of a study's shards are not each a 64 KiB memset.
+  const std::size_t block_bytes = static_cast<std::size_t>(std::min<std::uintmax_t>(size + 1, std::uintmax_t{1} << 16));
+  const std::unique_ptr<char[]> block(new char[block_bytes]);
   std::uintmax_t seen = 0;
   while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    in.read(block.get(), static_cast<std::streamsize>(block_bytes));
     const auto got = static_cast<std::size_t>(in.gcount());
-    mix(std::string_view(block.data(), got));
+    mix(std::string_view(block.get(), got));
     seen += got;
   }
   if (in.bad()) throw IoError(shown, "cannot be read");

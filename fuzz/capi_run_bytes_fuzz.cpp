@@ -71,7 +71,13 @@ void check_message(int status) {
   austenite::fuzzing::check_message(message);
 }
 
-bool same(const morvane_state& a, const morvane_state& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Field by field, to the bit (the struct's padding is no part of a state).
+bool same(const morvane_state& a, const morvane_state& b) {
+  const auto bits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return bits(a.time, b.time) && bits(a.temperature, b.temperature) && bits(a.austenite, b.austenite) &&
+         bits(a.pearlite, b.pearlite) && bits(a.ferrite, b.ferrite) && bits(a.austenite_carbon, b.austenite_carbon) &&
+         a.stage == b.stage;
+}
 
 void load_and_go_on(std::span<const std::byte> bytes) {
   const Handles& h = handles();

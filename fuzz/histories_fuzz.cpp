@@ -28,13 +28,29 @@ namespace {
 
 using austenite::fuzzing::finding;
 
-void read_histories(const std::string& bytes) {
+// A history as the comparison of the two readers records it: its id, line,
+// message and the bits of its points.
+void record(std::string& all, const austenite::History& h) {
+  all += h.id + '\n' + std::to_string(h.first_line) + '\n' + h.error + '\n';
+  for (std::size_t k = 0; k < h.time_s.size(); ++k) {
+    char bits[2 * sizeof(double)];
+    std::memcpy(bits, &h.time_s[k], sizeof(double));
+    std::memcpy(bits + sizeof(double), &h.temperature_C[k], sizeof(double));
+    all.append(bits, sizeof bits);
+  }
+}
+
+// Reads the histories with HistoryReader, checking each, and returns what it
+// gave in full (each history, then how it ended) for the chunked reader's.
+std::string read_histories(const std::string& bytes) {
   std::istringstream in(bytes);
+  std::string all;
   try {
     austenite::HistoryReader reader(in, "histories.csv");
     std::set<std::string> ids;
     long last_line = 0;
     for (austenite::History h; reader.next(h);) {
+      record(all, h);
       if (h.id.empty()) finding("a history without an id");
       if (!ids.insert(h.id).second) finding("id '" + h.id + "' came back");
       if (h.time_s.empty() || h.time_s.size() != h.temperature_C.size()) finding("a history without its points");
@@ -55,26 +71,20 @@ void read_histories(const std::string& bytes) {
       if (austenite::history_value_error(h).empty() != h.error.empty()) finding("the two value checks disagree");
     }
     if (reader.histories() != static_cast<long>(ids.size())) finding("the count of histories is off");
+    all += "end " + std::to_string(reader.histories());
   } catch (const austenite::IoError& error) {
     if (error.file() != "histories.csv") finding("the error names '" + error.file() + "'");
     austenite::fuzzing::check_message(error.what());
+    all += std::string("IoError ") + error.what();
   }
+  return all;
 }
 
-// What a reader of the long layout gives, in full: each history, then how it ended.
-template <class Reader>
-std::string everything(Reader& reader) {
+// What the chunked reader gives, in full, as read_histories records it.
+std::string everything(austenite::ChunkedHistoryReader& reader) {
   std::string all;
   try {
-    for (austenite::History h; reader.next(h);) {
-      all += h.id + '\n' + std::to_string(h.first_line) + '\n' + h.error + '\n';
-      for (std::size_t k = 0; k < h.time_s.size(); ++k) {
-        char bits[2 * sizeof(double)];
-        std::memcpy(bits, &h.time_s[k], sizeof(double));
-        std::memcpy(bits + sizeof(double), &h.temperature_C[k], sizeof(double));
-        all.append(bits, sizeof bits);
-      }
-    }
+    for (austenite::History h; reader.next(h);) record(all, h);
     all += "end " + std::to_string(reader.histories());
   } catch (const austenite::IoError& error) {
     all += std::string("IoError ") + error.what();
@@ -82,15 +92,7 @@ std::string everything(Reader& reader) {
   return all;
 }
 
-void read_histories_in_chunks(const std::string& bytes) {
-  std::string serial;
-  try {
-    std::istringstream in(bytes);
-    austenite::HistoryReader reader(in, "histories.csv");
-    serial = everything(reader);
-  } catch (const austenite::IoError& error) {
-    serial = std::string("IoError ") + error.what();
-  }
+void read_histories_in_chunks(const std::string& bytes, const std::string& serial) {
   // Sizes that vary with the input, so that the cuts fall everywhere.
   const austenite::ChunkedHistoryReader::Sizes sizes{1 + bytes.size() % 7, 1 + bytes.size() % 3};
   const auto backwards = [](std::size_t count, const std::function<void(std::size_t)>& body) {
@@ -155,8 +157,7 @@ void read_steels(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  read_histories(bytes);
-  read_histories_in_chunks(bytes);
+  read_histories_in_chunks(bytes, read_histories(bytes));
   read_wide_histories(bytes);
   read_steels(bytes);
   return 0;

@@ -36,7 +36,7 @@ build=$(realpath -m "${AUS_FUZZ_BUILD:-"$root/build-fuzz"}")
 
 # harness and the longest input it is given, in bytes
 harnesses=(freeform_fuzz:4096 csv_fuzz:4096 equilibrium_fuzz:4096 getdat_fuzz:1024 network_fuzz:8192 schedule_fuzz:512 steel_fuzz:1024 histories_fuzz:4096 options_fuzz:4096 measurements_fuzz:4096 run_bytes_fuzz:2048
-           shards_fuzz:4096 grades_fuzz:4096 steel_files_fuzz:1024 equilibrium_choice_fuzz:4096 capi_run_bytes_fuzz:4096)
+           shards_fuzz:4096 hdf5_shards_fuzz:4096 grades_fuzz:4096 steel_files_fuzz:1024 equilibrium_choice_fuzz:4096 capi_run_bytes_fuzz:4096)
 names=()
 for entry in "${harnesses[@]}"; do names+=("${entry%%:*}"); done
 if ! cmake --build "$build" -j"${AUS_JOBS:-$(nproc)}" --target "${names[@]}" >"$build/fuzz-build.log" 2>&1; then
