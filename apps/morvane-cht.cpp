@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);
     steel.equilibrium = std::move(table);
+    steel.diagram = equilibrium_choice.diagram;
     const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
     const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
     Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);

@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel start = read_steel_file(steel_file, steel_file);
     start.equilibrium = std::move(table);
+    start.diagram = equilibrium_choice.diagram;
     Measurements measurements;
     for (const std::string& file : curve_files) measurements.curves.push_back(read_curve_file(file, file));
     if (!temperatures_file.empty()) {

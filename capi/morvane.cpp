@@ -367,7 +367,7 @@ int morvane_equilibrium_new(size_t rows, const double* temperature_C, const doub
       return values == nullptr ? std::vector<double>{} : std::vector<double>(values, values + rows);
     };
     EquilibriumTable::Columns columns{column(temperature_C), column(austenite_fraction), column(c_gamma_alpha),
-                                      column(c_gamma_theta), column(c_alpha_gamma)};
+                                      column(c_gamma_theta), column(c_alpha_gamma), {}};
     *table = new morvane_equilibrium{std::make_shared<const EquilibriumTable>(std::move(columns))};
   });
 }

@@ -74,6 +74,7 @@ EquilibriumTable::EquilibriumTable(Columns columns) : columns_(std::move(columns
   check_column(columns_.c_gamma_alpha, rows, "c_gamma_alpha");
   check_column(columns_.c_gamma_theta, rows, "c_gamma_theta");
   check_column(columns_.c_alpha_gamma, rows, "c_alpha_gamma");
+  check_column(columns_.c_gamma_ferrite_front, rows, "c_gamma_ferrite_front");
   for (std::size_t k = 0; k < rows; ++k) {
     if (!std::isfinite(t[k])) throw EquilibriumTableError(k, "temperature " + shown(t[k]) + " is not a number");
     if (k > 0 && !(t[k] > t[k - 1])) {
@@ -87,6 +88,7 @@ EquilibriumTable::EquilibriumTable(Columns columns) : columns_(std::move(columns
   check_carbon(columns_.c_gamma_alpha, "c_gamma_alpha");
   check_carbon(columns_.c_gamma_theta, "c_gamma_theta");
   check_carbon(columns_.c_alpha_gamma, "c_alpha_gamma");
+  check_carbon(columns_.c_gamma_ferrite_front, "c_gamma_ferrite_front");
   if (!columns_.c_gamma_alpha.empty()) {
     for (std::size_t k = 0; k < rows; ++k) {
       // Without a column of its own the ferrite holds no carbon, as in getcomp.
@@ -103,8 +105,8 @@ EquilibriumTable::EquilibriumTable(Columns columns) : columns_(std::move(columns
     // austenite's at the same interface, which the fit would otherwise give.
     throw EquilibriumTableError(EquilibriumTableError::whole_table, "the column c_alpha_gamma needs the column c_gamma_alpha beside it");
   }
-  carbon_columns_ =
-      !(columns_.c_gamma_alpha.empty() && columns_.c_gamma_theta.empty() && columns_.c_alpha_gamma.empty());
+  carbon_columns_ = !(columns_.c_gamma_alpha.empty() && columns_.c_gamma_theta.empty() &&
+                       columns_.c_alpha_gamma.empty() && columns_.c_gamma_ferrite_front.empty());
 }
 
 double EquilibriumTable::interpolate(const std::vector<double>& values, double temp) const {
@@ -121,8 +123,12 @@ double EquilibriumTable::austenite_fraction(double temp) const {
   return interpolate(columns_.austenite_fraction, temp);
 }
 
-void EquilibriumTable::interface_carbon(double tc, double& causcem, double& causfer, double& cferinf) const {
+void EquilibriumTable::interface_carbon(double tc, double& causcem, double& causfer, double& cferinf,
+                                        double& caus) const {
   if (!carbon_columns_) return;
+  if (!columns_.c_gamma_ferrite_front.empty()) {
+    caus = carbon_mole_fraction(interpolate(columns_.c_gamma_ferrite_front, tc));
+  }
   if (!columns_.c_gamma_theta.empty()) causcem = carbon_mole_fraction(interpolate(columns_.c_gamma_theta, tc));
   if (!columns_.c_gamma_alpha.empty()) causfer = carbon_mole_fraction(interpolate(columns_.c_gamma_alpha, tc));
   if (!columns_.c_alpha_gamma.empty()) cferinf = carbon_mole_fraction(interpolate(columns_.c_alpha_gamma, tc));

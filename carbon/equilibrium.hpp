@@ -11,7 +11,10 @@
 //     cementite interface (causcem) and of ferrite at the austenite interface
 //     (cferinf) from the columns c_gamma_alpha, c_gamma_theta and
 //     c_alpha_gamma, each where the table has it; a column it lacks leaves
-//     that value to getcomp.
+//     that value to getcomp, and
+//   - the carbon of the austenite that grows into ferrite, which drives the
+//     ferrite front (the fixed 0.0361 mole fraction otherwise), from the
+//     column c_gamma_ferrite_front where the table has it.
 // Values are interpolated linearly in temperature between rows. Temperatures
 // are deg C; fractions 0 to 1; the carbon columns wt.%, converted to the mole
 // fractions the model works in by carbon_mole_fraction() after interpolation.
@@ -80,6 +83,7 @@ class EquilibriumTable {
     std::vector<double> c_gamma_alpha;  // austenite at the ferrite interface
     std::vector<double> c_gamma_theta;  // austenite at the cementite interface
     std::vector<double> c_alpha_gamma;  // ferrite at the austenite interface (only beside c_gamma_alpha)
+    std::vector<double> c_gamma_ferrite_front;  // austenite growing into ferrite, the ferrite front's drive
   };
 
   // Checks the columns and keeps them. EquilibriumTableError, naming the row
@@ -96,10 +100,11 @@ class EquilibriumTable {
 
   bool has_interface_carbon() const { return carbon_columns_; }
 
-  // Replaces those of causcem, causfer, cferinf (mole fractions) that the table
-  // has columns for by its values at tc (deg C); the others are left as they
-  // are. EquilibriumRangeError outside the table, if it has any carbon column.
-  void interface_carbon(double tc, double& causcem, double& causfer, double& cferinf) const;
+  // Replaces those of causcem, causfer, cferinf and caus (the austenite
+  // growing into ferrite; mole fractions) that the table has columns for by
+  // its values at tc (deg C); the others are left as they are.
+  // EquilibriumRangeError outside the table, if it has any carbon column.
+  void interface_carbon(double tc, double& causcem, double& causfer, double& cferinf, double& caus) const;
 
   double lowest_temperature() const { return columns_.temperature_C.front(); }
   double highest_temperature() const { return columns_.temperature_C.back(); }

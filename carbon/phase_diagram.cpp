@@ -15,7 +15,6 @@
 namespace austenite {
 namespace {
 
-constexpr double zerokelvin = 273.0;  // K, deg C to K as the model converts
 // Lowest value of getcomp's austenite/ferrite fit (mole fraction).
 constexpr double causfer_fit_floor = 0.0011;
 
@@ -53,8 +52,7 @@ double SteelDiagram::causfer_at(double tc) const {
   return std::max(fit, ferrite_floor_);
 }
 
-void SteelDiagram::interface_carbon(double tempk, double& causcem, double& causfer, double& cferinf) const {
-  const double tc = tempk - zerokelvin;
+void SteelDiagram::interface_carbon(double tc, double& causcem, double& causfer, double& cferinf) const {
   cferinf = 0.0;
   if (!(tc > ac1_)) {
     // Eutectoid on both sides: no front has a drive at or below Ac1.
@@ -75,6 +73,48 @@ double SteelDiagram::austenite_fraction(double temp) const {
   if (temp < ac1_) return 0.0;
   if (temp >= ac3_) return 1.0;
   return std::clamp(carbon_ / austenite_ferrite_carbon(temp), 0.0, 1.0);
+}
+
+EquilibriumTable steel_diagram_table(const SteelDiagram& diagram, double step, double top) {
+  if (!(step > 0.0) || !std::isfinite(step)) throw std::invalid_argument("temperature step " + shown(step) + " K: it must be positive");
+  if (!(top > diagram.ac3()) || !std::isfinite(top)) {
+    throw std::invalid_argument("top temperature " + shown(top) + " degC: it must lie above Ac3 = " +
+                                shown(diagram.ac3()) + " degC");
+  }
+  // A step below the spacing of doubles near Ac1 would never reach the top.
+  if ((top - diagram.ac1()) / step > 1.0e7) {
+    throw std::invalid_argument("temperature step " + shown(step) + " K: more than 1e7 rows from Ac1 to the top");
+  }
+  EquilibriumTable::Columns c;
+  const auto row = [&](double temp) {
+    double causcem = 0.0, causfer = 0.0, cferinf = 0.0;
+    diagram.interface_carbon(temp, causcem, causfer, cferinf);
+    const bool eutectoid = !(temp > diagram.ac1());
+    const double alpha = eutectoid ? eutectoid_carbon : carbon_weight_percent(causfer);
+    const double theta = eutectoid ? eutectoid_carbon : std::min(carbon_weight_percent(causcem), cementite_carbon_wt);
+    c.temperature_C.push_back(temp);
+    c.austenite_fraction.push_back(temp < diagram.ac1() ? 0.0 : diagram.austenite_fraction(temp));
+    c.c_gamma_alpha.push_back(alpha);
+    c.c_gamma_theta.push_back(theta);
+    c.c_alpha_gamma.push_back(carbon_weight_percent(cferinf));
+    c.c_gamma_ferrite_front.push_back(theta);
+  };
+  row(diagram.ac1() - 1.0);
+  // Rows this close to Ac3 give way to the row at Ac3 itself.
+  const double closest = 1.0e-6 * step;
+  for (long k = 0;; ++k) {
+    const double temp = diagram.ac1() + static_cast<double>(k) * step;
+    if (k > 0 && !(temp < diagram.ac3() - closest)) break;
+    row(temp);
+  }
+  row(diagram.ac3());
+  for (long k = 1;; ++k) {
+    const double temp = diagram.ac3() + static_cast<double>(k) * step;
+    if (!(temp < top - closest)) break;
+    row(temp);
+  }
+  row(top);
+  return EquilibriumTable(std::move(c));
 }
 
 }  // namespace austenite

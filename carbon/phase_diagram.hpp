@@ -25,8 +25,22 @@
 // austenite/ferrite line, f(T) = C / causfer(T) in wt.%: the lever-rule
 // pearlite fraction C / 0.77 at Ac1, 1 from Ac3 up, 0 below Ac1.
 //
-// Temperatures deg C unless said; carbon at interfaces mole fractions, as the
-// velocity laws take them; the steel's carbon wt.%. An immutable value.
+// The ferrite front is driven by the austenite that grows into the ferrite:
+// under this diagram it holds the carbon of the austenite/cementite line
+// (the 0.0361 mole fraction of the built-in fits is no line of the steel's),
+// so that it too has no drive at Ac1.
+//
+// A run takes the diagram as a table (steel_diagram_table): the lines and the
+// fraction at rows a kelvin apart, linear between, as any equilibrium table.
+// Linear interpolation moves the lines by less than 1e-7 in mole fraction;
+// what it buys is that the table written by morvane-eqtable and read back
+// gives the very run of the diagram.
+//
+// Temperatures deg C; carbon at interfaces mole fractions, as the velocity
+// laws take them, except where said; the steel's carbon wt.%. An immutable
+// value.
+
+#include "carbon/equilibrium.hpp"
 
 #include <array>
 
@@ -61,10 +75,9 @@ class SteelDiagram {
   // std::invalid_argument naming the value otherwise.
   SteelDiagram(double carbon, double ac1, double ac3);
 
-  // The interface carbon at tempk (K, tc = tempk - 273.0), mole fractions:
-  // austenite at the cementite, austenite at the ferrite, ferrite at the
-  // austenite interface.
-  void interface_carbon(double tempk, double& causcem, double& causfer, double& cferinf) const;
+  // The interface carbon at tc (deg C), mole fractions: austenite at the
+  // cementite, austenite at the ferrite, ferrite at the austenite interface.
+  void interface_carbon(double tc, double& causcem, double& causfer, double& cferinf) const;
 
   // The equilibrium austenite fraction at temp (deg C), the lever rule above.
   double austenite_fraction(double temp) const;
@@ -87,5 +100,13 @@ class SteelDiagram {
   double ferrite_scale_ = 0.0;     // K of the fit per K of the steel
   double ferrite_floor_ = 0.0;     // mole fraction, the lowest the mapped line goes
 };
+
+// The diagram as a table: a row 1 K below Ac1 (the eutectoid carbon on both
+// lines, no austenite), rows every `step` K from Ac1, one at Ac3 and on every
+// `step` K to `top` (deg C; the last row at top), with every column: the
+// fraction, c_gamma_alpha, c_gamma_theta, c_alpha_gamma (0) and
+// c_gamma_ferrite_front (the austenite/cementite line) in wt.%, the line at
+// the cementite held at most at cementite's carbon.
+EquilibriumTable steel_diagram_table(const SteelDiagram& diagram, double step = 1.0, double top = 1500.0);
 
 }  // namespace austenite

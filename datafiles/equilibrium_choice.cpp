@@ -10,8 +10,19 @@ namespace austenite {
 
 EquilibriumChoice parse_equilibrium_option(const std::string& value) {
   if (value == "builtin") return {};
-  if (value.empty()) throw std::invalid_argument("--equilibrium needs 'builtin' or a table file");
+  if (value == "steel") return EquilibriumChoice::steel_diagram();
+  if (value.empty()) throw std::invalid_argument("--equilibrium needs 'builtin', 'steel' or a table file");
   return {std::filesystem::path(value)};
+}
+
+void apply_equilibrium(Steel& steel, const EquilibriumChoice& choice) {
+  steel.equilibrium = load_equilibrium(choice);
+  steel.diagram = choice.diagram;
+}
+
+std::string equilibrium_name(const EquilibriumChoice& choice) {
+  if (choice.table) return "table " + choice.table->filename().string();
+  return choice.diagram == Diagram::steel ? "the steel's diagram" : "built-in fits";
 }
 
 std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice) {
@@ -24,6 +35,7 @@ std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice
   columns.c_gamma_alpha = std::move(file.c_gamma_alpha);
   columns.c_gamma_theta = std::move(file.c_gamma_theta);
   columns.c_alpha_gamma = std::move(file.c_alpha_gamma);
+  columns.c_gamma_ferrite_front = std::move(file.c_gamma_ferrite_front);
   try {
     return std::make_shared<const EquilibriumTable>(std::move(columns));
   } catch (const EquilibriumTableError& e) {
@@ -41,6 +53,7 @@ std::string equilibrium_table_text(const EquilibriumTable& table) {
   text.c_gamma_alpha = columns.c_gamma_alpha;
   text.c_gamma_theta = columns.c_gamma_theta;
   text.c_alpha_gamma = columns.c_alpha_gamma;
+  text.c_gamma_ferrite_front = columns.c_gamma_ferrite_front;
   return equilibrium_csv_text(text);
 }
 

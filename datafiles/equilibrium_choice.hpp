@@ -1,6 +1,7 @@
 #pragma once
-// Where a run takes the steel's equilibrium from: `builtin` (the default) is
-// the model's built-in fits of carbon alone; a file is an equilibrium table
+// Where a run takes the steel's equilibrium from: `builtin` is the model's
+// built-in fits of carbon alone; `steel` the steel's own diagram on its Ac1
+// and Ac3 (carbon/phase_diagram.hpp); a file is an equilibrium table
 // (CSV with the columns temperature_C,austenite_fraction and, optionally,
 // c_gamma_alpha, c_gamma_theta, c_alpha_gamma in wt.%), read and checked
 // before the run. The programs' option `--equilibrium builtin|FILE.csv`
@@ -16,6 +17,7 @@
 
 #include "datafiles/atomic_file.hpp"
 #include "carbon/equilibrium.hpp"
+#include "model/engine.hpp"
 #include "datafiles/io_error.hpp"
 
 #include <filesystem>
@@ -26,12 +28,24 @@
 namespace austenite {
 
 struct EquilibriumChoice {
-  std::optional<std::filesystem::path> table;  // none: the built-in fits
+  std::optional<std::filesystem::path> table;  // none: the built-in fits or the steel's diagram
+  Diagram diagram = Diagram::builtin;          // without a table
+  // The steel's own diagram: what every door but `morvane` takes unless told.
+  static EquilibriumChoice steel_diagram() { return {std::nullopt, Diagram::steel}; }
 };
 
-// "builtin" is the built-in fits; anything else the path of a table (a file
-// named builtin: ./builtin). An empty value is std::invalid_argument.
+// "builtin" is the built-in fits, "steel" the steel's diagram; anything else
+// the path of a table (a file named builtin or steel: ./builtin, ./steel). An
+// empty value is std::invalid_argument.
 EquilibriumChoice parse_equilibrium_option(const std::string& value);
+
+// Gives `steel` the equilibrium of `choice`: its table, read and checked now
+// (as load_equilibrium), or none and the diagram chosen.
+void apply_equilibrium(Steel& steel, const EquilibriumChoice& choice);
+
+// How a diagram's title and a report name it: "built-in fits", "the steel's
+// diagram" or "table FILE" (the file name alone).
+std::string equilibrium_name(const EquilibriumChoice& choice);
 
 // The table of a choice, read and checked now; null for builtin. Reading failures
 // are IoErrors of the file; a table the model refuses is an IoError naming the

@@ -13,11 +13,11 @@
 namespace austenite {
 namespace {
 
-// The five columns in the order of equilibrium_columns.
+// The six columns in the order of equilibrium_columns.
 template <class Table>
 auto columns_of(Table& table) {
   return std::array{&table.temperature_C, &table.austenite_fraction, &table.c_gamma_alpha, &table.c_gamma_theta,
-          &table.c_alpha_gamma};
+          &table.c_alpha_gamma, &table.c_gamma_ferrite_front};
 }
 
 // Appends a field to a comma-separated line.
@@ -41,7 +41,7 @@ EquilibriumCsv read_equilibrium_csv(std::istream& in, const std::string& name) {
   }
   EquilibriumCsv table;
   const auto targets = columns_of(table);
-  std::array<int, 5> index{};
+  std::array<int, std::size(equilibrium_columns)> index{};
   for (std::size_t k = 0; k < index.size(); ++k) {
     index[k] = k < 2 ? csv.column(equilibrium_columns[k]) : csv.optional_column(equilibrium_columns[k]);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The equilibrium table file: CSV with the columns
 //   temperature_C,austenite_fraction[,c_gamma_alpha][,c_gamma_theta][,c_alpha_gamma]
-// in any order (the last three optional, each on its own), one row per
+//     [,c_gamma_ferrite_front]
+// in any order (the last four optional, each on its own), one row per
 // temperature. This is the file format only: what the numbers must satisfy is
 // the table's own business (carbon/equilibrium.hpp); the reader checks that
 // the header names known columns and that every field is a number, and keeps
@@ -22,12 +23,13 @@ struct EquilibriumCsv {
   std::vector<double> c_gamma_alpha;  // empty when the file has no such column
   std::vector<double> c_gamma_theta;
   std::vector<double> c_alpha_gamma;
+  std::vector<double> c_gamma_ferrite_front;
   std::vector<long> lines;  // line of the file of each row (1 is the header)
 };
 
 // The known columns in the order the writer puts them.
 inline constexpr const char* equilibrium_columns[] = {"temperature_C", "austenite_fraction", "c_gamma_alpha",
-                                                      "c_gamma_theta", "c_alpha_gamma"};
+                                                      "c_gamma_theta", "c_alpha_gamma", "c_gamma_ferrite_front"};
 
 EquilibriumCsv read_equilibrium_csv(std::istream& in, const std::string& name);
 // Opens `path` (a missing file is a MissingFile); messages call it `shown`.

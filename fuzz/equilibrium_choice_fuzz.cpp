@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& b = read_back->columns();
     if (!same_bits(a.temperature_C, b.temperature_C) || !same_bits(a.austenite_fraction, b.austenite_fraction) ||
         !same_bits(a.c_gamma_alpha, b.c_gamma_alpha) || !same_bits(a.c_gamma_theta, b.c_gamma_theta) ||
-        !same_bits(a.c_alpha_gamma, b.c_alpha_gamma)) {
+        !same_bits(a.c_alpha_gamma, b.c_alpha_gamma) || !same_bits(a.c_gamma_ferrite_front, b.c_gamma_ferrite_front)) {
       finding("the table written loads again to other values");
     }
   } catch (const austenite::IoError& error) {

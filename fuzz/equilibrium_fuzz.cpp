@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   austenite::EquilibriumTable::Columns columns{file.temperature_C, file.austenite_fraction, file.c_gamma_alpha,
-                                               file.c_gamma_theta, file.c_alpha_gamma};
+                                               file.c_gamma_theta, file.c_alpha_gamma, file.c_gamma_ferrite_front};
   try {
     const austenite::EquilibriumTable table(columns);
     const double low = table.lowest_temperature(), high = table.highest_temperature();
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!(temp >= low && temp <= high)) continue;  // a span beyond the range of a double
       const double f = table.austenite_fraction(temp);
       if (!(f >= 0.0 && f <= 1.0)) finding("a fraction outside 0 to 1 inside the table");
-      double causcem = 0.05, causfer = 0.03, cferinf = 0.0;
-      table.interface_carbon(temp, causcem, causfer, cferinf);
-      if (!std::isfinite(causcem) || !std::isfinite(causfer) || !std::isfinite(cferinf)) {
+      double causcem = 0.05, causfer = 0.03, cferinf = 0.0, caus = 0.0361;
+      table.interface_carbon(temp, causcem, causfer, cferinf, caus);
+      if (!std::isfinite(causcem) || !std::isfinite(causfer) || !std::isfinite(cferinf) || !std::isfinite(caus)) {
         finding("interface carbon not finite inside the table");
       }
     }

@@ -60,8 +60,9 @@ NetworkSource NetworkSource::lazy(NetworkLoader loader) {
 std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
 
 Walk::Walk(const Steel& steel, NetworkSource network, EventSink* events)
-    : events_(events), equilibrium_(steel.equilibrium) {
+    : events_(events) {
   check_steel(steel);
+  equilibrium_ = RunEquilibrium(steel);
   ModelState& s = s_;
   s.ctrl = 0;
   s.time = 0.0;
@@ -131,7 +132,7 @@ State Walk::finish() {
   finished_ = true;
   stage_ = Stage::complete;
   return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached,
-               austenite::austenite_carbon(s.comp[0], s.vaus, s.vper)};
+               austenite::austenite_carbon(s.comp[0], s.vaus, s.vper), ferrite_massive_};
 }
 
 StageReport Walk::stage_report() const {
@@ -175,13 +176,12 @@ bool Walk::clip(bool absolute_duration) {
 
 double Walk::equilibrium_fraction() const {
   const ModelState& s = s_;
-  if (!equilibrium_) return evaleqvaus(s.comp, s.temp, s.ae1);
-  return s.temp < s.ae1 ? 0.0 : equilibrium_->austenite_fraction(s.temp);
+  return equilibrium_.cap(s.comp, s.temp, s.ae1);
 }
 
 State Walk::state_now() const {
   return State{s_.nexttime, s_.nexttemp, s_.vaus, s_.vper, s_.vffr, stage_,
-               austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper)};
+               austenite::austenite_carbon(s_.comp[0], s_.vaus, s_.vper), ferrite_massive_};
 }
 
 void Walk::fraction_sum_off(double total) {

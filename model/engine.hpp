@@ -172,6 +172,11 @@ struct State {
   // wt.%, the mean carbon of the austenite by the balance of austenite_carbon.hpp
   // (the eutectoid carbon while there is no austenite).
   double austenite_carbon = eutectoid_carbon;
+  // Which way the ferrite went: false while it is consumed by carbon diffusion
+  // (or has not begun to be), true once the ferrite left has turned without
+  // diffusion above the Ae3 of its own composition (the steel's diagram or a
+  // table only).
+  bool ferrite_massive = false;
 };
 
 enum class EventKind {

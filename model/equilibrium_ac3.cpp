@@ -15,6 +15,8 @@ std::optional<double> equilibrium_ac3(const Steel& steel) {
     }
     return std::nullopt;
   }
+  // The diagram's fraction is 1 from the steel's Ac3 up, by construction.
+  if (steel.diagram == Diagram::steel) return steel_ac3(steel).value;
   std::array<double, 8> comp{};
   for (std::size_t k = 0; k < steel.composition.size(); ++k) comp[k] = steel.composition[k];
   const auto full = [&](double temp) { return evaleqvaus(comp, temp, steel.ac1) >= 1.0; };

@@ -5,6 +5,7 @@
 //
 //   built-in fits (no table): the root of evaleqvaus's A3 carbon fit at the
 //     steel's carbon, found by bisection above Ac1 to 1e-9 K;
+//   the steel's diagram: the steel's Ac3 (steel_ac3);
 //   a table: the temperature of its first row whose austenite fraction is 1
 //     (fractions are at most 1, so the interpolation reaches 1 only at a row).
 //

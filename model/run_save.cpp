@@ -119,17 +119,6 @@ std::uint64_t fingerprint(const Network& network) {
   return fnv1a64(w.bytes());
 }
 
-std::uint64_t fingerprint(const EquilibriumTable* table) {
-  if (table == nullptr) return 0;
-  ByteWriter w;
-  const auto& c = table->columns();
-  for (const auto* column : {&c.temperature_C, &c.austenite_fraction, &c.c_gamma_alpha, &c.c_gamma_theta, &c.c_alpha_gamma}) {
-    w.u64(column->size());
-    for (double x : *column) w.f64(x);
-  }
-  return fnv1a64(w.bytes()) | 1U;  // never 0, the built-in fits' mark
-}
-
 bool same_steel(const ModelState& a, const ModelState& b) {
   for (std::size_t k = 0; k < a.comp.size(); ++k)
     if (!same_bits(a.comp[k], b.comp[k])) return false;
@@ -152,14 +141,15 @@ void Walk::visit(Io& io, W& w) {
   io.flag(w.diffusion_known_);
   auto& d = w.diffusion_;
   io.f64(d.tempk), io.f64(d.causcem), io.f64(d.causfer), io.f64(d.cferinf), io.f64(d.diffcm), io.f64(d.diffm);
-  io.f64(d.cementite_drive), io.f64(d.ferrite_drive);
+  io.f64(d.cementite_drive), io.f64(d.ferrite_drive), io.f64(d.caus);
+  io.flag(w.ferrite_massive_);
 }
 
 // After the list: the stage (its index in the stage table), whether it is
 // held and whether the run is finished, and the network's fingerprint if it
 // was loaded. (entered_now_ is false between points.)
 void Walk::write_state(ByteWriter& out) const {
-  out.u64(fingerprint(equilibrium_.get()));
+  out.u64(equilibrium_.fingerprint());
   SaveFields io{out};
   visit(io, *this);
   out.i64(static_cast<int>(stage_));
@@ -171,7 +161,7 @@ void Walk::write_state(ByteWriter& out) const {
 }
 
 void Walk::read_state(ByteReader& in) {
-  if (in.u64() != fingerprint(equilibrium_.get())) {
+  if (in.u64() != equilibrium_.fingerprint()) {
     throw RunBytesError("saved run: the steel's equilibrium is not the one the run was saved with");
   }
   const ModelState fresh = s_;

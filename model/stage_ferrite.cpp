@@ -34,6 +34,15 @@ void interval(Walk& w) {
   VelocityInputs known;
   w.substep(
       [&] {
+        // Past the ferrite's own Ae3 the ferrite left turns without diffusion
+        // within this sub-step: the front goes to lalpha and no further, and
+        // the fractions follow from it as from any front.
+        if (w.ferrite_unstable(s.tempk)) {
+          s.vint = 0.0;
+          s.rint2 = s.bigr;
+          w.mark_ferrite_massive();
+          return;
+        }
         if (!known.same(s.tempk, s.vaus, s.rint2)) {
           if (s.vaus >= s.eqvaus) {
             s.vint = 0.0;

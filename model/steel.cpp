@@ -4,6 +4,7 @@
 
 #include "carbon/carbon.hpp"
 #include "carbon/phase_diagram.hpp"
+#include "model/run_equilibrium.hpp"
 #include "numtext/numtext.hpp"
 
 #include <cmath>
@@ -113,12 +114,9 @@ std::string carbon_problem(const std::array<double, 7>& composition) {
 }
 
 double equilibrium_cap(const Steel& steel, double temp) {
-  if (!steel.equilibrium) {
-    std::array<double, 8> comp{};
-    for (int k = 0; k < 7; ++k) comp[k] = steel.composition[k];
-    return evaleqvaus(comp, temp, steel.ac1);
-  }
-  return temp < steel.ac1 ? 0.0 : steel.equilibrium->austenite_fraction(temp);
+  std::array<double, 8> comp{};
+  for (int k = 0; k < 7; ++k) comp[k] = steel.composition[k];
+  return RunEquilibrium(steel).cap(comp, temp, steel.ac1);
 }
 
 }  // namespace austenite

@@ -15,6 +15,7 @@
 #include "micro/micro.hpp"
 #include "model/constants.hpp"
 #include "model/engine.hpp"
+#include "model/run_equilibrium.hpp"
 #include "model/stage_unit.hpp"
 #include "model/walk_caches.hpp"
 
@@ -87,24 +88,35 @@ class Walk final : private FractionSumListener {
   }
 
   // The cap of the capped stages, at the interval's starting temperature: the
-  // built-in lever rule, or the steel's table at and above Ac1.
+  // built-in lever rule, or the steel's diagram or table at and above Ac1.
   double equilibrium_fraction() const;
 
+  // Past the Ae3 of its own composition ferrite cannot exist: under the
+  // steel's diagram or a table, true at a sub-step temperature tempk (K)
+  // above it (RunEquilibrium::ferrite_ae3).
+  bool ferrite_unstable(double tempk) const {
+    const auto ae3 = equilibrium_.ferrite_ae3();
+    return ae3 && tempk - constants::zerokelvin > *ae3;
+  }
+  // The ferrite left turned without diffusion (State::ferrite_massive).
+  void mark_ferrite_massive() { ferrite_massive_ = true; }
+
   // Interface carbon and diffusivity at the sub-step temperature, written into
-  // the state as well (diffm in m^2/s).
+  // the state as well (diffm in m^2/s). The one lookup of the interface carbon
+  // every front uses: the built-in fits, the steel's diagram or its table
+  // (caus, the austenite growing into ferrite, too, where the diagram or the
+  // table gives it).
   const InterfaceDiffusion& interface_diffusion() {
     ModelState& s = s_;
     if (!diffusion_known_ || diffusion_.tempk != s.tempk) {
-      getcomp(s.tempk, s.causcem, s.causfer, s.cferinf);
-      if (equilibrium_) {
-        equilibrium_->interface_carbon(s.tempk - constants::zerokelvin, s.causcem, s.causfer, s.cferinf);
-      }
+      equilibrium_.interface_carbon(s.tempk, s.causcem, s.causfer, s.cferinf, s.caus);
       s.diffcm = diffusivity_.at(s.tempk);  // vek_steel_diffus with the run's xbar and wdiff
       diffusion_known_ = true;
       diffusion_.tempk = s.tempk;
       diffusion_.causcem = s.causcem;
       diffusion_.causfer = s.causfer;
       diffusion_.cferinf = s.cferinf;
+      diffusion_.caus = s.caus;
       diffusion_.diffcm = s.diffcm;
       diffusion_.diffm = s.diffcm / cm2_per_m2;
       diffusion_.cementite_drive = cementite_drive(s.causcem, s.causfer, s.cferinf);
@@ -113,6 +125,7 @@ class Walk final : private FractionSumListener {
       s.causcem = diffusion_.causcem;
       s.causfer = diffusion_.causfer;
       s.cferinf = diffusion_.cferinf;
+      s.caus = diffusion_.caus;
       s.diffcm = diffusion_.diffcm;
     }
     s.diffm = diffusion_.diffm;
@@ -194,7 +207,10 @@ class Walk final : private FractionSumListener {
   static void visit(Io& io, W& w);
 
   EventSink* events_;
-  TableHandle equilibrium_;  // null: the built-in fits
+  // The built-in fits, the steel's diagram or its table; shared by the copies
+  // of the run (and by every run of a batch on one table).
+  RunEquilibrium equilibrium_;
+  bool ferrite_massive_ = false;  // the ferrite left turned without diffusion
   ModelState s_;
   VolfracMemory volfrac_memory_;
   EvgvolMemory network_;

@@ -1,9 +1,9 @@
 #pragma once
 // What the walk keeps so as not to form a value twice: the interface carbon
 // and diffusivity of the last sub-step temperature, the inputs of the last
-// front velocity, the fronts and fractions a sub-step found, and the shared
-// equilibrium table. None changes a bit of a result; tests hold the walk to
-// that. Inside the model library only.
+// front velocity and the fronts and fractions a sub-step found. None changes
+// a bit of a result; tests hold the walk to that. Inside the model library
+// only.
 
 #include "carbon/equilibrium.hpp"
 
@@ -36,6 +36,7 @@ inline double ferrite_drive(double caus, double causfer, double cferinf) {
 struct InterfaceDiffusion {
   double tempk = 0.0;  // K, the temperature they were formed at
   double causcem = 0.0, causfer = 0.0, cferinf = 0.0, diffcm = 0.0;
+  double caus = 0.0;   // the austenite growing into ferrite, mole fraction
   double diffm = 0.0;  // m^2/s
   double cementite_drive = 0.0;
   double ferrite_drive = 0.0;
@@ -66,25 +67,6 @@ struct Fronts {
       if (!same_bits(values[k], other.values[k])) return false;
     return true;
   }
-};
-
-// The steel's equilibrium table, shared by the copies of the run (and by
-// every run of a batch on its table): assigned again only when it is another
-// table, for the reason EvgvolMemory's handles are.
-class TableHandle {
- public:
-  explicit TableHandle(std::shared_ptr<const EquilibriumTable> table) : table_(std::move(table)) {}
-  TableHandle(const TableHandle&) = default;
-  TableHandle& operator=(const TableHandle& other) {
-    if (table_ != other.table_) table_ = other.table_;
-    return *this;
-  }
-  const EquilibriumTable* get() const { return table_.get(); }
-  const EquilibriumTable* operator->() const { return table_.get(); }
-  explicit operator bool() const { return table_ != nullptr; }
-
- private:
-  std::shared_ptr<const EquilibriumTable> table_;
 };
 
 }  // namespace austenite

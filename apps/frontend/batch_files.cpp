@@ -63,7 +63,7 @@ class SteelChoice {
     if (files.equilibrium.table) {
       f.add_file(*files.equilibrium.table, files.equilibrium.table->string());
     } else {
-      f.add("builtin");
+      f.add(files.equilibrium.diagram == Diagram::steel ? "steel" : "builtin");
     }
   }
 
@@ -101,6 +101,7 @@ class SteelChoice {
     if (!table_) {
       job.steel = one_;
       job.steel.equilibrium = common_table_;
+      job.steel.diagram = equilibrium_.diagram;
       return;
     }
     const SteelTable::Entry* entry = table_->find(job.history.id);
@@ -112,8 +113,10 @@ class SteelChoice {
     job.steel_error = entry->refusal;
     if (entry->equilibrium) {
       job.equilibrium = *entry->equilibrium;  // its table is the steel's already
+      job.steel.diagram = entry->equilibrium->diagram;
     } else {
       job.steel.equilibrium = common_table_;
+      job.steel.diagram = equilibrium_.diagram;
     }
   }
 

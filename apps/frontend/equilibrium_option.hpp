@@ -1,5 +1,5 @@
 #pragma once
-// The option `--equilibrium builtin|FILE.csv` that every tool running the
+// The option `--equilibrium steel|builtin|FILE.csv` that every tool running the
 // model offers (the choice itself and its table: equilibrium_choice.hpp).
 //   add_equilibrium_option(app, choice)      the option and its help text,
 //                                            parsed into `choice` (an empty
@@ -16,7 +16,7 @@ namespace austenite {
 CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice);
 
 // Where the equilibrium of a choice comes from, for the title of a diagram:
-// "built-in fits" or the table's file name.
+// "built-in fits", "the steel's diagram" or the table's file name.
 std::string equilibrium_source(const EquilibriumChoice& choice);
 
 }  // namespace austenite

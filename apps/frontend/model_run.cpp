@@ -54,7 +54,7 @@ class ResultsCsv {
 };
 
 Steel read_run_steel(const RunContext& ctx, const std::optional<std::filesystem::path>& file,
-                     InputfileExtents& extents) {
+                     InputfileExtents& extents, bool with_ac3) {
   std::array<double, 8> comp{};
   Steel steel;
   if (file) {
@@ -62,7 +62,12 @@ Steel read_run_steel(const RunContext& ctx, const std::optional<std::filesystem:
     console_line(ctx.console, "using data from \"" + shown + "\"");
     std::ifstream in = open_input(*file, shown);
     read_inputfile3(in, shown, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1,
-                    steel.izero, steel.q, &extents);
+                    steel.izero, steel.q, &extents, with_ac3 ? &steel.ac3 : nullptr);
+  } else if (with_ac3) {
+    console_line(ctx.console, std::string("using data from \"") + inputfile_name + "\"");
+    std::ifstream in = open_input(ctx.file(inputfile_name), inputfile_name);
+    read_inputfile3(in, inputfile_name, comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol,
+                    steel.ac1, steel.izero, steel.q, &extents, &steel.ac3);
   } else {
     getdat(comp, steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol, steel.ac1, steel.izero, steel.q,
            ctx, &extents);
@@ -143,8 +148,20 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   Warnings warnings("morvane", options.warnings, &console);
   console_line(console, " ...and opens output file ...");
   InputfileExtents extents;
-  Steel steel = read_run_steel(ctx, options.steel, extents);
+  // The steel's diagram needs its Ac3: the fifth line is read for it alone, so
+  // that every other run reads the file as the model does.
+  const bool diagram = !equilibrium && options.equilibrium.diagram == Diagram::steel;
+  Steel steel = read_run_steel(ctx, options.steel, extents, diagram);
   steel.equilibrium = std::move(equilibrium);
+  steel.diagram = options.equilibrium.diagram;
+  if (diagram) {
+    const SteelAc3 ac3 = steel_ac3(steel);
+    warnings.note("the steel's diagram on Ac1 = " + free_number(steel.ac1) + " degC and Ac3 = " +
+                  free_number(ac3.value) + " degC " +
+                  (ac3.source == Ac3Source::given ? std::string("(the fifth line of the steel's file)")
+                                                  : ac3_source_text(ac3.source) +
+                                                        ", as the steel's file has no fifth line with its Ac3"));
+  }
   NetworkPreview network_preview;
   if (warnings.on()) {
     network_preview = preview_network(options);

@@ -71,6 +71,46 @@ INSTANTIATE_TEST_SUITE_P(Examples, SpecSource,
                          ::testing::Values("c045-medium/heat-1Ks", "c045-medium/intercritical-760C",
                                            "c045-medium/dip-below-ac1", "c020-lowalloy/heat-10Ks"));
 
+// ------------------------------------------------- the steel's diagram
+
+// --equilibrium steel takes Ac3 from the file's fifth line (or Andrews' formula,
+// and says which), and slow heating finishes within 3 K of it; the same file
+// run without the option is read as the model reads it, line 5 unseen.
+TEST(SteelDiagramOption, FinishesAtTheFilesAc3AndSaysWhereItCameFrom) {
+  std::string schedule = "0 20\n";
+  for (int k = 0; k <= 130; ++k) schedule += std::to_string(10 * k + 100) + " " + std::to_string(700 + k) + "\n";
+  schedule += "-1 0\n";
+  struct Case {
+    std::string fifth_line;
+    double ac3;
+    const char* said;
+  };
+  for (const Case& c : {Case{"798\n", 798.0, "Ac3 = 798.0 degC (the fifth line of the steel's file)"},
+                        Case{"", 910.0 - 203.0 * std::sqrt(0.45) + 44.7 * 0.28, "by Andrews' formula"}}) {
+    SCOPED_TRACE(c.said);
+    ScratchDir dir;
+    dir.write("inputfile3", steel_1045 + c.fifth_line);
+    dir.write("temperature", schedule);
+    const ProgramRun run = run_morvane(dir, "--equilibrium steel --csv " + quoted(dir.file("results.csv")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("morvane: note: the steel's diagram on Ac1 = 725.0 degC and Ac3 = "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    double reached = NAN;
+    for (const auto& r : csv_rows(dir.read("results.csv"))) {
+      if (r.austenite >= 0.99) {
+        reached = r.temp;
+        break;
+      }
+    }
+    EXPECT_NEAR(reached, c.ac3, 3.0);
+    ScratchDir plain;
+    plain.write("inputfile3", steel_1045 + "not a number\n");
+    plain.write("temperature", schedule);
+    EXPECT_EQ(run_morvane(plain, "--equilibrium builtin").status, 0);
+  }
+}
+
 // ------------------------------------------------- the lever-rule table
 
 struct Steel1045 : ::testing::Test {
@@ -161,7 +201,7 @@ const BadTable bad_tables[] = {
      "a point, not nan or inf)\n"},
     {"misspelt column", "temperature_C,austenite_fraction,c_gamma_alfa\n720,0.5,0.7\n800,1,0.4\n",
      "morvane: error: eq.csv: line 1: unknown column 'c_gamma_alfa' (the columns of an equilibrium table are "
-     "temperature_C,austenite_fraction,c_gamma_alpha,c_gamma_theta,c_alpha_gamma)\n"},
+     "temperature_C,austenite_fraction,c_gamma_alpha,c_gamma_theta,c_alpha_gamma,c_gamma_ferrite_front)\n"},
     {"no fraction", "temperature_C\n720\n800\n",
      "morvane: error: eq.csv: line 1: no column 'austenite_fraction' in the header (it has 'temperature_C')\n"},
     {"header only", "temperature_C,austenite_fraction\n", "morvane: error: eq.csv: has a header but no rows\n"},

@@ -73,25 +73,28 @@ TEST(EquilibriumTableLookup, CarbonColumnsReplaceOnlyWhatTheyHave) {
   c.c_gamma_alpha = {0.7, 0.3};
   const EquilibriumTable partial(c);
   ASSERT_TRUE(partial.has_interface_carbon());
-  double causcem = 0.04, causfer = -1.0, cferinf = 0.0;
-  partial.interface_carbon(750.0, causcem, causfer, cferinf);
+  double causcem = 0.04, causfer = -1.0, cferinf = 0.0, caus = 0.0361;
+  partial.interface_carbon(750.0, causcem, causfer, cferinf, caus);
   EXPECT_EQ(causcem, 0.04);  // no column: the caller's value stays
   EXPECT_EQ(cferinf, 0.0);
+  EXPECT_EQ(caus, 0.0361);
   EXPECT_DOUBLE_EQ(causfer, carbon_mole_fraction(0.5));  // interpolated in wt.%, then converted
-  EXPECT_THROW(partial.interface_carbon(650.0, causcem, causfer, cferinf), EquilibriumRangeError);
+  EXPECT_THROW(partial.interface_carbon(650.0, causcem, causfer, cferinf, caus), EquilibriumRangeError);
 
   c.c_gamma_theta = {0.77, 0.9};
   c.c_alpha_gamma = {0.02, 0.01};
+  c.c_gamma_ferrite_front = {0.8, 1.0};
   const EquilibriumTable full(c);
-  full.interface_carbon(700.0, causcem, causfer, cferinf);
+  full.interface_carbon(700.0, causcem, causfer, cferinf, caus);
   EXPECT_EQ(causcem, carbon_mole_fraction(0.77));
   EXPECT_EQ(causfer, carbon_mole_fraction(0.7));
   EXPECT_EQ(cferinf, carbon_mole_fraction(0.02));
+  EXPECT_EQ(caus, carbon_mole_fraction(0.8));
 
   // A table of the fraction alone never asks for the range in interface_carbon.
   const EquilibriumTable fraction_only(two_rows());
   causfer = 0.03;
-  fraction_only.interface_carbon(2000.0, causcem, causfer, cferinf);
+  fraction_only.interface_carbon(2000.0, causcem, causfer, cferinf, caus);
   EXPECT_EQ(causfer, 0.03);
 }
 
