@@ -1,5 +1,7 @@
 #include "studies/quench.hpp"
 
+#include "model/plausibility.hpp"
+
 #include "datafiles/csv.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/columns.hpp"
@@ -66,8 +68,10 @@ void check_quench_settings(const QuenchSettings& settings) {
 
 namespace {
 
-// A run's fractions miss 0 and 1 by roundings at most.
-constexpr double quench_fraction_slack = 1e-6;
+// A run's fractions miss 0 and 1 by roundings, and by as much as a steel's
+// lengths may miss adding up (the fractions keep the starting sum, within
+// start_sum_tolerance of 1: kestrovan's four digits give 1.00008).
+constexpr double quench_fraction_slack = start_sum_tolerance;
 
 void check_quenched_state(const State& state) {
   for (const auto& [name, value] : {std::pair{"austenite", state.austenite}, std::pair{"pearlite", state.pearlite},

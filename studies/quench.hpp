@@ -102,7 +102,7 @@ void check_quench_settings(const QuenchSettings& settings);
 // The quench of `state` (fractions and austenite carbon as a run reports them)
 // of `steel`. std::invalid_argument for settings check_quench_settings
 // refuses, and for a state that no run reports: a fraction outside 0 to 1 (by
-// more than 1e-6) or an austenite carbon that is not a finite number of 0 or
+// more than the 1e-3 a steel's lengths may miss adding up) or an austenite carbon that is not a finite number of 0 or
 // more.
 QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings = {});
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace austenite::testing {
 namespace {
@@ -63,6 +65,40 @@ TEST(Quench, FullyAustenitisedSteel) {
   EXPECT_EQ(r.pearlite, 0.0);
   // 0.9643259 * 699.2019 + 0.0356741 * 250.
   expect_quoted(r.hardness_HV, 683.1770, "HV");
+}
+
+// A state no run reports is refused naming the value; one of a steel whose
+// lengths add up only to within 1e-3 (kestrovan's four digits) is quenched.
+TEST(Quench, RefusesStatesAndSettingsTheFormulasCannotTake) {
+  State state;
+  state.austenite = 1.00008;
+  state.austenite_carbon = 0.45;
+  EXPECT_NO_THROW(quench(c045_composition(), state));
+  const auto refused = [&](State s, QuenchSettings q, const std::string& message) {
+    try {
+      quench(c045_composition(), s, q);
+      ADD_FAILURE() << message;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  };
+  State impossible = state;
+  impossible.austenite = 1.5;
+  refused(impossible, {}, "the austenite fraction 1.5 of the state quenched lies outside 0 to 1");
+  QuenchSettings cold;
+  cold.temperature_C = -300.0;
+  refused(state, cold, "quench temperature -300 degC is below absolute zero (-273.15 degC)");
+  for (const double rate : {1e300, 1e-300, 2e6}) {
+    QuenchSettings q;
+    q.rate_K_per_h = quench_rate_K_per_h(rate);
+    refused(state, q, "the hardness formulas take cooling rates at 700 degC from");
+  }
+  QuenchSettings edges;
+  edges.temperature_C = -273.15;
+  edges.rate_K_per_h = quench_rate_K_per_h(fastest_quench_K_per_s);
+  EXPECT_NO_THROW(quench(c045_composition(), state, edges));
+  edges.rate_K_per_h = quench_rate_K_per_h(slowest_quench_K_per_s);
+  EXPECT_NO_THROW(quench(c045_composition(), state, edges));
 }
 
 TEST(Quench, PartialAustenitisationMakesCarbonRichMartensite) {
