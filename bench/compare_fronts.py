@@ -213,7 +213,8 @@ def main():
 
     fe_point = os.path.join(work, "fe_point")
     subprocess.run(["cc", "-o", fe_point, os.path.join(ROOT, "capi", "examples", "fe_point.c"),
-                    "-I" + os.path.join(ROOT, "capi", "include"), "-L" + os.path.join(c.new, "capi"), "-lmorvane"],
+                    "-I" + os.path.join(ROOT, "capi", "include"), "-I" + os.path.join(c.new, "capi", "include"),
+                    "-L" + os.path.join(c.new, "capi"), "-lmorvane"],
                    check=True)
 
     def c_env(build):
