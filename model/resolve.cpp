@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -238,27 +237,6 @@ double ResolvedRun::judge(const StageReport& before, const StageReport& after, d
   return worst;
 }
 
-namespace {
-
-// Whether an interval at a constant temperature, kept from `before` to
-// `after`, leaves every later one at that temperature as it finds it: the
-// colony or ferrite front held still by an austenite at its cap (the front's
-// speed is then 0 and the cap, taken at the temperature, does not move), no
-// fraction or front changed to the bit, and nothing that ends the stage at the
-// next interval's head (the pearlite consumed, the ferrite front at its end).
-bool growth_stopped(const ModelState& before, Stage stage_before, const ModelState& after, Stage stage_after) {
-  if (stage_after != stage_before) return false;
-  if (stage_after != Stage::pearlite_colonies && stage_after != Stage::ferrite) return false;
-  if (!(after.vaus >= after.eqvaus)) return false;
-  if (stage_after == Stage::pearlite_colonies && !(after.vper >= pearlite_consumed)) return false;
-  if (stage_after == Stage::ferrite && !(after.rint2 < after.bigr)) return false;
-  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  return same(before.rint1, after.rint1) && same(before.rint2, after.rint2) && same(before.rint3, after.rint3) &&
-         same(before.vaus, after.vaus) && same(before.vper, after.vper) && same(before.vffr, after.vffr);
-}
-
-}  // namespace
-
 State ResolvedRun::walk_to(double time, double temperature) {
   const double time0 = time_;
   const double temp0 = temp_;
@@ -270,7 +248,6 @@ State ResolvedRun::walk_to(double time, double temperature) {
   int tries = 0;
   double worst_before = 0.0;  // of the interval undone last
   long fed = 0;               // pieces tried so far
-  bool stopped = false;       // growth stopped at a constant temperature: the rest is one piece
   for (;;) {
     if (run_.stage() == Stage::complete) return feed_one(time, temperature);
     // No step below what the times can tell apart, or below 2^-30 of the
@@ -283,9 +260,6 @@ State ResolvedRun::walk_to(double time, double temperature) {
     if (duration != 0.0) piece = std::min(piece, planned_s / std::fabs(duration));
     if (span != 0.0) piece = std::min(piece, resolution_.max_step_K / std::fabs(span));
     piece = std::min(piece, retry_share);
-    // A hold whose growth has stopped costs one piece more, whatever its
-    // length: the many would give the same bits.
-    if (stopped) piece = 1.0 - share;
     // The cap is taken at an interval's start: it may change by no more than
     // the tolerance across it. A table that does not cover the temperature is
     // the run's to report, where it needs the value.
@@ -332,8 +306,6 @@ State ResolvedRun::walk_to(double time, double temperature) {
     const bool futile = tries > 0 && worst > aim * worst_before;
     if (worst <= 1.0 || shortest || futile) {
       if (stage_changed) stage_began_ = time_;
-      stopped = span == 0.0 &&
-                growth_stopped(before_.model_state(), before_.stage(), run_.model_state(), run_.stage());
       keep(state, t1, temp1);
       share = next;
       tries = 0;

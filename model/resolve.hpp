@@ -55,11 +55,8 @@ namespace austenite {
 
 // Bounds on the work of a resolved run, set from what a physical schedule can
 // need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
-// and a hold of 100 days 8.6 million. A hold at a constant temperature whose
-// growth has stopped (the colony or ferrite front held at the equilibrium cap)
-// is one piece from there to its end, since the many would give the same bits:
-// the isothermal holds of morvane-tta (steps of 0.01 s, up to 1e7 s) take
-// thousands of pieces until their growth stops.
+// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
+// (1e5 s, steps that shrink at every stage's start) take more than 10 million.
 // An interval that would take more pieces,
 // or a run more processed intervals in all, is refused with
 // std::invalid_argument naming the interval and the bound, rather than run for

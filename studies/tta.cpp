@@ -77,6 +77,15 @@ void check_tta_options(const TtaOptions& options) {
                                                                " s: the longest a diagram takes is " +
                                                                free_number(longest_diagram_hold_s) + " s");
   check_resolution(options.resolution);
+  // A hold is stepped at the resolution's longest time step all the way: one
+  // whose pieces would pass half the bound on a resolved interval's pieces is
+  // refused at once, where its run would fail on the bound after seconds.
+  const double most_hold_s = 0.5 * double(options.resolution.most_pieces) * options.resolution.max_step_s;
+  require(options.longest_hold_s <= most_hold_s,
+          "longest hold " + free_number(options.longest_hold_s) + " s: at time steps of " +
+              free_number(options.resolution.max_step_s) + " s a hold of more than " + free_number(most_hold_s) +
+              " s needs more pieces than a resolved run takes (" +
+              free_number(double(options.resolution.most_pieces)) + "); give a shorter hold or a longer time step");
 }
 
 std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Network> network,

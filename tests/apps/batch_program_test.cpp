@@ -27,6 +27,14 @@
 #include <map>
 #include <sstream>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define AUS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define AUS_SANITIZED 1
+#endif
+#endif
+
 namespace austenite::testing {
 namespace {
 
@@ -596,6 +604,9 @@ TEST(BatchProgram, AStudyWhoseEveryHistoryFailsReplacesNothing) {
 // 1.5 GB for one 8 KB id among 65,536 short ones), so the run fits under a
 // limit of 400 MB of address space, and the id comes back whole.
 TEST(BatchProgram, ALongIdInAnHdf5TableTakesItsOwnRoom) {
+#ifdef AUS_SANITIZED
+  GTEST_SKIP() << "a sanitizer's run needs an address space far beyond the limit this test sets";
+#endif
   ScratchDir dir;
   fs::copy_file(steel_c045, dir.file("inputfile3"));
   std::string histories = "id,time_s,temperature_C\n";

@@ -175,14 +175,7 @@ TEST(ResolvedRun, EveryIntervalAboveAc1KeepsWithinTheSteps) {
     if (std::max(before.temperature, o.temperature) > steel.ac1 && stage_before != Stage::complete) {
       ++above;
       EXPECT_LE(std::fabs(o.temperature - before.temperature), r.max_step_K * (1 + 1e-12)) << o.time;
-      // Longer only where growth has stopped at a constant temperature: such
-      // an interval changes nothing.
-      const bool stopped = o.temperature == before.temperature && o.stage == before.stage &&
-                           o.austenite == before.austenite && o.pearlite == before.pearlite &&
-                           o.ferrite == before.ferrite;
-      if (!stopped) {
-        EXPECT_LE(std::fabs(o.time - before.time), r.max_step_s * (1 + 1e-12)) << o.time;
-      }
+      EXPECT_LE(std::fabs(o.time - before.time), r.max_step_s * (1 + 1e-12)) << o.time;
       // The interval in which a seeded front starts is short.
       const bool front_starts = (stage_before == Stage::heating && o.stage == Stage::pearlite_lamellae) ||
                                 (stage_before == Stage::pearlite_colonies && o.stage == Stage::ferrite);

@@ -275,7 +275,7 @@ calls = {{
     "cht": lambda: morvane.cht(steel, rates=[0.1 * (k + 1) for k in range(2000)], threads=2,
                                resolve=morvane.Resolution(max_step_K=0.001)),
     # Holds near Ac1 in steps of 1e-4 s take seconds each.
-    "tta": lambda: morvane.tta(steel, [725.0 + 0.25 * k for k in range(200)], threads=2,
+    "tta": lambda: morvane.tta(steel, [725.0 + 0.25 * k for k in range(200)], threads=2, longest_hold=4000.0,
                                resolve=morvane.Resolution(max_step_s=1e-4)),
     "fit": lambda: morvane.fit(steel, curves=[(heating[0], heating[1],
                                                [min(1.0, max(0.0, (T - 730.0) / 60.0)) for T in heating[1]])],

@@ -394,7 +394,8 @@ TEST(SteelTable, RowsInWordsAreCompletedAsMorvaneSteelDoes) {
   // Elements left out are 0; no grade: Ac1 by Andrews, the lever rule's lengths.
   std::istringstream bare(
       "id,C,Mn,ferrite_half_thickness_m,pearlite_spacing_m,colony_diameter_m\na,0.4,0.7,5e-6,2e-7,2e-5\n");
-  const Steel& a = SteelTable(bare, "s.csv", {}, steel_from_row_words).find("a")->steel;
+  const SteelTable bare_table(bare, "s.csv", {}, steel_from_row_words);
+  const Steel& a = bare_table.find("a")->steel;
   SteelInWords plain;
   plain.composition = {0.4, 0.0, 0.7, 0.0, 0.0, 0.0, 0.0};
   plain.lalpha = 5e-6;

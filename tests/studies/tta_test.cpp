@@ -52,38 +52,29 @@ std::vector<TtaRow> diagram(const std::vector<double>& holds, unsigned threads) 
 // time steps made them zigzag from hold to hold.
 const std::vector<double> holds{730.0, 740.0, 748.0, 752.0, 756.0, 760.0, 764.0, 800.0};
 
-// A hold whose growth has stopped at the equilibrium (or that has completed)
-// costs one more piece whatever its length: holds of the longest the option
-// takes (1e7 s) end as holds of 200 s do (to roundings), within a bound on the pieces that a
-// 1e7 s hold of 0.01 s steps would pass a hundred times (before, every hold
-// of 1e6 s or more failed on the bound after seconds).
-TEST(TtaDiagram, TheLongestHoldEndsAsAShortOneOnceGrowthHasStopped) {
+// A hold longer than its time steps can reach within the bound on a resolved
+// interval's pieces is refused at once, with the figures, where it failed on
+// the bound after seconds of work; at the longest it takes, a hold runs.
+TEST(TtaDiagram, HoldsBeyondWhatTheStepsReachAreRefusedAtOnce) {
   TtaOptions options;
-  options.holds = {730.0, 750.0, 800.0};
+  options.holds = {800.0};
   options.rate_K_per_s = rate;
-  options.threads = 3;
-  options.longest_hold_s = 200.0;
-  const std::vector<TtaRow> short_holds = tta_diagram(c045(), default_network(), options);
-  options.longest_hold_s = longest_diagram_hold_s;
-  options.resolution.most_pieces = 100'000;  // 1000 s of 0.01 s steps
-  const std::vector<TtaRow> long_holds = tta_diagram(c045(), default_network(), options);
-  ASSERT_EQ(long_holds.size(), short_holds.size());
-  // The pieces are shares of the hold, so holds of other lengths place them
-  // apart by roundings: the same to 1e-9.
-  const auto same = [](const std::optional<double>& a, const std::optional<double>& b) {
-    return a.has_value() == b.has_value() && (!a || std::fabs(*a - *b) <= 1e-9 * std::max(1.0, std::fabs(*b)));
-  };
-  for (std::size_t k = 0; k < long_holds.size(); ++k) {
-    SCOPED_TRACE("hold " + csv_number(options.holds[k]));
-    EXPECT_TRUE(same(long_holds[k].start_s, short_holds[k].start_s));
-    EXPECT_TRUE(same(long_holds[k].half_s, short_holds[k].half_s));
-    EXPECT_TRUE(same(long_holds[k].pearlite_gone_s, short_holds[k].pearlite_gone_s));
-    EXPECT_TRUE(same(long_holds[k].finish_s, short_holds[k].finish_s));
-    EXPECT_NEAR(long_holds[k].final_austenite, short_holds[k].final_austenite, 1e-9);
+  options.threads = 1;
+  options.longest_hold_s = 1e6;
+  try {
+    tta_diagram(c045(), default_network(), options);
+    FAIL() << "a hold of 1e6 s at 0.01 s steps was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("longest hold 1e+06 s: at time steps of 0.01 s a hold of more than 5e+05 s "
+                                         "needs more pieces than a resolved run takes (1e+08)"),
+              std::string::npos)
+        << e.what();
   }
-  // The holds below the steel's Ac3 stop short of all austenite.
-  EXPECT_LT(long_holds[0].final_austenite, 0.9);
-  EXPECT_EQ(long_holds[2].final_austenite, 1.0);
+  options.resolution.most_pieces = 20'000;  // 100 s of 0.01 s steps
+  options.longest_hold_s = 100.0;
+  EXPECT_EQ(tta_diagram(c045(), default_network(), options).size(), 1u);
+  options.longest_hold_s = 101.0;
+  EXPECT_THROW(tta_diagram(c045(), default_network(), options), std::invalid_argument);
 }
 
 TEST(TtaDiagram, TimesAgreeWithSingleResolvedRunsAndFallWithTheHold) {
