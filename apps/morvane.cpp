@@ -63,24 +63,45 @@ int main(int argc, char** argv) {
                    " to the --csv file: the mean carbon of the austenite in wt.%, by "
                "the mass balance of carbon-free ferrite and pearlite at 0.77 wt.% (0.77 while there is no austenite)");
   std::string quench_csv;
-  CLI::Option* quench_option =
-      app.add_option("--quench-csv", quench_csv,
+  app.add_option("--quench-csv", quench_csv,
                      "Write the final state after a quench to FILE: " + quench_csv_header() +
-                         " (Koistinen-Marburger from Andrews' Ms at the "
+                         " (Koistinen-Marburger from van Bohemen's Ms at the "
                      "austenite's carbon, hardness by Maynier, Jungmann and Dollet; see docs/quench.md). The "
-                     "critical cooling rate V1 is noted on standard error")
+                     "critical cooling rate V1 is noted on standard error; with --cooling, the row of the cooled "
+                     "final state")
           ->type_name("FILE");
+  bool cooling = false;
+  CLI::Option* cooling_flag =
+      app.add_flag("--cooling", cooling,
+                   "Follow the cooling after the peak (docs/cooling.md): ferrite, pearlite and bainite by Li et al., "
+                   "martensite by Koistinen-Marburger with van Bohemen's Ms, retained austenite and the hardness by "
+                   "phase; no austenite forms once the temperature falls. A schedule that ends at its peak is "
+                   "quenched as --quench-temperature and --quench-rate say. The --csv file gains the columns " +
+                       header_of(state_columns(), column_set::cooled) + "; \"outputfile2\" keeps its columns");
+  CoolingOptions cooling_options;
+  app.add_option("--grain-size-astm", cooling_options.grain_astm,
+                 "ASTM grain size number of the austenite for the cooling's kinetics (default 8)")
+      ->type_name("G")
+      ->check(CLI::Range(-5.0, 20.0))
+      ->needs(cooling_flag);
+  app.add_option("--prior-hardness", cooling_options.prior_HV,
+                 "Hardness of the ferrite and pearlite the heating leaves, in HV (default: the ferrite-pearlite "
+                 "formula of Maynier, Jungmann and Dollet at a normalising 1 K/s)")
+      ->type_name("HV")
+      ->check(positive_finite);
+  bool andrews_ms = false;
+  app.add_flag("--ms-andrews", andrews_ms,
+               "Andrews' linear Ms (with the Koistinen-Marburger rate 0.011 per K) in place of van Bohemen's, for "
+               "the quench and the cooling");
   app.add_option("--quench-temperature", options.quench.temperature_C,
                  "Temperature quenched to, in degC (default 20)")
-      ->type_name("DEGC")
-      ->needs(quench_option);
+      ->type_name("DEGC");
   double quench_rate = 0.0;
   app.add_option("--quench-rate", quench_rate,
                  "Cooling rate of the quench at 700 degC in K/s, for the hardness and the check against V1 "
-                 "(default: 300, a water quench)")
+                 "(default: 300, a water quench); with --cooling, of the quench of a schedule that ends at its peak")
       ->type_name("K/S")
-      ->check(positive_finite)
-      ->needs(quench_option);
+      ->check(positive_finite);
   const Resolution defaults = default_resolution();
   bool resolve = false;
   Resolution resolution = defaults;
@@ -145,6 +166,24 @@ int main(int argc, char** argv) {
       throw UsageError("--quench-temperature must be a finite temperature in degC");
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
+    const bool quench_options = app.count("--quench-temperature") != 0 || app.count("--quench-rate") != 0;
+    if (quench_options && !options.quench_csv && !cooling) {
+      throw UsageError("--quench-temperature and --quench-rate go with --quench-csv or --cooling");
+    }
+    if (app.count("--prior-hardness") != 0 && !options.quench_csv && !cooling) {
+      throw UsageError("--prior-hardness goes with --quench-csv or --cooling");
+    }
+    if (andrews_ms && !options.quench_csv && !cooling) throw UsageError("--ms-andrews goes with --quench-csv or --cooling");
+    if (andrews_ms) {
+      options.quench.ms_formula = MsFormula::andrews;
+      cooling_options.ms_formula = MsFormula::andrews;
+    }
+    options.quench.prior_HV = cooling_options.prior_HV;
+    if (cooling) {
+      cooling_options.quench_temperature_C = options.quench.temperature_C;
+      if (options.quench_rate_K_per_s) cooling_options.quench_rate_K_per_s = *options.quench_rate_K_per_s;
+      options.cooling = cooling_options;
+    }
     if (options.quench_csv) {
       QuenchSettings settings = options.quench;
       if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);

@@ -10,6 +10,7 @@
 #include "model/walk.hpp"
 #include "numtext/numtext.hpp"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -60,7 +61,7 @@ NetworkSource NetworkSource::lazy(NetworkLoader loader) {
 std::string final_message(double austenite) { return ".......Final Vaus=  " + free_number(austenite); }
 
 Walk::Walk(const Steel& steel, NetworkSource network, EventSink* events)
-    : events_(events) {
+    : events_(events), steel_(steel) {
   check_steel(steel);
   equilibrium_ = RunEquilibrium(steel);
   ModelState& s = s_;
@@ -106,12 +107,85 @@ State Walk::feed(double time, double temperature) {
                                           " s: times of a schedule are not negative (a negative time only ends "
                                           "a schedule file)");
   }
+  if (cooling_) {
+    // The cooling takes over at the first fall of the temperature once there
+    // is austenite: no more austenite forms from here on.
+    if (!cooling_->started() && s_.vaus > 0.0 && temperature < s_.temp) start_cooling();
+    if (cooling_->started()) {
+      cooling_->advance(time, temperature);
+      s_.nexttime = time;
+      s_.nexttemp = temperature;
+      advance_to_next_point();
+      return cooled_state(time, temperature);
+    }
+  }
   s_.nexttime = time;
   s_.nexttemp = temperature;
   process_interval();
   State out = state_now();
   advance_to_next_point();
   return out;
+}
+
+void Walk::start_cooling() {
+  const ModelState& s = s_;
+  cooling_->start(s.time, s.temp, s.vaus, s.vper, s.vffr, austenite::austenite_carbon(s.comp[0], s.vaus, s.vper));
+}
+
+State Walk::cooled_state(double time, double temperature) const {
+  const CooledFractions f = cooling_->fractions();
+  const CoolingMemory& m = cooling_->memory();
+  State out{time, temperature, f.austenite, m.prior_pearlite, m.prior_ferrite, stage_, f.austenite_carbon, ferrite_massive_};
+  out.cooling_ferrite = f.ferrite;
+  out.cooling_pearlite = f.pearlite;
+  out.bainite = f.bainite;
+  out.martensite = f.martensite;
+  out.retained_austenite = m.martensite_begun ? f.austenite : 0.0;
+  const CooledHardness h = cooling_->hardness();
+  if (!std::isnan(h.hv)) out.hardness_HV = h.hv;
+  out.hardness_carbon_capped = h.carbon_capped;
+  return out;
+}
+
+void check_cooling_options(const CoolingOptions& o) {
+  auto refuse = [](const std::string& what) {
+    throw KindError<std::invalid_argument>(ErrorKind::out_of_range, what);
+  };
+  if (!std::isfinite(o.grain_astm)) refuse("austenite grain size (ASTM) " + free_number(o.grain_astm) + ": it must be a finite number");
+  if (o.prior_HV && !(*o.prior_HV > 0.0 && std::isfinite(*o.prior_HV))) {
+    refuse("prior hardness " + free_number(*o.prior_HV) + " HV: it must be positive and finite");
+  }
+  if (!std::isfinite(o.quench_temperature_C)) {
+    refuse("quench temperature " + free_number(o.quench_temperature_C) + " degC: it must be finite");
+  }
+  if (!(o.quench_rate_K_per_s > 0.0) || !std::isfinite(o.quench_rate_K_per_s)) {
+    refuse("quench rate " + free_number(o.quench_rate_K_per_s) + " K/s: it must be positive and finite");
+  }
+}
+
+void Walk::set_cooling(const CoolingOptions& options) {
+  check_cooling_options(options);
+  CoolingSteel c;
+  c.composition = steel_.composition;
+  c.grain_astm = options.grain_astm;
+  c.ae1_C = steel_.ac1;
+  c.ae3_C = steel_ac3(steel_).value;
+  if (!(c.ae3_C > c.ae1_C)) {
+    throw SteelError("the cooling needs the steel's Ac3 (" + free_number(c.ae3_C) + " degC, its Ae3) above its Ac1 (" +
+                     free_number(c.ae1_C) + " degC)");
+  }
+  c.ms_formula = options.ms_formula;
+  c.prior_HV = options.prior_HV;
+  if (steel_.equilibrium) {
+    // The steel's table above Ae1; at and below it the lever rule's limit.
+    const Steel steel = steel_;
+    c.equilibrium_ferrite = [steel](double t) {
+      if (t > steel.ac1) return 1.0 - equilibrium_cap(steel, t);
+      return lever_rule_ferrite(steel.composition[0], steel.ac1, steel.ac1 + 1.0, steel.ac1);
+    };
+  }
+  cooling_.emplace(std::move(c));
+  cooling_options_ = options;
 }
 
 // The interval from the current point to the one just fed, taken by the stage
@@ -127,10 +201,28 @@ State Walk::finish() {
   const Stage stage_reached = stage_;
   ModelState& s = s_;
   emit(EventKind::end_of_schedule, end_text);
+  if (cooling_ && cooling_->started()) {
+    finished_ = true;
+    stage_ = Stage::complete;
+    return cooled_state(s.time, s.temp);
+  }
   const double tempk = s.temp + constants::zerokelvin;
   call_volfrac(tempk);
   finished_ = true;
   stage_ = Stage::complete;
+  if (cooling_) {
+    // A history that ends at its peak: quenched from its last point as the
+    // options say, through the same models. The state keeps the last point's
+    // time and temperature, with the fractions after the quench.
+    start_cooling();
+    if (s.vaus > 0.0 && s.temp > cooling_options_.quench_temperature_C) {
+      cooling_->advance(s.time + (s.temp - cooling_options_.quench_temperature_C) / cooling_options_.quench_rate_K_per_s,
+                        cooling_options_.quench_temperature_C);
+    }
+    State out = cooled_state(s.time, s.temp);
+    out.stage = stage_reached;
+    return out;
+  }
   return State{s.time, s.temp, s.vaus, s.vper, s.vffr, stage_reached,
                austenite::austenite_carbon(s.comp[0], s.vaus, s.vper), ferrite_massive_};
 }
@@ -213,6 +305,10 @@ bool Run::finished() const { return walk_->finished(); }
 Stage Run::stage() const { return walk_->stage(); }
 StageReport Run::stage_report() const { return walk_->stage_report(); }
 void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
+void Run::set_cooling(const CoolingOptions& options) { walk_->set_cooling(options); }
+bool Run::cooling() const { return walk_->cooling(); }
+bool Run::cooling_started() const { return walk_->cooling_started(); }
+bool Run::cools_next(double temperature) const { return walk_->cools_next(temperature); }
 const ModelState& Run::model_state() const { return walk_->model_state(); }
 long Run::substeps() const { return walk_->substeps(); }
 void Run::set_repeat_shortcuts(bool on) { walk_->set_repeat_shortcuts(on); }

@@ -40,6 +40,7 @@
 #include "model/model_state.hpp"
 #include "model/constants.hpp"
 #include "model/stage.hpp"
+#include "model/martensite.hpp"
 #include "numtext/error.hpp"
 
 #include <array>
@@ -170,14 +171,49 @@ struct State {
   double ferrite = 0.0;
   Stage stage = Stage::heating;
   // wt.%, the mean carbon of the austenite by the balance of austenite_carbon.hpp
-  // (the eutectoid carbon while there is no austenite).
+  // (the eutectoid carbon while there is no austenite); on cooling, of the
+  // austenite left (model/cooling.hpp).
   double austenite_carbon = eutectoid_carbon;
   // Which way the ferrite went: false while it is consumed by carbon diffusion
   // (or has not begun to be), true once the ferrite left has turned without
   // diffusion above the Ae3 of its own composition (the steel's diagram or a
   // table only).
   bool ferrite_massive = false;
+  // What formed on cooling (Run::set_cooling; all 0 without): volume
+  // fractions of ferrite and pearlite formed on cooling (beside `ferrite` and
+  // `pearlite`, what the heating left), bainite, martensite, and the
+  // austenite retained (the austenite left once the martensite began: then
+  // equal to `austenite`, else 0). The fractions of a state sum to 1.
+  double cooling_ferrite = 0.0;
+  double cooling_pearlite = 0.0;
+  double bainite = 0.0;
+  double martensite = 0.0;
+  double retained_austenite = 0.0;
+  // HV, the rule of mixtures of the phases (model/cooling.hpp); none before
+  // the cooling began (or without it).
+  std::optional<double> hardness_HV{};
+  // Whether a product's carbon was capped for its hardness (the austenite
+  // held more than hardness_carbon_cap).
+  bool hardness_carbon_capped = false;
 };
+
+// How a run cools (Run::set_cooling): the inputs of the cooling half that are
+// not the steel's (model/cooling.hpp, docs/cooling.md).
+struct CoolingOptions {
+  double grain_astm = 8.0;  // ASTM number of the austenite grain
+  MsFormula ms_formula = MsFormula::van_bohemen;
+  std::optional<double> prior_HV;  // of the ferrite and pearlite the heating left
+  // A history that ends at its peak (no cooling after it) is quenched at
+  // finish(): cooled linearly from its last temperature to quench_temperature_C
+  // at quench_rate_K_per_s through the same models.
+  double quench_temperature_C = 20.0;
+  double quench_rate_K_per_s = 300.0;
+};
+
+// std::invalid_argument (kind out of range) naming the value: a grain size,
+// prior hardness, quench temperature or rate that is not finite, a prior
+// hardness or rate not above 0.
+void check_cooling_options(const CoolingOptions& options);
 
 enum class EventKind {
   pearlite_lamellae_begin,  // "...The austenitisation of pearlite begins..."
@@ -262,6 +298,18 @@ class Run {
   // Sub-steps of every processed interval (1000 unless set; a resolved run
   // sets its own). Must be at least 1; set before the first point.
   void set_substeps(int substeps);
+  // The cooling half (model/cooling.hpp), set before the first point: once
+  // the temperature falls after austenite has formed, no more austenite forms
+  // and the cooling's products follow the schedule; finish() of a history that
+  // never fell quenches it as `options` say. The steel's Ac1 and Ac3
+  // (steel_ac3) are the cooling's Ae1 and Ae3. check_cooling_options; the
+  // steel's Ac3 must lie above its Ac1 (SteelError).
+  void set_cooling(const CoolingOptions& options);
+  bool cooling() const;
+  // Whether the cooling has taken over (the next points are the cooling's).
+  bool cooling_started() const;
+  // Whether feeding (time, temperature) next is the cooling's work.
+  bool cools_next(double temperature) const;
   // The whole state of the model, for tests and diagnostics.
   const ModelState& model_state() const;
   // Sub-steps processed so far (the work of the run, for benchmarks).

@@ -242,7 +242,9 @@ std::optional<Finding> check_result(const State& state, double expected_sum) {
                          shown_number(state.time) + " s lies outside 0 to 1: the result cannot be right"};
     }
   }
-  const double sum = state.austenite + state.pearlite + state.ferrite;
+  // With the products of the cooling (0 without it).
+  const double sum = state.austenite + state.pearlite + state.ferrite + state.cooling_ferrite +
+                     state.cooling_pearlite + state.bainite + state.martensite;
   if (!(std::abs(sum - expected_sum) <= result_sum_tolerance)) {
     return Finding{FindingCode::result_fraction_off, sum,
                    "the fractions at " + shown_number(state.time) + " s sum to " + shown_number(sum) +

@@ -206,6 +206,9 @@ class RunCheck {
  public:
   // `expected_sum`: the steel's start_sum(), which the fractions keep.
   explicit RunCheck(double ac1, double expected_sum = 1.0) : ac1_(ac1), expected_sum_(expected_sum) {}
+  // The run follows the cooling (Run::set_cooling): a cooling after austenite
+  // formed is then no finding.
+  void cooling_is_followed() { said_cooling_ = true; }
 
   // A cooling by more than 2 K below the highest temperature reached since
   // austenite formed: a finding the first time only.

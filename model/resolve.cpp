@@ -335,6 +335,8 @@ State ResolvedRun::walk_to(double time, double temperature) {
 
 State ResolvedRun::feed(double time, double temperature) {
   if (run_.finished() || !(time >= 0.0)) return run_.feed(time, temperature);  // the run's own refusals
+  // The cooling divides its intervals itself.
+  if (run_.cools_next(temperature)) return feed_one(time, temperature);
   // At a turn of the temperature (and at the first rise) the steps start short.
   const int heading = temperature > temp_ ? 1 : (temperature < temp_ ? -1 : 0);
   if (heading != heading_) {

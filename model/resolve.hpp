@@ -125,6 +125,8 @@ class ResolvedRun {
   void observe(std::function<void(const State&)> observer) { observer_ = std::move(observer); }
 
   const Run& run() const { return run_; }
+  // The cooling half, as Run::set_cooling (before the first point).
+  void set_cooling(const CoolingOptions& options) { run_.set_cooling(options); }
   const Resolution& resolution() const { return resolution_; }
   // Intervals processed and kept so far, inserted ones included.
   long intervals() const { return intervals_; }

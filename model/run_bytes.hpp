@@ -37,8 +37,10 @@ namespace austenite {
 // Version 2 leaves out what version 1 (the first saved runs) carried in every
 // state and no run needs: the physical constants and three fields that were
 // written and never read. A buffer of version 1 is refused with a message
-// saying that it is of the older format.
-inline constexpr std::uint32_t run_bytes_version = 2;
+// saying that it is of the older format. Version 3 adds the cooling (its
+// options and memory, model/cooling.hpp) after the network; a buffer of
+// version 2 is refused the same way.
+inline constexpr std::uint32_t run_bytes_version = 3;
 
 enum class RunKind : std::uint32_t { plain = 1, resolved = 2, interface = 3 };
 

@@ -158,6 +158,19 @@ void Walk::write_state(ByteWriter& out) const {
   const bool has_network = network_.loaded() && network_.network;
   out.u8(has_network);
   if (has_network) out.u64(fingerprint(*network_.network));
+  // The cooling: its options (what set_cooling() was given) and its memory.
+  out.u8(cooling_.has_value());
+  if (cooling_) {
+    const CoolingOptions& o = cooling_options_;
+    out.f64(o.grain_astm);
+    out.u8(o.ms_formula == MsFormula::andrews);
+    out.u8(o.prior_HV.has_value());
+    out.f64(o.prior_HV.value_or(0.0));
+    out.f64(o.quench_temperature_C);
+    out.f64(o.quench_rate_K_per_s);
+    SaveFields cooling_io{out};
+    visit_cooling_memory(cooling_io, cooling_->memory());
+  }
 }
 
 void Walk::read_state(ByteReader& in) {
@@ -190,6 +203,25 @@ void Walk::read_state(ByteReader& in) {
     if (fingerprint(*network_.network) != saved) {
       throw RunBytesError("saved run: the network passed in is not the one the run was saved with");
     }
+  }
+  if (in.u8()) {
+    CoolingOptions o;
+    o.grain_astm = in.f64();
+    o.ms_formula = in.u8() ? MsFormula::andrews : MsFormula::van_bohemen;
+    const bool has_prior = in.u8();
+    const double prior = in.f64();
+    if (has_prior) o.prior_HV = prior;
+    o.quench_temperature_C = in.f64();
+    o.quench_rate_K_per_s = in.f64();
+    try {
+      set_cooling(o);
+    } catch (const std::invalid_argument& e) {
+      throw RunBytesError(std::string("saved run: its cooling: ") + e.what() + " (the buffer is damaged)");
+    }
+    LoadFields cooling_io{in};
+    visit_cooling_memory(cooling_io, cooling_->memory());
+  } else {
+    cooling_.reset();
   }
   diffusivity_ = CarbonDiffusivity(s_.xbar, s_.wdiff, constants::r, constants::boltz, constants::hh);
 }

@@ -61,9 +61,11 @@ ScheduleOutcome walk(const Steel& steel, NetworkSource network, const ScheduleOp
     resolved.emplace(steel, std::move(network), *options.resolution, options.events);
     if (options.front_start_halvings) resolved->set_front_start_halvings(*options.front_start_halvings);
     resolved->observe(processed);
+    if (options.cooling) resolved->set_cooling(*options.cooling);
   } else {
     plain.emplace(steel, std::move(network), options.events);
     if (options.substeps) plain->set_substeps(*options.substeps);
+    if (options.cooling) plain->set_cooling(*options.cooling);
   }
   State from = start;
   SchedulePoint point;

@@ -92,6 +92,9 @@ struct ScheduleOptions {
   // harnesses: the code paths of 1000 sub-steps at a fraction of the work); a
   // resolved walk takes its resolution's, and both set is std::invalid_argument.
   std::optional<int> substeps;
+  // The cooling half (Run::set_cooling) when set: the products on cooling
+  // after the peak, and the quench of a schedule that ends at its peak.
+  std::optional<CoolingOptions> cooling;
   // The model's console lines; may be null. Must outlive the walk.
   EventSink* events = nullptr;
   // Keep the states of the points (the row convention); false: only the final

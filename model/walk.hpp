@@ -14,11 +14,13 @@
 #include "carbon/carbon.hpp"
 #include "micro/micro.hpp"
 #include "model/constants.hpp"
+#include "model/cooling.hpp"
 #include "model/engine.hpp"
 #include "model/run_equilibrium.hpp"
 #include "model/stage_unit.hpp"
 #include "model/walk_caches.hpp"
 
+#include <optional>
 #include <string>
 
 namespace austenite {
@@ -36,6 +38,12 @@ class Walk final : private FractionSumListener {
   Stage stage() const { return stage_; }
   StageReport stage_report() const;
   void set_substeps(int substeps);
+  void set_cooling(const CoolingOptions& options);
+  bool cooling() const { return cooling_.has_value(); }
+  bool cooling_started() const { return cooling_ && cooling_->started(); }
+  bool cools_next(double temperature) const {
+    return cooling_ && (cooling_->started() || (s_.vaus > 0.0 && temperature < s_.temp));
+  }
   const ModelState& model_state() const { return s_; }
   long substeps() const { return substeps_; }
   void set_repeat_shortcuts(bool on) { repeat_shortcuts_ = on; }
@@ -200,6 +208,9 @@ class Walk final : private FractionSumListener {
     s_.temp = s_.nexttemp;
   }
   State state_now() const;
+  // The state of the cooling at (time, temperature), the stage the heating reached.
+  State cooled_state(double time, double temperature) const;
+  void start_cooling();
   void fraction_sum_off(double total) override;
   Fronts fronts() const { return Fronts{{s_.rint1, s_.rint2, s_.rint3, s_.vaus, s_.vper, s_.vffr}}; }
   void check_loaded_geometry(const VolfracMemory& fresh) const;
@@ -222,6 +233,11 @@ class Walk final : private FractionSumListener {
   bool repeat_shortcuts_ = true;  // serve the sub-steps of a hold that can only repeat
   double part_start_ = 0.0;  // deg C, where the processed part of the interval starts
   CarbonDiffusivity diffusivity_;
+  // The steel as given (for the cooling's Ae3 and equilibrium), and the
+  // cooling with its options where set_cooling() was called.
+  Steel steel_;
+  std::optional<Cooling> cooling_;
+  CoolingOptions cooling_options_;
   bool diffusion_known_ = false;
   InterfaceDiffusion diffusion_;
 };

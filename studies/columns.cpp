@@ -24,7 +24,7 @@ ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), stat
 
 // Per point of a run: what `morvane --csv` writes, and the Python arrays and C
 // getters of a run.
-constexpr std::array<OutputColumn<State>, 7> state_table{{
+constexpr std::array<OutputColumn<State>, 13> state_table{{
     {"time_s", "s", "time", num, results, [](const State& s) { return number_field(s.time); }},
     {"temperature_C", "degC", "temperature", num, results, [](const State& s) { return number_field(s.temperature); }},
     {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
@@ -33,6 +33,17 @@ constexpr std::array<OutputColumn<State>, 7> state_table{{
     {"stage", "", "stage", txt, results, [](const State& s) { return stage_field(s.stage); }},
     {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, carbon,
      [](const State& s) { return number_field(s.austenite_carbon); }},
+    // What formed on cooling (model/cooling.hpp); the hardness is empty before
+    // the cooling began.
+    {"cooling_ferrite", fraction, "cooling_ferrite", num, cooled,
+     [](const State& s) { return number_field(s.cooling_ferrite); }},
+    {"cooling_pearlite", fraction, "cooling_pearlite", num, cooled,
+     [](const State& s) { return number_field(s.cooling_pearlite); }},
+    {"bainite", fraction, "bainite", num, cooled, [](const State& s) { return number_field(s.bainite); }},
+    {"martensite", fraction, "martensite", num, cooled, [](const State& s) { return number_field(s.martensite); }},
+    {"retained_austenite", fraction, "retained_austenite", num, cooled,
+     [](const State& s) { return number_field(s.retained_austenite); }},
+    {"hardness_HV", "HV", "hardness_HV", num, cooled, [](const State& s) { return number_field(s.hardness_HV); }},
 }};
 
 // A batch's row per history (--final): the final state, with --detail the
@@ -144,11 +155,11 @@ void add_block_value(ColumnBlock& block, std::size_t column, const ColumnValue& 
   }
 }
 
-std::string results_csv_header(bool with_carbon) {
-  return header_of(state_columns(), results | (with_carbon ? carbon : 0u));
+std::string results_csv_header(bool with_carbon, bool with_cooling) {
+  return header_of(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u));
 }
-std::string results_csv_row(const State& state, bool with_carbon) {
-  return csv_row(state_columns(), results | (with_carbon ? carbon : 0u), state);
+std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling) {
+  return csv_row(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
 }
 
 std::string batch_points_header() { return header_of(final_columns(), results) + ',' + header_of(state_columns(), results); }

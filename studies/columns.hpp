@@ -72,6 +72,7 @@ enum : unsigned {
   quench_csv = 1u << 6,  // QuenchResult: `morvane --quench-csv`
   hardness = 1u << 7,  // QuenchResult: drawn beside a diagram (--hardness of the plots)
   arrays = 1u << 8,    // in the Python arrays only (no file has it yet)
+  cooled = 1u << 9,    // State: what formed on cooling, added by `morvane --cooling --csv`
 };
 }  // namespace column_set
 
@@ -175,8 +176,8 @@ std::size_t add_block_row(ColumnBlock& block, std::size_t column, ColumnGroup<So
 }
 
 // The headers of the results files. morvane --csv (with --csv-carbon: carbon):
-std::string results_csv_header(bool carbon = false);
-std::string results_csv_row(const State& state, bool carbon = false);
+std::string results_csv_header(bool carbon = false, bool cooling = false);
+std::string results_csv_row(const State& state, bool carbon = false, bool cooling = false);
 // The batch: per point (the id, then the columns of morvane --csv), final with
 // the detail and the quench, and the errors file.
 std::string batch_points_header();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace austenite {
@@ -18,31 +19,19 @@ enum Element { C, Si, Mn, Cr, Ni, Mo, V };
 
 }  // namespace
 
-double martensite_share_km(double ms_C, double tq_C) {
-  if (!(tq_C < ms_C)) return 0.0;
-  return 1.0 - std::exp(-km_rate_per_K * (ms_C - tq_C));
+double austenitising_parameter(double temperature_C, double time_h) {
+  const double kelvin = temperature_C + 273.15;
+  return 1.0 / (1.0 / kelvin - (mjd_gas_constant / mjd_activation_J_per_mol) * std::log(time_h)) - 273.15;
 }
 
-double ms_andrews(double c, double mn, double ni, double cr, double mo) {
-  return 539.0 - 423.0 * c - 30.4 * mn - 17.7 * ni - 12.1 * cr - 7.5 * mo;
+double critical_rate_v1(double c, double mn, double ni, double cr, double mo, double pa_C) {
+  return std::pow(10.0, 9.81 - (4.62 * c + 1.05 * mn + 0.54 * ni + 0.50 * cr + 0.66 * mo + 0.00183 * pa_C));
 }
 
-double austenitising_parameter(double temperature_K, double time_h) {
-  return 1.0 / (1.0 / temperature_K - (mjd_gas_constant / mjd_activation_J_per_mol) * std::log(time_h));
-}
-
-double critical_rate_v1(double c, double mn, double ni, double cr, double mo, double pa_K) {
-  return std::pow(10.0, 9.81 - (4.62 * c + 1.05 * mn + 0.54 * ni + 0.50 * cr + 0.66 * mo + 0.00183 * pa_K));
-}
-
-double hv_martensite(double c, double si, double mn, double ni, double cr, double vr_K_per_h) {
-  return 127.0 + 949.0 * c + 27.0 * si + 11.0 * mn + 8.0 * ni + 16.0 * cr + 21.0 * std::log10(vr_K_per_h);
-}
-
-double hv_ferrite_pearlite(double c, double si, double mn, double ni, double cr, double mo, double v,
-                           double vr_K_per_h) {
-  return 42.0 + 223.0 * c + 53.0 * si + 30.0 * mn + 12.6 * ni + 7.0 * cr + 19.0 * mo +
-         (10.0 - 19.0 * si + 4.0 * ni + 8.0 * cr + 130.0 * v) * std::log10(vr_K_per_h);
+double prior_hardness(const Steel& steel, std::optional<double> given) {
+  if (given) return *given;
+  const auto& w = steel.composition;
+  return hv_ferrite_pearlite(w[C], w[Si], w[Mn], w[Ni], w[Cr], w[Mo], w[V], normalising_rate_K_per_h);
 }
 
 void check_quench_settings(const QuenchSettings& settings) {
@@ -59,6 +48,10 @@ void check_quench_settings(const QuenchSettings& settings) {
   if (settings.temperature_C < coldest_quench_C) {
     throw std::invalid_argument("quench temperature " + csv_number(settings.temperature_C) +
                                 " degC is below absolute zero (" + csv_number(coldest_quench_C) + " degC)");
+  }
+  if (settings.prior_HV && !(*settings.prior_HV > 0.0 && std::isfinite(*settings.prior_HV))) {
+    throw std::invalid_argument("prior hardness " + csv_number(*settings.prior_HV) +
+                                " HV: the hardness of the prior structure must be positive and finite");
   }
   if (!(settings.retained_austenite_HV >= 0.0) || !std::isfinite(settings.retained_austenite_HV)) {
     throw std::invalid_argument("retained austenite hardness " + csv_number(settings.retained_austenite_HV) +
@@ -95,23 +88,46 @@ QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings
   const auto& w = steel.composition;
   QuenchResult r;
   r.austenite_carbon = state.austenite_carbon;
-  r.ms_C = ms_andrews(r.austenite_carbon, w[Mn], w[Ni], w[Cr], w[Mo]);
-  r.martensite = state.austenite * martensite_share_km(r.ms_C, settings.temperature_C);
+  const double c = r.austenite_carbon;
+  double alpha = km_rate_per_K;
+  if (settings.ms_formula == MsFormula::andrews) {
+    r.ms_C = ms_andrews(c, w[Mn], w[Ni], w[Cr], w[Mo]);
+  } else {
+    r.ms_C = ms_van_bohemen(c, w[Si], w[Mn], w[Cr], w[Ni], w[Mo]);
+    alpha = km_alpha_van_bohemen(c, w[Si], w[Mn], w[Cr], w[Ni], w[Mo]);
+  }
+  r.martensite = state.austenite * martensite_share_km(r.ms_C, settings.temperature_C, alpha);
   r.retained_austenite = state.austenite - r.martensite;
   r.ferrite = state.ferrite;
   r.pearlite = state.pearlite;
   const double vr = settings.rate_K_per_h;
-  const double martensite_hv = hv_martensite(r.austenite_carbon, w[Si], w[Mn], w[Ni], w[Cr], vr);
-  const double ferrite_pearlite_hv = hv_ferrite_pearlite(w[C], w[Si], w[Mn], w[Ni], w[Cr], w[Mo], w[V], vr);
+  r.carbon_capped = r.martensite > 0.0 && c > hardness_carbon_cap;
+  const double martensite_hv = hv_martensite(std::min(c, hardness_carbon_cap), w[Si], w[Mn], w[Ni], w[Cr], vr);
   r.hardness_HV = r.martensite * martensite_hv + r.retained_austenite * settings.retained_austenite_HV +
-                  (r.ferrite + r.pearlite) * ferrite_pearlite_hv;
+                  (r.ferrite + r.pearlite) * prior_hardness(steel, settings.prior_HV);
+  return r;
+}
+
+QuenchResult cooled_quench_result(const Steel& steel, const State& state, const CoolingOptions& options) {
+  const auto& w = steel.composition;
+  QuenchResult r;
+  r.austenite_carbon = state.austenite_carbon;
+  r.ms_C = options.ms_formula == MsFormula::andrews
+               ? ms_andrews(state.austenite_carbon, w[Mn], w[Ni], w[Cr], w[Mo])
+               : ms_van_bohemen(state.austenite_carbon, w[Si], w[Mn], w[Cr], w[Ni], w[Mo]);
+  r.martensite = state.martensite;
+  r.retained_austenite = state.austenite;
+  r.ferrite = state.ferrite + state.cooling_ferrite;
+  r.pearlite = state.pearlite + state.cooling_pearlite;
+  r.hardness_HV = state.hardness_HV.value_or(std::numeric_limits<double>::quiet_NaN());
+  r.carbon_capped = state.hardness_carbon_capped;
   return r;
 }
 
 double critical_rate_for(const Steel& steel, double peak_C, double time_above_ac1_s) {
   const auto& w = steel.composition;
   const double hours = std::max(time_above_ac1_s, 1.0) / seconds_per_hour;
-  const double pa = austenitising_parameter(peak_C + 273.0, hours);
+  const double pa = austenitising_parameter(peak_C, hours);
   return critical_rate_v1(w[C], w[Mn], w[Ni], w[Cr], w[Mo], pa);
 }
 

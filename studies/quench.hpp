@@ -16,6 +16,8 @@
 // formulas were fitted (quench_rate_K_per_h converts from K/s).
 
 #include "model/engine.hpp"
+#include "model/hardness.hpp"
+#include "model/martensite.hpp"
 
 #include <optional>
 #include <string>
@@ -23,42 +25,24 @@
 
 namespace austenite {
 
-// Koistinen and Marburger (1959): the fraction of the austenite that has
-// turned into martensite on cooling to tq,
-//   1 - exp(-0.011 K^-1 (ms - tq))   for tq below ms, 0 at and above it.
-// deg C; a fraction of the austenite, 0 to 1.
-inline constexpr double km_rate_per_K = 0.011;
-double martensite_share_km(double ms_C, double tq_C);
-
-// Andrews (1965), the linear formula:
-//   Ms = 539 - 423 C - 30.4 Mn - 17.7 Ni - 12.1 Cr - 7.5 Mo   (deg C)
-// fitted to low-alloy steels of up to 0.6 C, 4.9 Mn, 5 Ni, 5 Cr, 5.4 Mo;
-// outside that a linear extrapolation (a negative Ms is returned as such).
-double ms_andrews(double c, double mn, double ni, double cr, double mo);
-
 // The austenitising parameter of Maynier, Jungmann and Dollet (1978), a
-// Hollomon-Jaffe form: Pa = (1/T - (R / dH) ln t)^-1 in K, with T the
-// austenitising temperature (K), t its time (h) and dH = 418 kJ/mol for
-// low-alloy steels. Domain: t > 0 and 1/T > (R/dH) ln t.
-inline constexpr double mjd_activation_J_per_mol = 418.0e3;
+// Hollomon-Jaffe form in the degrees Celsius their equations take it in (as
+// compiled by Trzaska, Arch. Mater. Sci. Eng. 2013):
+//   Pa = (1/T - (R / dH) ln(t / 1 h))^-1 - 273.15   (deg C)
+// with T the austenitising temperature in K (deg C + 273.15), t its time (h),
+// R = 8.314 J/(mol K) and dH = 460 kJ/mol. Domain: t > 0 and
+// 1/T > (R/dH) ln t; Pa equals the temperature at t = 1 h.
+inline constexpr double mjd_activation_J_per_mol = 460.0e3;
 inline constexpr double mjd_gas_constant = 8.314;  // J/(mol K)
-double austenitising_parameter(double temperature_K, double time_h);
+double austenitising_parameter(double temperature_C, double time_h);
 
 // Maynier, Jungmann and Dollet (1978): the critical cooling rate at 700 deg C
 // for a fully martensitic structure,
 //   log10 V1 = 9.81 - (4.62 C + 1.05 Mn + 0.54 Ni + 0.50 Cr + 0.66 Mo + 0.00183 Pa)
-// V1 in K/h, Pa in K. Fitted to low-alloy steels (C 0.1 to 0.5, Mn to 2,
-// Ni to 4, Cr to 3, Mo to 1 wt.%).
-double critical_rate_v1(double c, double mn, double ni, double cr, double mo, double pa_K);
-
-// Maynier, Jungmann and Dollet (1978), hardness (HV) of martensite,
-//   127 + 949 C + 27 Si + 11 Mn + 8 Ni + 16 Cr + 21 log10 Vr
-// and of ferrite-pearlite,
-//   42 + 223 C + 53 Si + 30 Mn + 12.6 Ni + 7 Cr + 19 Mo + (10 - 19 Si + 4 Ni + 8 Cr + 130 V) log10 Vr
-// with Vr the cooling rate at 700 deg C in K/h (above 0). Same domain as V1.
-double hv_martensite(double c, double si, double mn, double ni, double cr, double vr_K_per_h);
-double hv_ferrite_pearlite(double c, double si, double mn, double ni, double cr, double mo, double v,
-                           double vr_K_per_h);
+// V1 in K/h, Pa in deg C. Fitted to low-alloy steels (C 0.1 to 0.5, Mn to 2,
+// Ni to 4, Cr to 3, Mo to 1 wt.%). Only where the cooling is not simulated: a
+// simulated cooling forms what it forms, whatever V1.
+double critical_rate_v1(double c, double mn, double ni, double cr, double mo, double pa_C);
 
 inline constexpr double seconds_per_hour = 3600.0;
 inline double quench_rate_K_per_h(double rate_K_per_s) { return rate_K_per_s * seconds_per_hour; }
@@ -80,17 +64,29 @@ struct QuenchSettings {
   double rate_K_per_h = quench_rate_K_per_h(300.0);
   // HV counted for the retained austenite: that of a soft, carbon-rich
   // austenite, as hardening models take it.
-  double retained_austenite_HV = 250.0;
+  double retained_austenite_HV = retained_austenite_hv;
+  // Ms and the rate of the martensite: van Bohemen's unless Andrews' is asked for.
+  MsFormula ms_formula = MsFormula::van_bohemen;
+  // HV of the ferrite and pearlite the heating left: the prior structure's;
+  // unless given, the ferrite-pearlite formula at the normalising rate (1 K/s).
+  std::optional<double> prior_HV;
 };
+
+// HV of the prior ferrite-pearlite structure of the steel: `given` where set,
+// else the ferrite-pearlite formula at the steel's carbon and 1 K/s.
+double prior_hardness(const Steel& steel, std::optional<double> given = std::nullopt);
 
 struct QuenchResult {
   double austenite_carbon = 0.0;  // wt.%, that of the austenite before the quench
-  double ms_C = 0.0;              // deg C, Andrews at that carbon and the steel's alloying
+  double ms_C = 0.0;              // deg C, at that carbon and the steel's alloying
   double martensite = 0.0;        // volume fractions after the quench
   double retained_austenite = 0.0;
   double ferrite = 0.0;
   double pearlite = 0.0;
   double hardness_HV = 0.0;  // the rule of mixtures of the phases' hardnesses
+  // Whether the martensite's hardness took the carbon capped at
+  // hardness_carbon_cap (the austenite held more).
+  bool carbon_capped = false;
 };
 
 // The settings a quench takes: std::invalid_argument naming the value for a
@@ -100,9 +96,14 @@ struct QuenchResult {
 void check_quench_settings(const QuenchSettings& settings);
 
 // The quench of `state` (fractions and austenite carbon as a run reports them)
-// of `steel`. std::invalid_argument for settings check_quench_settings
-// refuses, and for a state that no run reports: a fraction outside 0 to 1 (by
-// more than the 1e-3 a steel's lengths may miss adding up) or an austenite carbon that is not a finite number of 0 or
+// of `steel`, with no ferrite, pearlite or bainite forming on the way down:
+// Koistinen-Marburger from the austenite; the martensite's hardness at the
+// austenite's carbon capped at hardness_carbon_cap; the ferrite and pearlite
+// the heating left at the prior hardness. std::invalid_argument for settings
+// check_quench_settings refuses (a prior hardness not positive and finite
+// too), and for a state that no run reports: a fraction outside 0 to 1 (by
+// more than the 1e-3 a steel's lengths may miss adding up) or an austenite
+// carbon that is not a finite number of 0 or
 // more.
 QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings& settings = {});
 
@@ -110,8 +111,16 @@ QuenchResult quench(const Steel& steel, const State& state, const QuenchSettings
 std::string quench_csv_header();
 std::string quench_csv_row(const QuenchResult& result);
 
-// V1 of the steel (K/h) austenitised at `peak_C` for `time_above_ac1_s`; the
-// time is taken as at least one second (the parameter needs t > 0).
+// The quench CSV's row of a state whose cooling was followed (Run::set_cooling):
+// the austenite's carbon and Ms of the austenite left (at Ms where the
+// martensite began), its martensite and retained austenite, all its ferrite
+// and pearlite (of the heating and of the cooling; its bainite is in no column
+// of this row), and its hardness.
+QuenchResult cooled_quench_result(const Steel& steel, const State& state, const CoolingOptions& options);
+
+// V1 of the steel (K/h) austenitised at `peak_C` for `time_above_ac1_s` (the
+// time at the austenitising temperature, as the schedule gives it: its time
+// above Ac1); the time is taken as at least one second (the parameter needs t > 0).
 double critical_rate_for(const Steel& steel, double peak_C, double time_above_ac1_s);
 
 // What the quench needs of a schedule, fed its points in order: the peak

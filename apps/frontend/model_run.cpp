@@ -33,8 +33,9 @@ class ConsolePrinter final : public EventSink {
 // so each row is held until the next point shows it is not the last.
 class ResultsCsv {
  public:
-  ResultsCsv(const std::filesystem::path& path, bool carbon) : file_(path, path.string()), carbon_(carbon) {
-    file_.stream() << results_csv_header(carbon_) << '\n';
+  ResultsCsv(const std::filesystem::path& path, bool carbon, bool cooling)
+      : file_(path, path.string()), carbon_(carbon), cooling_(cooling) {
+    file_.stream() << results_csv_header(carbon_, cooling_) << '\n';
   }
   void point(const State& state) {
     if (held_) file_.stream() << row(*held_) << '\n';
@@ -47,9 +48,10 @@ class ResultsCsv {
   AtomicFile& file() { return file_; }
 
  private:
-  std::string row(const State& s) const { return results_csv_row(s, carbon_); }
+  std::string row(const State& s) const { return results_csv_row(s, carbon_, cooling_); }
   AtomicFile file_;
   bool carbon_;
+  bool cooling_;
   std::optional<State> held_;
 };
 
@@ -115,6 +117,12 @@ std::string rate_text(double rate_K_per_s) { return csv_number(rate_K_per_s) + "
 
 void write_quench(const ModelOptions& options, const Steel& steel, const State& last, const ThermalSummary& thermal,
                   Warnings& warnings, AtomicFile& file) {
+  if (options.cooling) {
+    // The cooling was followed: the row is its final state, and V1 is no
+    // question (what formed is what the cooling formed).
+    file.stream() << quench_csv_header() << '\n' << quench_csv_row(cooled_quench_result(steel, last, *options.cooling)) << '\n';
+    return;
+  }
   QuenchSettings settings = options.quench;
   if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
   const QuenchResult result = quench(steel, last, settings);
@@ -177,7 +185,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     }
   }
   std::optional<ResultsCsv> csv;
-  if (options.csv) csv.emplace(*options.csv, options.csv_carbon);
+  if (options.csv) csv.emplace(*options.csv, options.csv_carbon, options.cooling.has_value());
   std::optional<AtomicFile> quench_csv;
   if (options.quench_csv) quench_csv.emplace(*options.quench_csv, options.quench_csv->string());
   ThermalSummary thermal(steel.ac1);
@@ -208,6 +216,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
                         std::string(network_preview.failure->what()));
     }
     watch.emplace(steel.ac1, start_sum(steel));
+    if (options.cooling) watch->cooling_is_followed();
   }
 
   ConsolePrinter printer(console);
@@ -220,6 +229,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   walk.substeps = options.substeps;
   walk.events = &printer;
   walk.keep_points = false;
+  walk.cooling = options.cooling;
   // The schedule is read point by point as the run goes, and each point's row
   // is written as the run passes it.
   double nexttime = 0.0, nexttemp = 0.0;
@@ -267,6 +277,11 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   schedule_file.close();
   if (csv) csv->finish(last);
   if (quench_csv) write_quench(options, steel, last, thermal, warnings, *quench_csv);
+  if (options.cooling && last.hardness_carbon_capped) {
+    warnings.warn(schedule_name, "the austenite a product formed from held more than " + csv_number(hardness_carbon_cap) +
+                                     " wt.% carbon: its hardness takes the carbon capped at that (the linear formulas "
+                                     "overshoot beyond it; docs/cooling.md)");
+  }
   // Both complete before either is put in place: a failure replaces neither.
   commit_together({csv ? &csv->file() : nullptr, quench_csv ? &*quench_csv : nullptr});
   // A resolved run steps finely whatever the schedule's spacing.

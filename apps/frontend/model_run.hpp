@@ -52,6 +52,11 @@ struct ModelOptions {
   std::optional<std::filesystem::path> quench_csv;
   QuenchSettings quench;
   std::optional<double> quench_rate_K_per_s;  // the user's quench; also the Vr of the hardness
+  // The cooling half (morvane --cooling): the products on cooling after the
+  // peak, a schedule that ends at its peak quenched by --quench-temperature and
+  // --quench-rate, the --csv file with the cooling's columns, the quench CSV
+  // of the cooled final state. Unset: the heating model alone.
+  std::optional<CoolingOptions> cooling;
   // Warnings about input that runs but is probably a mistake, "morvane:
   // warning: ..." lines (standard error for the program); null: none. They
   // change nothing else the run writes.

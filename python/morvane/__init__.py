@@ -167,11 +167,12 @@ class Result:
 
     def quench(self, temperature: float = 20.0, rate: float = 300.0, retained_hardness: float = 250.0) -> "Quench":
         """The final state quenched to `temperature` (degrees Celsius): the
-        austenite turns into martensite by Koistinen-Marburger below Andrews'
-        Ms at the austenite's own carbon, the rest is retained, ferrite and
-        pearlite stay; the hardness (HV) by the rule of mixtures of Maynier,
-        Jungmann and Dollet's formulas at the cooling rate `rate` (K/s at
-        700 degrees Celsius; default 300, a water quench), the retained
+        austenite turns into martensite by Koistinen-Marburger below van
+        Bohemen's Ms at the austenite's own carbon, the rest is retained,
+        ferrite and pearlite stay at the prior hardness; the hardness (HV) by
+        the rule of mixtures of Maynier, Jungmann and Dollet's formulas at the
+        cooling rate `rate` (K/s at 700 degrees Celsius; default 300, a water
+        quench), the martensite's carbon capped at 0.6 wt.%, the retained
         austenite counted at `retained_hardness` HV. Assumes the cooling forms
         no ferrite, pearlite or bainite (see docs/quench.md). Returns a Quench.
         """
@@ -200,7 +201,7 @@ class Result:
 
 class Quench:
     """The final state of a run after a quench (Result.quench): the
-    austenite's carbon before it (wt.%), Andrews' Ms (degrees Celsius), the
+    austenite's carbon before it (wt.%), van Bohemen's Ms (degrees Celsius), the
     volume fractions of martensite, retained austenite, ferrite and pearlite,
     and the hardness in HV; the same numbers as `morvane --quench-csv`."""
 

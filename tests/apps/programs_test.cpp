@@ -67,6 +67,9 @@ TEST(Programs, UsageErrorsExitWithStatusTwoTouchingNothing) {
       {MORVANE_EXE, {"--quench-temperature", "100"}, "--quench-csv"},
       {MORVANE_EXE, {"--quench-csv", "q.csv", "--quench-rate", "0"}, "--quench-rate"},
       {MORVANE_EXE, {"--quench-csv", ""}, "--quench-csv"},
+      {MORVANE_EXE, {"--grain-size-astm", "6"}, "--cooling"},
+      {MORVANE_EXE, {"--ms-andrews"}, "--ms-andrews"},
+      {MORVANE_EXE, {"--cooling", "--prior-hardness", "-5"}, "--prior-hardness"},
       {KESTROVAN_EXE, {"--frobnicate"}, "--frobnicate"},
       {KESTROVAN_EXE, {"stray"}, "stray"},
   };
@@ -242,6 +245,57 @@ TEST(Programs, CsvHoldsTheTableAtFullPrecision) {
     }
     EXPECT_EQ(csv.front().stage, "heating");
   }
+}
+
+// --cooling follows the cooling: a heating to 900 degC and a cooling at 20 K/s
+// of the 0.45 C steel, whose CSV carries the products with fractions summing
+// to 1 on every row and ends mostly martensitic and hard; outputfile2 keeps its
+// columns; the quench file is the cooled final state, without V1. A schedule
+// that ends at its peak is quenched.
+TEST(Programs, CoolingFollowsTheProductsPastThePeak) {
+  Example example("c045-medium/heat-1Ks");
+  std::string schedule = "0 20\n88 900\n118 900\n";
+  for (int k = 1; k <= 880; ++k) schedule += std::to_string(118.0 + k / 20.0) + " " + std::to_string(900 - k) + "\n";
+  example.dir.write("temperature", schedule + "-1 0\n");
+  const ProgramRun run = run_program(MORVANE_EXE, example.dir.path(), "",
+                                     {"--network", "default", "--cooling", "--csv", "r.csv", "--quench-csv", "q.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("no reverse transformation"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("V1"), std::string::npos) << run.err;
+  const auto rows = lines_of(example.dir.read("r.csv"));
+  ASSERT_EQ(rows.size(), 884u);
+  EXPECT_EQ(rows[0],
+            "time_s,temperature_C,austenite,pearlite,ferrite,stage,cooling_ferrite,cooling_pearlite,bainite,"
+            "martensite,retained_austenite,hardness_HV");
+  std::vector<double> last;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    std::vector<std::string> f;
+    std::stringstream line(rows[k]);
+    for (std::string x; std::getline(line, x, ',');) f.push_back(x);
+    ASSERT_GE(f.size(), 11u) << rows[k];
+    double sum = 0.0;
+    for (const std::size_t c : {2, 3, 4, 6, 7, 8, 9}) sum += std::stod(f[c]);
+    ASSERT_NEAR(sum, 1.0, 1e-9) << rows[k];
+    last.clear();
+    for (std::size_t c = 6; c < f.size(); ++c) last.push_back(std::stod(f[c]));
+  }
+  ASSERT_EQ(last.size(), 6u);
+  EXPECT_GT(last[3], 0.5);    // martensite
+  EXPECT_GT(last[5], 450.0);  // HV
+  EXPECT_EQ(lines_of(example.dir.read("outputfile2")).size(), 885u);
+  const auto quench = lines_of(example.dir.read("q.csv"));
+  ASSERT_EQ(quench.size(), 2u);
+  EXPECT_EQ(quench[1].substr(quench[1].rfind(',') + 1), rows.back().substr(rows.back().rfind(',') + 1));
+  // Ending at its peak: quenched at 300 K/s to 20 degC.
+  example.dir.write("temperature", "0 20\n88 900\n118 900\n-1 0\n");
+  ASSERT_EQ(run_program(MORVANE_EXE, example.dir.path(), "", {"--network", "default", "--cooling", "--csv", "p.csv"}).status,
+            0);
+  const auto peak = lines_of(example.dir.read("p.csv"));
+  std::stringstream final_row(peak.back());
+  std::vector<std::string> f;
+  for (std::string x; std::getline(final_row, x, ',');) f.push_back(x);
+  ASSERT_EQ(f.size(), 12u);
+  EXPECT_GT(std::stod(f[9]), 0.9) << peak.back();
 }
 
 // --csv-carbon and --quench-csv add files and change nothing else: the console

@@ -131,8 +131,8 @@ TEST(RunBytes, DamagedForeignAndMismatchedBuffersAreRefused) {
     b[at] ^= std::byte{0x10};
     return b;
   };
-  std::vector<std::byte> version3 = good;
-  version3[8] = std::byte{3};
+  std::vector<std::byte> version4 = good;
+  version4[8] = std::byte{4};
   std::vector<std::byte> longer = good;
   longer.insert(longer.end() - 8, std::byte{0});
   Steel other_steel = steel;
@@ -152,7 +152,7 @@ TEST(RunBytes, DamagedForeignAndMismatchedBuffersAreRefused) {
       {"empty", {}, steel, default_network(), "too few"},
       {"cut short", std::vector<std::byte>(good.begin(), good.begin() + 100), steel, default_network(), "announces"},
       {"not a saved run", flipped(0), steel, default_network(), "MVRNSAVE"},
-      {"a later version", with_checksum(version3), steel, default_network(), "format version 3; this library reads version 2 only"},
+      {"a later version", with_checksum(version4), steel, default_network(), "format version 4; this library reads version 3 only"},
       {"a byte of the state changed", flipped(good.size() / 2), steel, default_network(), "checksum"},
       {"the checksum changed", flipped(good.size() - 1), steel, default_network(), "checksum"},
       {"a byte more, length unchanged", longer, steel, default_network(), "announces"},
@@ -202,7 +202,7 @@ TEST(RunBytes, RunsOfTheOlderFormatAreRefusedAsSuch) {
     ASSERT_GT(bytes.size(), 24U);
     ASSERT_EQ(bytes[8], std::byte{1});  // the fixture is of version 1
     const std::string expected =
-        "saved run: format version 1 is an older format, which this library no longer reads (it reads version 2 "
+        "saved run: format version 1 is an older format, which this library no longer reads (it reads version 3 "
         "only): run the schedule again from its start to save the run anew";
     for (int kind = 0; kind < 2; ++kind) {
       try {
@@ -219,7 +219,7 @@ TEST(RunBytes, RunsOfTheOlderFormatAreRefusedAsSuch) {
   run.feed(0.0, 20.0), run.feed(70.0, 726.0), run.feed(75.0, 760.0);
   const std::vector<std::byte> now = run.save();
   EXPECT_EQ(now[8], std::byte{run_bytes_version});
-  EXPECT_EQ(run_bytes_version, 2U);
+  EXPECT_EQ(run_bytes_version, 3U);
   EXPECT_NO_THROW(PlainRun::load(now, steel, NetworkSource(default_network())));
 }
 

@@ -20,29 +20,29 @@ void expect_quoted(double got, double want, const char* what) {
   EXPECT_NEAR(got, want, quoted * std::fabs(want)) << what;
 }
 
-TEST(QuenchFormulas, HandComputedRows) {
-  // Andrews: 539 - 423*0.45 - 30.4*0.7 - 17.7*0.1 - 12.1*0.2 - 7.5*0.02.
-  expect_quoted(ms_andrews(0.45, 0.7, 0.1, 0.2, 0.02), 323.03, "Ms 0.45 C");
-  expect_quoted(ms_andrews(0.77, 0.7, 0.1, 0.2, 0.02), 187.67, "Ms 0.77 C");
-  expect_quoted(ms_andrews(0.0, 0.0, 0.0, 0.0, 0.0), 539.0, "Ms iron");
-  // Koistinen-Marburger: 1 - exp(-0.011 * 303.03) = 1 - 0.0356741.
-  expect_quoted(martensite_share_km(323.03, 20.0), 0.9643259, "KM at 20 degC");
-  EXPECT_EQ(martensite_share_km(323.03, 323.03), 0.0);  // none at and above Ms
-  EXPECT_EQ(martensite_share_km(100.0, 150.0), 0.0);
-  // Pa at 1173 K for 0.5 h: 1 / (8.52515e-4 + 1.98900e-5 * 0.693147).
-  expect_quoted(austenitising_parameter(1173.0, 0.5), 1154.332, "Pa");
-  expect_quoted(austenitising_parameter(1173.0, 1.0), 1173.0, "Pa at 1 h is T");
-  // V1: 10^(9.81 - (2.079 + 0.735 + 0.054 + 0.1 + 0.0132 + 0.00183 * 1154.332)).
-  expect_quoted(critical_rate_v1(0.45, 0.7, 0.1, 0.2, 0.02, 1154.3324), 52044.12, "V1");
-  // Hardness at Vr = 300 K/s = 1.08e6 K/h, log10 = 6.033424:
-  // martensite 572.5 + 21 * 6.033424, ferrite-pearlite 42 + 100.35 + 13.25 +
-  // 21 + 1.26 + 1.4 + 0.38 + (10 - 4.75 + 0.4 + 1.6) * 6.033424.
-  expect_quoted(hv_martensite(0.45, 0.25, 0.7, 0.1, 0.2, 1.08e6), 699.2019, "HV martensite");
-  expect_quoted(hv_ferrite_pearlite(0.45, 0.25, 0.7, 0.1, 0.2, 0.02, 0.0, 1.08e6), 223.3823, "HV F-P");
-  // With vanadium, at 10 K/s: 42 + 44.6 + 13.25 + 24 + 1.26 + 1.05 + 0.57 +
-  // (10 - 4.75 + 0.4 + 1.2 + 6.5) * 4.556303.
-  expect_quoted(hv_ferrite_pearlite(0.2, 0.25, 0.8, 0.1, 0.15, 0.03, 0.05, 36000.0), 187.5566, "HV F-P with V");
-  expect_quoted(hv_martensite(0.2, 0.25, 0.8, 0.1, 0.15, 36000.0), 431.2324, "HV martensite 0.2 C");
+TEST(QuenchFormulas, AustenitisingParameterAndCriticalRate) {
+  // Pa in degC with dH = 460 kJ/mol: at 900 degC for 0.5 h,
+  // 1 / (1 / 1173.15 + 1.807391e-5 * 0.6931472) - 273.15; equal to the
+  // temperature at 1 h. Figures from the formulas at 30 digits.
+  expect_quoted(austenitising_parameter(900.0, 0.5), 883.00785024870549, "Pa");
+  expect_quoted(austenitising_parameter(850.0, 1.0), 850.0, "Pa at 1 h is T");
+  expect_quoted(critical_rate_v1(0.45, 0.7, 0.1, 0.2, 0.02, 883.00785024870549), 163265.95538936868, "V1");
+}
+
+TEST(QuenchFormulas, CriticalRatesOfTheGradesAsTheyHarden) {
+  // Austenitised 60 s at 900 degC: 42CrMo4 an oil-hardening steel (about
+  // 25 K/s), C45E a water-hardening one (about 100 K/s).
+  Steel crmo, c45e;
+  crmo.composition = {0.415, 0.25, 0.75, 1.05, 0.0, 0.225, 0.0};
+  c45e.composition = {0.45, 0.25, 0.65, 0.0, 0.0, 0.0, 0.0};
+  const double crmo_v1 = critical_rate_for(crmo, 900.0, 60.0) / seconds_per_hour;
+  const double c45e_v1 = critical_rate_for(c45e, 900.0, 60.0) / seconds_per_hour;
+  expect_quoted(crmo_v1, 25.112374362772345, "V1 42CrMo4, K/s");
+  expect_quoted(c45e_v1, 103.91728150386334, "V1 C45E, K/s");
+  EXPECT_GT(crmo_v1, 20.0);
+  EXPECT_LT(crmo_v1, 30.0);
+  EXPECT_GT(c45e_v1, 90.0);
+  EXPECT_LT(c45e_v1, 115.0);
 }
 
 Steel c045_composition() {
@@ -57,14 +57,22 @@ TEST(Quench, FullyAustenitisedSteel) {
   all_austenite.austenite = 1.0;
   all_austenite.austenite_carbon = 0.45;
   const QuenchResult r = quench(c045_composition(), all_austenite);
+  // van Bohemen's Ms and rate at 0.45 C; Koistinen-Marburger to 20 degC; the
+  // martensite at 300 K/s, 699.2019 HV, and the retained austenite at 250 HV.
   expect_quoted(r.austenite_carbon, 0.45, "carbon");
-  expect_quoted(r.ms_C, 323.03, "Ms");
-  expect_quoted(r.martensite, 0.9643259, "martensite");
-  expect_quoted(r.retained_austenite, 0.0356741, "retained");
+  expect_quoted(r.ms_C, 325.53562601108844, "Ms");
+  expect_quoted(r.martensite, 0.99450354402866051, "martensite");
+  expect_quoted(r.retained_austenite, 1.0 - 0.99450354402866051, "retained");
   EXPECT_EQ(r.ferrite, 0.0);
   EXPECT_EQ(r.pearlite, 0.0);
-  // 0.9643259 * 699.2019 + 0.0356741 * 250.
-  expect_quoted(r.hardness_HV, 683.1770, "HV");
+  EXPECT_FALSE(r.carbon_capped);
+  expect_quoted(r.hardness_HV, 696.73288040587113, "HV");
+  // Andrews' Ms with the 1959 rate, as an option.
+  QuenchSettings andrews;
+  andrews.ms_formula = MsFormula::andrews;
+  const QuenchResult a = quench(c045_composition(), all_austenite, andrews);
+  expect_quoted(a.ms_C, 323.03, "Andrews Ms");
+  expect_quoted(a.martensite, 1.0 - std::exp(-0.011 * 303.03), "martensite with Andrews");
 }
 
 // A state no run reports is refused naming the value; one of a steel whose
@@ -118,11 +126,31 @@ TEST(Quench, PartialAustenitisationMakesCarbonRichMartensite) {
   EXPECT_GT(b.retained_austenite / partial.austenite, a.retained_austenite);  // more of the austenite retained
   EXPECT_NEAR(b.martensite + b.retained_austenite + b.ferrite + b.pearlite, 1.0, 1e-15);
   EXPECT_EQ(b.ferrite, 0.2);
-  // The ferrite counts at the ferrite-pearlite's hardness.
+  expect_quoted(b.ms_C, 285.6589514243938, "Ms at 0.5625 C");
+  // The ferrite left counts at the prior hardness: the ferrite-pearlite
+  // formula at 1 K/s, 205.42319313056283 HV.
   const double vr = QuenchSettings{}.rate_K_per_h;
   const double want = b.martensite * hv_martensite(b.austenite_carbon, 0.25, 0.7, 0.1, 0.2, vr) +
-                      b.retained_austenite * 250.0 + 0.2 * hv_ferrite_pearlite(0.45, 0.25, 0.7, 0.1, 0.2, 0.02, 0.0, vr);
+                      b.retained_austenite * 250.0 + 0.2 * 205.42319313056283;
   EXPECT_NEAR(b.hardness_HV, want, 1e-9);
+  // A given prior hardness instead.
+  QuenchSettings prior;
+  prior.prior_HV = 180.0;
+  EXPECT_NEAR(quench(steel, partial, prior).hardness_HV, want - 0.2 * 205.42319313056283 + 0.2 * 180.0, 1e-9);
+  prior.prior_HV = 0.0;
+  EXPECT_THROW(quench(steel, partial, prior), std::invalid_argument);
+  // Austenite of the eutectoid carbon (pearlite alone transformed): the
+  // martensite's hardness at the carbon capped at 0.6 wt.%, and said.
+  State eutectoid;
+  eutectoid.austenite = 0.55;
+  eutectoid.ferrite = 0.45;
+  eutectoid.austenite_carbon = 0.77;
+  const QuenchResult e = quench(steel, eutectoid);
+  EXPECT_TRUE(e.carbon_capped);
+  EXPECT_NEAR(e.hardness_HV,
+              e.martensite * hv_martensite(0.6, 0.25, 0.7, 0.1, 0.2, vr) + e.retained_austenite * 250.0 +
+                  0.45 * 205.42319313056283,
+              1e-9);
   // Quenched above Ms: nothing turns.
   QuenchSettings warm;
   warm.temperature_C = 400.0;
