@@ -9,6 +9,7 @@
 #include "apps/frontend/cli.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "apps/frontend/progress.hpp"
+#include "studies/parallel.hpp"
 
 #include <iostream>
 #include <stdexcept>
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
       "before any history runs");
   app.add_option("--threads", files.threads, "Histories run at once (default: every core)")
       ->type_name("N")
-      ->check(CLI::Range(1, 4096));
+      ->check(CLI::Range(1, static_cast<int>(most_threads)));
   app.add_option("--shard", shard,
                  "Run only shard K of N (K from 0 to N - 1): the K-th of N consecutive blocks of the histories in "
                  "file order, with a record OUT.csv.shard beside the results (and beside the --errors file) for "

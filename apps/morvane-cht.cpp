@@ -8,7 +8,8 @@
 #include "apps/frontend/cli.hpp"
 #include "model/equilibrium_ac3.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
+#include "apps/frontend/number_lists.hpp"
 #include "studies/parallel.hpp"
 #include "apps/frontend/plot_script.hpp"
 #include "apps/frontend/progress.hpp"
@@ -33,18 +34,14 @@ constexpr const char* program = "morvane-cht";
 
 std::string temperature_cell(const std::optional<double>& value) { return value ? fixed_number(*value, 1) : "-"; }
 
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 // The table on the console, for reading; the CSV carries every digit.
 void print_table(const std::vector<ChtRow>& rows, std::ostream& out) {
-  out << padded("rate K/s", 10) << padded("1 % degC", 11) << padded("50 % degC", 11) << padded("no pearlite", 13)
-      << padded("99 % degC", 11) << padded("final", 8) << '\n';
+  out << right_aligned("rate K/s", 10) << right_aligned("1 % degC", 11) << right_aligned("50 % degC", 11) << right_aligned("no pearlite", 13)
+      << right_aligned("99 % degC", 11) << right_aligned("final", 8) << '\n';
   for (const ChtRow& row : rows) {
-    out << padded(csv_number(row.rate_K_per_s), 10) << padded(temperature_cell(row.start_C), 11)
-        << padded(temperature_cell(row.half_C), 11) << padded(temperature_cell(row.pearlite_gone_C), 13)
-        << padded(temperature_cell(row.finish_C), 11) << padded(fixed_number(row.final_austenite, 4), 8) << '\n';
+    out << right_aligned(csv_number(row.rate_K_per_s), 10) << right_aligned(temperature_cell(row.start_C), 11)
+        << right_aligned(temperature_cell(row.half_C), 11) << right_aligned(temperature_cell(row.pearlite_gone_C), 13)
+        << right_aligned(temperature_cell(row.finish_C), 11) << right_aligned(fixed_number(row.final_austenite, 4), 8) << '\n';
   }
 }
 
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
                "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 4096u));
+      ->check(CLI::Range(1u, most_threads));
   add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,

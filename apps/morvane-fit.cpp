@@ -12,7 +12,7 @@
 #include "datafiles/getdat.hpp"
 #include "datafiles/io_error.hpp"
 #include "datafiles/measurement_files.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/parallel.hpp"
 #include "apps/frontend/plot_script.hpp"
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                  "Threads for the model runs (default: one per measured schedule, at most the processors); the "
                  "result does not depend on it")
       ->type_name("N")
-      ->check(CLI::Range(1, 4096));
+      ->check(CLI::Range(1, static_cast<int>(most_threads)));
   EquilibriumChoice equilibrium_choice = EquilibriumChoice::steel_diagram();
   add_equilibrium_option(app, equilibrium_choice);
   bool no_warnings = false;

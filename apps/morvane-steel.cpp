@@ -71,18 +71,14 @@ void add_length(CLI::App& app, LengthOption& length, const std::string& stem, co
 
 std::string optional_text(const std::optional<double>& value) { return value ? free_number(*value) : "-"; }
 
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
 void list_grades(std::ostream& out) {
-  out << padded("grade", 9) << padded("number", 12);
-  for (const char* element : {"C", "Si", "Mn", "Cr", "Ni", "Mo", "V"}) out << padded(element, 7);
-  out << padded("Ac1", 6) << "Ac3 (wt.%, degC on slow heating)\n";
+  out << left_aligned("grade", 9) << left_aligned("number", 12);
+  for (const char* element : {"C", "Si", "Mn", "Cr", "Ni", "Mo", "V"}) out << left_aligned(element, 7);
+  out << left_aligned("Ac1", 6) << "Ac3 (wt.%, degC on slow heating)\n";
   for (const Grade& grade : builtin_grades()) {
-    out << padded(grade.name, 9) << padded(grade.number, 12);
-    for (const double value : grade.composition) out << padded(free_number(value), 7);
-    out << padded(optional_text(grade.ac1), 6) << optional_text(grade.ac3) << '\n';
+    out << left_aligned(grade.name, 9) << left_aligned(grade.number, 12);
+    for (const double value : grade.composition) out << left_aligned(free_number(value), 7);
+    out << left_aligned(optional_text(grade.ac1), 6) << optional_text(grade.ac3) << '\n';
     out << "  composition: " << grade.composition_source << '\n';
     out << "  Ac1, Ac3: " << grade.critical_source << '\n';
   }
@@ -122,7 +118,7 @@ int main(int argc, char** argv) {
       program};
   std::string grade_name, composition_text_given, output = inputfile_name, table_file;
   std::optional<double> ac1, ac3;
-  double izero = 0.013, q = 5.334;
+  double izero = default_izero, q = default_q;
   bool list = false;
   LengthOption ferrite{"average half-thickness of the ferrite layers or grains", {}, {}};
   LengthOption spacing{"average pearlite (interlamellar) spacing", {}, {}};

@@ -7,7 +7,8 @@
 #include "apps/frontend/cli.hpp"
 #include "model/equilibrium_ac3.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
+#include "apps/frontend/number_lists.hpp"
 #include "studies/parallel.hpp"
 #include "apps/frontend/plot_script.hpp"
 #include "apps/frontend/progress.hpp"
@@ -37,19 +38,15 @@ std::string time_cell(const std::optional<double>& value) {
   return text;
 }
 
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 void print_table(const std::vector<TtaRow>& rows, std::ostream& out) {
-  out << padded("hold degC", 10) << padded("1 % s", 11) << padded("50 % s", 11) << padded("no pearlite s", 15)
-      << padded("99 % s", 11) << padded("final", 8) << '\n';
+  out << right_aligned("hold degC", 10) << right_aligned("1 % s", 11) << right_aligned("50 % s", 11) << right_aligned("no pearlite s", 15)
+      << right_aligned("99 % s", 11) << right_aligned("final", 8) << '\n';
   for (const TtaRow& row : rows) {
     char final_text[32];
     std::snprintf(final_text, sizeof final_text, "%.4f", row.final_austenite);
-    out << padded(csv_number(row.hold_C), 10) << padded(time_cell(row.start_s), 11)
-        << padded(time_cell(row.half_s), 11) << padded(time_cell(row.pearlite_gone_s), 15)
-        << padded(time_cell(row.finish_s), 11) << padded(final_text, 8) << '\n';
+    out << right_aligned(csv_number(row.hold_C), 10) << right_aligned(time_cell(row.start_s), 11)
+        << right_aligned(time_cell(row.half_s), 11) << right_aligned(time_cell(row.pearlite_gone_s), 15)
+        << right_aligned(time_cell(row.finish_s), 11) << right_aligned(final_text, 8) << '\n';
   }
 }
 
@@ -114,7 +111,7 @@ int main(int argc, char** argv) {
                "hold (see docs/quench.md); the CSV stays as it is");
   app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 4096u));
+      ->check(CLI::Range(1u, most_threads));
   add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
   describe_program(app, "Example: morvane-tta --network default --holds 730:850:10 -o tta.csv --png tta.png inputfile3");
 

@@ -10,7 +10,7 @@
 #include "datafiles/histories.hpp"
 #include "datafiles/history_chunks.hpp"
 #include "studies/parallel.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/steel_files.hpp"
 
 #include "tests/support/study.hpp"

@@ -7,7 +7,7 @@
 
 #include "model/engine.hpp"
 #include "datafiles/freeform.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/steel_files.hpp"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 // BM_hold         10 K/s to 760 degC, then a hold of 10 s to 10000 s given as
 //                 one interval, resolved
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/resolve.hpp"
 #include "datafiles/steel_files.hpp"
 #include "tests/support/schedule.hpp"

@@ -9,7 +9,7 @@
 
 #include "model/engine.hpp"
 #include "datafiles/freeform.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "model/resolve.hpp"
 #include "datafiles/steel_files.hpp"

@@ -18,6 +18,7 @@
 #include "model/run_bytes.hpp"
 #include "model/schedule.hpp"
 #include "datafiles/steel_files.hpp"
+#include "studies/checked_run.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,11 +68,14 @@ struct morvane_equilibrium {
 };
 
 struct morvane_run {
-  std::optional<Run> plain;
-  std::optional<ResolvedRun> resolved;
+  std::optional<CheckedFeed> feed;  // the run with the checks of every front end
   State before;               // the state before the last step
   State last;                 // the state of the last feed or finish
   std::string broken;         // why the run cannot go on; empty while it can
+  // The warnings as the interface hands them out (codes and messages owned by
+  // the run), made from the checks' findings when asked for after a step.
+  mutable std::vector<SaidFinding> warnings;
+  mutable bool warnings_stale = true;
 };
 
 namespace {
@@ -164,8 +168,9 @@ State read_state(ByteReader& in) {
 
 std::vector<std::byte> run_bytes(const morvane_run& run) {
   ByteWriter out;
-  out.u8(run.resolved.has_value());
-  const std::vector<std::byte> engine = run.resolved ? run.resolved->save() : run.plain->save();
+  const CheckedFeed& feed = *run.feed;
+  out.u8(feed.resolved().has_value());
+  const std::vector<std::byte> engine = feed.resolved() ? feed.resolved()->save() : feed.plain()->save();
   out.u64(engine.size());
   out.raw(engine);
   write_state(out, run.before);
@@ -183,6 +188,41 @@ Resolution resolution_for(double tolerance) {
 
 double or_default(double value, double fallback) { return value == 0.0 ? fallback : value; }
 
+// What a coarse interval's warning suggests here.
+constexpr const char* coarse_hint = ", or run resolved (morvane_run_new with resolved = 1)";
+
+// The run's warnings, made again after a step: as the Python module words
+// them, the points counted from 0 in the order fed.
+const std::vector<SaidFinding>& said_warnings(const morvane_run& run) {
+  if (run.warnings_stale) {
+    run.warnings = point_findings(run.feed->checks());
+    run.warnings_stale = false;
+  }
+  return run.warnings;
+}
+
+// The warning codes of morvane.h are the findings' codes.
+static_assert(MORVANE_WARNING_LENGTH_OUT_OF_RANGE == static_cast<int>(FindingCode::length_out_of_range));
+static_assert(MORVANE_WARNING_SPACING_NOT_BELOW_COLONY == static_cast<int>(FindingCode::spacing_not_below_colony));
+static_assert(MORVANE_WARNING_FERRITE_BELOW_SPACING == static_cast<int>(FindingCode::ferrite_below_spacing));
+static_assert(MORVANE_WARNING_COMPOSITION_NEGATIVE == static_cast<int>(FindingCode::composition_negative));
+static_assert(MORVANE_WARNING_COMPOSITION_OFF_NETWORK == static_cast<int>(FindingCode::composition_off_network));
+static_assert(MORVANE_WARNING_AC1_FAR_FROM_ANDREWS == static_cast<int>(FindingCode::ac1_far_from_andrews));
+static_assert(MORVANE_WARNING_TEMPERATURE_ABOVE_MELTING == static_cast<int>(FindingCode::temperature_above_melting));
+static_assert(MORVANE_WARNING_TEMPERATURE_OFF_NETWORK == static_cast<int>(FindingCode::temperature_off_network));
+static_assert(MORVANE_WARNING_TIME_BACKWARDS == static_cast<int>(FindingCode::time_backwards));
+static_assert(MORVANE_WARNING_COOLING_AFTER_AUSTENITE == static_cast<int>(FindingCode::cooling_after_austenite));
+static_assert(MORVANE_WARNING_COARSE_INTERVALS == static_cast<int>(FindingCode::coarse_intervals));
+static_assert(MORVANE_WARNING_TABLE_OFF_PEARLITE == static_cast<int>(FindingCode::table_off_pearlite));
+static_assert(MORVANE_WARNING_LENGTHS_NOT_ADDING_UP == static_cast<int>(FindingCode::lengths_not_adding_up));
+static_assert(MORVANE_WARNING_START_FRACTION_IMPOSSIBLE == static_cast<int>(FindingCode::start_fraction_impossible));
+static_assert(MORVANE_WARNING_RESULT_FRACTION_OFF == static_cast<int>(FindingCode::result_fraction_off));
+static_assert(MORVANE_WARNING_PEAK_NOT_ABOVE_AC1 == static_cast<int>(FindingCode::peak_not_above_ac1));
+static_assert(MORVANE_WARNING_QUENCH_SLOWER_THAN_V1 == static_cast<int>(FindingCode::quench_slower_than_v1));
+static_assert(MORVANE_WARNING_COLONY_WORK_UNBOUNDED == static_cast<int>(FindingCode::colony_work_unbounded));
+static_assert(MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO == static_cast<int>(FindingCode::ac1_below_absolute_zero));
+static_assert(MORVANE_WARNING_START_IN_KELVIN == static_cast<int>(FindingCode::start_in_kelvin));
+
 // A feed or a finish: the run's last two states move on; a failure of the
 // model breaks the run.
 template <class Advance>
@@ -190,12 +230,13 @@ int step(morvane_run* run, morvane_state* state, const char* what, const Advance
   MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, std::string(what) + ": run is null");
   MORVANE_REQUIRE(run->broken.empty(), MORVANE_ERROR_RUN,
                   std::string(what) + ": the run failed earlier and cannot go on (" + run->broken + ")");
-  const bool finished = run->resolved ? run->resolved->run().finished() : run->plain->finished();
+  const bool finished = run->feed->finished();
   MORVANE_REQUIRE(!finished, MORVANE_ERROR_RUN, std::string(what) + ": the run has finished");
   const int status = guarded([&] {
     const State next = advance();
     run->before = run->last;
     run->last = next;
+    run->warnings_stale = true;
   });
   if (status != MORVANE_OK) {
     run->broken = last_error;
@@ -383,12 +424,9 @@ int morvane_run_new(const morvane_steel* steel, const morvane_network* network, 
                       free_number(tolerance));
   return guarded([&] {
     auto made = std::make_unique<morvane_run>();
-    const NetworkSource source(network->network);
-    if (resolved != 0) {
-      made->resolved.emplace(steel->steel, source, resolution_for(tolerance));
-    } else {
-      made->plain.emplace(steel->steel, source);
-    }
+    made->feed.emplace(steel->steel, network->network,
+                       resolved != 0 ? std::optional<Resolution>(resolution_for(tolerance)) : std::nullopt,
+                       coarse_hint);
     made->before = made->last = starting_state(steel->steel);
     *run = made.release();
   });
@@ -420,19 +458,16 @@ int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morv
                         free_number(last.temperature) +
                         " degC): a point of no time cannot change the temperature; to feed a step again, go back "
                         "to a copy of the run made before it (morvane_run_copy)");
-    const bool finished = run->resolved ? run->resolved->run().finished() : run->plain->finished();
+    const bool finished = run->feed->finished();
     MORVANE_REQUIRE(!finished, MORVANE_ERROR_RUN, "morvane_run_feed: the run has finished");
     to_c(last, state);
     return MORVANE_OK;
   }
-  return step(run, state, "morvane_run_feed", [&] {
-    return run->resolved ? run->resolved->feed(time_s, temperature_C) : run->plain->feed(time_s, temperature_C);
-  });
+  return step(run, state, "morvane_run_feed", [&] { return run->feed->feed(time_s, temperature_C); });
 }
 
 int morvane_run_finish(morvane_run* run, morvane_state* state) {
-  return step(run, state, "morvane_run_finish",
-              [&] { return run->resolved ? run->resolved->finish() : run->plain->finish(); });
+  return step(run, state, "morvane_run_finish", [&] { return run->feed->finish(); });
 }
 
 int morvane_run_state(const morvane_run* run, morvane_state* state) {
@@ -479,10 +514,12 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     const bool resolved = in.u8();
     const std::span<const std::byte> engine = in.raw(in.length(1));
     const NetworkSource source(network->network);
+    std::optional<Run> plain;
+    std::optional<ResolvedRun> resolved_run;
     if (resolved) {
-      made->resolved.emplace(ResolvedRun::load(engine, steel->steel, source));
+      resolved_run.emplace(ResolvedRun::load(engine, steel->steel, source));
     } else {
-      made->plain.emplace(Run::load(engine, steel->steel, source));
+      plain.emplace(Run::load(engine, steel->steel, source));
     }
     made->before = read_state(in);
     made->last = read_state(in);
@@ -490,17 +527,35 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     // The two states are the interface's own: the last one is where the
     // engine stands (the order of the points is checked against it), the one
     // before it no later.
-    const ModelState& walked = made->resolved ? made->resolved->run().model_state() : made->plain->model_state();
+    const ModelState& walked = resolved_run ? resolved_run->run().model_state() : plain->model_state();
     const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     if (!same(made->last.time, walked.time) || !same(made->last.temperature, walked.temp) ||
         !(made->before.time <= made->last.time)) {
       throw RunBytesError("saved run: its last two states are not those of the run (the buffer is damaged)");
     }
+    made->feed.emplace(steel->steel, network->network, std::move(plain), std::move(resolved_run), made->last,
+                       coarse_hint);
     *run = made.release();
   });
 }
 
 void morvane_run_free(morvane_run* run) { delete run; }
+
+size_t morvane_run_warning_count(const morvane_run* run) {
+  if (run == nullptr) return 0;
+  return said_warnings(*run).size();
+}
+
+int morvane_run_warning(const morvane_run* run, size_t i, int* code, const char** message) {
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_warning: run is null");
+  const std::vector<SaidFinding>& said = said_warnings(*run);
+  MORVANE_REQUIRE(i < said.size(), MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_warning: no warning " + std::to_string(i) + " (the run has " +
+                      std::to_string(said.size()) + ")");
+  if (code != nullptr) *code = static_cast<int>(said[i].code);
+  if (message != nullptr) *message = said[i].message.c_str();
+  return MORVANE_OK;
+}
 
 int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
                             double* rate_W_per_m3, double* energy_J_per_m3) {

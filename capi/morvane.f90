@@ -17,6 +17,19 @@ module morvane
   integer(c_int), parameter :: MORVANE_STAGE_HEATING = 0, MORVANE_STAGE_PEARLITE_LAMELLAE = 1, &
                                MORVANE_STAGE_PEARLITE_COLONIES = 2, MORVANE_STAGE_FERRITE = 3, &
                                MORVANE_STAGE_COMPLETE = 4
+  ! The kinds of warning of a run (enum morvane_warning in morvane.h).
+  integer(c_int), parameter :: MORVANE_WARNING_LENGTH_OUT_OF_RANGE = 0, MORVANE_WARNING_SPACING_NOT_BELOW_COLONY = 1, &
+                               MORVANE_WARNING_FERRITE_BELOW_SPACING = 2, MORVANE_WARNING_COMPOSITION_NEGATIVE = 3, &
+                               MORVANE_WARNING_COMPOSITION_OFF_NETWORK = 4, MORVANE_WARNING_AC1_FAR_FROM_ANDREWS = 5, &
+                               MORVANE_WARNING_TEMPERATURE_ABOVE_MELTING = 6, &
+                               MORVANE_WARNING_TEMPERATURE_OFF_NETWORK = 7, MORVANE_WARNING_TIME_BACKWARDS = 8, &
+                               MORVANE_WARNING_COOLING_AFTER_AUSTENITE = 9, MORVANE_WARNING_COARSE_INTERVALS = 10, &
+                               MORVANE_WARNING_TABLE_OFF_PEARLITE = 11, MORVANE_WARNING_LENGTHS_NOT_ADDING_UP = 12, &
+                               MORVANE_WARNING_START_FRACTION_IMPOSSIBLE = 13, &
+                               MORVANE_WARNING_RESULT_FRACTION_OFF = 14, MORVANE_WARNING_PEAK_NOT_ABOVE_AC1 = 15, &
+                               MORVANE_WARNING_QUENCH_SLOWER_THAN_V1 = 16, &
+                               MORVANE_WARNING_COLONY_WORK_UNBOUNDED = 17, &
+                               MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO = 18, MORVANE_WARNING_START_IN_KELVIN = 19
   real(c_double), parameter :: MORVANE_PEARLITE_ENTHALPY = 82000.0_c_double  ! J/kg
   real(c_double), parameter :: MORVANE_FERRITE_ENTHALPY = 16000.0_c_double   ! J/kg
   real(c_double), parameter :: MORVANE_DENSITY = 7800.0_c_double             ! kg/m^3
@@ -143,6 +156,17 @@ module morvane
       import :: c_ptr
       type(c_ptr), value :: run
     end subroutine
+    integer(c_size_t) function morvane_run_warning_count(run) bind(C, name="morvane_run_warning_count")
+      import :: c_ptr, c_size_t
+      type(c_ptr), value :: run
+    end function
+    integer(c_int) function morvane_run_warning_c(run, i, code, message) bind(C, name="morvane_run_warning")
+      import :: c_int, c_ptr, c_size_t
+      type(c_ptr), value :: run
+      integer(c_size_t), value :: i
+      integer(c_int), intent(out) :: code
+      type(c_ptr), intent(out) :: message
+    end function
     integer(c_int) function morvane_run_latent_heat(run, pearlite_enthalpy, ferrite_enthalpy, density, rate, energy) &
         bind(C, name="morvane_run_latent_heat")
       import :: c_int, c_double, c_ptr
@@ -174,6 +198,29 @@ contains
     character(kind=c_char), pointer :: chars(:)
     integer :: k, n
     p = morvane_last_error_c()
+    n = int(c_strlen(p))
+    call c_f_pointer(p, chars, [n])
+    allocate(character(len=n) :: message)
+    do k = 1, n
+      message(k:k) = chars(k)
+    end do
+  end function
+
+  ! Warning i of the run (from 0, as in C, to morvane_run_warning_count(run) - 1):
+  ! its kind (MORVANE_WARNING_...) and its text, copied into `message`.
+  integer(c_int) function morvane_run_warning(run, i, code, message) result(status)
+    type(c_ptr), intent(in) :: run
+    integer(c_size_t), intent(in) :: i
+    integer(c_int), intent(out) :: code
+    character(len=:), allocatable, intent(out) :: message
+    type(c_ptr) :: p
+    character(kind=c_char), pointer :: chars(:)
+    integer :: k, n
+    status = morvane_run_warning_c(run, i, code, p)
+    if (status /= MORVANE_OK) then
+      allocate(character(len=0) :: message)
+      return
+    end if
     n = int(c_strlen(p))
     call c_f_pointer(p, chars, [n])
     allocate(character(len=n) :: message)

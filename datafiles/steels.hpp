@@ -11,7 +11,7 @@
 // may also go by its keyword of the Python module's Steel (ferrite_half_thickness
 // for ferrite_half_thickness_m, spacing for pearlite_spacing_m, ac1 for ac1_C:
 // steel_numbers()); names match in any case. izero and q may be left out (or
-// left empty), for the model's 0.013 and 5.334; every other column is required;
+// left empty), for the model's default_izero and default_q (model/engine.hpp); every other column is required;
 // further columns are passed over; the columns may stand in any order. An id given twice, a missing column, a field that is not a number are
 // faults of the file (IoError naming the file, the line and the value). A steel
 // that reads well but that the model refuses (check_steel) fails only the

@@ -32,8 +32,6 @@ austenite::Steel steel() {
   s.lpearl = 5e-6;
   s.lcol = 1e-5;
   s.ac1 = 725.0;
-  s.izero = 0.013;
-  s.q = 5.334;
   return s;
 }
 

@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.hpp"
 
-#include "studies/cht.hpp"
+#include "apps/frontend/number_lists.hpp"
 #include "datafiles/io_error.hpp"
 #include "datafiles/shards.hpp"
 #include "studies/columns.hpp"

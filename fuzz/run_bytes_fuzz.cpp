@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_support.hpp"
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/resolve.hpp"
 #include "model/run_bytes.hpp"
 

@@ -61,6 +61,12 @@ enum class Diagram {
   steel,    // the steel-tied diagram of its carbon, Ac1 and Ac3
 };
 
+// The two fitting parameters of the nucleation rate where a steel gives none:
+// the values the dialogue offers and writes, the batch's steels CSV takes for
+// an empty field, morvane-steel, Python and the C interface default to.
+inline constexpr double default_izero = 0.013;  // site term
+inline constexpr double default_q = 5.334;      // barrier
+
 struct Steel {
   std::array<double, 7> composition{};  // wt.%: C, Si, Mn, Cr, Ni, Mo, V
   double lalpha = 0.0;                  // m, ferrite half-thickness
@@ -69,8 +75,8 @@ struct Steel {
   double lpearl = 0.0;                  // m, pearlite half-thickness
   double lcol = 0.0;                    // m, pearlite colony diameter
   double ac1 = 0.0;                     // deg C, lower critical temperature
-  double izero = 0.013;                 // nucleation fitting parameter (site term)
-  double q = 5.334;                     // nucleation fitting parameter (barrier)
+  double izero = default_izero;         // nucleation fitting parameter (site term)
+  double q = default_q;                 // nucleation fitting parameter (barrier)
   // deg C, the upper critical temperature on slow heating where one is known
   // (a datasheet, a measurement); none: the table's, else Andrews' (steel_ac3()).
   std::optional<double> ac3;

@@ -88,6 +88,7 @@ enum class FindingCode {
   colony_work_unbounded,     // more lamella discs per colony than any real steel has (most_lamella_discs)
   ac1_below_absolute_zero,   // an Ac1 below -273.15 degC, or not a finite number
   start_in_kelvin,           // a schedule that starts at room temperature written in kelvin (283 to 313)
+  values_unread,             // a line of a file with more values than its read takes (a front end's finding)
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which

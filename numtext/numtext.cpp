@@ -192,4 +192,12 @@ bool field_unreadable(const std::string& field) {
          field.find("Inf") != std::string::npos;
 }
 
+std::string right_aligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string left_aligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
 }  // namespace austenite

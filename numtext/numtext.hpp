@@ -36,6 +36,7 @@
 // when the field has room for that word, and as asterisks when it has not; no
 // reader of ours accepts either text back.
 
+#include <cstddef>
 #include <string>
 
 namespace austenite {
@@ -53,6 +54,14 @@ std::string fixed_field(double value, int width, int decimals);
 // fixed_field's text appended to `out`, without a string of its own.
 void append_fixed_field(std::string& out, double value, int width, int decimals);
 std::string exponent_field(double value, int width = 9, int digits = 4);
+
+// The columns of the programs' console tables (widths in characters; the texts
+// are ASCII). right_aligned: `text` after blanks up to `width`, as it is when
+// it is that wide or wider. left_aligned: `text` and blanks up to `width`, and
+// one blank after a text that wide or wider, so that the next column stays
+// apart.
+std::string right_aligned(const std::string& text, std::size_t width);
+std::string left_aligned(const std::string& text, std::size_t width);
 
 // True when `field` is a field that overflowed (all asterisks) or holds a
 // non-finite value, i.e. text that cannot be read back as the value.

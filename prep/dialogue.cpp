@@ -23,8 +23,8 @@
 namespace austenite {
 namespace {
 
-constexpr double offered_fit1 = 0.013;     // first fitting parameter of the nucleation rate
-constexpr double fixed_fit2 = 5.334;       // second fitting parameter, never asked for
+constexpr double offered_fit1 = default_izero;  // first fitting parameter of the nucleation rate
+constexpr double fixed_fit2 = default_q;        // second fitting parameter, never asked for
 
 [[noreturn]] void refuse(const std::string& what) { throw IoError(inputfile_name, what + "; the file is not written"); }
 

@@ -9,6 +9,7 @@
 #include "model/plausibility.hpp"
 
 #include "studies/cht.hpp"
+#include "studies/parallel.hpp"
 #include "studies/quench.hpp"
 #include "studies/tta.hpp"
 
@@ -28,6 +29,7 @@ namespace austenite::python {
 
 void bind_cht(py::module_& m) {
   m.def("_default_cht_rates", &default_cht_rates, "K/s: 0.01 to 1000, three per decade.");
+  m.attr("_most_threads") = most_threads;
   m.def(
       "_cht",
       [](const Steel& steel, const std::vector<double>& rates, double peak_C, double hold_s, const PyNetwork& network,

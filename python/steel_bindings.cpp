@@ -227,7 +227,15 @@ double length_of(const py::kwargs& kwargs, int k, const char* um_name) {
   return *value;
 }
 
-constexpr const char* grade_doc = R"(A steel of a grade of the project's table (morvane.grades()): its nominal
+// The defaults of the nucleation rate's fitting parameters as the signatures
+// show them: "izero=0.013, q=5.334".
+const std::string& nucleation_defaults() {
+  static const std::string text = "izero=" + free_number(default_izero) + ", q=" + free_number(default_q);
+  return text;
+}
+
+const std::string& grade_doc() {
+  static const std::string text = R"(A steel of a grade of the project's table (morvane.grades()): its nominal
 composition, the pearlite and repeat-unit half-thicknesses by the lever rule
 as from_lever_rule() derives them, and Ac1 from `ac1` (a measured value, degC)
 where given, else from the grade's datasheet, else from Andrews' formula (with
@@ -236,19 +244,22 @@ from `ac3`, the datasheet or Andrews' short formula.
 
 Steel.from_grade(grade, *, ferrite_half_thickness | ferrite_half_thickness_um,
                  spacing | spacing_um, colony_diameter | colony_diameter_um,
-                 ac1=None, ac3=None, izero=0.013, q=5.334, equilibrium=None)
+                 ac1=None, ac3=None, )" + nucleation_defaults() + R"(, equilibrium=None)
 
 grade is a name or material number (C45E, 1.1191), in any case. The lengths
 are in metres, or in micrometres with the keywords ending in _um.
 
 Raises ValueError for a grade not in the table (naming those there are) and for
 whatever Steel() refuses.)";
+  return text;
+}
 
-constexpr const char* steel_doc = R"(A hypoeutectoid ferrite-pearlite steel, as the model sees it.
+const std::string& steel_doc() {
+  static const std::string text = R"(A hypoeutectoid ferrite-pearlite steel, as the model sees it.
 
 Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness,
       repeat_half_thickness, spacing, pearlite_half_thickness, colony_diameter,
-      ac1, ac3=None, izero=0.013, q=5.334, equilibrium=None)
+      ac1, ac3=None, )" + nucleation_defaults() + R"(, equilibrium=None)
 
 Composition in wt.% (an element not given is 0), lengths of the
 microstructure in metres, ac1 (the lower critical temperature) in degrees
@@ -265,6 +276,8 @@ from the carbon content as the kestrovan dialogue does.
 Raises ValueError, with the model's message, for a number that is not finite
 or a steel the model cannot run (a length that is not positive, more lamellae
 per colony than a 32-bit count holds, too little carbon).)";
+  return text;
+}
 
 constexpr const char* lever_doc = R"(A steel whose pearlite and repeat-unit half-thicknesses follow from its
 carbon content by the lever rule, as the kestrovan dialogue derives them:
@@ -277,13 +290,15 @@ ferrite-pearlite cell exists) and for whatever Steel() refuses.)";
 }  // namespace
 
 void bind_steel(py::module_& m) {
-  py::class_<Steel> steel(m, "Steel", steel_doc);
+  py::class_<Steel> steel(m, "Steel", steel_doc().c_str());
   steel.def(py::init([](const py::args& args, const py::kwargs& kwargs) {
               const GivenSteel given = given_of(args, kwargs, "Steel()");
               return make_steel(given.numbers, given.equilibrium, "Steel()", given.ac3);
             }),
-            "Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness, repeat_half_thickness, spacing, "
-            "pearlite_half_thickness, colony_diameter, ac1, ac3=None, izero=0.013, q=5.334, equilibrium=None)");
+            (std::string("Steel(*, C, Si=0, Mn=0, Cr=0, Ni=0, Mo=0, V=0, ferrite_half_thickness, repeat_half_thickness, "
+                         "spacing, pearlite_half_thickness, colony_diameter, ac1, ac3=None, ") +
+             nucleation_defaults() + ", equilibrium=None)")
+                .c_str());
 
   steel.def_static(
       "from_lever_rule",
@@ -360,7 +375,7 @@ void bind_steel(py::module_& m) {
         check_values(steel);
         return steel;
       },
-      grade_doc, py::arg("grade"));
+      grade_doc().c_str(), py::arg("grade"));
 
   steel.def_static("from_file", &read_steel, py::arg("path"),
                    R"(The steel of an "inputfile3" (as kestrovan writes it and morvane reads it).

@@ -4,6 +4,7 @@
 #include "model/schedule.hpp"
 #include "datafiles/csv.hpp"
 #include "studies/columns.hpp"
+#include "studies/checked_run.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,84 +20,55 @@
 namespace austenite {
 namespace {
 
-// A kind of finding is kept once per history: its first.
-void keep(std::vector<Finding>& found, Finding finding) {
-  for (const Finding& f : found) {
-    if (f.code == finding.code) return;
-  }
-  found.push_back(std::move(finding));
-}
-
-// Runs the history and keeps what the settings ask for, checking its points
-// and states as morvane's warnings do (tags are the points' numbers, from 1).
-// An equilibrium table that does not cover what the run needs is reported
-// against its file, with the point the run was heading for.
+// Runs the history through the checked run and keeps what the settings ask
+// for (tags are the points' numbers, from 1). An equilibrium table that does
+// not cover what the run needs is reported against its file, with the point
+// the run was heading for.
 void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, const BatchSettings& settings,
-          HistoryResult& result) {
+          RunChecks& checks, HistoryResult& result) {
   const History& h = job.history;
-  ScheduleOptions options;
+  CheckedRunOptions options;
   if (settings.resolve) options.resolution = settings.resolution;
   options.keep_points = settings.points;
-  if (settings.stop != nullptr) options.on_state = [stop = settings.stop](const State&) { stop_if_requested(stop); };
-  ScheduleCheck points(job.steel.ac1, network.get());
-  RunCheck watch(job.steel.ac1, start_sum(job.steel));
-  std::size_t passed = 0;  // points the run has passed
-  options.on_point = [&](std::size_t k, const State& from, const State& reached) {
-    stop_if_requested(settings.stop);
-    ++passed;
-    const long tag = static_cast<long>(k) + 1;
-    for (Finding& f : points.point(h.time_s[k], h.temperature_C[k])) {
-      f.tag = tag;
-      keep(result.warnings, std::move(f));
-    }
-    if (auto f = watch.interval(from.stage, from, reached, tag - 1, tag)) keep(result.warnings, std::move(*f));
+  options.stop = settings.stop;
+  options.first_tag = 1;
+  options.coarse_hint = ", or run without --no-resolve";
+  options.equilibrium = job.equilibrium;
+  options.heading_for = [&](std::size_t at) {
+    return "on the way to point " + std::to_string(at + 1) + " of the history (" + csv_number(h.time_s[at]) +
+           " s, " + csv_number(h.temperature_C[at]) + " degC)";
   };
-  try {
-    ScheduleOutcome run = walk_schedule(job.steel, NetworkSource(network), options, h.time_s, h.temperature_C);
-    result.points = std::move(run.points);
-    result.final = run.final;
-    if (settings.detail) {
-      ThermalSummary thermal(job.steel.ac1);
-      for (std::size_t k = 0; k < h.time_s.size(); ++k) thermal.see(h.time_s[k], h.temperature_C[k]);
-      const auto at = [&](std::size_t level) {
-        const std::optional<Crossing>& c = run.austenite_crossings[level];
-        return c ? std::optional<double>(c->temperature_C) : std::nullopt;
-      };
-      result.detail = FinalDetail{at(0), at(1), at(2), thermal.time_above_ac1_s()};
-    }
-    if (settings.quench) {
-      result.quenched = quench(job.steel, result.final, *settings.quench);
-      // The quench assumes a cooling fast enough for martensite alone: the
-      // history's own cooling through 700 degC where it has one, else the
-      // rate of the settings, against Maynier, Jungmann and Dollet's V1.
-      ThermalSummary thermal(job.steel.ac1);
-      for (std::size_t k = 0; k < h.time_s.size(); ++k) thermal.see(h.time_s[k], h.temperature_C[k]);
-      const double v1 = critical_rate_for(job.steel, thermal.peak_C(), thermal.time_above_ac1_s()) / seconds_per_hour;
-      const std::optional<double> own = thermal.cooling_at_700_K_per_s();
-      const double cooling = own ? *own : settings.quench->rate_K_per_h / seconds_per_hour;
-      if (cooling < v1) {
-        keep(result.warnings,
-             Finding{FindingCode::quench_slower_than_v1, cooling,
-                     std::string(own ? "the history's cooling through 700 degC" : "--quench-rate") + " is " +
-                         csv_number(cooling) + " K/s, slower than V1 = " + csv_number(v1) +
-                         " K/s: ferrite, pearlite or bainite would form on the way down, which the quench does "
-                         "not model; its martensite and hardness are then too high"});
-      }
-    }
-  } catch (const EquilibriumRangeError& e) {
-    const std::size_t at = std::min(passed, h.time_s.size() - 1);
-    throw uncovered_equilibrium(job.equilibrium, e,
-                                "on the way to point " + std::to_string(at + 1) + " of the history (" +
-                                    csv_number(h.time_s[at]) + " s, " + csv_number(h.temperature_C[at]) + " degC)");
+  if (settings.quench) {
+    options.quench_rate_K_per_s = settings.quench->rate_K_per_h / seconds_per_hour;
+    options.own_cooling = "the history's cooling through 700 degC";
   }
-  watch.result(result.final, static_cast<long>(h.time_s.size()));
-  if (auto f = watch.bad_results()) keep(result.warnings, std::move(*f));
-  if (!settings.resolve) {
-    if (auto f = watch.coarse_intervals()) {
-      f->message += ", or run without --no-resolve";
-      keep(result.warnings, std::move(*f));
-    }
+  ScheduleOutcome run = run_checked(job.steel, network, options, h.time_s, h.temperature_C, checks);
+  result.points = std::move(run.points);
+  result.final = run.final;
+  if (settings.detail) {
+    ThermalSummary thermal(job.steel.ac1);
+    for (std::size_t k = 0; k < h.time_s.size(); ++k) thermal.see(h.time_s[k], h.temperature_C[k]);
+    const auto at = [&](std::size_t level) {
+      const std::optional<Crossing>& c = run.austenite_crossings[level];
+      return c ? std::optional<double>(c->temperature_C) : std::nullopt;
+    };
+    result.detail = FinalDetail{at(0), at(1), at(2), thermal.time_above_ac1_s()};
   }
+  if (settings.quench) result.quenched = quench(job.steel, result.final, *settings.quench);
+}
+
+// A history's warnings: each kind once, its first finding; the steel's carry
+// no point (tag 0). What refuse_impossible_start refuses is the history's
+// refusal, not a warning.
+std::vector<Finding> first_of_each_kind(const RunChecks& checks) {
+  std::vector<Finding> found;
+  for (const FindingGroup& g : checks.steel().groups()) {
+    if (refused_as_impossible_start(g.first.code)) continue;
+    found.push_back(g.first);
+    found.back().tag = 0;
+  }
+  for (const FindingGroup& g : checks.schedule().groups()) found.push_back(g.first);
+  return found;
 }
 
 }  // namespace
@@ -109,13 +81,10 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
   result.error = !job.steel_error.empty() ? job.steel_error : !h.error.empty() ? h.error : history_value_error(h);
   if (!result.ok()) return result;
   result.peak_temperature_C = *std::max_element(h.temperature_C.begin(), h.temperature_C.end());
-  for (Finding& f : check_steel_plausibility(job.steel, network.get())) {
-    // What refuse_impossible_start refuses is the history's refusal, not a warning.
-    if (!refused_as_impossible_start(f.code)) keep(result.warnings, std::move(f));
-  }
+  RunChecks checks(job.steel, network.get(), settings.resolve);
   try {
     refuse_impossible_start(job.steel);
-    walk(job, network, settings, result);
+    walk(job, network, settings, checks, result);
   } catch (const std::bad_alloc&) {
     std::vector<State>().swap(result.points);  // the memory back before the message is made
     result.error = "out of memory: the run of its " + std::to_string(h.time_s.size()) +
@@ -124,6 +93,7 @@ HistoryResult run_history(const BatchJob& job, const std::shared_ptr<const Netwo
     result.points.clear();
     result.error = e.what();
   }
+  result.warnings = first_of_each_kind(checks);
   return result;
 }
 

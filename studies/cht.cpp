@@ -2,8 +2,6 @@
 
 #include "model/plausibility.hpp"
 
-#include "datafiles/csv.hpp"
-#include "datafiles/freeform.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/parallel.hpp"
 #include "studies/columns.hpp"
@@ -163,25 +161,5 @@ void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const 
 std::string cht_csv_header() { return header_of(cht_columns(), column_set::diagram); }
 
 std::string cht_csv_row(const ChtRow& row) { return csv_row(cht_columns(), column_set::diagram, row); }
-
-// "0.1,1, 10": decimal numbers separated by commas, blanks around them allowed.
-std::vector<double> parse_rates(const std::string& text) {
-  std::vector<double> rates;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    const std::size_t first = item.find_first_not_of(" \t");
-    item = first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(" \t") - first + 1);
-    const std::optional<double> rate = parse_decimal(item);
-    if (!rate) {
-      throw std::invalid_argument("--rates " + shown_token(text) + ": " + shown_token(item) +
-                                  " is not a number (heating rates in K/s, separated by commas)");
-    }
-    rates.push_back(*rate);
-    if (comma == std::string::npos) return rates;
-    from = comma + 1;
-  }
-}
 
 }  // namespace austenite

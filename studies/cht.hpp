@@ -104,11 +104,6 @@ void run_indexed(const std::vector<std::size_t>& order, unsigned threads, const 
 // The checks of cht_diagram on the numbers of the options: std::invalid_argument.
 void check_cht_options(const ChtOptions& options);
 
-// The value of --rates, "0.1,1, 10": decimal numbers separated by commas,
-// blanks around them allowed. A std::invalid_argument naming the option and
-// the item otherwise (the checks of check_cht_options come after).
-std::vector<double> parse_rates(const std::string& text);
-
 // The diagram's CSV: the columns of cht_columns() (columns.hpp).
 std::string cht_csv_header();
 // One row: numbers as csv_number writes them, an empty field for a level not reached.

@@ -16,10 +16,6 @@ namespace {
 // A figure for a reader: `digits` significant digits.
 std::string figure(double value, int digits = 5) { return significant(value, digits); }
 
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
 std::string plural(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -134,8 +130,8 @@ void write_sensitivity(std::ostream& out, const std::vector<ParameterSensitivity
   // One line: the label, then a column per parameter, without trailing blanks.
   const auto line = [&](const std::string& label, const auto& cell) {
     std::string text = "  ";
-    text += padded(label, first);
-    for (const ParameterSensitivity& p : table) text += padded(cell(p), column);
+    text += left_aligned(label, first);
+    for (const ParameterSensitivity& p : table) text += left_aligned(cell(p), column);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out << text << "\n";
   };
@@ -223,15 +219,15 @@ void write_fit_report(std::ostream& out, const FitReport& report, const Measurem
   out << "Uncertainty: the range over which the RMS misfit stays within " << figure(options.tolerance * 100.0)
       << " % of its minimum, along each parameter"
       << (report.parameters.size() > 1 ? " and along the valley where the others follow it" : "") << "\n\n";
-  out << padded("parameter", 11) << padded("start", 13) << padded("fitted", 13) << padded("low", 13)
-      << padded("high", 13) << "bounds\n";
+  out << left_aligned("parameter", 11) << left_aligned("start", 13) << left_aligned("fitted", 13) << left_aligned("low", 13)
+      << left_aligned("high", 13) << "bounds\n";
   for (const ParameterResult& p : report.parameters) {
-    out << padded(std::string(parameter_name(p.parameter)), 11) << padded(figure(p.start), 13);
+    out << left_aligned(std::string(parameter_name(p.parameter)), 11) << left_aligned(figure(p.start), 13);
     if (p.identifiable) {
-      out << padded(figure(p.value), 13) << padded(figure(p.low) + (p.low_at_bound ? "*" : ""), 13)
-          << padded(figure(p.high) + (p.high_at_bound ? "*" : ""), 13);
+      out << left_aligned(figure(p.value), 13) << left_aligned(figure(p.low) + (p.low_at_bound ? "*" : ""), 13)
+          << left_aligned(figure(p.high) + (p.high_at_bound ? "*" : ""), 13);
     } else {
-      out << padded("not identifiable from these data", 39);
+      out << left_aligned("not identifiable from these data", 39);
     }
     out << figure(p.bounds.low) << " to " << figure(p.bounds.high) << unit_of(p.parameter) << "\n";
   }
@@ -240,12 +236,12 @@ void write_fit_report(std::ostream& out, const FitReport& report, const Measurem
   if (any_bound) out << "(* the range reaches the bound)\n";
   out << "\nRMS misfit: before " << figure(report.before.rms) << ", after " << figure(report.after.rms) << "\n";
   for (std::size_t c = 0; c < m.curves.size(); ++c) {
-    out << "  " << padded(m.curves[c].name, 24) << "before " << padded(figure(report.before.curve_rms[c], 4), 10)
+    out << "  " << left_aligned(m.curves[c].name, 24) << "before " << left_aligned(figure(report.before.curve_rms[c], 4), 10)
         << "after " << figure(report.after.curve_rms[c], 4) << " (fraction)\n";
   }
   for (std::size_t s = 0; s < m.temperatures.size(); ++s) {
-    out << "  " << padded(m.temperatures[s].name, 24) << "before "
-        << padded(figure(report.before.temperature_rms[s], 4), 10) << "after "
+    out << "  " << left_aligned(m.temperatures[s].name, 24) << "before "
+        << left_aligned(figure(report.before.temperature_rms[s], 4), 10) << "after "
         << figure(report.after.temperature_rms[s], 4) << " (K)\n";
     const Prediction& p = report.predictions_after.temperatures[s];
     for (std::size_t k = 0; k < p.start.size(); ++k) {

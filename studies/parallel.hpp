@@ -34,6 +34,10 @@ class ThreadsRefused : public std::runtime_error, public Error {
 // that is not given one.
 unsigned default_threads();
 
+// The most threads a study is given: what --threads of the programs and
+// threads= of the Python module take at most.
+inline constexpr unsigned most_threads = 4096;
+
 // Calls body(k) once for every k in 0..count-1, on up to `threads` threads (0:
 // default_threads()), the calling thread among them, and returns when every
 // call has returned. The calls start in `start_order` when it is given (a

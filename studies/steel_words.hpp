@@ -41,8 +41,8 @@ struct SteelInWords {
   std::optional<double> ac1;            // deg C, measured; none: the grade's or Andrews'
   std::optional<double> ac3;            // deg C, measured; none: the grade's or Andrews'
   const Grade* grade = nullptr;         // where the composition came from, if a grade
-  double izero = 0.013;
-  double q = 5.334;
+  double izero = default_izero;
+  double q = default_q;
 };
 
 struct SteelFromWords {

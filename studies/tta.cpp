@@ -1,8 +1,6 @@
 #include "studies/tta.hpp"
 
-#include "datafiles/csv.hpp"
 #include "numtext/numtext.hpp"
-#include "datafiles/freeform.hpp"
 #include "model/plausibility.hpp"
 #include "studies/columns.hpp"
 
@@ -111,57 +109,6 @@ std::vector<TtaRow> tta_diagram(const Steel& steel, std::shared_ptr<const Networ
       },
       options.on_hold_done);
   return rows;
-}
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-double hold_number(const std::string& text, const std::string& item) {
-  const std::optional<double> value = parse_decimal(trimmed(item));
-  if (!value) {
-    throw std::invalid_argument("--holds " + shown_token(text) + ": " + shown_token(trimmed(item)) +
-                                " is not a number (hold temperatures in degC, separated by commas, or FIRST:LAST:STEP)");
-  }
-  return *value;
-}
-
-}  // namespace
-
-std::vector<double> parse_holds(const std::string& text) {
-  std::vector<double> holds;
-  if (text.find(':') != std::string::npos) {
-    std::vector<double> parts;
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t colon = text.find(':', from);
-      parts.push_back(hold_number(text, text.substr(from, colon == std::string::npos ? std::string::npos : colon - from)));
-      if (colon == std::string::npos) break;
-      from = colon + 1;
-    }
-    if (parts.size() != 3) {
-      throw std::invalid_argument("--holds " + shown_token(text) + ": a range is FIRST:LAST:STEP, three numbers");
-    }
-    const double first = parts[0], last = parts[1], step = parts[2];
-    if (!(step > 0.0) || !std::isfinite(step) || !(last >= first) || !std::isfinite(first) || !std::isfinite(last)) {
-      throw std::invalid_argument("--holds " + shown_token(text) +
-                                  ": a range needs a positive step and a last temperature at or above the first");
-    }
-    const double steps = std::floor((last - first) / step + 1.0e-6);
-    if (steps > 10000.0) throw std::invalid_argument("--holds " + shown_token(text) + ": more than 10001 holds");
-    for (long k = 0; k <= static_cast<long>(steps); ++k) holds.push_back(first + static_cast<double>(k) * step);
-    return holds;
-  }
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', from);
-    holds.push_back(hold_number(text, text.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
-    if (comma == std::string::npos) return holds;
-    from = comma + 1;
-  }
 }
 
 std::string tta_csv_header() { return header_of(tta_columns(), column_set::diagram); }

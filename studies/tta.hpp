@@ -71,11 +71,6 @@ std::vector<SchedulePoint> tta_schedule(double hold_C, double rate_K_per_s, doub
 
 void check_tta_options(const TtaOptions& options);
 
-// The value of --holds: "730,740, 760" (numbers separated by commas) or a range
-// "730:800:10" (first, last, step; the last included when the steps reach it
-// to within a millionth of a step). std::invalid_argument naming the item.
-std::vector<double> parse_holds(const std::string& text);
-
 // The diagram's CSV: the columns of tta_columns() (columns.hpp).
 std::string tta_csv_header();
 std::string tta_csv_row(const TtaRow& row);

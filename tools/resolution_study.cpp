@@ -33,7 +33,7 @@
 #include "apps/frontend/cli.hpp"
 #include "datafiles/freeform.hpp"
 #include "datafiles/io_error.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/parallel.hpp"
 #include "model/resolve.hpp"

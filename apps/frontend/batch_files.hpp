@@ -14,7 +14,7 @@
 // either to standard output.
 
 #include "studies/batch.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/shards.hpp"
 
 #include <filesystem>

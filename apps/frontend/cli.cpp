@@ -3,7 +3,7 @@
 #include "datafiles/atomic_file.hpp"
 #include "apps/frontend/help_formatter.hpp"
 #include "numtext/numtext.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "studies/parallel.hpp"
 #include "model/resolve.hpp"
 #include "datafiles/equilibrium_choice.hpp"

@@ -1,6 +1,6 @@
 #include "apps/frontend/dialogue_warnings.hpp"
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 
 #include <string>
 

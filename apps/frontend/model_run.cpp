@@ -116,7 +116,7 @@ namespace {
 std::string rate_text(double rate_K_per_s) { return csv_number(rate_K_per_s) + " K/s"; }
 
 void write_quench(const ModelOptions& options, const Steel& steel, const State& last, const ThermalSummary& thermal,
-                  Warnings& warnings, AtomicFile& file) {
+                  Warnings& warnings, RunChecks* checks, AtomicFile& file) {
   if (options.cooling) {
     // The cooling was followed: the row is its final state, and V1 is no
     // question (what formed is what the cooling formed).
@@ -127,7 +127,7 @@ void write_quench(const ModelOptions& options, const Steel& steel, const State& 
   if (options.quench_rate_K_per_s) settings.rate_K_per_h = quench_rate_K_per_h(*options.quench_rate_K_per_s);
   const QuenchResult result = quench(steel, last, settings);
   file.stream() << quench_csv_header() << '\n' << quench_csv_row(result) << '\n';
-  if (!warnings.on()) return;
+  if (!warnings.on() || checks == nullptr) return;
   const double v1 = critical_rate_for(steel, thermal.peak_C(), thermal.time_above_ac1_s()) / seconds_per_hour;
   warnings.note("quench: critical cooling rate for a fully martensitic structure V1 = " + rate_text(v1) +
                 " at 700 degC (Maynier, Jungmann and Dollet, austenitised at " + csv_number(thermal.peak_C()) +
@@ -139,11 +139,8 @@ void write_quench(const ModelOptions& options, const Steel& steel, const State& 
     cooling = thermal.cooling_at_700_K_per_s();
     whose = "the schedule's cooling through 700 degC";
   }
-  if (cooling && *cooling < v1) {
-    warnings.warn(options.quench_csv->string(),
-                  whose + " is " + rate_text(*cooling) + ", slower than V1 = " + rate_text(v1) +
-                      ": ferrite, pearlite or bainite would form on the way down, which the quench does not "
-                      "model; its martensite and hardness are then too high");
+  if (const FindingGroup* slow = checks->quench(v1, cooling, whose)) {
+    warnings.warn(options.quench_csv->string(), slow->first.message);
   }
 }
 
@@ -171,9 +168,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
                                                         ", as the steel's file has no fifth line with its Ac3"));
   }
   NetworkPreview network_preview;
+  // The checks of the run (studies/checked_run.hpp), for the warnings only.
+  std::optional<RunChecks> checks;
   if (warnings.on()) {
     network_preview = preview_network(options);
-    warn_steel(warnings, steel, extents, network_preview.network.get());
+    checks.emplace(steel, network_preview.network.get(), options.resolution.has_value());
+    // A cooling the run follows is no cooling the model ignores.
+    if (options.cooling) checks->cooling_is_followed();
+    warn_steel(warnings, checks->steel_list(), extents);
   }
   const std::string steel_shown = options.steel ? options.steel->string() : inputfile_name;
   check_steel_from(steel, steel_shown);  // after the warnings, which may say why it fails
@@ -205,18 +207,15 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   console_line(console, "... Heating to reaction temperature  ...");
   std::ifstream schedule_file = open_input(ctx.file(schedule_name), schedule_name);
   FreeFormReader schedule(schedule_file, schedule_name);
-  std::optional<RunCheck> watch;
-  if (warnings.on()) {
+  if (checks) {
     const SchedulePreview preview =
-        preview_schedule(warnings, ctx.file(schedule_name), schedule_name, steel.ac1, network_preview.network.get());
+        preview_schedule(warnings, ctx.file(schedule_name), schedule_name, steel.ac1, *checks);
     if (preview.first_line_above_ac1 && network_preview.failure) {
       warnings.warn(file_lines(schedule_name, *preview.first_line_above_ac1, 0),
                     "the schedule rises above Ac1 here, where the model needs the driving-force network, and the "
                     "run will stop there: " +
                         std::string(network_preview.failure->what()));
     }
-    watch.emplace(steel.ac1, start_sum(steel));
-    if (options.cooling) watch->cooling_is_followed();
   }
 
   ConsolePrinter printer(console);
@@ -248,10 +247,10 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   };
   long line = 0;  // of the point before, 0 for the starting state
   walk.on_point = [&](std::size_t, const State& from, const State& now) {
-    if (watch) {
+    if (checks) {
       const long next_line = schedule.last_read().last_line;
-      if (const auto f = watch->interval(from.stage, from, now, line, next_line)) {
-        warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
+      if (const FindingGroup* cooling = checks->interval(from, now, line, next_line)) {
+        warnings.warn(file_lines(schedule_name, cooling->first.tag, cooling->first.tag), cooling->first.message);
       }
       line = next_line;
     }
@@ -276,7 +275,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   write_row(last, 2);
   schedule_file.close();
   if (csv) csv->finish(last);
-  if (quench_csv) write_quench(options, steel, last, thermal, warnings, *quench_csv);
+  if (quench_csv) write_quench(options, steel, last, thermal, warnings, checks ? &*checks : nullptr, *quench_csv);
   if (options.cooling && last.hardness_carbon_capped) {
     warnings.warn(schedule_name, "the austenite a product formed from held more than " + csv_number(hardness_carbon_cap) +
                                      " wt.% carbon: its hardness takes the carbon capped at that (the linear formulas "
@@ -284,15 +283,13 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   }
   // Both complete before either is put in place: a failure replaces neither.
   commit_together({csv ? &csv->file() : nullptr, quench_csv ? &*quench_csv : nullptr});
-  // A resolved run steps finely whatever the schedule's spacing.
-  if (watch && !options.resolution) {
-    if (const auto f = watch->coarse_intervals()) {
-      warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message + ", or run with --resolve");
+  if (checks) {
+    checks->end(last, line, ", or run with --resolve");
+    for (const FindingCode code : {FindingCode::coarse_intervals, FindingCode::result_fraction_off}) {
+      if (const FindingGroup* g = checks->schedule().group(code)) {
+        warnings.warn(file_lines(schedule_name, g->first.tag, g->first.tag), g->first.message);
+      }
     }
-  }
-  if (watch) {
-    watch->result(last, line);
-    if (const auto f = watch->bad_results()) warnings.warn(file_lines(schedule_name, f->tag, f->tag), f->message);
   }
 }
 

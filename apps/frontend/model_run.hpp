@@ -11,7 +11,7 @@
 // written out as the error leaves.
 
 #include "apps/frontend/equilibrium_option.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "studies/quench.hpp"
 #include "model/resolve.hpp"
 #include "studies/columns.hpp"

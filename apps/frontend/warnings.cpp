@@ -11,45 +11,6 @@ namespace {
 // What a schedule point is made of, for the message about a line with more.
 constexpr std::size_t values_per_point = 2;
 
-// A kind of finding said once for a whole file: its first line, the message
-// there, and how many more lines had it.
-class OncePerKind {
- public:
-  void add(int kind, long line, std::string message) {
-    for (auto& entry : entries_) {
-      if (entry.kind == kind) {
-        ++entry.more;
-        entry.last_line = line;
-        return;
-      }
-    }
-    entries_.push_back({kind, line, line, 0, std::move(message)});
-  }
-  void say(Warnings& warnings, const std::string& file) const {
-    for (const auto& e : entries_) {
-      std::string message = e.message;
-      if (e.more > 0) {
-        message += " (and " + std::to_string(e.more) + (e.more == 1 ? " more line" : " more lines") +
-                   ", the last line " + std::to_string(e.last_line) + ")";
-      }
-      warnings.warn(file_lines(file, e.line, e.line), message);
-    }
-  }
-
- private:
-  struct Entry {
-    int kind;
-    long line;
-    long last_line;
-    long more;
-    std::string message;
-  };
-  std::vector<Entry> entries_;
-};
-
-// Kinds of schedule findings that are about the file, not the physics.
-constexpr int unread_values_kind = -1;
-
 long line_of_field(SteelField field, const InputfileExtents& extents, long* last) {
   std::size_t read = 0;
   if (field >= SteelField::lalpha && field <= SteelField::lcol) read = 1;
@@ -103,7 +64,7 @@ std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, s
   return message;
 }
 
-void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& extents, const Network* network) {
+void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const InputfileExtents& extents) {
   if (!warnings.on()) return;
   static constexpr std::array<std::size_t, 4> wanted{7, 5, 1, 2};
   static constexpr std::array<const char*, 4> what{"the composition (C, Si, Mn, Cr, Ni, Mo, V)", "the lengths",
@@ -113,7 +74,7 @@ void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& 
       warnings.warn(file_lines(inputfile_name, extents[k].last_line, extents[k].last_line), *unread);
     }
   }
-  for (const Finding& f : check_steel_plausibility(steel, network)) {
+  for (const Finding& f : findings) {
     long last = 0;
     const long first = line_of_field(f.field, extents, &last);
     warnings.warn(file_lines(inputfile_name, first, last), f.message);
@@ -122,7 +83,9 @@ void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& 
 
 void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& shown, const Network* network) {
   if (!warnings.on()) return;
-  for (const Finding& f : check_steel_plausibility(steel, network)) warnings.warn(shown, f.message);
+  // The steel's checks of a checked run: those a diagram's or a fit's runs make.
+  const RunChecks checks(steel, network, true);
+  for (const Finding& f : checks.steel_list()) warnings.warn(shown, f.message);
 }
 
 void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network) {
@@ -131,16 +94,15 @@ void warn_peak(Warnings& warnings, const std::string& what, double peak_C, doubl
 }
 
 SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
-                                 double ac1, const Network* network) {
+                                 double ac1, RunChecks& checks) {
   SchedulePreview preview;
   std::error_code ec;
   // A pipe could not be read twice.
   if (!warnings.on() || !std::filesystem::is_regular_file(file, ec)) return preview;
-  OncePerKind found;
+  const std::size_t said = checks.schedule().groups().size();
   try {
     std::ifstream in(file, std::ios::binary);
     FreeFormReader reader(in, shown);
-    ScheduleCheck check(ac1, network);
     for (;;) {
       double time = 0.0, temp = 0.0;
       reader.read(time, temp);
@@ -148,15 +110,26 @@ SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path
       const long line = reader.last_read().last_line;
       if (const auto unread =
               unread_values(reader.last_read(), values_per_point, "a point (time in s, temperature in degC)")) {
-        found.add(unread_values_kind, line, *unread);
+        Finding f{FindingCode::values_unread, 0.0, *unread};
+        f.tag = line;
+        checks.add(std::move(f));
       }
       if (!preview.first_line_above_ac1 && temp > ac1) preview.first_line_above_ac1 = line;
-      for (Finding& f : check.point(time, temp)) found.add(static_cast<int>(f.code), line, std::move(f.message));
+      checks.point(line, time, temp);
     }
   } catch (const std::exception&) {
     // The run reads the file again and reports the failure where the model meets it.
   }
-  found.say(warnings, shown);
+  const std::vector<FindingGroup>& groups = checks.schedule().groups();
+  for (std::size_t k = said; k < groups.size(); ++k) {
+    const FindingGroup& g = groups[k];
+    std::string message = g.first.message;
+    if (g.more() > 0) {
+      message += " (and " + std::to_string(g.more()) + (g.more() == 1 ? " more line" : " more lines") +
+                 ", the last line " + std::to_string(g.last_tag) + ")";
+    }
+    warnings.warn(file_lines(shown, g.first.tag, g.first.tag), message);
+  }
   return preview;
 }
 

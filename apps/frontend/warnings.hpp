@@ -13,11 +13,13 @@
 #include "datafiles/freeform.hpp"
 #include "datafiles/getdat.hpp"
 #include "model/plausibility.hpp"
+#include "studies/checked_run.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace austenite {
 
@@ -49,9 +51,10 @@ std::string file_lines(const std::string& file, long first, long last);
 std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, std::size_t wanted,
                                          const std::string& what);
 
-// The steel read from "inputfile3": its findings, each at the line of its read,
-// and the values its lines left unread. `network` may be null.
-void warn_steel(Warnings& warnings, const Steel& steel, const InputfileExtents& extents, const Network* network);
+// The steel read from "inputfile3": the values its lines left unread, and its
+// findings (a checked run's, studies/checked_run.hpp), each at the line of its
+// read.
+void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const InputfileExtents& extents);
 
 // The findings of a steel read from the file `shown` as a whole (the programs
 // that take a steel file beside other input: the diagram, the fit, the
@@ -64,12 +67,13 @@ void warn_peak(Warnings& warnings, const std::string& what, double peak_C, doubl
 
 // The plausibility of a schedule file, read through quietly before the run (a
 // value that does not read ends the preview; the run reports it when it gets
-// there). A kind of finding that recurs is said once, at its first line, with
-// the number of its other lines.
+// there): each point goes to the checks of the run (tagged with its line), and
+// so do the values a line leaves unread. A kind of finding that recurs is said
+// once, at its first line, with the number of its other lines.
 struct SchedulePreview {
   std::optional<long> first_line_above_ac1;  // where the run will first need the network
 };
 SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
-                                 double ac1, const Network* network);
+                                 double ac1, RunChecks& checks);
 
 }  // namespace austenite

@@ -42,6 +42,32 @@ enum morvane_status {
   MORVANE_ERROR_INTERNAL = 8
 };
 
+/* The kinds of warning of a run (morvane_run_warning): input that runs but is
+ * almost certainly a mistake, the findings `morvane` prints on standard error
+ * for the same steel and points. */
+enum morvane_warning {
+  MORVANE_WARNING_LENGTH_OUT_OF_RANGE = 0,       /* a length of the steel outside 10 nm - 1 mm (not in metres?) */
+  MORVANE_WARNING_SPACING_NOT_BELOW_COLONY = 1,  /* a pearlite spacing not below the colony diameter */
+  MORVANE_WARNING_FERRITE_BELOW_SPACING = 2,     /* a ferrite half-thickness below the pearlite spacing */
+  MORVANE_WARNING_COMPOSITION_NEGATIVE = 3,      /* a negative wt.% */
+  MORVANE_WARNING_COMPOSITION_OFF_NETWORK = 4,   /* a composition outside the network's range */
+  MORVANE_WARNING_AC1_FAR_FROM_ANDREWS = 5,      /* an Ac1 more than 50 K from Andrews' */
+  MORVANE_WARNING_TEMPERATURE_ABOVE_MELTING = 6, /* a point above 1538 degC */
+  MORVANE_WARNING_TEMPERATURE_OFF_NETWORK = 7,   /* a point above Ac1 outside the network's range */
+  MORVANE_WARNING_TIME_BACKWARDS = 8,            /* a time earlier than the point's before */
+  MORVANE_WARNING_COOLING_AFTER_AUSTENITE = 9,   /* a cooling after austenite formed (no reverse transformation) */
+  MORVANE_WARNING_COARSE_INTERVALS = 10,         /* intervals above Ac1 wider than 5 K or 10 s (an unresolved run) */
+  MORVANE_WARNING_TABLE_OFF_PEARLITE = 11,       /* an equilibrium table whose fraction at Ac1 is not the pearlite's */
+  MORVANE_WARNING_LENGTHS_NOT_ADDING_UP = 12,    /* starting fractions not summing to 1 */
+  MORVANE_WARNING_START_FRACTION_IMPOSSIBLE = 13, /* (refused by morvane_steel_new; morvane only warns of it) */
+  MORVANE_WARNING_RESULT_FRACTION_OFF = 14,      /* a fraction of a result outside 0 to 1, or their sum off */
+  MORVANE_WARNING_PEAK_NOT_ABOVE_AC1 = 15,       /* (the diagrams' peak) */
+  MORVANE_WARNING_QUENCH_SLOWER_THAN_V1 = 16,    /* (the programs' quench) */
+  MORVANE_WARNING_COLONY_WORK_UNBOUNDED = 17,    /* (refused by morvane_steel_new) */
+  MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO = 18,  /* (refused by morvane_steel_new) */
+  MORVANE_WARNING_START_IN_KELVIN = 19           /* a schedule that starts at room temperature in kelvin */
+};
+
 /* The phase of the walk, as morvane_state.stage. */
 enum morvane_stage {
   MORVANE_STAGE_HEATING = 0,
@@ -203,6 +229,24 @@ int morvane_run_save(const morvane_run* run, void* buffer, size_t* size);
 int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel, const morvane_network* network,
                      morvane_run** run);
 void morvane_run_free(morvane_run* run);
+
+/* ---- warnings ---- */
+
+/* The warnings of the run so far: those of its steel (from morvane_run_new),
+ * of the points fed and the intervals between them (from each feed), and of
+ * its result and, for a run that is not resolved, of intervals written too
+ * coarsely (from morvane_run_finish); each kind once, in the order first
+ * found, with the count of its others. 0 for a null run. They change no
+ * result. A copy keeps its original's warnings and goes on checking; a run
+ * loaded from bytes starts its warnings afresh from the point it was saved
+ * at. */
+size_t morvane_run_warning_count(const morvane_run* run);
+/* Warning i (0 to count - 1): its kind (enum morvane_warning) in *code and its
+ * text in *message, e.g. "point 3: 1600 degC is above ..." with the points
+ * counted from 0 in the order fed (either output may be null). The text is
+ * the run's, valid until its next feed, finish or free. MORVANE_ERROR_ARGUMENT
+ * for i out of range. */
+int morvane_run_warning(const morvane_run* run, size_t i, int* code, const char** message);
 
 /* ---- latent heat ---- */
 

@@ -406,7 +406,7 @@ def default_rates() -> np.ndarray:
 
 
 # The programs' own limits: --threads takes at most this many.
-MOST_THREADS = 4096
+MOST_THREADS = _morvane._most_threads
 # The most evaluations of the fit's optimiser (a C int on the engine's side).
 MOST_EVALUATIONS = 2**31 - 1
 

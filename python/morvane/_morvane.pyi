@@ -171,6 +171,9 @@ def _run(
     resolution: Optional[Resolution],
 ) -> dict[str, Any]: ...
 def _default_cht_rates() -> list[float]: ...
+
+_most_threads: int
+
 def _cht(
     steel: Steel,
     rates: list[float],

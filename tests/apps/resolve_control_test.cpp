@@ -7,7 +7,7 @@
 #include "studies/cht.hpp"
 #include "carbon/equilibrium.hpp"
 #include "prep/lever_rule.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/resolve.hpp"
 
 #include <gtest/gtest.h>

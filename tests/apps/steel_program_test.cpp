@@ -4,7 +4,7 @@
 // the equilibrium table is morvane-eqtable's; faulty words are usage errors
 // that write nothing.
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/steel_files.hpp"
 #include "studies/steel_words.hpp"
 #include "tests/support/scratch.hpp"

@@ -649,6 +649,36 @@ static int steel_from_grade(const char* path) {
   return failures != 0;
 }
 
+/* The warnings of the run of DIR fed through the interface, one line each:
+ * the kind, a tab, the text. */
+static int print_warnings(const char* dir, int resolved) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  load_case(dir, &steel, &network);
+  if (steel == NULL || network == NULL) return 1;
+  schedule s = read_schedule(dir);
+  morvane_run* run = NULL;
+  OK(morvane_run_new(steel, network, resolved, 0.0, &run));
+  CHECK(morvane_run_warning_count(NULL) == 0, "a null run has warnings");
+  for (size_t k = 0; k < s.n && run != NULL; ++k) OK(morvane_run_feed(run, s.time[k], s.temperature[k], NULL));
+  if (run != NULL) OK(morvane_run_finish(run, NULL));
+  const size_t n = morvane_run_warning_count(run);
+  for (size_t i = 0; i < n; ++i) {
+    int code = -1;
+    const char* message = NULL;
+    OK(morvane_run_warning(run, i, &code, &message));
+    printf("%d\t%s\n", code, message);
+  }
+  const char* none = NULL;
+  CHECK(morvane_run_warning(run, n, NULL, &none) == MORVANE_ERROR_ARGUMENT && none == NULL, "warning %zu of %zu", n, n);
+  morvane_run_free(run);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  free(s.time);
+  free(s.temperature);
+  return failures != 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
   if (argc == 3 && strcmp(argv[1], "grade") == 0) return steel_from_grade(argv[2]);
@@ -672,6 +702,7 @@ int main(int argc, char** argv) {
     return failures != 0;
   }
   if (argc == 3 && strcmp(argv[1], "older") == 0) return older_format(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "warnings") == 0) return print_warnings(argv[2], strcmp(argv[3], "resolved") == 0);
   fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR"
           " | capi_test older FILE\n");
   return 2;

@@ -89,6 +89,39 @@ def test_the_quench_through_the_interface_gives_the_bits_of_morvane_quench_csv(i
     run([str(consumer / "capi_test"), "quench", str(work), str(quenched)])
 
 
+# A case rich in warnings: a steel with a negative silicon and an Ac1 far from
+# Andrews', a schedule that rises above the melting point, is written coarsely
+# above Ac1 and cools after austenite formed (the interface refuses a time
+# that goes back, which morvane only warns of).
+WARNED_STEEL = ("0.450 -0.10  0.700  0.200  0.100  0.020  0.000\n"
+                ".4000E-05  .9625E-05  .1800E-06  .5625E-05  .1500E-04\n650.0\n.1300E-01  .5334E+01\n")
+WARNED_SCHEDULE = "0 20\n10 300\n700 720\n760 780\n820 1600\n900 920\n1000 700\n1100 650\n-1 0\n"
+
+
+@pytest.mark.parametrize("mode", ["plain", "resolved"])
+def test_the_interface_reports_the_warnings_morvane_prints(installed, mode, tmp_path):
+    _, consumer = installed
+    work = tmp_path / "case"
+    work.mkdir()
+    (work / "inputfile3").write_text(WARNED_STEEL)
+    (work / "temperature").write_text(WARNED_SCHEDULE)
+    for name in ("weightfile", "minmaxfile"):
+        shutil.copy(SOURCE / "tools" / "default_network" / name, work / name)
+    options = ["--resolve"] if mode == "resolved" else []
+    printed = run([MORVANE, "--dir", str(work), *options]).stderr
+    # morvane's: "morvane: warning: FILE: line N: TEXT"; the interface's "point K: TEXT".
+    theirs = [re.sub(r"^morvane: warning: [^:]+(: lines? [0-9-]+)?: ", "", line) for line in printed.splitlines()]
+    said = run([str(consumer / "capi_test"), "warnings", str(work), mode]).stdout.splitlines()
+    ours = [re.sub(r"^point [0-9]+: ", "", line.split("\t", 1)[1]) for line in said]
+    strip = lambda text: re.sub(r" \(and [0-9]+ more (points?|lines?|like it)[^)]*\)", "", text)
+    # The interface's wording of a coarse schedule is its own (run resolved).
+    strip_hint = lambda text: text.split(", or run ")[0]
+    assert sorted(strip_hint(strip(t)) for t in ours) == sorted(strip_hint(strip(t)) for t in theirs)
+    assert len(ours) >= (4 if mode == "resolved" else 5), said
+    codes = {int(line.split("\t")[0]) for line in said}
+    assert {3, 5, 6, 9} <= codes and (10 in codes) == (mode == "plain"), said
+
+
 def test_copies_restarts_latent_heat_and_errors(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])

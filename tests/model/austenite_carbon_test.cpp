@@ -6,7 +6,7 @@
 
 #include "model/austenite_carbon.hpp"
 #include "model/equilibrium_ac3.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/resolve.hpp"
 #include "datafiles/steel_files.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "model/engine.hpp"
 #include "datafiles/freeform.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "datafiles/outdat2.hpp"
 #include "datafiles/run_context.hpp"

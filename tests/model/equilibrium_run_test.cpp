@@ -4,7 +4,7 @@
 
 #include "carbon/carbon.hpp"
 #include "model/engine.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/steel_files.hpp"
 #include "tests/support/schedule.hpp"
 

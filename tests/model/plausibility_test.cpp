@@ -2,7 +2,7 @@
 // the next value beyond it is not; the once-only and widest-interval rules of a
 // run's checks.
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/plausibility.hpp"
 
 #include <gtest/gtest.h>

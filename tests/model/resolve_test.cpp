@@ -5,7 +5,7 @@
 
 #include "datafiles/csv.hpp"
 #include "apps/frontend/model_run.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/resolve.hpp"
 #include "datafiles/steel_files.hpp"
 #include "tests/support/process.hpp"

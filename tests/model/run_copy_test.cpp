@@ -2,7 +2,7 @@
 // the bits of the uninterrupted run; buffers that are damaged, of another
 // version or kind, or loaded with another steel or network are refused.
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/resolve.hpp"
 #include "model/run_bytes.hpp"
 #include "datafiles/steel_files.hpp"

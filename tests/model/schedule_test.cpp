@@ -2,7 +2,7 @@
 // fed by hand, the observer and the per-point callback, the work it reports,
 // the level crossings on states made by hand, and the one check of a schedule.
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "model/schedule.hpp"
 #include "datafiles/steel_files.hpp"
 #include "tests/support/states.hpp"

@@ -363,5 +363,22 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldUnreadable,
                                            UnreadableCase{"-.0001", false}, UnreadableCase{".1300E-01", false},
                                            UnreadableCase{"  0.00", false}, UnreadableCase{" 2.", false}));
 
+// The columns of the console tables: a text as wide as its column or wider is
+// kept whole (a left-aligned one with a blank after it, so that the columns
+// stay apart).
+TEST(Aligned, PadsToTheWidthAndKeepsALongTextWhole) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    const char* right;
+    const char* left;
+  };
+  for (const Case& c : {Case{"ab", 5, "   ab", "ab   "}, Case{"abcde", 5, "abcde", "abcde "}, Case{"abcdefg", 5, "abcdefg", "abcdefg "},
+                        Case{"", 3, "   ", "   "}, Case{"", 0, "", " "}}) {
+    EXPECT_EQ(right_aligned(c.text, c.width), c.right) << c.text << " in " << c.width;
+    EXPECT_EQ(left_aligned(c.text, c.width), c.left) << c.text << " in " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace austenite

@@ -2,6 +2,7 @@
 the kestrovan dialogue."""
 
 import os
+import pathlib
 import pickle
 import subprocess
 import warnings
@@ -38,6 +39,11 @@ def test_defaults_and_replace():
     plain = morvane.Steel(C=0.2, ferrite_half_thickness=1e-5, repeat_half_thickness=1.5e-5, spacing=2e-7,
                           pearlite_half_thickness=5e-6, colony_diameter=1e-5, ac1=725.0)
     assert (plain.Si, plain.V, plain.izero, plain.q) == (0.0, 0.0, 0.013, 5.334)
+    # The type stubs and the signatures of the documentation show the model's defaults.
+    stub = pathlib.Path(morvane.__file__).with_name("_morvane.pyi").read_text()
+    assert stub.count(f"izero: float = {plain.izero!r}") == 3 and stub.count(f"q: float = {plain.q!r}") == 3
+    for doc in (morvane.Steel.__doc__, morvane.Steel.__init__.__doc__, morvane.Steel.from_grade.__doc__):
+        assert f"izero={plain.izero!r}, q={plain.q!r}" in doc
     changed = plain.replace(izero=0.05, ac1=730)
     assert (changed.izero, changed.ac1, plain.izero) == (0.05, 730.0, 0.013)
     assert pickle.loads(pickle.dumps(changed)) == changed

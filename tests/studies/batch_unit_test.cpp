@@ -4,7 +4,7 @@
 #include "studies/batch.hpp"
 #include "datafiles/histories.hpp"
 #include "datafiles/io_error.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "apps/frontend/progress.hpp"
 #include "datafiles/shards.hpp"
 #include "datafiles/steels.hpp"

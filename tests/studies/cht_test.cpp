@@ -4,7 +4,7 @@
 // it is built on.
 
 #include "studies/cht.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/steel_files.hpp"
 
 #include "datafiles/csv.hpp"

@@ -3,7 +3,7 @@
 // rule of the diagram, nothing grows below Ac1; fronts start from zero speed
 // just above it.
 
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "carbon/phase_diagram.hpp"
 #include "model/engine.hpp"
 #include "studies/cht.hpp"

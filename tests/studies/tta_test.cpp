@@ -5,7 +5,7 @@
 
 #include "numtext/numtext.hpp"
 #include "studies/tta.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "datafiles/steel_files.hpp"
 
 #include "datafiles/csv.hpp"
@@ -151,19 +151,7 @@ TEST(TtaDiagram, RowsAndCsvDoNotDependOnThreads) {
   EXPECT_EQ(row.substr(row.size() - tail.size()), tail);
 }
 
-TEST(TtaDiagram, HoldsAndOptions) {
-  struct Case {
-    const char* text;
-    std::vector<double> holds;
-  };
-  for (const Case& c : {Case{"730,740, 760", {730.0, 740.0, 760.0}}, Case{"730:760:10", {730.0, 740.0, 750.0, 760.0}},
-                        Case{"730:760:7", {730.0, 737.0, 744.0, 751.0, 758.0}}, Case{"800", {800.0}},
-                        Case{"0.1:0.3:0.1", {0.1, 0.2, 0.30000000000000004}}}) {
-    EXPECT_EQ(parse_holds(c.text), c.holds) << c.text;
-  }
-  for (const char* bad : {"", "730,,740", "abc", "730:700:10", "730:760", "730:760:0", "730:760:-5", "1:2:3:4"}) {
-    EXPECT_THROW(parse_holds(bad), std::invalid_argument) << bad;
-  }
+TEST(TtaDiagram, Options) {
   TtaOptions options;
   options.holds = {750.0};
   EXPECT_NO_THROW(check_tta_options(options));

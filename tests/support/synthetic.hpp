@@ -3,7 +3,7 @@
 // deterministic noise, for the tests of the fit.
 
 #include "studies/fit.hpp"
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "datafiles/steel_files.hpp"
 

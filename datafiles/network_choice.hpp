@@ -1,5 +1,6 @@
 #pragma once
-// Where a program's driving-force network comes from: the option
+// Where a run's driving-force network comes from (beside the equilibrium
+// choice, equilibrium_choice.hpp, for every front end): the programs' option
 // `--network default|DIR`, or, without it, "weightfile" and "minmaxfile" of the
 // run directory, read when the run first needs them.
 

@@ -1,4 +1,4 @@
-#include "apps/frontend/networks.hpp"
+#include "datafiles/network_choice.hpp"
 
 #include "datafiles/io_error.hpp"
 #include "datafiles/network_files.hpp"
