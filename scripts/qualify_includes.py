@@ -129,8 +129,8 @@ def layer_faults(root, files, libraries, private_headers):
     """Includes that break the layers: a library's source reaching a folder its
     library does not link, a private header included from another folder."""
     reach = {}
-    for spec in libraries:
-        name, _, rest = spec.partition("=")
+    for record in libraries:
+        name, _, rest = record.partition("=")
         folder, reached, own_sources = (rest.split(":") + ["", ""])[:3]
         reach[folder] = (name, {f for f in reached.split(",") if f}, {f for f in own_sources.split(",") if f})
     faults = []
