@@ -65,13 +65,18 @@ std::string micrometre_column(const SteelNumber& number) {
   return metres.substr(0, metres.size() - 2) + "_um";
 }
 
-// A length in micrometres goes by its column's name or its keyword with _um
-// (as Python's Steel takes it), the colony also as morvane-steel names it.
-int micrometre_column_index(const CsvReader& csv, const SteelNumber& number) {
-  const std::string by_column = micrometre_column(number);
-  const std::string by_keyword = std::string(number.keyword) + "_um";
-  if (number.member == &Steel::lcol) return csv.optional_column_any({by_column, by_keyword, "colony_um"});
-  return csv.optional_column_any({by_column, by_keyword});
+// A length goes by its column's name, its keyword, or its keyword with its
+// unit (_m, or _um for micrometres, as Python's Steel takes it); the colony
+// also as morvane-steel names it (colony_m, colony_um).
+struct LengthNames {
+  std::string column_um, keyword, keyword_m, keyword_um, short_m, short_um;
+};
+
+LengthNames length_names(const SteelNumber& number) {
+  const bool colony = number.member == &Steel::lcol;
+  return {micrometre_column(number), number.keyword, std::string(number.keyword) + "_m",
+          std::string(number.keyword) + "_um", colony ? "colony_m" : number.column,
+          colony ? "colony_um" : micrometre_column(number)};
 }
 
 bool is_length(const SteelNumber& number) { return number.member != nullptr && std::string_view(number.unit) == "m"; }
@@ -93,11 +98,12 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
   for (const auto& f : numbers) {
     NumberColumns c;
     if (is_length(f)) {
-      const std::string um = micrometre_column(f);
-      c.as_named = csv.optional_column_any({f.column, f.keyword});
-      c.micrometres = micrometre_column_index(csv, f);
+      const LengthNames n = length_names(f);
+      c.as_named = csv.optional_column_any({f.column, n.keyword, n.keyword_m, n.short_m});
+      c.micrometres = csv.optional_column_any({n.column_um, n.keyword_um, n.short_um});
       if (length_required(f) && c.as_named < 0 && c.micrometres < 0) {
-        csv.column_any({f.column, std::string_view(um), f.keyword});  // says which are missing
+        // Says which names are missing.
+        csv.column_any({f.column, n.column_um, n.keyword, n.keyword_m, n.keyword_um, n.short_m, n.short_um});
       }
     } else {
       c.as_named = csv.optional_column_any({f.column, f.keyword});

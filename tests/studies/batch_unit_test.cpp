@@ -390,6 +390,12 @@ TEST(SteelTable, RowsInWordsAreCompletedAsMorvaneSteelDoes) {
   EXPECT_EQ(got.ac1, expected.ac1);
   EXPECT_EQ(got.ac3, expected.ac3);
   EXPECT_EQ(table.find("n1")->refusal, "");
+  // The same words in metres, by the keywords with _m, give the same steel.
+  std::istringstream metres("id,grade,ferrite_half_thickness_m,spacing_m,colony_m\nn1,C45E,5e-6,2e-7,2e-5\n");
+  const SteelTable in_metres(metres, "s.csv", {}, steel_from_row_words);
+  for (double Steel::*length : {&Steel::lalpha, &Steel::lhypo, &Steel::leut, &Steel::lpearl, &Steel::lcol}) {
+    EXPECT_EQ(in_metres.find("n1")->steel.*length, expected.*length);
+  }
 
   // Elements left out are 0; no grade: Ac1 by Andrews, the lever rule's lengths.
   std::istringstream bare(
