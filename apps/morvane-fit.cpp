@@ -269,7 +269,11 @@ int main(int argc, char** argv) {
     }() << " of the steel " << steel_file << "\n";
     // What the fitted values hold under: the equilibrium and where its
     // critical temperatures came from (before --sensitivity, which moves them).
-    const MarkedTemperatures critical = critical_temperatures(start, equilibrium_choice, steel_file);
+    MarkedTemperatures critical = critical_temperatures(start, equilibrium_choice, steel_file);
+    if (options.ac3_start) {
+      critical.ac3 = *options.ac3_start;
+      critical.ac3_source = "from --ac3-start";
+    }
     std::cout << "Equilibrium: " << equilibrium_name(equilibrium_choice) << "; "
               << critical_temperatures_text(critical) << "\n";
     // What the data can tell, at the starting steel: every parameter, ac3

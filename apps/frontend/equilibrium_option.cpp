@@ -1,10 +1,7 @@
 #include "apps/frontend/equilibrium_option.hpp"
 
-#include "model/equilibrium_ac3.hpp"
 #include "numtext/numtext.hpp"
 
-#include <array>
-#include <cstdio>
 
 namespace austenite {
 
@@ -29,41 +26,8 @@ CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice) {
 std::string equilibrium_source(const EquilibriumChoice& choice) { return equilibrium_name(choice); }
 
 MarkedTemperatures critical_temperatures(const Steel& steel, const EquilibriumChoice& choice,
-                                           const std::string& steel_shown) {
-  MarkedTemperatures critical;
-  critical.ac1 = steel.ac1;
-  critical.ac1_source = "from " + steel_shown;
-  critical.ac3 = equilibrium_ac3(steel);
-  if (choice.table) {
-    critical.ac3_source = "from the table " + choice.table->filename().string();
-  } else if (steel.diagram == Diagram::builtin) {
-    critical.ac3_source = "of the built-in fits";
-  } else {
-    switch (steel_ac3(steel).source) {
-      case Ac3Source::given: critical.ac3_source = "from " + steel_shown; break;
-      case Ac3Source::table: critical.ac3_source = "from the equilibrium table"; break;
-      case Ac3Source::andrews: critical.ac3_source = "by Andrews' formula"; break;
-    }
-  }
-  return critical;
-}
-
-namespace {
-
-// A critical temperature as a report states it: to 0.1 K, as a steel file
-// holds Ac1 (a formula's Ac3 carries digits no measurement has).
-std::string tenths(double temperature_C) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.1f", temperature_C);
-  return text.data();
-}
-
-}  // namespace
-
-std::string critical_temperatures_text(const MarkedTemperatures& critical) {
-  std::string text = "Ac1 " + tenths(critical.ac1) + " degC " + critical.ac1_source;
-  if (critical.ac3) text += ", Ac3 " + tenths(*critical.ac3) + " degC " + critical.ac3_source;
-  return text;
+                                         const std::string& steel_shown) {
+  return marked_temperatures(steel, steel_shown, choice.table ? choice.table->filename().string() : std::string());
 }
 
 std::vector<std::string> critical_temperature_plot_args(const MarkedTemperatures& critical) {

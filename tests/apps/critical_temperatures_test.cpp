@@ -67,7 +67,7 @@ TEST(CriticalTemperatures, ATableThatNeverReachesOneMarksNoAc3) {
   EXPECT_EQ(critical_temperature_plot_args(marked).size(), 4u);
   choice.table = "tables/long.csv";
   steel.equilibrium = std::make_shared<const EquilibriumTable>(
-      EquilibriumTable::Columns{{735.0, 790.0, 800.0}, {0.0, 1.0, 1.0}, {}, {}, {}});
+      EquilibriumTable::Columns{{735.0, 790.0, 800.0}, {0.0, 1.0, 1.0}, {}, {}, {}, {}});
   EXPECT_EQ(critical_temperatures_text(critical_temperatures(steel, choice, "c45.txt")),
             "Ac1 735.0 degC from c45.txt, Ac3 790.0 degC from the table long.csv");
 }
