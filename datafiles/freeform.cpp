@@ -100,10 +100,13 @@ bool read_bounded_line(std::istream& in, std::string& line, const std::string& n
   for (;;) {
     in.getline(chunk, sizeof chunk);
     const auto got = static_cast<std::size_t>(in.gcount());
-    const bool filled = in.fail() && !in.eof() && !in.bad() && got == sizeof chunk - 1;
+    if (in.bad()) return false;
+    const bool ended = in.eof();
+    const bool filled = in.fail() && !ended && got == sizeof chunk - 1;
+    // Failed with nothing taken and no end of input: a stream not fit to read.
+    if (in.fail() && !ended && !filled) return !line.empty();
     // gcount counts the line end it took; the array holds the characters before it.
-    const std::size_t characters = filled || in.eof() || in.bad() ? got : got - 1;
-    line.append(chunk, characters);
+    line.append(chunk, filled || ended ? got : got - 1);
     if (line.size() > longest_line) {
       throw IoError(ErrorKind::malformed, name, "line " + std::to_string(line_number) + ": longer than " +
                               std::to_string(longest_line >> 20) + " MiB: not a line of this file (no line ends?)");
@@ -112,8 +115,7 @@ bool read_bounded_line(std::istream& in, std::string& line, const std::string& n
       in.clear(in.rdstate() & ~std::ios::failbit);
       continue;
     }
-    if (in.bad()) return false;
-    if (in.eof()) {
+    if (ended) {
       // A last line without a line feed is a line; an end with nothing is none.
       in.clear(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
       return !line.empty();
