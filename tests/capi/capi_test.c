@@ -78,17 +78,28 @@ static schedule read_schedule(const char* dir) {
   return s;
 }
 
-static void load_case(const char* dir, morvane_steel** steel, morvane_network** network) {
+/* The steel of DIR under its own diagram (the interface's default) or, with
+ * `builtin`, under the built-in fits (as `morvane` without --equilibrium). */
+static void load_case_under(const char* dir, int builtin, morvane_steel** steel, morvane_network** network) {
   char path[4096];
   snprintf(path, sizeof path, "%s/inputfile3", dir);
   OK(morvane_steel_from_file(path, steel));
+  if (builtin && *steel != NULL) {
+    morvane_steel* own = *steel;
+    OK(morvane_steel_with_builtin_equilibrium(own, steel));
+    morvane_steel_free(own);
+  }
   OK(morvane_network_from_files(dir, network));
 }
 
-static int compare_with_csv(const char* dir, const char* csv, int resolved, double tolerance) {
+static void load_case(const char* dir, morvane_steel** steel, morvane_network** network) {
+  load_case_under(dir, 1, steel, network);
+}
+
+static int compare_with_csv(const char* dir, const char* csv, int resolved, double tolerance, int builtin) {
   morvane_steel* steel = NULL;
   morvane_network* network = NULL;
-  load_case(dir, &steel, &network);
+  load_case_under(dir, builtin, &steel, &network);
   const schedule s = read_schedule(dir);
   morvane_run* run = NULL;
   OK(morvane_run_new(steel, network, resolved, tolerance, &run));
@@ -100,9 +111,9 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
   /* The CSV's columns are columns of the state by name: their getters must
    * give the bits of the CSV's fields, and the first ones are the fields of
    * morvane_state in its order. */
-  size_t columns[16];
+  size_t columns[32];
   size_t header_columns = 0;
-  for (char* name = strtok(line, ",\r\n"); name != NULL && header_columns < 16; name = strtok(NULL, ",\r\n")) {
+  for (char* name = strtok(line, ",\r\n"); name != NULL && header_columns < 32; name = strtok(NULL, ",\r\n")) {
     OK(morvane_state_column_index(name, &columns[header_columns]));
     CHECK(columns[header_columns] == header_columns, "%s: column %s is column %zu of the state, not %zu", csv, name,
           columns[header_columns], header_columns);
@@ -111,6 +122,20 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
   size_t rows = 0;
   while (fgets(line, sizeof line, in) != NULL) {
     double expected[5];
+    /* Every field as a number (an empty one, a hardness not reached, NaN). */
+    double fields_of_csv[32];
+    {
+      char copy[1024];
+      snprintf(copy, sizeof copy, "%s", line);
+      char* q = copy;
+      for (size_t k = 0; k < header_columns; ++k) {
+        char* end = q + strcspn(q, ",\r\n");
+        const char separator = *end;
+        *end = '\0';
+        fields_of_csv[k] = *q == '\0' ? NAN : strtod(q, NULL);
+        q = separator == '\0' ? end : end + 1;
+      }
+    }
     char* p = line;
     for (int k = 0; k < 5; ++k) {
       expected[k] = strtod(p, &p);
@@ -140,8 +165,15 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
     for (size_t k = 0; k < header_columns; ++k) {
       double value = -1.0;
       OK(morvane_run_column_value(run, columns[k], &value));
-      CHECK(same_bits(value, fields[k]), "%s row %zu: column %zu is %.17g by its getter, %.17g in the state", csv,
-            rows + 2, k, value, fields[k]);
+      if (k < 7) {
+        CHECK(same_bits(value, fields[k]), "%s row %zu: column %zu is %.17g by its getter, %.17g in the state", csv,
+              rows + 2, k, value, fields[k]);
+      } else {
+        /* The cooling's columns, read by name: the CSV's bits (NaN for an empty field). */
+        CHECK(same_bits(value, fields_of_csv[k]) || (isnan(value) && isnan(fields_of_csv[k])),
+              "%s row %zu: column %zu is %.17g by its getter, %.17g in the CSV", csv, rows + 2, k, value,
+              fields_of_csv[k]);
+      }
     }
     ++rows;
   }
@@ -243,16 +275,31 @@ static void latent_heat(const morvane_steel* steel, const morvane_network* netwo
     previous_time = time;
     CHECK(energy >= 0.0, "heat given off while austenite forms: %g J/m^3 at %g s", energy, time);
   }
+  CHECK(state.austenite > 0.99, "the heating did not complete: austenite %g", state.austenite);
+  CHECK(fabs(by_rate - total) <= 1e-9 * fabs(total), "the rates integrate to %.17g J/m^3, the steps' heat to %.17g",
+        by_rate, total);
+  /* The finish of a history that ends at its peak quenches it: the
+   * martensite formed gives off its heat. */
   OK(morvane_run_finish(run, &state));
   OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, &rate, &energy));
+  CHECK(energy < 0.0, "the quench's martensite gave off no heat: %g J/m^3", energy);
   total += energy;
-  const double expected = MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (start.pearlite - state.pearlite) +
-                                             MORVANE_FERRITE_ENTHALPY * (start.ferrite - state.ferrite));
-  CHECK(state.austenite > 0.99, "the heating did not complete: austenite %g", state.austenite);
-  CHECK(fabs(total - expected) <= 1e-12 * expected, "latent heat %.17g J/m^3, enthalpies times fractions %.17g", total,
-        expected);
-  CHECK(fabs(by_rate - total) <= 1e-9 * expected, "the rates integrate to %.17g J/m^3, the steps' heat to %.17g",
-        by_rate, total);
+  /* The products of the cooling, read by their columns' names. */
+  const char* products[4] = {"cooling_ferrite", "cooling_pearlite", "bainite", "martensite"};
+  double formed[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int k = 0; k < 4; ++k) {
+    size_t column = 0;
+    OK(morvane_state_column_index(products[k], &column));
+    OK(morvane_run_column_value(run, column, &formed[k]));
+  }
+  CHECK(formed[3] > 0.9, "martensite %g after the quench", formed[3]);
+  const double expected =
+      MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (start.pearlite - state.pearlite) +
+                         MORVANE_FERRITE_ENTHALPY * (start.ferrite - state.ferrite) -
+                         MORVANE_FERRITE_ENTHALPY * formed[0] - MORVANE_PEARLITE_ENTHALPY * formed[1] -
+                         MORVANE_BAINITE_ENTHALPY * formed[2] - MORVANE_MARTENSITE_ENTHALPY * formed[3]);
+  CHECK(fabs(total - expected) <= 1e-9 * fabs(expected), "latent heat %.17g J/m^3, enthalpies times fractions %.17g",
+        total, expected);
   /* Parameters of the call: twice the density, twice the heat. */
   double doubled = 0.0;
   OK(morvane_run_latent_heat(run, 0.0, 0.0, 2.0 * MORVANE_DENSITY, NULL, &doubled));
@@ -346,7 +393,9 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
     OK(morvane_state_column(k, &name, &unit));
     CHECK(name != NULL && unit != NULL && name[0] != '\0', "column %zu", k);
     if (name == NULL || unit == NULL) continue;
-    CHECK((strcmp(name, "stage") == 0) == (unit[0] == '\0'), "column %s in '%s'", name, unit);
+    /* No unit for the stage and the flag of the massive ferrite. */
+    CHECK((strcmp(name, "stage") == 0 || strcmp(name, "ferrite_massive") == 0) == (unit[0] == '\0'),
+          "column %s in '%s'", name, unit);
     OK(morvane_state_column_index(name, &column));
     CHECK(column == k, "column %s found at %zu", name, column);
   }
@@ -453,7 +502,7 @@ static void strict(const morvane_steel* steel, const morvane_network* network) {
   OK(morvane_run_feed(run, 100.0, 900.0, &before));
   OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &heat));
   /* After 100 s at 900 degC, 50 s gave austenite -137 before. */
-  CHECK(morvane_run_feed(run, 50.0, 900.0, &state) == MORVANE_ERROR_RUN &&
+  CHECK(morvane_run_feed(run, 50.0, 900.0, &state) == MORVANE_ERROR_TIME &&
             strstr(morvane_last_error(), "time_s = 50.0 s comes before the last point's time = 100.0 s") != NULL,
         "a time before the last: %s", morvane_last_error());
   OK(morvane_run_state(run, &after));
@@ -514,8 +563,15 @@ static int compare_quench(const char* dir, const char* csv) {
   load_case(dir, &steel, &network);
   if (steel == NULL || network == NULL) return 1;
   const schedule s = read_schedule(dir);
+  /* A run that does not follow the cooling, as morvane without --cooling. */
+  morvane_model_options options;
+  OK(morvane_model_options_default(&options));
+  options.cooling = 0;
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, &options, &model));
   morvane_run* run = NULL;
-  OK(morvane_run_new(steel, network, 0, 0.0, &run));
+  OK(morvane_run_from_model(model, &run));
+  morvane_model_free(model);
   morvane_state state;
   for (size_t k = 0; k < s.n; ++k) OK(morvane_run_feed(run, s.time[k], s.temperature[k], &state));
   OK(morvane_run_finish(run, &state));
@@ -683,7 +739,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
   if (argc == 3 && strcmp(argv[1], "grade") == 0) return steel_from_grade(argv[2]);
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
-    return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
+    /* MODE plain|resolved: the built-in fits, as morvane's default; with
+     * -steel, the interface's default, the steel's own diagram. */
+    return compare_with_csv(argv[2], argv[3], strncmp(argv[4], "resolved", 8) == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0,
+                            strstr(argv[4], "-steel") == NULL);
   }
   if (argc == 4 && strcmp(argv[1], "quench") == 0) return compare_quench(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "runs") == 0) {
