@@ -13,6 +13,14 @@
  *   capi_test older FILE
  *       a run saved by the library of format version 1 (the steel of
  *       tests/fixtures/saved-runs/README) is refused as the older format
+ *   capi_test fe DIR
+ *       the steps of the flat state give the bits of a run fed the same
+ *       points, plain and resolved, heating and cooling; a state written at
+ *       half of them and continued by another process (capi_test continue)
+ *       gives the same bits; steps out of order, another model's state,
+ *       freed and wrong handles and a run fed from two threads at once are
+ *       refused with their statuses; a run copied into another continues as
+ *       a copy
  * Exit status 0 when every check holds; each failure is printed. */
 #include <morvane.h>
 
@@ -22,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -735,6 +744,297 @@ static int print_warnings(const char* dir, int resolved) {
   return failures != 0;
 }
 
+
+/* ---- the flat state and the step ---- */
+
+/* An FE code's increments of 0.5 s: 20 K/s from 20 to 880 degC, 2 s held,
+ * then 100 K/s down to 100 degC. */
+static size_t fe_increments(double* t, double* temp, size_t capacity) {
+  size_t n = 0;
+  double time = 0.0, c = 20.0;
+  t[n] = time, temp[n] = c, ++n;
+  while (c < 880.0 && n < capacity) {
+    time += 0.5;
+    c = fmin(880.0, 20.0 + 20.0 * time);
+    t[n] = time, temp[n] = c, ++n;
+  }
+  const double peak = time + 2.0;
+  while (time < peak && n < capacity) time += 0.5, t[n] = time, temp[n] = c, ++n;
+  while (c > 100.0 && n < capacity) {
+    time += 0.5;
+    c = fmax(100.0, 880.0 - 100.0 * (time - peak));
+    t[n] = time, temp[n] = c, ++n;
+  }
+  return n;
+}
+
+static int same_step_as_fed(const morvane_step_result* r, const morvane_state* fed, morvane_run* run) {
+  int same = same_state(&r->state, fed);
+  const char* names[6] = {"cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite",
+                          "hardness_HV"};
+  const double ours[6] = {r->cooling_ferrite, r->cooling_pearlite, r->bainite, r->martensite, r->retained_austenite,
+                          r->hardness_HV};
+  for (int k = 0; k < 6; ++k) {
+    size_t column = 0;
+    double value = 0.0;
+    OK(morvane_state_column_index(names[k], &column));
+    OK(morvane_run_column_value(run, column, &value));
+    same = same && (same_bits(value, ours[k]) || (isnan(value) && isnan(ours[k])));
+  }
+  return same;
+}
+
+/* The chain of steps from the starting state against a run of the model fed
+ * the same points: the same bits, plain and resolved, heating and cooling. */
+static void steps_against_runs(const morvane_steel* steel, const morvane_network* network) {
+  double t[400], temp[400];
+  const size_t n = fe_increments(t, temp, 400);
+  for (int resolved = 0; resolved <= 1; ++resolved) {
+    morvane_model_options options;
+    OK(morvane_model_options_default(&options));
+    options.resolved = resolved;
+    morvane_model* model = NULL;
+    OK(morvane_model_new(steel, network, &options, &model));
+    size_t size = 0;
+    OK(morvane_state_size(model, &size));
+    CHECK(size > MORVANE_STATE_RUN && size <= MORVANE_STATE_MAX_DOUBLES, "a state of %zu doubles", size);
+    double* state = malloc(size * sizeof(double));
+    OK(morvane_state_init(model, state));
+    morvane_run* run = NULL;
+    OK(morvane_run_from_model(model, &run));
+    morvane_state fed;
+    OK(morvane_run_feed(run, t[0], temp[0], &fed));
+    double heat = 0.0, heat_by_run = 0.0, martensite = 0.0;
+    for (size_t k = 1; k < n; ++k) {
+      morvane_step_result r;
+      OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, &r));  /* in place */
+      OK(morvane_run_feed(run, t[k], temp[k], &fed));
+      double energy = 0.0;
+      OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &energy));
+      CHECK(same_step_as_fed(&r, &fed, run), "%s step %zu: not the run's bits", resolved ? "resolved" : "plain", k);
+      CHECK(same_bits(state[MORVANE_STATE_AUSTENITE], fed.austenite) && state[MORVANE_STATE_POINTS] == (double)(k + 1),
+            "the state's header at step %zu", k);
+      heat += r.latent_heat_J_per_m3;
+      heat_by_run += energy;
+      martensite = r.martensite;
+    }
+    CHECK(martensite > 0.5, "the cooling formed martensite %g", martensite);
+    CHECK(fabs(heat - heat_by_run) <= 1e-9 * fabs(heat_by_run) + 1e-3, "the steps' heat %.17g, the run's %.17g",
+          heat, heat_by_run);
+    morvane_run_free(run);
+    morvane_model_free(model);
+    free(state);
+  }
+}
+
+/* A state written as bytes at half of the increments and continued by
+ * another process (this program, `capi_test continue`) gives the bits this
+ * process gets. */
+static void state_in_another_process(const char* self, const char* steel_path) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  OK(morvane_steel_from_file(steel_path, &steel));
+  OK(morvane_network_default(&network));
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, NULL, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  double* state = malloc(size * sizeof(double));
+  OK(morvane_state_init(model, state));
+  double t[400], temp[400];
+  const size_t n = fe_increments(t, temp, 400);
+  const size_t half = n / 2;
+  for (size_t k = 1; k <= half; ++k) OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, NULL));
+  char in_path[4096], out_path[4096], command[16384];
+  const char* dir = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  snprintf(in_path, sizeof in_path, "%s/capi-state-%d.bin", dir, (int)getpid());
+  snprintf(out_path, sizeof out_path, "%s/capi-state-%d.out", dir, (int)getpid());
+  FILE* f = fopen(in_path, "wb");
+  CHECK(f != NULL && fwrite(state, sizeof(double), size, f) == size, "cannot write %s", in_path);
+  if (f != NULL) fclose(f);
+  for (size_t k = half + 1; k < n; ++k) OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, NULL));
+  snprintf(command, sizeof command, "'%s' continue '%s' '%s' '%s' %zu", self, steel_path, in_path, out_path, half);
+  CHECK(system(command) == 0, "%s failed", command);
+  double* theirs = malloc(size * sizeof(double));
+  f = fopen(out_path, "rb");
+  CHECK(f != NULL && fread(theirs, sizeof(double), size, f) == size, "cannot read %s", out_path);
+  if (f != NULL) fclose(f);
+  CHECK(memcmp(theirs, state, size * sizeof(double)) == 0, "the other process's state differs from this one's");
+  CHECK(state[MORVANE_STATE_MARTENSITE] > 0.5, "martensite %g", state[MORVANE_STATE_MARTENSITE]);
+  remove(in_path);
+  remove(out_path);
+  free(theirs);
+  free(state);
+  morvane_model_free(model);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+}
+
+static int continue_state(const char* steel_path, const char* in_path, const char* out_path, size_t from) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  OK(morvane_steel_from_file(steel_path, &steel));
+  OK(morvane_network_default(&network));
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, NULL, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  /* At another address than the other process's. */
+  double* block = malloc((size + 3) * sizeof(double));
+  double* state = block + 3;
+  FILE* f = fopen(in_path, "rb");
+  CHECK(f != NULL && fread(state, sizeof(double), size, f) == size, "cannot read %s", in_path);
+  if (f != NULL) fclose(f);
+  double t[400], temp[400];
+  const size_t n = fe_increments(t, temp, 400);
+  for (size_t k = from + 1; k < n; ++k) OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, NULL));
+  f = fopen(out_path, "wb");
+  CHECK(f != NULL && fwrite(state, sizeof(double), size, f) == size, "cannot write %s", out_path);
+  if (f != NULL) fclose(f);
+  free(block);
+  morvane_model_free(model);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  return failures != 0;
+}
+
+/* Misuse that is refused with its status: steps out of order or from another
+ * model's state, freed and wrong handles, a run fed from two threads at once. */
+typedef struct {
+  morvane_run* run;
+  volatile int started;
+  volatile int done;
+  int status;
+} feeder;
+
+static void* feed_long(void* argument) {
+  feeder* job = argument;
+  job->started = 1;
+  job->status = MORVANE_OK;
+  morvane_state state;
+  for (int k = 0; job->status == MORVANE_OK && k <= 400; ++k) {
+    job->status = morvane_run_feed(job->run, 0.25 * k, 20.0 + 4.0 * k, &state);
+  }
+  job->done = 1;
+  return NULL;
+}
+
+static void misuse(const morvane_steel* steel, const morvane_network* network) {
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, NULL, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  double* state = malloc(size * sizeof(double));
+  double* out = malloc(size * sizeof(double));
+  OK(morvane_state_init(model, state));
+  OK(morvane_step(model, 0.0, 20.0, 80.0, 820.0, state, state, NULL));
+  for (size_t k = 0; k < size; ++k) out[k] = -7.0;
+  struct {
+    double t0, T0, t1, T1;
+    int status;
+    const char* words;
+  } rows[] = {
+      {80.0, 820.0, 79.0, 830.0, MORVANE_ERROR_TIME, "is before t0"},
+      {0.0, 20.0, 81.0, 830.0, MORVANE_ERROR_TIME, "before the state's time"}, /* a step time that restarts at 0 */
+      {80.0, 800.0, 81.0, 830.0, MORVANE_ERROR_ARGUMENT, "the state stands at"},
+      {80.0, 820.0, 80.0, 830.0, MORVANE_ERROR_TIME, "a step of no time"},
+      {80.0, 820.0, 81.0, -300.0, MORVANE_ERROR_ARGUMENT, "T1 = -300"},
+      {80.0, 820.0, 81.0, NAN, MORVANE_ERROR_ARGUMENT, "T1 = NaN"},
+      {80.0, 820.0, NAN, 830.0, MORVANE_ERROR_ARGUMENT, "t1 = NaN"},
+  };
+  for (size_t r = 0; r < sizeof rows / sizeof rows[0]; ++r) {
+    const int status = morvane_step(model, rows[r].t0, rows[r].T0, rows[r].t1, rows[r].T1, state, out, NULL);
+    CHECK(status == rows[r].status && strstr(morvane_last_error(), rows[r].words) != NULL,
+          "step row %zu: status %d, %s", r, status, morvane_last_error());
+  }
+  for (size_t k = 0; k < size; ++k) CHECK(out[k] == -7.0, "a refused step wrote value %zu", k);
+  /* Another model's state, and no state at all. */
+  morvane_model_options options;
+  OK(morvane_model_options_default(&options));
+  options.resolved = 1;
+  morvane_model* other = NULL;
+  OK(morvane_model_new(steel, network, &options, &other));
+  CHECK(morvane_step(other, 80.0, 820.0, 81.0, 830.0, state, out, NULL) == MORVANE_ERROR_BUFFER &&
+            strstr(morvane_last_error(), "another model") != NULL,
+        "another model's state: %s", morvane_last_error());
+  double zeros[MORVANE_STATE_MAX_DOUBLES] = {0};
+  CHECK(morvane_step(model, 0.0, 20.0, 1.0, 30.0, zeros, out, NULL) == MORVANE_ERROR_BUFFER, "a state of zeros");
+  options.derivative_step_K = -1.0;
+  morvane_model* bad = NULL;
+  CHECK(morvane_model_new(steel, network, &options, &bad) == MORVANE_ERROR_ARGUMENT && bad == NULL,
+        "a negative derivative step");
+  morvane_model_free(other);
+
+  /* A freed handle, a steel passed as a run. */
+  morvane_run* run = NULL;
+  OK(morvane_run_from_model(model, &run));
+  morvane_run_free(run);
+  morvane_state s;
+  CHECK(morvane_run_feed(run, 0.0, 20.0, &s) == MORVANE_ERROR_HANDLE && strstr(morvane_last_error(), "not a live") != NULL,
+        "a freed run fed: %s", morvane_last_error());
+  morvane_run_free(run); /* a second free is left alone */
+  CHECK(morvane_run_feed((morvane_run*)(void*)steel, 0.0, 20.0, &s) == MORVANE_ERROR_HANDLE, "a steel fed as a run");
+  CHECK(morvane_step((const morvane_model*)(const void*)network, 0.0, 20.0, 1.0, 30.0, state, out, NULL) ==
+            MORVANE_ERROR_HANDLE,
+        "a network stepped as a model");
+  const char* name = NULL;
+  OK(morvane_status_name(MORVANE_ERROR_HANDLE, &name));
+  CHECK(name != NULL && strcmp(name, "MORVANE_ERROR_HANDLE") == 0, "the status's name %s", name ? name : "(null)");
+
+  /* A second thread at a run another is feeding: refused while it feeds,
+   * and the feeding thread's run is not disturbed. */
+  morvane_run* reference = NULL;
+  OK(morvane_run_from_model(model, &reference));
+  feeder alone = {reference, 0, 0, 0};
+  feed_long(&alone);
+  morvane_state expected, got;
+  OK(morvane_run_state(reference, &expected));
+  OK(morvane_run_from_model(model, &run));
+  feeder job = {run, 0, 0, 0};
+  pthread_t thread;
+  pthread_create(&thread, NULL, feed_long, &job);
+  while (!job.started) {
+  }
+  int busy = 0, other_status = 0;
+  while (!job.done) {
+    const int status = morvane_run_feed(run, NAN, 20.0, &s); /* never a point: refused whatever happens */
+    if (status == MORVANE_ERROR_BUSY) ++busy;
+    else other_status = status;
+  }
+  pthread_join(thread, NULL);
+  CHECK(busy > 0, "no feed refused as busy while another thread fed the run (other status %d)", other_status);
+  CHECK(job.status == MORVANE_OK, "the feeding thread was refused: %d", job.status);
+  OK(morvane_run_state(run, &got));
+  CHECK(same_state(&got, &expected), "the run fed with a second thread at it differs");
+
+  /* Copy into an existing run: a cut-back to the start of the increment. */
+  morvane_run* kept = NULL;
+  OK(morvane_run_from_model(model, &kept));
+  morvane_run* fed = NULL;
+  OK(morvane_run_from_model(model, &fed));
+  OK(morvane_run_feed(kept, 0.0, 20.0, &s));
+  OK(morvane_run_feed(kept, 40.0, 740.0, &s));
+  OK(morvane_run_copy_into(fed, kept));
+  morvane_state coarse, fine1, fine2;
+  OK(morvane_run_feed(fed, 44.0, 780.0, &coarse));
+  OK(morvane_run_copy_into(fed, kept)); /* cut back */
+  OK(morvane_run_feed(fed, 42.0, 760.0, &fine1));
+  OK(morvane_run_feed(fed, 44.0, 780.0, &fine2));
+  morvane_run* straight = NULL;
+  OK(morvane_run_copy(kept, &straight));
+  OK(morvane_run_feed(straight, 42.0, 760.0, &s));
+  CHECK(same_state(&s, &fine1), "the run copied into differs from a copy");
+  OK(morvane_run_copy_into(fed, fed));
+  morvane_run_free(straight);
+  morvane_run_free(fed);
+  morvane_run_free(kept);
+  morvane_run_free(run);
+  morvane_run_free(reference);
+  morvane_model_free(model);
+  free(state);
+  free(out);
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
   if (argc == 3 && strcmp(argv[1], "grade") == 0) return steel_from_grade(argv[2]);
@@ -761,8 +1061,26 @@ int main(int argc, char** argv) {
     return failures != 0;
   }
   if (argc == 3 && strcmp(argv[1], "older") == 0) return older_format(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "fe") == 0) {
+    morvane_steel* steel = NULL;
+    morvane_network* network = NULL;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/inputfile3", argv[2]);
+    OK(morvane_steel_from_file(path, &steel));
+    OK(morvane_network_default(&network));
+    if (steel == NULL || network == NULL) return 1;
+    steps_against_runs(steel, network);
+    misuse(steel, network);
+    state_in_another_process(argv[0], path);
+    morvane_network_free(network);
+    morvane_steel_free(steel);
+    return failures != 0;
+  }
+  if (argc == 6 && strcmp(argv[1], "continue") == 0) {
+    return continue_state(argv[2], argv[3], argv[4], (size_t)strtoul(argv[5], NULL, 10));
+  }
   if (argc == 4 && strcmp(argv[1], "warnings") == 0) return print_warnings(argv[2], strcmp(argv[3], "resolved") == 0);
-  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR"
-          " | capi_test older FILE\n");
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved[-steel] [TOLERANCE] | capi_test quench DIR CSV | "
+          "capi_test runs DIR | capi_test older FILE | capi_test fe DIR\n");
   return 2;
 }

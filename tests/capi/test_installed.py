@@ -135,6 +135,11 @@ def test_copies_restarts_latent_heat_and_errors(installed):
     run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
 
 
+def test_the_flat_state_steps_as_the_run_and_continues_in_another_process(installed):
+    _, consumer = installed
+    run([str(consumer / "capi_test"), "fe", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
+
+
 def test_a_schedule_in_segments_gives_its_points(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "schedule"])
