@@ -731,6 +731,16 @@ int morvane_state_init(const morvane_model* model, double* state) {
   return guarded([&] { model->model->initial_state(std::span<double>(state, model->model->state_size())); });
 }
 
+int morvane_state_check(const morvane_model* model, const double* state, size_t n) {
+  MORVANE_HANDLE(model, "morvane_state_check", "model");
+  MORVANE_REQUIRE(state != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_state_check: state is null");
+  const std::size_t size = model->model->state_size();
+  MORVANE_REQUIRE(n >= size, MORVANE_ERROR_ARGUMENT,
+                  "morvane_state_check: " + std::to_string(n) + " doubles hold no state of this model, which has " +
+                      std::to_string(size) + " (morvane_state_size)");
+  return guarded([&] { model->model->state_of(std::span<const double>(state, size)); });
+}
+
 int morvane_step(const morvane_model* model, double t0, double T0, double t1, double T1, const double* state_in,
                  double* state_out, morvane_step_result* result) {
   MORVANE_HANDLE(model, "morvane_step", "model");

@@ -292,6 +292,12 @@ int morvane_state_size(const morvane_model* model, size_t* size);
  * `state` (morvane_state_size values). */
 int morvane_state_init(const morvane_model* model, double* state);
 
+/* Whether the `n` doubles at `state` are a state of `model` (as read back
+ * from a file): MORVANE_OK, else MORVANE_ERROR_ARGUMENT for fewer doubles
+ * than the model's states have, MORVANE_ERROR_BUFFER for values of another
+ * layout version or model, or damaged, with the reason. */
+int morvane_state_check(const morvane_model* model, const double* state, size_t n);
+
 /* What a step gives besides the state. */
 typedef struct morvane_step_result {
   morvane_state state;       /* at (t1, T1) */

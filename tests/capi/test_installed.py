@@ -2,11 +2,12 @@
 scratch prefix, a C and a Fortran program built against it by
 find_package(morvane), one by pkg-config, each run from there.
 
-The C test program compares runs fed through the interface with `morvane --csv
---csv-carbon` and `morvane --resolve --csv --csv-carbon` on every shipped example,
-to the bit, and checks
-copies, restarts, refused buffers, the latent heat and the errors; the Fortran
-example serves cut-backs by copies and a restart, and checks itself."""
+The C test program compares runs fed through the interface with `morvane --cooling
+--csv --csv-carbon` (plain and --resolve, the built-in fits and the steel's
+diagram) on every shipped example, to the bit, and checks copies, restarts,
+refused buffers, the latent heat, the errors and the flat state's steps; the
+Fortran example steps the flat state with cut-backs and a restart, and checks
+itself; a Fortran program checks the module's other bindings."""
 
 import os
 import pathlib
@@ -40,7 +41,8 @@ def installed(tmp_path_factory):
     consumer = root / "consumer"
     run(["cmake", "-S", str(SOURCE / "tests" / "capi" / "consumer"), "-B", str(consumer),
          f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}",
-         f"-DCAPI_FORTRAN_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'bytes_test.f90'}"])
+         f"-DCAPI_FORTRAN_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'bytes_test.f90'}",
+         f"-DCAPI_FORTRAN_BINDINGS_SOURCE={SOURCE / 'tests' / 'capi' / 'bindings_test.f90'}"])
     run(["cmake", "--build", str(consumer), "-j2"])
     return prefix, consumer
 
@@ -172,6 +174,12 @@ def test_a_fortran_run_loads_from_an_array_section_that_is_not_one_block(install
     _, consumer = installed
     done = run([str(consumer / "bytes_test_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
     assert "the run loaded from a section continues to the same bits" in done.stdout, done.stdout
+
+
+def test_the_fortran_module_binds_the_rest_and_steps_on_array_sections(installed):
+    _, consumer = installed
+    done = run([str(consumer / "bindings_test_fortran")])
+    assert "the bindings hold" in done.stdout, done.stdout
 
 
 def test_a_c_program_builds_by_pkg_config(installed, tmp_path):
