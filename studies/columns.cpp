@@ -46,7 +46,7 @@ constexpr std::array<OutputColumn<State>, 14> state_table{{
     {"hardness_HV", "HV", "hardness_HV", num, cooled, [](const State& s) { return number_field(s.hardness_HV); }},
     // Which way the ferrite went: 1 once the ferrite left turned without
     // diffusion above the Ae3 of its own composition, else 0. In no file yet.
-    {"ferrite_massive", "", "ferrite_massive", num, arrays,
+    {"ferrite_massive", "0 or 1", "ferrite_massive", num, arrays,
      [](const State& s) { return number_field(s.ferrite_massive ? 1.0 : 0.0); }},
 }};
 

@@ -402,9 +402,7 @@ static void errors(const char* dir, const morvane_steel* steel, const morvane_ne
     OK(morvane_state_column(k, &name, &unit));
     CHECK(name != NULL && unit != NULL && name[0] != '\0', "column %zu", k);
     if (name == NULL || unit == NULL) continue;
-    /* No unit for the stage and the flag of the massive ferrite. */
-    CHECK((strcmp(name, "stage") == 0 || strcmp(name, "ferrite_massive") == 0) == (unit[0] == '\0'),
-          "column %s in '%s'", name, unit);
+    CHECK((strcmp(name, "stage") == 0) == (unit[0] == '\0'), "column %s in '%s'", name, unit);
     OK(morvane_state_column_index(name, &column));
     CHECK(column == k, "column %s found at %zu", name, column);
   }
