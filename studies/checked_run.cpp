@@ -136,7 +136,18 @@ CheckedFeed::CheckedFeed(const Steel& steel, const std::shared_ptr<const Network
       checks_(steel, network.get(), resolved_.has_value()),
       coarse_hint_(std::move(coarse_hint)),
       last_(last),
-      steel_(steel) {}
+      steel_(steel) {
+  if (resolved_ ? resolved_->run().cooling() : plain_->cooling()) checks_.cooling_is_followed();
+}
+
+void CheckedFeed::set_cooling(const CoolingOptions& options) {
+  if (resolved_) {
+    resolved_->set_cooling(options);
+  } else {
+    plain_->set_cooling(options);
+  }
+  checks_.cooling_is_followed();
+}
 
 void CheckedFeed::set_expansion(const Expansion& expansion, std::optional<double> start_temperature_C) {
   dilatation_.emplace(steel_, expansion);
