@@ -280,6 +280,15 @@ std::vector<std::byte> run_bytes(const morvane_run& run) {
   out.raw(engine);
   write_state(out, run.before);
   write_state(out, run.last);
+  // The dilatation's start temperature and coefficients (NaN: none yet, the
+  // default); buffers saved before they were kept end before them.
+  const std::optional<DilatationReference>& dilatation = feed.dilatation();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  out.f64(dilatation && dilatation->start_temperature() ? *dilatation->start_temperature() : nan);
+  for (std::size_t k = 0; k < expansion_phase_count; ++k) {
+    const std::optional<double>& alpha = dilatation ? dilatation->expansion().alpha[k] : std::nullopt;
+    out.f64(alpha ? *alpha : nan);
+  }
   return frame_run_bytes(RunKind::interface, out.bytes());
 }
 
@@ -310,6 +319,7 @@ morvane_model_options default_model_options() {
   o.martensite_enthalpy = MORVANE_MARTENSITE_ENTHALPY;
   o.density = MORVANE_DENSITY;
   o.derivative_step_K = PointOptions{}.derivative_step_K;
+  for (double& alpha : o.expansion) alpha = 0.0;
   return o;
 }
 
@@ -344,6 +354,16 @@ PointOptions point_options(const morvane_model_options& o, const char* function)
   p.latent.martensite = o.martensite_enthalpy;
   p.latent.density = o.density;
   p.derivative_step_K = o.derivative_step_K;
+  static_assert(std::size(morvane_model_options{}.expansion) == expansion_phase_count);
+  static_assert(MORVANE_EXPANSION_MARTENSITE == static_cast<int>(ExpansionPhase::martensite));
+  for (std::size_t k = 0; k < expansion_phase_count; ++k) {
+    if (o.expansion[k] != 0.0) p.expansion.alpha[k] = o.expansion[k];
+  }
+  try {
+    check_expansion(p.expansion);
+  } catch (const std::exception& e) {
+    refuse(e.what());
+  }
   return p;
 }
 
@@ -412,6 +432,7 @@ std::unique_ptr<morvane_run> new_run(const Steel& steel, const std::shared_ptr<c
   auto made = std::make_unique<morvane_run>();
   made->feed.emplace(steel, network, options.resolution, coarse_hint);
   if (options.cooling) made->feed->set_cooling(*options.cooling);
+  made->feed->set_expansion(options.expansion);
   made->before = made->last = starting_state(steel);
   return made;
 }
@@ -431,6 +452,9 @@ void to_c(const PointStep& step, morvane_step_result* out) {
   out->dlatent_heat_dT1 = step.latent_heat_dT1;
   out->suggested_step_s = step.suggested_step_s;
   out->warnings = step.warnings;
+  out->dilatation = step.dilatation;
+  out->transformation_strain = step.transformation_strain;
+  out->ddilatation_dT1 = step.dilatation_dT1;
 }
 
 // The header's names of the state's values are the layout's.
@@ -902,6 +926,21 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     }
     made->before = read_state(in);
     made->last = read_state(in);
+    std::optional<double> dilatation_start;
+    Expansion expansion;
+    if (!in.at_end()) {
+      const double start = in.f64();
+      if (!std::isnan(start)) dilatation_start = start;
+      for (std::size_t k = 0; k < expansion_phase_count; ++k) {
+        const double alpha = in.f64();
+        if (!std::isnan(alpha)) expansion.alpha[k] = alpha;
+      }
+      try {
+        check_expansion(expansion);
+      } catch (const std::invalid_argument& e) {
+        throw RunBytesError(std::string("saved run: ") + e.what() + " (the buffer is damaged)");
+      }
+    }
     if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
     // The two states are the interface's own: the last one is where the
     // engine stands (the order of the points is checked against it), the one
@@ -914,6 +953,14 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     }
     made->feed.emplace(steel->steel, network->network, std::move(plain), std::move(resolved_run), made->last,
                        coarse_hint);
+    made->feed->set_expansion(expansion, dilatation_start);
+    if (dilatation_start) {
+      for (State* s : {&made->before, &made->last}) {
+        const Dilatation d = made->feed->dilatation()->of(*s);
+        s->dilatation = d.dilatation;
+        s->transformation_strain = d.transformation_strain;
+      }
+    }
     *run = made.release();
   });
 }

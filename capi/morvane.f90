@@ -80,6 +80,9 @@ module morvane
     real(c_double) :: pearlite_enthalpy = 82000, ferrite_enthalpy = 16000, bainite_enthalpy = 82000, &
                       martensite_enthalpy = 82000, density = 7800
     real(c_double) :: derivative_step_K = 0.01_c_double
+    ! 1/K, the dilatation's expansion coefficients of ferrite, pearlite,
+    ! austenite, bainite and martensite; 0: the phase's default
+    real(c_double) :: expansion(5) = 0
   end type morvane_model_options
 
   ! What a step gives besides the state (morvane_step_result in morvane.h).
@@ -91,6 +94,8 @@ module morvane
     real(c_double) :: latent_heat_J_per_m3 = 0, latent_heat_rate_W_per_m3 = 0, dlatent_heat_dT1 = 0
     real(c_double) :: suggested_step_s = 0
     integer(c_int) :: warnings = 0  ! C's unsigned: bit k for the warning of code k
+    ! the predicted dilatation at t1, its transformation part, d(dilatation)/dT1 in 1/K
+    real(c_double) :: dilatation = 0, transformation_strain = 0, ddilatation_dT1 = 0
   end type morvane_step_result
 
   ! A state after the quench (morvane_quench_result in morvane.h).

@@ -161,12 +161,22 @@ DilatationReference::DilatationReference(const Steel& steel, const Expansion& ex
 }
 
 Dilatation DilatationReference::of(const State& state) const {
+  return of(state, start_temperature_ ? *start_temperature_ : state.temperature);
+}
+
+Dilatation DilatationReference::of(const State& state, double start_temperature_C) const {
   const double t = state.temperature;
   const double strain = structure_strain(state, steel_carbon_, t, expansion_);
   const double start_now = structure_strain(start_, steel_carbon_, t, expansion_);
-  const double start_then =
-      start_temperature_ ? structure_strain(start_, steel_carbon_, *start_temperature_, expansion_) : start_now;
+  const double start_then = structure_strain(start_, steel_carbon_, start_temperature_C, expansion_);
   return Dilatation{strain - start_then, strain - start_now};
+}
+
+double DilatationReference::expansion_at(const State& state) const {
+  // Every phase's strain is linear in the temperature: a difference over 1 K is exact.
+  const double t = state.temperature;
+  return structure_strain(state, steel_carbon_, t + 0.5, expansion_) -
+         structure_strain(state, steel_carbon_, t - 0.5, expansion_);
 }
 
 void DilatationReference::fill(State& state) {

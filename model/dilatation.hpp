@@ -154,6 +154,11 @@ class DilatationReference {
 
   // The state's dilatation and transformation strain.
   Dilatation of(const State& state) const;
+  // The same against the starting structure at `start_temperature_C`.
+  Dilatation of(const State& state, double start_temperature_C) const;
+  // d(strain)/dT of the state's structure as it stands (its phases'
+  // coefficients mixed), 1/K.
+  double expansion_at(const State& state) const;
   // Sets them in `state`; the first state filled sets the start temperature
   // where none is set.
   void fill(State& state);

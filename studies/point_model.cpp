@@ -99,7 +99,10 @@ double latent_heat_between(const State& a, const State& b, const LatentHeatData&
 }
 
 PointModel::PointModel(Steel steel, std::shared_ptr<const Network> network, PointOptions options)
-    : steel_(std::move(steel)), network_(std::move(network)), options_(std::move(options)) {
+    : steel_(std::move(steel)),
+      network_(std::move(network)),
+      options_(std::move(options)),
+      dilatation_(steel_, options_.expansion) {
   if (!network_) refuse(ErrorKind::invalid, "a point model needs a network");
   if (options_.resolution) check_resolution(*options_.resolution);
   if (options_.cooling) check_cooling_options(*options_.cooling);
@@ -115,8 +118,13 @@ PointModel::PointModel(Steel steel, std::shared_ptr<const Network> network, Poin
   hash = network_fingerprint(*network_, hash);
   const std::uint32_t version = point_state_version;
   hash = fnv1a64(std::as_bytes(std::span(&version, 1)), hash);
+  for (const std::optional<double>& alpha : options_.expansion.alpha) {
+    const double value = alpha ? *alpha : 0.0;  // 0: the default
+    hash = fnv1a64(std::as_bytes(std::span(&value, 1)), hash);
+  }
   fingerprint_ = hash;
-  size_ = point_run + (point->resolved ? point->resolved->flat_size() : point->plain->flat_size());
+  // The run's values, then the dilatation's start temperature.
+  size_ = point_run + (point->resolved ? point->resolved->flat_size() : point->plain->flat_size()) + 1;
   if (size_ > point_state_max) {
     throw std::logic_error("a point state of " + std::to_string(size_) + " values, above point_state_max");
   }
@@ -135,6 +143,7 @@ std::unique_ptr<PointModel::Point> PointModel::make_point() const {
     if (options_.cooling) point->plain->set_cooling(*options_.cooling);
   }
   point->last = starting_state(steel_);
+  point->dilatation = &dilatation_;
   return point;
 }
 
@@ -144,12 +153,13 @@ void PointModel::save_point(const Point& point, std::span<double> out) const {
                                    std::to_string(out.size()));
   }
   write_header(out, *this, point.points, point.last, point.model_state());
-  const std::span<double> run = out.subspan(point_run, size_ - point_run);
+  const std::span<double> run = out.subspan(point_run, size_ - point_run - 1);
   if (point.resolved) {
     point.resolved->save_flat(run);
   } else {
     point.plain->save_flat(run);
   }
+  out[size_ - 1] = point.dilatation_start;
 }
 
 void PointModel::check_state(std::span<const double> in) const {
@@ -192,18 +202,24 @@ State PointModel::state_of(std::span<const double> in) const {
   s.retained_austenite = in[point_retained_austenite];
   if (!std::isnan(in[point_hardness])) s.hardness_HV = in[point_hardness];
   s.hardness_carbon_capped = in[point_hardness_capped] != 0.0;
+  if (!std::isnan(in[size_ - 1])) {
+    const Dilatation d = dilatation_.of(s, in[size_ - 1]);
+    s.dilatation = d.dilatation;
+    s.transformation_strain = d.transformation_strain;
+  }
   return s;
 }
 
 void PointModel::load_point(Point& point, std::span<const double> in) const {
   const State last = state_of(in);
-  const std::span<const double> run = in.subspan(point_run, size_ - point_run);
+  const std::span<const double> run = in.subspan(point_run, size_ - point_run - 1);
   if (point.resolved) {
     point.resolved->load_flat(run);
   } else {
     point.plain->load_flat(run);
   }
   point.points = static_cast<long>(in[point_points]);
+  point.dilatation_start = in[size_ - 1];
   point.last = last;
 }
 
@@ -284,6 +300,9 @@ PointStep PointModel::step(double t0, double T0, double t1, double T1, std::span
   PointStep result;
   if (t1 == t0 && !at_start) {
     result.state = start;
+    result.dilatation = start.dilatation;
+    result.transformation_strain = start.transformation_strain;
+    result.dilatation_dT1 = dilatation_.expansion_at(start);
     if (out.data() != in.data()) std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size_), out.begin());
     return result;
   }
@@ -299,12 +318,15 @@ PointStep PointModel::step(double t0, double T0, double t1, double T1, std::span
   // (and `out`, which may be `in`, is written last).
   const double h = options_.derivative_step_K;
   double heat_up = 0.0, heat_down = 0.0;
+  double dilatation_up = 0.0, dilatation_down = 0.0;
   if (h > 0.0) {
     State from_h;
     const State up = advance(*point, in, t0, T0, t1, T1 + h, &from_h, nullptr);
     heat_up = latent_heat_between(from_h, up, options_.latent);
+    dilatation_up = up.dilatation;
     const State down = advance(*point, in, t0, T0, t1, T1 - h, &from_h, nullptr);
     heat_down = latent_heat_between(from_h, down, options_.latent);
+    dilatation_down = down.dilatation;
   }
   // The state the step starts from: the state's, or that of its first point.
   State from;
@@ -314,6 +336,9 @@ PointStep PointModel::step(double t0, double T0, double t1, double T1, std::span
   save_point(*point, out);
 
   result.state = reached;
+  result.dilatation = reached.dilatation;
+  result.transformation_strain = reached.transformation_strain;
+  result.dilatation_dT1 = h > 0.0 ? (dilatation_up - dilatation_down) / (2.0 * h) : dilatation_.expansion_at(reached);
   result.latent_heat = latent_heat_between(from, reached, options_.latent);
   result.latent_heat_rate = t1 > t0 ? result.latent_heat / (t1 - t0) : 0.0;
   if (h > 0.0) result.latent_heat_dT1 = (heat_up - heat_down) / (2.0 * h);

@@ -29,6 +29,8 @@
 //                         memory, the network's normalised inputs, the caches
 //                         that keep the same bits, the stage, the cooling's
 //                         memory and, resolved, the bookkeeping of its steps
+//   last (size - 1)       degC, the first point's temperature, from which the
+//                         dilatation is counted (NaN before the first point)
 //
 // The header is what a caller may read; the rest is the run's to read. The
 // saved bytes of a run (model/run_bytes.hpp) and this state are two formats:
@@ -39,6 +41,7 @@
 // each thread takes a run of the model's from a pool (made at its first step)
 // and loads the state into it.
 
+#include "model/dilatation.hpp"
 #include "model/engine.hpp"
 #include "model/plausibility.hpp"
 #include "model/resolve.hpp"
@@ -120,6 +123,9 @@ struct PointOptions {
   // the sub-steps' single-precision colony speed and the stages' entries at
   // points make the heat kinked at the 1e-3 K scale); 0 leaves it out (0).
   double derivative_step_K = 0.01;
+  // The phases' thermal expansion for the dilatation (model/dilatation.hpp;
+  // check_expansion), the defaults unless set.
+  Expansion expansion;
 };
 
 // The result of a step: the state at t1 and what an FE code's heat balance
@@ -129,6 +135,14 @@ struct PointStep {
   double latent_heat = 0.0;       // J/m^3 taken up over the step
   double latent_heat_rate = 0.0;  // W/m^3, over the step's time (0 for a step of no time)
   double latent_heat_dT1 = 0.0;   // J/(m^3 K), d(latent_heat)/dT1
+  // At t1, against the starting structure at the first point's temperature
+  // (model/dilatation.hpp, the State's fields), and d(dilatation)/dT1 in 1/K:
+  // the central difference of the evaluations at T1 +- derivative_step_K
+  // (the transformation's share included), or without them the expansion of
+  // the structure as it stands.
+  double dilatation = 0.0;
+  double transformation_strain = 0.0;
+  double dilatation_dT1 = 0.0;
   // s: the step after which no fraction would have moved by more than the
   // resolution's tolerance (the default's for a plain run) and no front by
   // more than that share of its position, at the rates of this step; at
@@ -188,6 +202,7 @@ class PointModel {
   std::shared_ptr<const Network> network_;
   PointOptions options_;
   std::optional<TrainedRange> kelvin_range_;
+  DilatationReference dilatation_;
   std::uint64_t fingerprint_ = 0;
   std::size_t size_ = 0;
   mutable std::mutex pool_mutex_;
@@ -201,9 +216,20 @@ struct PointModel::Point {
   std::optional<ResolvedRun> resolved;
   long points = 0;
   State last;
+  // degC: the first point's, from which the dilatation is counted (NaN before it).
+  double dilatation_start = std::numeric_limits<double>::quiet_NaN();
+
+  // The model's, for the dilatation of every state fed.
+  const DilatationReference* dilatation = nullptr;
 
   State feed(double time, double temperature) {
+    if (points == 0) dilatation_start = temperature;
     last = resolved ? resolved->feed(time, temperature) : plain->feed(time, temperature);
+    if (dilatation != nullptr) {
+      const Dilatation d = dilatation->of(last, dilatation_start);
+      last.dilatation = d.dilatation;
+      last.transformation_strain = d.transformation_strain;
+    }
     ++points;
     return last;
   }

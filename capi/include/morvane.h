@@ -235,7 +235,22 @@ typedef struct morvane_model_options {
   /* K: the latent heat's derivative against T1 is the central difference of
    * the step at T1 +- this (0.01 K), two more evaluations; 0: none (0). */
   double derivative_step_K;
+  /* 1/K: the linear thermal expansion coefficients of the dilatation (docs/dilatation.md), in the
+   * order of enum morvane_expansion_phase; 0: the phase's default. Each given above 0 and at most
+   * 1e-4 per K (else MORVANE_ERROR_ARGUMENT naming it). */
+  double expansion[5];
 } morvane_model_options;
+
+/* The phases of morvane_model_options.expansion. The ferrite and pearlite
+ * formed on cooling expand as ferrite and pearlite, the retained austenite as
+ * austenite. */
+enum morvane_expansion_phase {
+  MORVANE_EXPANSION_FERRITE = 0,
+  MORVANE_EXPANSION_PEARLITE = 1,
+  MORVANE_EXPANSION_AUSTENITE = 2,
+  MORVANE_EXPANSION_BAINITE = 3,
+  MORVANE_EXPANSION_MARTENSITE = 4
+};
 
 /* The defaults above into `options`. */
 int morvane_model_options_default(morvane_model_options* options);
@@ -318,6 +333,14 @@ typedef struct morvane_step_result {
   unsigned warnings;         /* bit (1u << k) for each enum morvane_warning k the step found: 6 (above the
                                 melting point), 7 (off the network's range), 10 (coarse, a plain model),
                                 14 (a fraction off) */
+  /* The predicted dilatation at (t1, T1) (docs/dilatation.md): the relative length change against the
+   * starting ferrite and pearlite at the first point's temperature, the part of it the change of
+   * structure makes, and d(dilatation)/dT1 in 1/K (the central difference at T1 +- derivative_step_K,
+   * the transformation's share included; with derivative_step_K 0 the expansion of the structure as it
+   * stands). */
+  double dilatation;
+  double transformation_strain;
+  double ddilatation_dT1;
 } morvane_step_result;
 
 /* The step of one integration point from (t0, T0) to (t1, T1): `state_in`

@@ -768,11 +768,11 @@ static size_t fe_increments(double* t, double* temp, size_t capacity) {
 
 static int same_step_as_fed(const morvane_step_result* r, const morvane_state* fed, morvane_run* run) {
   int same = same_state(&r->state, fed);
-  const char* names[6] = {"cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite",
-                          "hardness_HV"};
-  const double ours[6] = {r->cooling_ferrite, r->cooling_pearlite, r->bainite, r->martensite, r->retained_austenite,
-                          r->hardness_HV};
-  for (int k = 0; k < 6; ++k) {
+  const char* names[8] = {"cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite",
+                          "hardness_HV", "dilatation", "transformation_strain"};
+  const double ours[8] = {r->cooling_ferrite, r->cooling_pearlite, r->bainite, r->martensite, r->retained_austenite,
+                          r->hardness_HV, r->dilatation, r->transformation_strain};
+  for (int k = 0; k < 8; ++k) {
     size_t column = 0;
     double value = 0.0;
     OK(morvane_state_column_index(names[k], &column));
@@ -823,6 +823,56 @@ static void steps_against_runs(const morvane_steel* steel, const morvane_network
     morvane_model_free(model);
     free(state);
   }
+}
+
+/* The dilatation of a step: below Ac1 the starting structure's expansion
+ * alone, its derivative that structure's coefficient (with and without the
+ * evaluations at T1 +- h); a coefficient given changes it, one out of range
+ * is refused naming the phase. */
+static void dilatation_of_steps(const morvane_steel* steel, const morvane_network* network) {
+  const double alpha_ferrite = 1.480767496871016e-05; /* the default of ferrite and pearlite */
+  for (int h = 0; h <= 1; ++h) {
+    morvane_model_options options;
+    OK(morvane_model_options_default(&options));
+    options.derivative_step_K = h ? 0.01 : 0.0;
+    morvane_model* model = NULL;
+    OK(morvane_model_new(steel, network, &options, &model));
+    size_t size = 0;
+    OK(morvane_state_size(model, &size));
+    double* state = malloc(size * sizeof(double));
+    OK(morvane_state_init(model, state));
+    morvane_step_result r;
+    OK(morvane_step(model, 0.0, 100.0, 50.0, 600.0, state, state, &r));
+    CHECK(fabs(r.dilatation - alpha_ferrite * 500.0) < 1e-15 && r.transformation_strain == 0.0,
+          "below Ac1: dilatation %.17g, transformation strain %g", r.dilatation, r.transformation_strain);
+    CHECK(fabs(r.ddilatation_dT1 - alpha_ferrite) < 1e-12, "h %d: d(dilatation)/dT1 %.17g", h, r.ddilatation_dT1);
+    OK(morvane_step(model, 50.0, 600.0, 150.0, 950.0, state, state, &r));
+    /* Above Ac1: the start's expansion from 100 degC, and the transformation's share. */
+    CHECK(fabs(r.dilatation - r.transformation_strain - alpha_ferrite * 850.0) < 1e-15 && r.state.austenite > 0.1 &&
+              r.transformation_strain != 0.0,
+          "austenitised: %g, %g", r.dilatation, r.transformation_strain);
+    morvane_model_free(model);
+    free(state);
+  }
+  morvane_model_options options;
+  OK(morvane_model_options_default(&options));
+  options.expansion[MORVANE_EXPANSION_MARTENSITE] = 15.0;
+  morvane_model* model = NULL;
+  CHECK(morvane_model_new(steel, network, &options, &model) == MORVANE_ERROR_ARGUMENT &&
+            strstr(morvane_last_error(), "martensite is 15.0 per K") != NULL,
+        "a coefficient of 15 per K: %s", morvane_last_error());
+  options.expansion[MORVANE_EXPANSION_MARTENSITE] = 0.0;
+  options.expansion[MORVANE_EXPANSION_FERRITE] = 2e-5;
+  OK(morvane_model_new(steel, network, &options, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  double* state = malloc(size * sizeof(double));
+  OK(morvane_state_init(model, state));
+  morvane_step_result r;
+  OK(morvane_step(model, 0.0, 100.0, 50.0, 600.0, state, state, &r));
+  CHECK(r.dilatation > alpha_ferrite * 500.0, "with ferrite's 2e-5: %.17g", r.dilatation);
+  morvane_model_free(model);
+  free(state);
 }
 
 /* A state written as bytes at half of the increments and continued by
@@ -1068,6 +1118,7 @@ int main(int argc, char** argv) {
     OK(morvane_network_default(&network));
     if (steel == NULL || network == NULL) return 1;
     steps_against_runs(steel, network);
+    dilatation_of_steps(steel, network);
     misuse(steel, network);
     state_in_another_process(argv[0], path);
     morvane_network_free(network);
