@@ -27,10 +27,6 @@ double ferrite_start(const CoolingSteel& s) { return s.ae3_C; }
 double pearlite_start(const CoolingSteel& s) { return s.ae1_C; }
 double bainite_start_row(const CoolingSteel& s) { return bainite_start_of(s.composition); }
 
-// Ferrite left by the heating below which the new ferrite is taken to need
-// its incubation (no surface to grow on).
-constexpr double surviving_ferrite = 1.0e-4;
-
 // The sub-steps of one interval: at most this many (a bound on the work of a
 // single interval whatever its length), and at most this share of S(1) added
 // to a sum in one sub-step.
@@ -189,7 +185,7 @@ void Cooling::substep(double h, double temperature_C) {
     if (m.closed[p] || !(m.austenite > 0.0)) continue;
     const double k = product_rate(cooling_products[p], steel_, temperature_C);
     if (!(k > 0.0)) continue;
-    if (p == cooling_ferrite && m.sum[p] == 0.0 && m.prior_ferrite > surviving_ferrite) {
+    if (p == cooling_ferrite && m.sum[p] == 0.0 && m.prior_ferrite > cooling_surviving_ferrite) {
       m.sum[p] = li_s(cooling_start_level);
     }
     m.sum[p] += k * h;
