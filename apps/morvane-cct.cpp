@@ -8,6 +8,7 @@
 #include "studies/cht.hpp"
 #include "apps/frontend/cli.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
+#include "apps/frontend/help_formatter.hpp"
 #include "datafiles/network_choice.hpp"
 #include "apps/frontend/number_lists.hpp"
 #include "studies/parallel.hpp"
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
       ->type_name("R,R,...");
   app.add_option("--from", from_C,
                  "Austenitising temperature in degC, cooled from (default: the steel's Ac3 + 50 K)")
-      ->type_name("DEGC");
+      ->type_name("DEGC")
+      ->group(help_group::inputs);
   app.add_option("--hold", options.hold_s,
                  "Hold at the austenitising temperature in s, 0 for none (default 300)")
       ->type_name("S");
@@ -212,11 +214,13 @@ int main(int argc, char** argv) {
                     "the austenitising leaves " + fixed_number(1.0 - a.austenite, 4) +
                     " of the steel untransformed; the diagram is that of a partly austenitised steel");
     }
-    bool capped = false;
-    for (const CctRow& row : diagram.rows) capped = capped || row.hardness_carbon_capped;
-    if (capped) {
-      warnings.warn("", "the austenite of a product held more than 0.6 wt.% C: its hardness is taken at 0.6 wt.% "
-                    "(docs/cooling.md)");
+    std::string capped;
+    for (const CctRow& row : diagram.rows) {
+      if (row.hardness_carbon_capped) capped += (capped.empty() ? "" : ", ") + csv_number(row.rate_K_per_s);
+    }
+    if (!capped.empty()) {
+      warnings.warn("", "at " + capped + " K/s the austenite a product formed from held more than 0.6 wt.% C: its "
+                    "hardness is taken at 0.6 wt.% (docs/cooling.md)");
     }
 
     print_table(diagram.rows, std::cout);

@@ -119,16 +119,27 @@ int main(int argc, char** argv) {
     refuse_files_named_twice({{"--csv " + csv, csv}, {"--png " + png, png}}, inputs);
     if (andrews_ms) options.cooling.ms_formula = MsFormula::andrews;
 
+    // The options are checked before the steel is read: a usage error writes
+    // and reads nothing. Without --holds the holds come from the steel.
+    const auto usage = [](auto&& check) {
+      try {
+        return check();
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+      }
+    };
+    const bool holds_given = app.count("--holds") != 0;
+    usage([&] {
+      if (holds_given) options.holds = parse_holds(holds_text);
+      TttOptions checked = options;
+      if (!holds_given) checked.holds = {ttt_default_hold_step_K * 50.0};
+      check_ttt_options(checked);
+    });
     std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
     Steel steel = read_steel_file(steel_file, steel_file);
     steel.equilibrium = std::move(table);
     steel.diagram = equilibrium_choice.diagram;
-    try {
-      options.holds = app.count("--holds") != 0 ? parse_holds(holds_text) : default_ttt_holds(steel, options.cooling);
-      check_ttt_options(options);
-    } catch (const std::invalid_argument& e) {
-      throw UsageError(e.what());
-    }
+    if (!holds_given) options.holds = usage([&] { return default_ttt_holds(steel, options.cooling); });
     options.threads =
         static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.holds.size()));
 

@@ -33,6 +33,9 @@ double bainite_start_row(const CoolingSteel& s) { return bainite_start_of(s.comp
 constexpr long most_substeps = 200000;
 constexpr double sum_step_share = 0.02;
 
+// Volume share below which a product's capped carbon goes unreported.
+constexpr double capped_share_noticed = 1.0e-6;
+
 double ms_of(MsFormula formula, const std::array<double, 7>& w, double c) {
   if (formula == MsFormula::andrews) return ms_andrews(c, w[Mn], w[Ni], w[Cr], w[Mo]);
   return ms_van_bohemen(c, w[Si], w[Mn], w[Cr], w[Ni], w[Mo]);
@@ -253,20 +256,25 @@ CooledHardness Cooling::hardness() const {
       return result;
     }
     const double vr = result.rate_K_per_h;
-    auto capped = [&result](double c) {
-      result.highest_carbon = std::max(result.highest_carbon, c);
-      if (c > hardness_carbon_cap) result.carbon_capped = true;
+    // A product of a volume share below capped_share_noticed (the rounding
+    // left of a product that did not form) counts for less than a
+    // thousandth of an HV: its carbon is capped, but it is not reported.
+    auto capped = [&result](double c, double share) {
+      if (share >= capped_share_noticed) {
+        result.highest_carbon = std::max(result.highest_carbon, c);
+        if (c > hardness_carbon_cap) result.carbon_capped = true;
+      }
       return std::min(c, hardness_carbon_cap);
     };
     if (ferrite_pearlite > 0.0) {
       hv += ferrite_pearlite *
-            hv_ferrite_pearlite(capped(m.start_carbon), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], w[V], vr);
+            hv_ferrite_pearlite(capped(m.start_carbon, ferrite_pearlite), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], w[V], vr);
     }
     if (bainite > 0.0) {
-      hv += bainite * hv_bainite(capped(m.bainite_carbon / bainite), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], vr);
+      hv += bainite * hv_bainite(capped(m.bainite_carbon / bainite, bainite), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], vr);
     }
     if (m.martensite > 0.0) {
-      hv += m.martensite * hv_martensite(capped(m.martensite_carbon), w[Si], w[Mn], w[Ni], w[Cr], vr);
+      hv += m.martensite * hv_martensite(capped(m.martensite_carbon, m.martensite), w[Si], w[Mn], w[Ni], w[Cr], vr);
     }
   }
   result.hv = hv;

@@ -71,6 +71,12 @@ void bind_cct(py::module_& m) {
           warnings.append("the austenitising leaves " + fixed_number(1.0 - a.austenite, 4) +
                           " of the steel untransformed; the diagram is that of a partly austenitised steel");
         }
+        for (const CctRow& row : diagram.rows) {
+          if (!row.hardness_carbon_capped) continue;
+          warnings.append("the austenite of a product held more than 0.6 wt.% C: its hardness is taken at 0.6 wt.% "
+                          "(see hardness_carbon_capped)");
+          break;
+        }
         d["warnings"] = warnings;
         py::array_t<bool> capped(static_cast<py::ssize_t>(diagram.rows.size()));
         auto c = capped.mutable_unchecked<1>();

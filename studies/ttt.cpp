@@ -117,6 +117,7 @@ void check_ttt_options(const TttOptions& options) {
 
 TttDiagram ttt_diagram(const Steel& steel, const TttOptions& options) {
   check_ttt_options(options);
+  check_steel(steel);
   const CoolingSteel c = cooling_steel(steel, options.cooling);
   TttDiagram diagram;
   diagram.ae3_C = c.ae3_C;

@@ -81,7 +81,7 @@ struct TttDiagram {
 std::vector<double> default_ttt_holds(const Steel& steel, const CoolingOptions& cooling);
 
 // std::invalid_argument naming the value for options it cannot use; SteelError
-// for a steel whose Ac3 is not above its Ac1.
+// for a steel the model refuses (check_steel) or one whose Ac3 is not above its Ac1.
 TttDiagram ttt_diagram(const Steel& steel, const TttOptions& options);
 void check_ttt_options(const TttOptions& options);
 
