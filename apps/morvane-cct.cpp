@@ -180,9 +180,7 @@ int main(int argc, char** argv) {
     if (!csv.empty()) csv_file.emplace(csv, csv);
     if (!png.empty()) png_file.emplace(png, png);
 
-    const SteelAc3 ac3 = steel_ac3(steel);
-    std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC, Ac3 "
-              << fixed_number(ac3.value, 1) << " degC) with " << network_text(choice) << ", equilibrium: "
+    std::cout << program << ": the steel of " << steel_file << " with " << network_text(choice) << ", equilibrium: "
               << equilibrium_source(equilibrium_choice) << "\n"
               << "Austenitising: heated from " << free_number(cct_start_C) << " degC at "
               << free_number(cct_heating_rate) << " K/s to " << significant(from, 6) << " degC"
@@ -205,10 +203,13 @@ int main(int argc, char** argv) {
     }
     progress.finish();
     const State& a = diagram.austenitised;
+    const CoolingLineSources sources = cooling_line_sources(steel, steel_file);
     std::cout << "Austenitised: austenite " << fixed_number(a.austenite, 4) << " of " << fixed_number(a.austenite_carbon, 3)
               << " wt.% C, ferrite " << fixed_number(a.ferrite, 4) << ", pearlite " << fixed_number(a.pearlite, 4)
-              << "; Ae3 " << fixed_number(diagram.ae3_C, 1) << ", Ae1 " << fixed_number(diagram.ae1_C, 1) << ", Bs "
-              << fixed_number(diagram.bs_C, 1) << ", Ms " << fixed_number(diagram.ms_C, 1) << " degC\n";
+              << "\n"
+              << "Lines: Ae3 " << fixed_number(diagram.ae3_C, 1) << " degC (" << sources.ae3 << "), Ae1 "
+              << fixed_number(diagram.ae1_C, 1) << " degC (" << sources.ae1 << "), Bs " << fixed_number(diagram.bs_C, 1)
+              << " degC, Ms " << fixed_number(diagram.ms_C, 1) << " degC\n";
     if (a.austenite < 0.99) {
       warnings.warn("--from " + significant(from, 6) + " --hold " + free_number(options.hold_s),
                     "the austenitising leaves " + fixed_number(1.0 - a.austenite, 4) +
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
                                     "--ms", free_number(diagram.ms_C), "--hold", free_number(options.hold_s),
                                     "--grain-size-astm", free_number(options.cooling.grain_astm), "--composition",
                                     composition_text(steel), "--equilibrium", equilibrium_source(equilibrium_choice),
-                                    "--", "-", png_file->temporary().string()};
+                                    "--ae3-source", sources.ae3, "--ae1-source", sources.ae1, "--", "-",
+                                    png_file->temporary().string()};
       std::cout << std::flush;
       run_plot_script("plot_cct.py", args, text, png);
     }

@@ -4,6 +4,7 @@
 // the times at which ferrite, pearlite and bainite each reach 1 % and 99 % of
 // what they form.
 
+#include "studies/cct.hpp"
 #include "studies/ttt.hpp"
 #include "apps/frontend/cli.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
@@ -156,10 +157,12 @@ int main(int argc, char** argv) {
       throw uncovered_equilibrium(equilibrium_choice, e, "at a hold");
     }
     progress.finish();
-    std::cout << program << ": the steel of " << steel_file << " (Ae3 " << fixed_number(diagram.ae3_C, 1) << ", Ae1 "
-              << fixed_number(diagram.ae1_C, 1) << ", Bs " << fixed_number(diagram.bs_C, 1) << ", Ms "
-              << fixed_number(diagram.ms_C, 1) << " degC), equilibrium: " << equilibrium_source(equilibrium_choice)
+    const CoolingLineSources sources = cooling_line_sources(steel, steel_file);
+    std::cout << program << ": the steel of " << steel_file << ", equilibrium: " << equilibrium_source(equilibrium_choice)
               << "\n"
+              << "Lines: Ae3 " << fixed_number(diagram.ae3_C, 1) << " degC (" << sources.ae3 << "), Ae1 "
+              << fixed_number(diagram.ae1_C, 1) << " degC (" << sources.ae1 << "), Bs " << fixed_number(diagram.bs_C, 1)
+              << " degC, Ms " << fixed_number(diagram.ms_C, 1) << " degC\n"
               << "Fully austenitic, quenched instantly to " << options.holds.size()
               << (options.holds.size() == 1 ? " hold" : " holds") << " of at most "
               << free_number(options.longest_hold_s) << " s, ASTM grain size " << free_number(options.cooling.grain_astm)
@@ -175,7 +178,8 @@ int main(int argc, char** argv) {
                                     "--alpha", free_number(diagram.km_alpha), "--longest-hold",
                                     free_number(options.longest_hold_s), "--grain-size-astm",
                                     free_number(options.cooling.grain_astm), "--composition", composition_text(steel),
-                                    "--equilibrium", equilibrium_source(equilibrium_choice), "--", "-",
+                                    "--equilibrium", equilibrium_source(equilibrium_choice), "--ae3-source",
+                                    sources.ae3, "--ae1-source", sources.ae1, "--", "-",
                                     png_file->temporary().string()};
       std::cout << std::flush;
       run_plot_script("plot_ttt.py", args, text, png);

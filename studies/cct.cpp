@@ -197,6 +197,17 @@ CctDiagram cct_diagram(const Steel& steel, std::shared_ptr<const Network> networ
   return diagram;
 }
 
+CoolingLineSources cooling_line_sources(const Steel& steel, const std::string& steel_shown) {
+  CoolingLineSources sources;
+  switch (steel_ac3(steel).source) {
+    case Ac3Source::given: sources.ae3 = "the steel's Ac3 from " + steel_shown; break;
+    case Ac3Source::table: sources.ae3 = "the steel's Ac3 from the equilibrium table"; break;
+    case Ac3Source::andrews: sources.ae3 = "the steel's Ac3 by Andrews' formula"; break;
+  }
+  sources.ae1 = "the steel's Ac1 from " + steel_shown;
+  return sources;
+}
+
 std::string cct_csv_header() { return header_of(cct_columns(), column_set::diagram); }
 
 std::string cct_csv_row(const CctRow& row) { return csv_row(cct_columns(), column_set::diagram, row); }

@@ -115,6 +115,16 @@ double cct_from_C(const Steel& steel, const CctOptions& options);
 std::vector<SchedulePoint> cct_heating_schedule(double from_C, double hold_s);
 std::vector<SchedulePoint> cct_schedule(double from_C, double hold_s, double rate_K_per_s);
 
+// Where the Ae3 and Ae1 of the diagrams on cooling come from, as their
+// titles and console lines say: "the steel's Ac3 from inputfile3" (or "by
+// Andrews' formula", "from the equilibrium table") and "the steel's Ac1 from
+// inputfile3", `steel_shown` naming the steel.
+struct CoolingLineSources {
+  std::string ae3;
+  std::string ae1;
+};
+CoolingLineSources cooling_line_sources(const Steel& steel, const std::string& steel_shown);
+
 // The diagram's CSV: the columns of cct_columns() (columns.hpp).
 std::string cct_csv_header();
 std::string cct_csv_row(const CctRow& row);

@@ -3,7 +3,7 @@
 
 Usage: plot_cct.py DIAGRAM.csv OUT.png --from DEGC [--hold S] [--grain-size-astm G] [--ae3 DEGC]
                    [--ae1 DEGC] [--bs DEGC] [--ms DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
-                   [--equilibrium SOURCE] [--title T]
+                   [--equilibrium SOURCE] [--ae3-source TEXT] [--ae1-source TEXT] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-cct -o ('-' reads it from standard input),
 with the header cooling_rate_K_per_s,ferrite_start_C,pearlite_start_C,
@@ -15,7 +15,8 @@ cooling at the austenitising temperature (--from) on a log axis, the cooling
 curves of constant rate, each ending in a circle with its hardness and the
 shares of its products, the start of each product on every curve joined into
 its start line, and the Ae3, Ae1, Bs and Ms lines. The title names the steel
-(--title, else its composition) and the austenitising. morvane-cct --png
+(--title, else its composition), the austenitising and where Ae3 and Ae1
+came from (--ae3-source, --ae1-source). morvane-cct --png
 passes all of the options.
 
 Needs Python 3 and matplotlib (Agg backend, no display). The PNG is written
@@ -95,7 +96,7 @@ def shares_text(row):
 
 
 def render(rows, out_path, from_C, ae3, ae1, bs, ms, title, hold=None, grain=None, composition=None,
-           equilibrium=""):
+           equilibrium="", ae3_source="", ae1_source=""):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -164,7 +165,9 @@ def render(rows, out_path, from_C, ae3, ae1, bs, ms, title, hold=None, grain=Non
         words.append(f"ASTM grain size {grain:g}")
     if equilibrium:
         words.append(f"equilibrium: {equilibrium}")
-    axes.set_title(heading + "\n" + ", ".join(words), fontsize=11)
+    sources = [f"{line} = {text}" for line, text in (("Ae3", ae3_source), ("Ae1", ae1_source)) if text]
+    axes.set_title(heading + "\n" + ", ".join(words) + ("\n" + ", ".join(sources) if sources else ""),
+                   fontsize=11)
     fig.text(0.01, 0.01, "Grey: cooling curves at constant rate to 20 °C. Circles: hardness HV at 20 °C; under them "
              "the shares in per cent (F ferrite, P pearlite, B bainite, M martensite, A retained austenite). "
              "A start is where the product reaches 1 % of what it forms.", fontsize=7.5, ha="left",
@@ -192,6 +195,10 @@ def main(argv):
     parser.add_argument("--grain-size-astm", type=float, metavar="G", help="ASTM grain size of the austenite")
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
+    parser.add_argument("--ae3-source", default="", metavar="TEXT",
+                        help="where Ae3 came from (\"the steel's Ac3 from inputfile3\"), for the title")
+    parser.add_argument("--ae1-source", default="", metavar="TEXT",
+                        help="where Ae1 came from (\"the steel's Ac1 from inputfile3\"), for the title")
     parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
     if not math.isfinite(args.from_C) or args.from_C <= END_C:
@@ -200,7 +207,8 @@ def main(argv):
     return draw_file("plot_cct.py", args.diagram, InputError,
                      lambda text, name: render(read_diagram(text, name), args.out_png, args.from_C, args.ae3,
                                                args.ae1, args.bs, args.ms, args.title, args.hold,
-                                               args.grain_size_astm, args.composition, args.equilibrium))
+                                               args.grain_size_astm, args.composition, args.equilibrium,
+                                               args.ae3_source, args.ae1_source))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 
 Usage: plot_ttt.py DIAGRAM.csv OUT.png [--ae3 DEGC] [--ae1 DEGC] [--bs DEGC] [--ms DEGC] [--alpha PER_K]
                    [--longest-hold S] [--grain-size-astm G] [--composition C,Si,Mn,Cr,Ni,Mo,V]
-                   [--equilibrium SOURCE] [--title T]
+                   [--equilibrium SOURCE] [--ae3-source TEXT] [--ae1-source TEXT] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-ttt -o ('-' reads it from standard input),
 with the header hold_C,ferrite_start_s,ferrite_finish_s,pearlite_start_s,
@@ -14,7 +14,8 @@ on a log axis, the start (1 %) and finish (99 %) curves of each product, the
 Ae3, Ae1, Bs and Ms lines and, with --alpha (the Koistinen-Marburger rate),
 the M50 and M90 lines, where half and nine tenths of the austenite have turned
 to martensite. A curve is broken where the product does not reach its level.
-The title names the steel (--title, else its composition). morvane-ttt --png
+The title names the steel (--title, else its composition) and where Ae3 and
+Ae1 came from (--ae3-source, --ae1-source). morvane-ttt --png
 passes all of the options.
 
 Needs Python 3 and matplotlib (Agg backend, no display). The PNG is written
@@ -92,7 +93,8 @@ def runs(points):
     return pieces
 
 
-def render(rows, out_path, ae3, ae1, bs, ms, alpha, longest, grain, composition, equilibrium, title):
+def render(rows, out_path, ae3, ae1, bs, ms, alpha, longest, grain, composition, equilibrium, title, ae3_source="",
+           ae1_source=""):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -142,14 +144,17 @@ def render(rows, out_path, ae3, ae1, bs, ms, alpha, longest, grain, composition,
     axes.set_xlabel("Time from the start of the hold / s")
     axes.set_ylabel("Hold temperature / °C")
     axes.grid(True, which="major", alpha=0.3)
-    axes.legend(loc="upper right", fontsize=9, framealpha=0.9)
+    # Long times at the bottom are clear: the finish curves end before, or above.
+    axes.legend(loc="lower right", fontsize=9, framealpha=0.9)
     heading = title or (composition_title(composition) if composition else "Isothermal transformation")
     words = ["quenched instantly from austenite"]
     if grain is not None:
         words.append(f"ASTM grain size {grain:g}")
     if equilibrium:
         words.append(f"equilibrium: {equilibrium}")
-    axes.set_title(heading + "\n" + ", ".join(words), fontsize=11)
+    sources = [f"{line} = {text}" for line, text in (("Ae3", ae3_source), ("Ae1", ae1_source)) if text]
+    axes.set_title(heading + "\n" + ", ".join(words) + ("\n" + ", ".join(sources) if sources else ""),
+                   fontsize=11)
     fig.text(0.01, 0.01, "Each product's start (1 %) and finish (99 %) of what it forms at the hold. A curve is "
              "broken where the product does not reach its level (above its start temperature, once the bainite "
              "has ended the ferrite and pearlite, below Ms, or beyond the longest hold).", fontsize=7.5,
@@ -176,13 +181,18 @@ def main(argv):
     parser.add_argument("--grain-size-astm", type=float, metavar="G", help="ASTM grain size of the austenite")
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
+    parser.add_argument("--ae3-source", default="", metavar="TEXT",
+                        help="where Ae3 came from (\"the steel's Ac3 from inputfile3\"), for the title")
+    parser.add_argument("--ae1-source", default="", metavar="TEXT",
+                        help="where Ae1 came from (\"the steel's Ac1 from inputfile3\"), for the title")
     parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
 
     return draw_file("plot_ttt.py", args.diagram, InputError,
                      lambda text, name: render(read_diagram(text, name), args.out_png, args.ae3, args.ae1, args.bs,
                                                args.ms, args.alpha, args.longest_hold, args.grain_size_astm,
-                                               args.composition, args.equilibrium, args.title))
+                                               args.composition, args.equilibrium, args.title, args.ae3_source,
+                                               args.ae1_source))
 
 
 if __name__ == "__main__":
