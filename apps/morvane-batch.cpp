@@ -3,6 +3,7 @@
 // core; shards of a study for a cluster's job array, and their merge.
 
 #include "apps/frontend/batch_files.hpp"
+#include "apps/frontend/dilatation_options.hpp"
 #include "studies/columns.hpp"
 
 #include <cmath>
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
                  "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")
       ->type_name("K/S")
       ->check(CLI::PositiveNumber);
+  DilatationFlags dilatation;
+  add_dilatation_options(app, dilatation, "last in every row (per point and --final, CSV and HDF5)");
   app.add_flag("--wide", wide,
                "HISTORIES.csv has a column per history: time_s,<id>,<id>,... (the ids in the header, every history "
                "at the times of the first column); the results are those of the same histories in rows");
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
       throw UsageError("--quench-temperature and --quench-rate go with --quench");
     }
     files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
+    files.dilatation = dilatation_choice(dilatation);
     if (!errors.empty()) files.errors = errors;
     files.progress = standard_error_is_terminal();
     const BatchSummary summary = run_batch_files(files, std::cerr);

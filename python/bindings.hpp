@@ -1,11 +1,13 @@
 #pragma once
 // The parts of the compiled module, each binding one kind of value.
 
+#include "model/dilatation.hpp"
 #include "model/engine.hpp"
 
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ bool same_table(const std::shared_ptr<const EquilibriumTable>& a, const std::sha
 // The states of a run as numpy arrays by name: "austenite", "pearlite",
 // "ferrite" (float64) and "stage" (int8, an index into morvane.STAGES).
 pybind11::dict state_arrays(const std::vector<State>& states);
+
+// The coefficients of a run's dilatation from {"ferrite": 1.4e-5, ...} (None:
+// the defaults): ValueError for a phase that is none (naming the phases), a
+// value that is not a number or one check_expansion refuses.
+Expansion expansion_of(const std::optional<pybind11::dict>& given);
 
 void bind_steel(pybind11::module_& m);
 void bind_equilibrium(pybind11::module_& m);

@@ -94,18 +94,20 @@ tool uses unless told otherwise.)");
   m.def(
       "_run",
       [](const Steel& steel, const Doubles& time, const Doubles& temperature, const PyNetwork& network,
-         const std::optional<Resolution>& resolution) {
+         const std::optional<Resolution>& resolution, const std::optional<py::dict>& expansion) {
         const std::span<const double> t = span_of(time, "time");
         const std::span<const double> temp = span_of(temperature, "temperature");
-        const ScheduleResult result = run_interruptibly(
-            [&](const StopFlag* stop) { return run_schedule(steel, network.network, resolution, t, temp, stop); });
+        const Expansion coefficients = expansion_of(expansion);
+        const ScheduleResult result = run_interruptibly([&](const StopFlag* stop) {
+          return run_schedule(steel, network.network, resolution, t, temp, stop, coefficients);
+        });
         py::dict arrays = state_arrays(result.states);
         arrays["messages"] = result.messages;
         arrays["warnings"] = result.warnings;
         return arrays;
       },
       py::arg("steel"), py::arg("time"), py::arg("temperature"), py::arg("network"), py::arg("resolution"),
-      "One schedule through the model (see morvane.run).");
+      py::arg("expansion") = py::none(), "One schedule through the model (see morvane.run).");
 }
 
 }  // namespace austenite::python

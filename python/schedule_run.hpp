@@ -30,9 +30,11 @@ struct ScheduleResult {
 
 // Runs the schedule unresolved when `resolution` is empty. A schedule that
 // check_schedule (model/schedule.hpp) refuses is a std::invalid_argument with
-// its message. Stopped at the next point once `stop` is raised.
+// its message. Stopped at the next point once `stop` is raised. Every state
+// carries its dilatation with the coefficients of `expansion`.
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature, const StopFlag* stop = nullptr);
+                            std::span<const double> temperature, const StopFlag* stop = nullptr,
+                            const Expansion& expansion = {});
 
 }  // namespace austenite

@@ -42,6 +42,8 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
     options.quench_rate_K_per_s = settings.quench->rate_K_per_h / seconds_per_hour;
     options.own_cooling = "the history's cooling through 700 degC";
   }
+  options.expansion = settings.dilatation;
+  result.dilatation = settings.dilatation.has_value();
   ScheduleOutcome run = run_checked(job.steel, network, options, h.time_s, h.temperature_C, checks);
   result.points = std::move(run.points);
   result.final = run.final;
@@ -263,24 +265,24 @@ void write_points_rows(std::string& out, const HistoryResult& r) {
   for (const State& state : r.points) {
     out += id;
     out += ',';
-    append_csv_row(out, state_columns(), column_set::results, state);
+    append_csv_row(out, state_columns(), points_sets(r.dilatation), state);
     out += '\n';
   }
 }
 
 std::string final_row(const HistoryResult& r) {
-  return csv_row(final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value()), r);
+  return csv_row(final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value(), r.dilatation), r);
 }
 
 void add_points_columns(ColumnBlock& block, const HistoryResult& r) {
   for (const State& s : r.points) {
     const std::size_t c = add_block_row(block, 0, final_columns(), column_set::results, r);
-    add_block_row(block, c, state_columns(), column_set::results, s);
+    add_block_row(block, c, state_columns(), points_sets(r.dilatation), s);
   }
 }
 
 void add_final_columns(ColumnBlock& block, const HistoryResult& r) {
-  add_block_row(block, 0, final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value()), r);
+  add_block_row(block, 0, final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value(), r.dilatation), r);
 }
 
 namespace {
@@ -310,6 +312,13 @@ std::string settings_key(const BatchSettings& s) {
            csv_number(s.quench->retained_austenite_HV);
   } else {
     key += " no-quench";
+  }
+  if (s.dilatation) {
+    key += " dilatation";
+    for (const std::optional<double>& alpha : s.dilatation->alpha) {
+      key += ' ';
+      key += alpha ? csv_number(*alpha) : std::string("default");
+    }
   }
   return key;
 }

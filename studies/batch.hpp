@@ -17,6 +17,7 @@
 #include "datafiles/histories.hpp"
 #include "studies/parallel.hpp"
 #include "model/plausibility.hpp"
+#include "model/dilatation.hpp"
 #include "studies/quench.hpp"
 #include "model/resolve.hpp"
 #include "studies/stop.hpp"
@@ -45,6 +46,10 @@ struct BatchSettings {
   bool detail = false;
   // Quench each final state (quench.hpp) with these settings.
   std::optional<QuenchSettings> quench;
+  // The predicted dilatation of every state with these coefficients
+  // (model/dilatation.hpp): the columns dilatation and transformation_strain
+  // in the rows per point and final.
+  std::optional<Expansion> dilatation;
 };
 
 // Every setting that changes a result, as text with its numbers to the last
@@ -83,6 +88,7 @@ struct HistoryResult {
   double peak_temperature_C = 0.0;  // the highest temperature of the history's points
   std::optional<FinalDetail> detail;     // with BatchSettings::detail
   std::optional<QuenchResult> quenched;  // with BatchSettings::quench: the final state quenched
+  bool dilatation = false;               // with BatchSettings::dilatation: the states carry it
   std::string error;                // not empty: the history failed; `points` is then empty
   std::string text;                 // what a prepare of stream_batch formed of it (its rows, say)
   std::any prepared;                // the same, of any other kind

@@ -67,7 +67,7 @@ std::optional<double> detail_of(const HistoryResult& r, std::optional<double> Fi
 double quenched_of(const HistoryResult& r, double QuenchResult::*field) { return r.quenched ? (*r.quenched).*field : 0.0; }
 
 constexpr unsigned keyed = final | results;  // the id keys every row of a batch, per point and final
-constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
+constexpr std::array<OutputColumn<HistoryResult>, 17> final_table{{
     {"id", "", "id", txt, keyed, [](const HistoryResult& r) { return text_field(r.id); }},
     {"end_time_s", "s", "end_time", num, final, [](const HistoryResult& r) { return number_field(r.final.time); }},
     {"peak_temperature_C", "degC", "peak_temperature", num, final,
@@ -92,6 +92,9 @@ constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
      [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::retained_austenite)); }},
     {"hardness_HV", "HV", "hardness_HV", num, quenched,
      [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::hardness_HV)); }},
+    {"dilatation", strain, "dilatation", num, dilated, [](const HistoryResult& r) { return number_field(r.final.dilatation); }},
+    {"transformation_strain", strain, "transformation_strain", num, dilated,
+     [](const HistoryResult& r) { return number_field(r.final.transformation_strain); }},
 }};
 
 // The batch's errors file: a row per failure (kind "error") and per warning of
@@ -247,26 +250,31 @@ void append_results_csv_row(std::string& out, const State& state, bool with_carb
   append_csv_row(out, origin_columns(), dense, origin);
 }
 
-std::string batch_points_header() { return header_of(final_columns(), results) + ',' + header_of(state_columns(), results); }
-unsigned final_sets(bool with_detail, bool with_quench) {
-  return final | (with_detail ? detail : 0u) | (with_quench ? quenched : 0u);
+unsigned points_sets(bool with_dilatation) { return results | (with_dilatation ? dilated : 0u); }
+std::string batch_points_header(bool with_dilatation) {
+  return header_of(final_columns(), results) + ',' + header_of(state_columns(), points_sets(with_dilatation));
 }
-std::string batch_final_header(bool with_detail, bool with_quench) {
-  return header_of(final_columns(), final_sets(with_detail, with_quench));
+unsigned final_sets(bool with_detail, bool with_quench, bool with_dilatation) {
+  return final | (with_detail ? detail : 0u) | (with_quench ? quenched : 0u) | (with_dilatation ? dilated : 0u);
+}
+std::string batch_final_header(bool with_detail, bool with_quench, bool with_dilatation) {
+  return header_of(final_columns(), final_sets(with_detail, with_quench, with_dilatation));
 }
 std::string batch_errors_header() { return header_of(error_columns(), final); }
 
-std::vector<Column> batch_points_columns() {
+std::vector<Column> batch_points_columns(bool with_dilatation) {
   std::vector<Column> columns = table_columns_of(final_columns(), results);
-  for (Column& c : table_columns_of(state_columns(), results)) columns.push_back(std::move(c));
+  for (Column& c : table_columns_of(state_columns(), points_sets(with_dilatation))) columns.push_back(std::move(c));
   return columns;
 }
-std::vector<Column> batch_final_columns(bool with_detail, bool with_quench) {
-  return table_columns_of(final_columns(), final_sets(with_detail, with_quench));
+std::vector<Column> batch_final_columns(bool with_detail, bool with_quench, bool with_dilatation) {
+  return table_columns_of(final_columns(), final_sets(with_detail, with_quench, with_dilatation));
 }
 BatchTables batch_tables() {
   return {{batch_points_columns(), batch_final_columns(false, false), batch_final_columns(true, false),
-           batch_final_columns(false, true), batch_final_columns(true, true)},
+           batch_final_columns(false, true), batch_final_columns(true, true), batch_points_columns(true),
+           batch_final_columns(false, false, true), batch_final_columns(true, false, true),
+           batch_final_columns(false, true, true), batch_final_columns(true, true, true)},
           table_columns_of(error_columns(), final)};
 }
 

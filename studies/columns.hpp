@@ -200,13 +200,15 @@ void append_results_csv_row(std::string& out, const State& state, bool carbon, b
                             bool dilatation = false);
 // The batch: per point (the id, then the columns of morvane --csv), final with
 // the detail and the quench, and the errors file.
-std::string batch_points_header();
-std::string batch_final_header(bool detail = false, bool quench = false);
+// With the dilatation (--dilatation) its columns last in both.
+std::string batch_points_header(bool dilatation = false);
+std::string batch_final_header(bool detail = false, bool quench = false, bool dilatation = false);
 std::string batch_errors_header();
-unsigned final_sets(bool detail, bool quench);
+unsigned points_sets(bool dilatation);
+unsigned final_sets(bool detail, bool quench, bool dilatation = false);
 // The same as HDF5 columns.
-std::vector<Column> batch_points_columns();
-std::vector<Column> batch_final_columns(bool detail, bool quench);
+std::vector<Column> batch_points_columns(bool dilatation = false);
+std::vector<Column> batch_final_columns(bool detail, bool quench, bool dilatation = false);
 // Every table a batch may write (the points first, then the finals, and its
 // errors file), for the merge of its shards.
 BatchTables batch_tables();

@@ -286,6 +286,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   settings.points = !files.final_only;
   settings.detail = files.final_only && files.detail;
   if (files.final_only) settings.quench = files.quench;
+  settings.dilatation = files.dilatation;
 
   // The study a shard belongs to: its histories, steels, network and options,
   // fingerprinted on a thread of its own while the histories are checked.
@@ -314,7 +315,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const std::string study = files.shard ? study_print.get() : std::string();
 
   const std::string header =
-      files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
+      files.final_only ? batch_final_header(settings.detail, settings.quench.has_value(), settings.dilatation.has_value())
+                       : batch_points_header(settings.dilatation.has_value());
   // An HDF5 table is written into the output's temporary, by the library, and
   // put in place as the text would be.
   std::optional<ColumnTableWriter> table;
@@ -323,8 +325,9 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       throw IoError(files.out.string(), "is not a regular file: an HDF5 table is written into a file it can seek in");
     }
     table.emplace(out.temporary(), files.out.string(),
-                  files.final_only ? batch_final_columns(settings.detail, settings.quench.has_value())
-                                   : batch_points_columns());
+                  files.final_only
+                      ? batch_final_columns(settings.detail, settings.quench.has_value(), settings.dilatation.has_value())
+                      : batch_points_columns(settings.dilatation.has_value()));
   } else {
     out.stream() << header << '\n';
   }

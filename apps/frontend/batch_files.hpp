@@ -44,6 +44,8 @@ struct BatchFiles {
   // With final_only: the columns of the austenite's course, and of the quench.
   bool detail = false;
   std::optional<QuenchSettings> quench;
+  // The dilatation's columns in every row, with these coefficients.
+  std::optional<Expansion> dilatation;
   bool resolve = true;
   Resolution resolution = default_resolution();  // of the resolved runs
   // Failed histories and the warnings of each, "id,kind,message"; without it

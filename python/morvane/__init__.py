@@ -319,7 +319,7 @@ def schedule(text: str, step_K: float = 1.0, step_s: float = 1.0, quench_rate: f
 
 
 def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional[Network] = None,
-        resolve: Union[bool, Resolution] = True) -> Result:
+        resolve: Union[bool, Resolution] = True, expansion: Optional[dict] = None) -> Result:
     """Runs the model along one time-temperature schedule.
 
     steel        a morvane.Steel
@@ -332,6 +332,15 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
                  written; a Resolution for other steps; False for the model's
                  own walk, interval by interval as the points are written (as
                  the morvane program without --resolve)
+    expansion    the phases' linear thermal expansion coefficients in 1/K for
+                 the dilatation, {"ferrite": 1.4e-5, "austenite": 2.2e-5}
+                 (phases ferrite, pearlite, austenite, bainite, martensite);
+                 None or a phase left out: its default (docs/dilatation.md)
+
+    The Result's arrays dilatation and transformation_strain are the predicted
+    relative length change against the starting ferrite and pearlite at the
+    first point's temperature and the part of it the change of structure
+    makes, as `morvane --csv --dilatation` writes them.
 
     The run starts from 0 s at -273 degrees Celsius with no austenite, as the
     morvane program does. Returns a Result. Raises ValueError for a schedule
@@ -343,7 +352,7 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
     net = _network_of(network)
     t = _schedule_array(time, "time")
     temp = _schedule_array(temperature, "temperature")
-    out = _morvane._run(steel, t, temp, net, resolution)
+    out = _morvane._run(steel, t, temp, net, resolution, expansion)
     for message in out["warnings"]:
         warnings.warn(message, InputWarning, stacklevel=2)
     stage = np.array(STAGES)[out["stage"]]

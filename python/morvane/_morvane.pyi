@@ -169,6 +169,7 @@ def _run(
     temperature: npt.NDArray[np.float64],
     network: Network,
     resolution: Optional[Resolution],
+    expansion: Optional[dict[str, float]] = None,
 ) -> dict[str, Any]: ...
 def _default_cht_rates() -> list[float]: ...
 

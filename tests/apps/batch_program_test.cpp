@@ -152,6 +152,37 @@ TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
   EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
 }
 
+// --dilatation: the rows per point are morvane --csv --dilatation's, the
+// --final row carries the last one's two columns, and --expansion reaches the
+// runs.
+TEST(BatchProgram, DilatationColumnsAreMorvanes) {
+  ScratchDir dir;
+  const fs::path from = examples / "c045-medium" / "heat-10Ks";
+  dir.write("histories.csv", "id,time_s,temperature_C\n" + history_rows("c045", from / "temperature"));
+  const std::string options = " --network default --no-resolve --equilibrium builtin";
+  const std::string rows = morvane_rows(dir, from, "c045", "--network default --dilatation --expansion pearlite=1.3e-5");
+  Ran ran = batch(dir, "histories.csv -o out.csv --steel '" + (from / "inputfile3").string() + "'" + options +
+                           " --dilatation --expansion pearlite=1.3e-5");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(dir.read("out.csv"),
+            "id,time_s,temperature_C,austenite,pearlite,ferrite,stage,dilatation,transformation_strain\n" + rows);
+  ran = batch(dir, "histories.csv -o final.csv --final --steel '" + (from / "inputfile3").string() + "'" + options +
+                       " --dilatation --expansion pearlite=1.3e-5");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const auto final_rows = lines_of(dir.read("final.csv"));
+  ASSERT_EQ(final_rows.size(), 2u);
+  EXPECT_EQ(final_rows[0], "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,dilatation,"
+                           "transformation_strain");
+  const auto point_rows = lines_of(rows);
+  const std::string last = point_rows.back();
+  const std::size_t two = last.rfind(',', last.rfind(',') - 1);
+  EXPECT_EQ(final_rows[1].substr(final_rows[1].size() - (last.size() - two)), last.substr(two));
+  // Without --dilatation the expansion is a usage error.
+  ran = batch(dir, "histories.csv -o x.csv --expansion ferrite=1e-5" + options);
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_NE(ran.err.find("--expansion needs --dilatation"), std::string::npos) << ran.err;
+}
+
 // The layout FE codes export, a column per node, gives the rows of the same
 // histories written one row per point: resolved and unresolved, every point
 // and --final, a node that fails among ones that run.

@@ -1,5 +1,6 @@
 """morvane.run against the morvane program: the same numbers to the last bit."""
 
+import inspect
 import math
 
 import numpy as np
@@ -130,3 +131,33 @@ def test_a_schedule_starting_at_room_temperature_in_kelvin_is_warned_of():
     with pytest.warns(morvane.InputWarning, match="starts at 293 degC, room temperature in kelvin"):
         result = morvane.run(steel, [0.0, 100.0, 700.0], [293.0, 1013.0, 1013.0])
     assert result.austenite[-1] == pytest.approx(1.0)  # run as given
+
+
+def test_dilatation_equals_program_csv_and_takes_coefficients(run_program):
+    case = "c045-medium/heat-10Ks"
+    folder = EXAMPLES / case
+    steel = morvane.Steel.from_file(folder / "inputfile3")
+    # The program under the diagram the module's steel has.
+    diagram = getattr(steel, "equilibrium", "builtin")
+    diagram = diagram if diagram in ("steel", "builtin") else "builtin"
+    args = ("--resolve", "--csv", "__WORK__/results.csv", "--dilatation", "--expansion", "austenite=2.2e-5",
+            "--equilibrium", diagram)
+    work, done = run_program(case, *args)
+    assert done.returncode == 0, done.stderr
+    rows = read_results_csv(work / "results.csv")
+    time, temperature = read_schedule(folder / "temperature")
+    # The heating alone, as the program without --cooling.
+    heating = {"cooling": False} if "cooling" in inspect.signature(morvane.run).parameters else {}
+    result = morvane.run(steel, time, temperature, expansion={"austenite": 2.2e-5}, **heating)
+    for name in ("dilatation", "transformation_strain"):
+        expected = np.array([float(r[name]) for r in rows])
+        assert np.array_equal(getattr(result, name), expected), name
+    # The defaults: the same structure, another austenite.
+    default = morvane.run(steel, time, temperature, **heating)
+    below = result.austenite == 0
+    assert np.array_equal(default.dilatation[below], result.dilatation[below])
+    assert not np.array_equal(default.dilatation, result.dilatation)
+    for bad, says in [({"cementite": 1e-5}, "'cementite' is no phase"), ({"ferrite": "x"}, "is not a number"),
+                      ({"ferrite": 15.0}, "ferrite is 15.0 per K"), ({"bainite": 0.0}, "bainite")]:
+        with pytest.raises(ValueError, match=says):
+            morvane.run(steel, time, temperature, expansion=bad, **heating)
