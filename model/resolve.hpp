@@ -65,12 +65,12 @@ inline constexpr long most_pieces_per_interval = 100'000'000;
 inline constexpr long most_intervals_per_run = 1'000'000'000;
 
 struct Resolution {
-  double max_step_K = 0.25;  // K, widest temperature span of a processed interval above Ac1
-  double max_step_s = 1.0;   // s, longest time span of a processed interval above Ac1
-  int substeps = 3;          // sub-steps of every processed interval
+  double max_step_K = 1.0;   // K, widest temperature span of a processed interval above Ac1
+  double max_step_s = 4.0;   // s, longest time span of a processed interval above Ac1
+  int substeps = 1;          // sub-steps of every processed interval
   // Largest share of its own position a front moves in one interval, and the
   // largest change of a phase fraction (and of the cap) in one interval.
-  double tolerance = 0.005;
+  double tolerance = 0.04;
   // The bounds on the work (above): at least 1 each. They bound the work and
   // change no answer, so a saved run keeps neither (a loaded one has the
   // defaults), and the programs and the Python module always use the defaults.
