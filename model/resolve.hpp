@@ -54,8 +54,8 @@
 namespace austenite {
 
 // Bounds on the work of a resolved run, set from what a physical schedule can
-// need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
-// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
+// need: at the default steps an interval from Ac1 to 5000 degC is some 4,300
+// pieces and a hold of 100 days 2.2 million; the isothermal holds of morvane-tta
 // (1e5 s, steps that shrink at every stage's start) take more than 10 million.
 // An interval that would take more pieces,
 // or a run more processed intervals in all, is refused with

@@ -61,8 +61,10 @@ void interval(Walk& w) {
             // fine.
             const double mean = 0.5 * (before + last);
             const double free = std::sqrt(std::max(s.rint2 * s.rint2 + 2.0 * mean * s.inctime, 0.0));
+            // A cap of 1 holds nothing short of the end (the front there is
+            // lalpha but for the last digits).
             const double held = s.rint2 + (s.eqvaus - s.vaus) * s.lhypo;
-            if (held < free) {
+            if (held < free && held < s.bigr * (1.0 - 1.0e-12)) {
               s.rint2 = held;
               s.vint = 0.0;
             } else {

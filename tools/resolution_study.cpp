@@ -47,7 +47,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -596,41 +595,6 @@ TolerancePick tolerance_levels_at(const fs::path& examples, int jobs, int subste
     results[k] = run_case(cases[k / levels], network, Setup{r});
   });
 
-  if (const char* trace = std::getenv("AUS_TOL_TRACE"); trace != nullptr) {
-    const double lo = std::atof(std::getenv("AUS_TRACE_FROM")), hi = std::atof(std::getenv("AUS_TRACE_TO"));
-    for (std::size_t c = 0; c < cases.size(); ++c) {
-      if (cases[c].name != trace) continue;
-      for (const double tol : {0.005, 0.00125}) {
-        Resolution r = default_resolution();
-        r.substeps = substeps;
-        r.tolerance = tol;
-        ResolvedRun run(*cases[c].steel, NetworkSource(network), r);
-        run.observe([&](const State& st) {
-          if (st.temperature >= lo && st.temperature <= hi) {
-            const StageReport rep = run.run().stage_report();
-            std::printf("tol %g t %.6f T %.4f  aus %.5f per %.5f fer %.5f stage %d front %.4e rate %.4e %.4e cap %.4f\n", tol,
-                        st.time, st.temperature, st.austenite, st.pearlite, st.ferrite, static_cast<int>(st.stage),
-                        rep.front, rep.rate_start, rep.rate_end, rep.cap);
-          }
-        });
-        for (const Point& p : cases[c].points) run.feed(p.time_s, p.temperature_C);
-      }
-    }
-    std::exit(0);
-  }
-  if (const char* debug = std::getenv("AUS_TOL_DEBUG"); debug != nullptr) {
-    for (std::size_t c = 0; c < cases.size(); ++c) {
-      if (cases[c].name != debug) continue;
-      for (std::size_t j = 0; j < results[c * levels].reported.size(); ++j) {
-        std::printf("%zu %.3f %.3f", j, results[c * levels].reported[j].time, results[c * levels].reported[j].temperature);
-        for (int level = 0; level < levels; ++level) {
-          const State& st = results[c * levels + level].reported[j];
-          std::printf("  %.4f/%.4f", st.austenite, st.pearlite);
-        }
-        std::printf("  plain %.4f/%.4f\n", plain[c].reported[j].austenite, plain[c].reported[j].pearlite);
-      }
-    }
-  }
   std::optional<int> chosen;
   long chosen_work = 0;
   std::cout << "\n" << substeps << " sub-steps per interval\n";
@@ -709,7 +673,7 @@ int tolerance_study(const fs::path& examples, int jobs, const std::optional<fs::
   std::string grid_csv = "substeps,tolerance,work,halving_dT_K,halving_fraction,converged_fraction,passes,worst_case\n";
   std::string cases_csv = "substeps,case,unresolved_work,resolved_work\n";
   std::optional<std::pair<int, TolerancePick>> best;
-  for (const int substeps : (std::getenv("AUS_TOL_DEBUG") || std::getenv("AUS_TOL_TRACE")) ? std::vector<int>{3} : std::vector<int>{1, 2, 3, 5}) {
+  for (const int substeps : {1, 2, 3, 5}) {
     const TolerancePick pick = tolerance_levels_at(examples, jobs, substeps, grid_csv, cases_csv);
     if (!pick.tolerance || pick.shipped_resolved * 10 > pick.shipped_plain) continue;
     if (!best || pick.work < best->second.work) best = std::pair{substeps, pick};
@@ -925,16 +889,6 @@ int fine_study(const fs::path& examples, int jobs, const Resolution& resolution,
     if (was != earlier.end()) total.before_substeps += std::stol(was->second[1]);
     if (!fine[k]) continue;
     const Difference d = fine_difference(r, *fine[k]);
-    if (const char* debug = std::getenv("AUS_FINE_DEBUG"); debug != nullptr && cases[k].name == debug) {
-      for (std::size_t j = 0; j < r.reported.size(); ++j) {
-        const State& a = r.reported[j];
-        const State& b = fine[k]->reported[j];
-        std::printf("%zu %.4f %.3f  %.5f %.5f %.5f  %.5f %.5f %.5f  %d %d\n", j, a.time, a.temperature, a.austenite,
-                    a.pearlite, a.ferrite, b.austenite - a.austenite, b.pearlite - a.pearlite, b.ferrite - a.ferrite,
-                    static_cast<int>(a.stage), static_cast<int>(b.stage));
-      }
-      for (int j = 0; j < 3; ++j) std::printf("crossing %.3f %.3f\n", r.crossing[j], fine[k]->crossing[j]);
-    }
     merge(total.error, d);
     csv += cases[k].name + ',' + std::to_string(r.substeps) + ',' + std::to_string(r.intervals) + ',' +
            std::to_string(r.rejected) + ',' + csv_number(d.fraction) + ',' + csv_number(d.temperature) + '\n';
@@ -971,8 +925,13 @@ int fine_study(const fs::path& examples, int jobs, const Resolution& resolution,
     file.stream() << csv;
     file.commit();
   }
-  const bool within = !before || (shipped_total.error.fraction <= shipped_total.before_error.fraction &&
-                                  surface_total.error.fraction <= surface_total.before_error.fraction);
+  // No larger an error than the earlier control's, in a fraction or in a
+  // temperature, on either set.
+  const auto no_worse = [](const Total& t) {
+    return t.error.fraction <= t.before_error.fraction && t.error.temperature <= t.before_error.temperature;
+  };
+  const bool within = !before || (no_worse(shipped_total) && no_worse(surface_total));
+  if (before) std::printf("%s\n", within ? "no larger an error than before" : "a LARGER error than before");
   return within ? exit_ok : exit_failure;
 }
 
@@ -990,22 +949,29 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", jobs, "Runs at once")->check(CLI::PositiveNumber);
   app.add_option("--out", out, "Write the CSV tables into DIR")->type_name("DIR");
   bool steps = false;
-  bool against_fine = false;
-  std::string before;
+  bool fine_only = false;
+  std::string before = AUS_SOURCE_DIR "/docs/resolution/resolution_fine_before.csv";
   Resolution fine_resolution = default_resolution();
-  app.add_option("--resolve-dT", fine_resolution.max_step_K, "With --fine: the widest step (K)");
-  app.add_option("--resolve-dt", fine_resolution.max_step_s, "With --fine: the longest step (s)");
-  app.add_option("--resolve-tol", fine_resolution.tolerance, "With --fine: the tolerance");
-  app.add_option("--substeps", fine_resolution.substeps, "With --fine: the sub-steps of an interval");
-  app.add_flag("--fine", against_fine,
-               "Compare the default resolution's runs with fine unresolved runs (0.025 K, 0.025 s points) on the "
-               "shipped examples and a 20,000-node surface study; writes resolution_fine.csv");
-  app.add_option("--before", before, "With --fine: the resolution_fine.csv of another control, shown beside")
+  app.add_flag("--fine", fine_only,
+               "Only the comparison with fine unresolved runs (0.025 K, 0.025 s points) on the shipped examples and "
+               "a 20,000-node surface study, which the study makes after the tolerance");
+  app.add_option("--before", before,
+                 "The resolution_fine.csv of an earlier control, shown beside and not to be exceeded in error "
+                 "(default: docs/resolution/resolution_fine_before.csv of the source tree; an empty name for none)")
       ->type_name("FILE");
+  app.add_option("--resolve-dT", fine_resolution.max_step_K, "With --fine: the widest step of the resolved runs (K)")
+      ->type_name("K");
+  app.add_option("--resolve-dt", fine_resolution.max_step_s, "With --fine: the longest step of the resolved runs (s)")
+      ->type_name("S");
+  app.add_option("--resolve-tol", fine_resolution.tolerance, "With --fine: the tolerance of the resolved runs")
+      ->type_name("FRACTION");
+  app.add_option("--substeps", fine_resolution.substeps, "With --fine: the sub-steps of every resolved interval")
+      ->type_name("N");
   app.add_flag("--steps", steps,
                "Study the largest steps and the sub-steps (the grid of the schedule of fixed steps) in place of the "
                "tolerance");
-  describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses.");
+  describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses, or when "
+                        "its error against the fine runs is larger than the earlier control's (--before).");
   return run_program(app, argc, argv, [&] {
     std::optional<fs::path> out_dir;
     if (!out.empty()) {
@@ -1017,11 +983,14 @@ int main(int argc, char** argv) {
       }
       out_dir = out;
     }
-    if (against_fine) {
-      check_resolution(fine_resolution);
-      return fine_study(examples, jobs, fine_resolution, out_dir,
-                        before.empty() ? std::nullopt : std::optional<fs::path>(before));
-    }
-    return steps ? study(examples, jobs, out_dir) : tolerance_study(examples, jobs, out_dir);
+    if (steps) return study(examples, jobs, out_dir);
+    check_resolution(fine_resolution);
+    const std::optional<fs::path> earlier = before.empty() ? std::nullopt : std::optional<fs::path>(before);
+    if (fine_only) return fine_study(examples, jobs, fine_resolution, out_dir, earlier);
+    const int chosen = tolerance_study(examples, jobs, out_dir);
+    std::cout << "\nThe defaults against fine unresolved runs" << (earlier ? ", beside " + earlier->string() : "")
+              << ":\n";
+    const int within = fine_study(examples, jobs, default_resolution(), out_dir, earlier);
+    return chosen != exit_ok ? chosen : within;
   });
 }
