@@ -2,6 +2,7 @@
 
 #include "numtext/numtext.hpp"
 #include "model/run_bytes.hpp"
+#include "model/walk.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +88,7 @@ ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution r
       buffer_(std::make_unique<EventBuffer>()),
       events_(events),
       run_(steel, std::move(network), buffer_.get()),
+      mark_(std::make_unique<WalkCheckpoint>()),
       before_(run_),
       resolution_(resolution),
       ac1_(steel.ac1) {
@@ -106,6 +108,7 @@ ResolvedRun::ResolvedRun(const ResolvedRun& other)
       buffer_(std::make_unique<EventBuffer>(*other.buffer_)),
       events_(other.events_),
       run_(other.run_),
+      mark_(std::make_unique<WalkCheckpoint>(*other.mark_)),
       before_(other.before_),
       resolution_(other.resolution_),
       ac1_(other.ac1_),
@@ -298,17 +301,25 @@ State ResolvedRun::walk_to(double time, double temperature) {
       too_much_work("takes the run beyond " + std::to_string(resolution_.most_intervals) + " processed intervals",
                     time0, temp0, time, temperature);
     }
-    before_ = run_;
+    // Only what the try changes is kept to take it back, unless the cooling
+    // may take over within it.
+    const bool whole = run_.cooling();
+    if (whole) {
+      before_ = run_;
+    } else {
+      run_.walk_->mark(*mark_);
+    }
+    const StageReport before = run_.stage_report();
     ++substepped_;
     const State state = run_.feed(t1, temp1);
     double cut = 1.0;
     const StageReport after = run_.stage_report();
-    const double worst = judge(before_.stage_report(), after, seconds, cut);
+    const double worst = judge(before, after, seconds, cut);
     // An interval is kept when it meets the criteria; when it is as short as
     // matters in its stage; and when cutting it did not help (a jump of the
     // model's own, such as the last of the pearlite counted as transformed,
     // or the time carried over into the first interval of the ferrite).
-    const bool stage_changed = run_.stage() != before_.stage();
+    const bool stage_changed = run_.stage() != before.stage;
     const double in_stage = stage_changed ? 0.0 : std::fabs(time_ - stage_began_);
     const bool shortest = tries >= most_tries || seconds <= shortest_s * (1.0 + 1.0e-9) ||
                           seconds <= shortest_share * tol * in_stage;
@@ -331,7 +342,11 @@ State ResolvedRun::walk_to(double time, double temperature) {
       if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * tol);
       if (last) return state;
     } else {
-      run_.rewind_to(before_);
+      if (whole) {
+        run_.rewind_to(before_);
+      } else {
+        run_.walk_->restore(*mark_);
+      }
       buffer_->events.clear();
       ++rejected_;
       ++tries;

@@ -53,6 +53,8 @@
 
 namespace austenite {
 
+struct WalkCheckpoint;  // model/walk.hpp
+
 // Bounds on the work of a resolved run, set from what a physical schedule can
 // need: at the default steps an interval from Ac1 to 5000 degC is some 4,300
 // pieces and a hold of 100 days 2.2 million; the isothermal holds of morvane-tta
@@ -163,7 +165,11 @@ class ResolvedRun {
   std::unique_ptr<EventBuffer> buffer_;  // the run's events while an interval is tried
   EventSink* events_;
   Run run_;
-  Run before_;  // the run before the interval tried last
+  // The run before the interval tried last: what a try changes of it (the
+  // state, volfrac's values, the stage), or the whole run where the cooling
+  // half may take over within the try.
+  std::unique_ptr<WalkCheckpoint> mark_;
+  Run before_;
   Resolution resolution_;
   double ac1_;
   double time_ = 0.0;

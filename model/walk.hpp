@@ -28,6 +28,23 @@ namespace austenite {
 class ByteWriter;
 class ByteReader;
 
+// What an interval tried on the heating can change of a walk, for taking it
+// back (Walk::mark, Walk::restore): the state, volfrac's values, the stage
+// and the counts. The rest is fixed for the run (the steel, its equilibrium,
+// the colony's discs and volfrac's work space, rewritten before it is read),
+// kept once made (the network), or a cache that gives the same bits whether
+// hit or not (the interface carbon, the rates of the last interval).
+struct WalkCheckpoint {
+  ModelState s;
+  VolfracValues volfrac;
+  Stage stage = Stage::heating;
+  bool held = false;
+  bool entered_now = false;
+  bool ferrite_massive = false;
+  long substeps = 0;
+  double part_start = 0.0;
+};
+
 class Walk final : private FractionSumListener {
  public:
   Walk(const Steel& steel, NetworkSource network, EventSink* events);
@@ -50,6 +67,29 @@ class Walk final : private FractionSumListener {
   void set_events(EventSink* events) { events_ = events; }
   void rewind_to(const Walk& earlier);
   void set_closed_form_growth(bool on) { closed_form_ = on; }
+  // The walk before an interval is tried, and back to it. Not while the
+  // cooling may take over (its memory is not in the mark): a walk with the
+  // cooling half is copied whole.
+  void mark(WalkCheckpoint& c) const {
+    c.s = s_;
+    c.volfrac = volfrac_memory_;
+    c.stage = stage_;
+    c.held = held_;
+    c.entered_now = entered_now_;
+    c.ferrite_massive = ferrite_massive_;
+    c.substeps = substeps_;
+    c.part_start = part_start_;
+  }
+  void restore(const WalkCheckpoint& c) {
+    s_ = c.s;
+    static_cast<VolfracValues&>(volfrac_memory_) = c.volfrac;
+    stage_ = c.stage;
+    held_ = c.held;
+    entered_now_ = c.entered_now;
+    ferrite_massive_ = c.ferrite_massive;
+    substeps_ = c.substeps;
+    part_start_ = c.part_start;
+  }
 
   // model/run_save.cpp: the state as bytes, and back over a walk just made
   // from the steel and network passed in.
