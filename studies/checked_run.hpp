@@ -25,6 +25,7 @@
 //   CheckedFeed      the same, fed point by point (the C interface, FE codes)
 
 #include "datafiles/equilibrium_choice.hpp"
+#include "model/dilatation.hpp"
 #include "model/engine.hpp"
 #include "model/plausibility.hpp"
 #include "model/resolve.hpp"
@@ -95,6 +96,15 @@ class RunChecks {
   // A run that follows the cooling (the products on cooling): a cooling after
   // austenite formed is then no finding.
   void cooling_is_followed() { run_.cooling_is_followed(); }
+  // A resolved run's rows at the caller's points, where those are coarse
+  // above Ac1 (as a run that is not resolved would warn): how many intervals,
+  // and the tag of the end of the widest. None for a run that is not resolved
+  // or a fine schedule.
+  struct SparseRows {
+    long intervals = 0;
+    long tag = 0;
+  };
+  std::optional<SparseRows> sparse_rows() const;
   // A finding of the front end's own about the schedule (its file's lines).
   void add(Finding finding) { schedule_.add(std::move(finding)); }
 
@@ -133,6 +143,8 @@ struct CheckedRunOptions {
   // along the schedule (RunChecks::quench). None: no quench.
   std::optional<double> quench_rate_K_per_s;
   std::string own_cooling = "the schedule's cooling through 700 degC";
+  // The dilatation of every state with these coefficients (ScheduleOptions::expansion).
+  std::optional<Expansion> expansion;
 };
 
 // The schedule time[k], temperature[k] (check_schedule's business, done by
@@ -158,9 +170,20 @@ class CheckedFeed {
   CheckedFeed(const Steel& steel, const std::shared_ptr<const Network>& network, std::optional<Run> plain,
               std::optional<ResolvedRun> resolved, const State& last, std::string coarse_hint);
 
+  // The cooling half (Run::set_cooling), before the first point: a cooling
+  // after austenite formed is then followed, no finding.
+  void set_cooling(const CoolingOptions& options);
+
   State feed(double time, double temperature);
   State finish();
   bool finished() const;
+
+  // The dilatation of every state from here on (model/dilatation.hpp), with
+  // these coefficients (check_expansion): against the starting structure at
+  // `start_temperature_C` where given (a run continued from its bytes), else at
+  // the next point's temperature.
+  void set_expansion(const Expansion& expansion, std::optional<double> start_temperature_C = std::nullopt);
+  const std::optional<DilatationReference>& dilatation() const { return dilatation_; }
 
   const std::optional<Run>& plain() const { return plain_; }
   const std::optional<ResolvedRun>& resolved() const { return resolved_; }
@@ -173,6 +196,8 @@ class CheckedFeed {
   std::string coarse_hint_;
   long fed_ = 0;      // points fed
   State last_;        // the state of the last point fed
+  std::optional<DilatationReference> dilatation_;
+  Steel steel_;       // for the dilatation's starting structure
 };
 
 // The findings of a run said point by point, as the Python module and the C

@@ -18,13 +18,14 @@ using namespace column_set;
 constexpr ColumnKind num = ColumnKind::number;
 constexpr ColumnKind txt = ColumnKind::text;
 constexpr const char* fraction = "volume fraction";
+constexpr const char* strain = "m/m";  // a length change over the length
 
 // A stage as its name, coded by its index in the stage table.
 ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), static_cast<int>(stage)); }
 
 // Per point of a run: what `morvane --csv` writes, and the Python arrays and C
 // getters of a run.
-constexpr std::array<OutputColumn<State>, 13> state_table{{
+constexpr std::array<OutputColumn<State>, 16> state_table{{
     {"time_s", "s", "time", num, results, [](const State& s) { return number_field(s.time); }},
     {"temperature_C", "degC", "temperature", num, results, [](const State& s) { return number_field(s.temperature); }},
     {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
@@ -44,6 +45,16 @@ constexpr std::array<OutputColumn<State>, 13> state_table{{
     {"retained_austenite", fraction, "retained_austenite", num, cooled,
      [](const State& s) { return number_field(s.retained_austenite); }},
     {"hardness_HV", "HV", "hardness_HV", num, cooled, [](const State& s) { return number_field(s.hardness_HV); }},
+    // Which way the ferrite went: 1 once the ferrite left turned without
+    // diffusion above the Ae3 of its own composition, else 0. In no file yet.
+    {"ferrite_massive", "0 or 1", "ferrite_massive", num, arrays,
+     [](const State& s) { return number_field(s.ferrite_massive ? 1.0 : 0.0); }},
+    // The relative length change against the starting structure at the first
+    // point's temperature, and the part of it the change of structure makes
+    // (model/dilatation.hpp).
+    {"dilatation", strain, "dilatation", num, dilated, [](const State& s) { return number_field(s.dilatation); }},
+    {"transformation_strain", strain, "transformation_strain", num, dilated,
+     [](const State& s) { return number_field(s.transformation_strain); }},
 }};
 
 // A batch's row per history (--final): the final state, with --detail the
@@ -130,6 +141,12 @@ constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
      [](const QuenchResult& q) { return number_field(q.hardness_HV); }},
 }};
 
+// Dense results: a resolved run's every state, the inserted ones marked.
+constexpr std::array<OutputColumn<RowOrigin>, 1> origin_table{{
+    {"inserted", "", "inserted", num, column_set::dense,
+     [](const RowOrigin& o) { return number_field(o.inserted ? 1.0 : 0.0); }},
+}};
+
 }  // namespace
 
 ColumnGroup<State> state_columns() { return state_table; }
@@ -138,6 +155,7 @@ ColumnGroup<HistoryResult> error_columns() { return error_table; }
 ColumnGroup<ChtRow> cht_columns() { return cht_table; }
 ColumnGroup<TtaRow> tta_columns() { return tta_table; }
 ColumnGroup<QuenchResult> quench_columns() { return quench_table; }
+ColumnGroup<RowOrigin> origin_columns() { return origin_table; }
 
 void append_csv_value(std::string& out, const ColumnValue& value) {
   if (value.is == ColumnValue::Is::text) {
@@ -155,11 +173,29 @@ void add_block_value(ColumnBlock& block, std::size_t column, const ColumnValue& 
   }
 }
 
-std::string results_csv_header(bool with_carbon, bool with_cooling) {
-  return header_of(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u));
+namespace {
+unsigned results_sets(bool with_carbon, bool with_cooling, bool with_dilatation) {
+  return results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u) | (with_dilatation ? dilated : 0u);
 }
-std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling) {
-  return csv_row(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
+}  // namespace
+
+std::string results_csv_header(bool with_carbon, bool with_cooling, bool with_origin, bool with_dilatation) {
+  std::string header = header_of(state_columns(), results_sets(with_carbon, with_cooling, with_dilatation));
+  if (with_origin) header += ',' + header_of(origin_columns(), dense);
+  return header;
+}
+std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling, bool with_dilatation) {
+  return csv_row(state_columns(), results_sets(with_carbon, with_cooling, with_dilatation), state);
+}
+void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
+                            bool with_dilatation) {
+  append_csv_row(out, state_columns(), results_sets(with_carbon, with_cooling, with_dilatation), state);
+}
+void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
+                            RowOrigin origin, bool with_dilatation) {
+  append_results_csv_row(out, state, with_carbon, with_cooling, with_dilatation);
+  out += ',';
+  append_csv_row(out, origin_columns(), dense, origin);
 }
 
 std::string batch_points_header() { return header_of(final_columns(), results) + ',' + header_of(state_columns(), results); }
