@@ -390,12 +390,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   try {
     last = walk_schedule(steel, std::move(network), walk, next).final;
   } catch (const EquilibriumRangeError& e) {
-    if (schedule_ended || handed == 0) throw;
-    const SchedulePoint& heading = points[handed - 1];
+    if (schedule_ended) throw;
+    // The point the run was heading for (none yet: 0 s, 0 degC on line 0, as a reader before its first read).
+    const SchedulePoint heading = handed > 0 ? points[handed - 1] : SchedulePoint{};
+    const long tag = handed > 0 ? tags[handed - 1] : 0;
     throw uncovered_equilibrium(options.equilibrium, e,
                                 "on the way to the schedule point " + csv_number(heading.time_s) + " s, " +
                                     csv_number(heading.temperature_C) + " degC (" + places.place + " " +
-                                    std::to_string(tags[handed - 1]) + " of \"" + places.shown + "\")");
+                                    std::to_string(tag) + " of \"" + places.shown + "\")");
   }
   write_row(last, 1);
   console_line(console, final_message(last.austenite));
