@@ -171,12 +171,14 @@ TEST(ColumnTable, TheGuideListsTheColumnsOfTheTable) {
   const std::vector<std::string> headers{results_csv_header(),        quench_csv_header(),
                                          batch_points_header(),       batch_final_header(),
                                          batch_errors_header(),       cht_csv_header(),
-                                         tta_csv_header()};
+                                         tta_csv_header(),            batch_points_header(true),
+                                         batch_final_header(false, false, true)};
   for (const std::string& h : headers) EXPECT_NE(guide.find('`' + h + '`'), std::string::npos) << h;
   // What options add to a file, listed on their own.
   const std::vector<std::string> added{header_of(state_columns(), column_set::carbon),
                                        header_of(final_columns(), column_set::detail),
-                                       header_of(final_columns(), column_set::quenched)};
+                                       header_of(final_columns(), column_set::quenched),
+                                       header_of(state_columns(), column_set::cooled)};
   for (const std::string& h : added) EXPECT_NE(guide.find('`' + h + '`'), std::string::npos) << h;
 
   std::set<std::string> ours(headers.begin(), headers.end());
