@@ -6,7 +6,6 @@
 #include "studies/cht.hpp"
 #include "studies/quench.hpp"
 #include "apps/frontend/cli.hpp"
-#include "model/equilibrium_ac3.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
 #include "apps/frontend/number_lists.hpp"
@@ -201,13 +200,11 @@ int main(int argc, char** argv) {
     // Every output prepared first, then put in place together: a picture that
     // fails leaves the old CSV too.
     if (csv_file) csv_file->stream() << text;
-    std::vector<std::string> plot_args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
-                                       "--peak", free_number(options.peak_C), "--hold", free_number(options.hold_s),
-                                       "--equilibrium", equilibrium_source(equilibrium_choice)};
-    if (const auto ac3 = equilibrium_ac3(steel)) {
-      plot_args.push_back("--ac3");
-      plot_args.push_back(free_number(*ac3));
-    }
+    std::vector<std::string> plot_args =
+        critical_temperature_plot_args(critical_temperatures(steel, equilibrium_choice, std::filesystem::path(steel_file).filename().string()));
+    plot_args.insert(plot_args.end(), {"--composition", composition_text(steel), "--peak", free_number(options.peak_C),
+                                       "--hold", free_number(options.hold_s), "--equilibrium",
+                                       equilibrium_source(equilibrium_choice)});
     std::string plotted = text;
     if (hardness) {
       // The plots' own copy of the table, with the hardness after the quench appended.

@@ -5,7 +5,6 @@
 // fraction at the end of the longest hold.
 
 #include "apps/frontend/cli.hpp"
-#include "model/equilibrium_ac3.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
 #include "apps/frontend/number_lists.hpp"
@@ -186,14 +185,11 @@ int main(int argc, char** argv) {
                      csv_row(quench_columns(), column_set::hardness, quench(steel, row.final_state)) + '\n';
         }
       }
-      std::vector<std::string> args{"--ac1", free_number(steel.ac1), "--composition", composition_text(steel),
-                                    "--rate", free_number(options.rate_K_per_s), "--longest-hold",
-                                    free_number(options.longest_hold_s), "--equilibrium",
-                                    equilibrium_source(equilibrium_choice)};
-      if (const auto ac3 = equilibrium_ac3(steel)) {
-        args.push_back("--ac3");
-        args.push_back(free_number(*ac3));
-      }
+      std::vector<std::string> args =
+          critical_temperature_plot_args(critical_temperatures(steel, equilibrium_choice, std::filesystem::path(steel_file).filename().string()));
+      args.insert(args.end(), {"--composition", composition_text(steel), "--rate", free_number(options.rate_K_per_s),
+                               "--longest-hold", free_number(options.longest_hold_s), "--equilibrium",
+                               equilibrium_source(equilibrium_choice)});
       args.insert(args.end(), {"--", "-", png_file->temporary().string()});
       std::cout << std::flush;
       run_plot_script("plot_tta.py", args, plotted, png);
