@@ -139,6 +139,13 @@ def add_critical_arguments(parser):
                         help="where Ac3 came from (\"by Andrews' formula\"), on its line and in the title")
 
 
+def add_title_arguments(parser):
+    """--composition, --equilibrium and --title, as the diagram programs pass them."""
+    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
+    parser.add_argument("--title", default="", help="title in place of the composition")
+
+
 def _mark_line(axes, value, text, colour, style):
     """A horizontal line, its label outside the axes at the right: clear of every marker."""
     axes.axhline(value, color=colour, linewidth=0.9, linestyle=style, zorder=1)
@@ -276,11 +283,9 @@ def main(argv):
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
     add_critical_arguments(parser)
-    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    add_title_arguments(parser)
     parser.add_argument("--peak", type=float, metavar="DEGC", help="peak temperature of the schedule, degC")
     parser.add_argument("--hold", type=float, metavar="S", help="hold at the peak, s")
-    parser.add_argument("--title", default="", help="title in place of the composition")
-    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--time-form", action="store_true",
                         help="temperature against log time from 20 degC, with lines of constant heating rate")
     args = parser.parse_args(argv)
