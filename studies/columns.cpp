@@ -44,8 +44,8 @@ constexpr std::array<OutputColumn<State>, 14> state_table{{
     {"retained_austenite", fraction, "retained_austenite", num, cooled,
      [](const State& s) { return number_field(s.retained_austenite); }},
     {"hardness_HV", "HV", "hardness_HV", num, cooled, [](const State& s) { return number_field(s.hardness_HV); }},
-    // 1 once the ferrite left has turned without diffusion above the Ae3 of
-    // its own composition, 0 while it goes by carbon diffusion (State).
+    // Which way the ferrite went: 1 once the ferrite left turned without
+    // diffusion above the Ae3 of its own composition, else 0. In no file yet.
     {"ferrite_massive", "0 or 1", "ferrite_massive", num, arrays,
      [](const State& s) { return number_field(s.ferrite_massive ? 1.0 : 0.0); }},
 }};
