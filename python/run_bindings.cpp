@@ -92,15 +92,43 @@ tool uses unless told otherwise.)");
 
   m.attr("STAGES") = py::tuple(stage_names());
 
+  // The cooling's inputs as one checked value, made by morvane.run and
+  // morvane.batch from their keywords.
+  py::class_<CoolingOptions> cooling(m, "_Cooling");
+  cooling.def(py::init([](double grain, const std::string& ms, std::optional<double> prior, double quench_temperature,
+                          double quench_rate) {
+                CoolingOptions o;
+                o.grain_astm = grain;
+                if (ms == "andrews") {
+                  o.ms_formula = MsFormula::andrews;
+                } else if (ms != "van_bohemen") {
+                  throw std::invalid_argument("ms = '" + ms + "': 'van_bohemen' (the default) or 'andrews'");
+                }
+                o.prior_HV = prior;
+                o.quench_temperature_C = quench_temperature;
+                o.quench_rate_K_per_s = quench_rate;
+                check_cooling_options(o);
+                return o;
+              }),
+              py::arg("grain_size_astm"), py::arg("ms"), py::arg("prior_hardness"), py::arg("quench_temperature"),
+              py::arg("quench_rate"));
+  cooling.def_readonly("grain_size_astm", &CoolingOptions::grain_astm);
+  cooling.def_property_readonly(
+      "ms", [](const CoolingOptions& o) { return o.ms_formula == MsFormula::andrews ? "andrews" : "van_bohemen"; });
+  cooling.def_readonly("prior_hardness", &CoolingOptions::prior_HV);
+  cooling.def_readonly("quench_temperature", &CoolingOptions::quench_temperature_C);
+  cooling.def_readonly("quench_rate", &CoolingOptions::quench_rate_K_per_s);
+
   m.def(
       "_run",
       [](const Steel& steel, const Doubles& time, const Doubles& temperature, const PyNetwork& network,
-         const std::optional<Resolution>& resolution, const std::optional<py::dict>& expansion) {
+         const std::optional<Resolution>& resolution, const std::optional<CoolingOptions>& cooling,
+         const std::optional<py::dict>& expansion) {
         const std::span<const double> t = span_of(time, "time");
         const std::span<const double> temp = span_of(temperature, "temperature");
         const Expansion coefficients = expansion_of(expansion);
         const ScheduleResult result = run_interruptibly([&](const StopFlag* stop) {
-          return run_schedule(steel, network.network, resolution, t, temp, stop, coefficients);
+          return run_schedule(steel, network.network, resolution, t, temp, stop, cooling, coefficients);
         });
         py::dict arrays = state_arrays(result.states);
         arrays["messages"] = result.messages;
@@ -108,7 +136,8 @@ tool uses unless told otherwise.)");
         return arrays;
       },
       py::arg("steel"), py::arg("time"), py::arg("temperature"), py::arg("network"), py::arg("resolution"),
-      py::arg("expansion") = py::none(), "One schedule through the model (see morvane.run).");
+      py::arg("cooling") = std::nullopt, py::arg("expansion") = py::none(),
+      "One schedule through the model (see morvane.run).");
 }
 
 }  // namespace austenite::python

@@ -46,12 +46,19 @@ TEST(ColumnTable, HeadersOfEveryFile) {
       {"morvane-batch --final --detail --quench", batch_final_header(true, true),
        "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,T_1_C,T_50_C,T_99_C,"
        "time_above_ac1_s,martensite,retained_austenite,hardness_HV"},
+      {"morvane-batch (cooling)", batch_points_header(true),
+       "id,time_s,temperature_C,austenite,pearlite,ferrite,stage,cooling_ferrite,cooling_pearlite,bainite,martensite,"
+       "retained_austenite,hardness_HV"},
+      // With the cooling --quench adds nothing: its columns are the cooled ones.
+      {"morvane-batch --final --detail --quench (cooling)", batch_final_header(true, true, true),
+       "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,T_1_C,T_50_C,T_99_C,"
+       "time_above_ac1_s,cooling_ferrite,cooling_pearlite,bainite,martensite,retained_austenite,hardness_HV"},
       {"morvane --csv --cooling --dilatation", results_csv_header(false, true, false, true),
        "time_s,temperature_C,austenite,pearlite,ferrite,stage,cooling_ferrite,cooling_pearlite,bainite,martensite,"
        "retained_austenite,hardness_HV,dilatation,transformation_strain"},
-      {"morvane-batch --dilatation", batch_points_header(true),
+      {"morvane-batch --dilatation", batch_points_header(false, true),
        "id,time_s,temperature_C,austenite,pearlite,ferrite,stage,dilatation,transformation_strain"},
-      {"morvane-batch --final --quench --dilatation", batch_final_header(false, true, true),
+      {"morvane-batch --final --quench --dilatation", batch_final_header(false, true, false, true),
        "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,martensite,retained_austenite,hardness_HV,"
        "dilatation,transformation_strain"},
       {"morvane-batch --errors", batch_errors_header(), "id,kind,message"},
@@ -71,10 +78,12 @@ TEST(ColumnTable, HeadersOfEveryFile) {
   EXPECT_EQ(names, batch_points_header());
   EXPECT_EQ(joined_names(batch_final_columns(true, true)), batch_final_header(true, true));
   const BatchTables tables = batch_tables();
-  ASSERT_EQ(tables.results.size(), 10u);  // plain and with the dilatation
-  EXPECT_EQ(joined_names(tables.results[5]), batch_points_header(true));
+  ASSERT_EQ(tables.results.size(), 14u);  // and the same with the dilatation
+  EXPECT_EQ(joined_names(tables.results[8]), batch_points_header(false, true));
   EXPECT_EQ(joined_names(tables.results[0]), batch_points_header());
   EXPECT_EQ(joined_names(tables.results[1]), batch_final_header());
+  EXPECT_EQ(joined_names(tables.results[5]), batch_points_header(true));
+  EXPECT_EQ(joined_names(tables.results[7]), batch_final_header(true, false, true));
   EXPECT_EQ(joined_names(tables.errors), batch_errors_header());
 }
 
@@ -179,12 +188,14 @@ TEST(ColumnTable, TheGuideListsTheColumnsOfTheTable) {
   const std::vector<std::string> headers{results_csv_header(),        quench_csv_header(),
                                          batch_points_header(),       batch_final_header(),
                                          batch_errors_header(),       cht_csv_header(),
-                                         tta_csv_header()};
+                                         tta_csv_header(),            batch_points_header(true),
+                                         batch_final_header(false, false, true)};
   for (const std::string& h : headers) EXPECT_NE(guide.find('`' + h + '`'), std::string::npos) << h;
   // What options add to a file, listed on their own.
   const std::vector<std::string> added{header_of(state_columns(), column_set::carbon),
                                        header_of(final_columns(), column_set::detail),
-                                       header_of(final_columns(), column_set::quenched)};
+                                       header_of(final_columns(), column_set::quenched),
+                                       header_of(state_columns(), column_set::cooled)};
   for (const std::string& h : added) EXPECT_NE(guide.find('`' + h + '`'), std::string::npos) << h;
 
   std::set<std::string> ours(headers.begin(), headers.end());
