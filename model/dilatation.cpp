@@ -160,8 +160,16 @@ DilatationReference::DilatationReference(const Steel& steel, const Expansion& ex
   check_expansion(expansion_);
 }
 
+void DilatationReference::set_start_temperature(double temperature_C) {
+  start_temperature_ = temperature_C;
+  start_strain_ = structure_strain(start_, steel_carbon_, temperature_C, expansion_);
+}
+
 Dilatation DilatationReference::of(const State& state) const {
-  return of(state, start_temperature_ ? *start_temperature_ : state.temperature);
+  if (!start_temperature_) return of(state, state.temperature);
+  const double t = state.temperature;
+  const double strain = structure_strain(state, steel_carbon_, t, expansion_);
+  return Dilatation{strain - start_strain_, strain - structure_strain(start_, steel_carbon_, t, expansion_)};
 }
 
 Dilatation DilatationReference::of(const State& state, double start_temperature_C) const {
@@ -180,7 +188,7 @@ double DilatationReference::expansion_at(const State& state) const {
 }
 
 void DilatationReference::fill(State& state) {
-  if (!start_temperature_) start_temperature_ = state.temperature;
+  if (!start_temperature_) set_start_temperature(state.temperature);
   const Dilatation d = of(state);
   state.dilatation = d.dilatation;
   state.transformation_strain = d.transformation_strain;

@@ -165,7 +165,7 @@ class DilatationReference {
 
   // deg C; none before the first state.
   const std::optional<double>& start_temperature() const { return start_temperature_; }
-  void set_start_temperature(double temperature_C) { start_temperature_ = temperature_C; }
+  void set_start_temperature(double temperature_C);
   const Expansion& expansion() const { return expansion_; }
 
  private:
@@ -173,6 +173,7 @@ class DilatationReference {
   double steel_carbon_ = 0.0;
   State start_;
   std::optional<double> start_temperature_;
+  double start_strain_ = 0.0;  // of the starting structure at the start temperature
 };
 
 }  // namespace austenite

@@ -176,7 +176,7 @@ TEST(BatchProgram, DilatationColumnsAreMorvanes) {
   ScratchDir dir;
   const fs::path from = examples / "c045-medium" / "heat-10Ks";
   dir.write("histories.csv", "id,time_s,temperature_C\n" + history_rows("c045", from / "temperature"));
-  const std::string options = " --network default --no-resolve --equilibrium builtin";
+  const std::string options = " --network default --no-resolve --equilibrium builtin --no-cooling";
   const std::string rows = morvane_rows(dir, from, "c045", "--network default --dilatation --expansion pearlite=1.3e-5");
   Ran ran = batch(dir, "histories.csv -o out.csv --steel '" + (from / "inputfile3").string() + "'" + options +
                            " --dilatation --expansion pearlite=1.3e-5");
