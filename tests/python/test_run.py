@@ -198,9 +198,8 @@ def test_dilatation_equals_program_csv_and_takes_coefficients(run_program):
     case = "c045-medium/heat-10Ks"
     folder = EXAMPLES / case
     steel = morvane.Steel.from_file(folder / "inputfile3")
-    # The program under the diagram the module's steel has.
-    diagram = getattr(steel, "equilibrium", "builtin")
-    diagram = diagram if diagram in ("steel", "builtin") else "builtin"
+    # The program under the diagram the module's steel has (its own by default).
+    diagram = "builtin" if steel.equilibrium == "builtin" else "steel"
     args = ("--resolve", "--csv", "__WORK__/results.csv", "--dilatation", "--expansion", "austenite=2.2e-5",
             "--equilibrium", diagram)
     work, done = run_program(case, *args)

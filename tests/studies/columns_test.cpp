@@ -78,7 +78,7 @@ TEST(ColumnTable, HeadersOfEveryFile) {
   EXPECT_EQ(names, batch_points_header());
   EXPECT_EQ(joined_names(batch_final_columns(true, true)), batch_final_header(true, true));
   const BatchTables tables = batch_tables();
-  ASSERT_EQ(tables.results.size(), 14u);  // and the same with the dilatation
+  ASSERT_EQ(tables.results.size(), 16u);  // and the same with the dilatation
   EXPECT_EQ(joined_names(tables.results[8]), batch_points_header(false, true));
   EXPECT_EQ(joined_names(tables.results[0]), batch_points_header());
   EXPECT_EQ(joined_names(tables.results[1]), batch_final_header());
