@@ -8,7 +8,7 @@
 # histories.csv (the nodal temperatures, one column per node), fractions.csv
 # (morvane-batch's rows: the heating, then the cooling the batch follows, with
 # what formed on it and the hardness), shaft.vtu (the mesh with the peak
-# temperature, the fractions and the hardness, for ParaView), profile.csv and depths.csv (against
+# temperature, the fractions, the hardness and the dilatation, for ParaView), profile.csv and depths.csv (against
 # depth), depths.png and hardness.png. Prints the austenitised depths, the
 # effective hardening depth and the latent heat against the heat put in.
 #
@@ -44,5 +44,5 @@ grep -q "Total CalculiX Time" "$out/ccx.log" || { echo "$0: ccx did not finish, 
 # Every node's own cooling is followed (the batch's default): the spray's
 # ferrite, pearlite, bainite and martensite and the hardness by phase at the
 # last point of each node's rows.
-"$batch" "$out/histories.csv" --wide -o "$out/fractions.csv" --steel "$steel" --network default
+"$batch" "$out/histories.csv" --wide -o "$out/fractions.csv" --steel "$steel" --network default --dilatation
 "$python" "$here/shaft.py" results "$out" "$ac1"

@@ -5,7 +5,9 @@ and quenched; morvane-batch computes the phase fractions at every node from the
 nodal histories, the heating and the cooling that follows it; this script
 writes the deck, reads the results back, and writes the fractions and the
 hardness on the mesh (.vtu), the austenitised and hardened depths (CSV, PNG)
-and the latent heat the one-way coupling leaves out.
+and the latent heat the one-way coupling leaves out; the predicted dilatation
+and transformation strain of every node go on the mesh too, for a stress
+analysis to take.
 
     shaft.py deck OUTDIR              writes OUTDIR/shaft.inp
     shaft.py histories OUTDIR         OUTDIR/shaft.dat -> OUTDIR/histories.csv (wide layout)
@@ -46,6 +48,10 @@ FERRITE_ENTHALPY = 16000.0   # J/kg, ferrite to austenite
 LEVELS = (0.5, 0.99)         # austenite at the peak that defines a depth
 # What formed on cooling, the columns of morvane-batch's rows after the heating's.
 PRODUCTS = ("cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite")
+# The predicted length change of every node (morvane-batch --dilatation): against
+# the starting ferrite and pearlite at the node's first temperature, and the part
+# of it the change of structure makes, the strain a stress analysis takes.
+DILATATION = ("dilatation", "transformation_strain")
 # The effective hardening depth: where the hardness falls to this share of the
 # surface's (the limiting hardness of surface hardening, 80 % of the surface
 # hardness).
@@ -157,7 +163,7 @@ def results(out, ac1):
         for row in csv.DictReader(f):
             rows.setdefault(int(row["id"]), []).append(row)
     ids = sorted(nodes)
-    peak_T, at_peak, final, latent, cooled, hardness = {}, {}, {}, {}, {}, {}
+    peak_T, at_peak, final, latent, cooled, hardness, strained = {}, {}, {}, {}, {}, {}, {}
     for n in ids:
         history = rows[n]
         top = max(history, key=lambda r: float(r["temperature_C"]))
@@ -168,6 +174,7 @@ def results(out, ac1):
         # the austenite left, and what the cooling formed.
         final[n] = (float(last["austenite"]), float(last["pearlite"]), float(last["ferrite"]))
         cooled[n] = {name: float(last[name]) for name in PRODUCTS}
+        strained[n] = {name: float(last[name]) for name in DILATATION}
         # Every node is cooled and so has its hardness; an empty field is one that never cooled.
         hardness[n] = float(last["hardness_HV"]) if last["hardness_HV"] else math.nan
         # J/m^3 taken up by austenite formation over the heating (the ferrite
@@ -186,6 +193,8 @@ def results(out, ac1):
     for name in PRODUCTS:
         data[name] = [cooled[n][name] for n in ids]
     data["hardness_HV"] = [hardness[n] for n in ids]
+    for name in DILATATION:
+        data[name] = [strained[n][name] for n in ids]
     meshio.write(out / "shaft.vtu", meshio.Mesh(points, cells, point_data=data))
 
     # The profile along the bottom edge, from the surface inwards.
@@ -194,10 +203,11 @@ def results(out, ac1):
     with open(out / "profile.csv", "w", newline="") as f:
         w = csv.writer(f, lineterminator="\n")
         w.writerow(["depth_mm", "peak_temperature_C", "austenite_at_peak", "austenite", "pearlite", "ferrite"] +
-                   list(PRODUCTS) + ["hardness_HV"])
+                   list(PRODUCTS) + ["hardness_HV"] + list(DILATATION))
         for n, d in zip(line, depth):
             w.writerow([f"{1000 * d:.4f}", f"{peak_T[n]:.2f}", f"{at_peak[n]:.6f}"] + [f"{v:.6f}" for v in final[n]] +
-                       [f"{cooled[n][name]:.6f}" for name in PRODUCTS] + [f"{hardness[n]:.1f}"])
+                       [f"{cooled[n][name]:.6f}" for name in PRODUCTS] + [f"{hardness[n]:.1f}"] +
+                       [f"{strained[n][name]:.9f}" for name in DILATATION])
     depths = {level: crossing(depth, [at_peak[n] for n in line], level) for level in LEVELS}
     any_austenite = crossing(depth, [at_peak[n] for n in line], 1e-6)
     heated = crossing(depth, [peak_T[n] for n in line], ac1)

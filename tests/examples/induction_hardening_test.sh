@@ -18,7 +18,7 @@ for file in shaft.vtu depths.csv profile.csv depths.png hardness.png histories.c
   [ -s "$out/$file" ] || { echo "no $file"; exit 1; }
 done
 for field in austenite_at_peak peak_temperature_C pearlite ferrite latent_heat_J_per_m3 cooling_ferrite cooling_pearlite \
-    bainite martensite retained_austenite hardness_HV; do
+    bainite martensite retained_austenite hardness_HV dilatation transformation_strain; do
   grep -q "Name=\"$field\"" "$out/shaft.vtu" || { echo "shaft.vtu has no field $field"; exit 1; }
 done
 grep -q "^Heat put in: .* taken up by austenite formation" "$out/console.txt" || { echo "no heat balance"; exit 1; }
@@ -32,6 +32,12 @@ awk -F, '
     if (!(d99 > 0 && d99 <= d50 && d50 <= heated && heated < 3)) { print "the depths are not within the heated layer"; exit 1 }
     if (!(hardened > d99 && hardened <= heated)) { print "the effective hardening depth is not within the austenitised layer"; exit 1 }
   }' "$out/depths.csv"
+# The transformation strain: the martensite of the surface makes it longer than
+# its ferrite and pearlite were; the core, never austenitised, keeps none.
+awk -F, 'NR == 2 { surface = $14 } { last = $14 } END {
+    printf "transformation strain: surface %s, core %s\n", surface, last
+    if (!(surface > 0.001 && last == 0)) { print "the transformation strain is not that of the hardened layer"; exit 1 }
+  }' "$out/profile.csv"
 # The surface row of the profile: mostly martensite after the spray, and every
 # phase counted once (austenite, pearlite, ferrite, then what formed on cooling
 # but the retained austenite, which is the austenite; six decimals each).
