@@ -4,9 +4,11 @@
 #include "model/engine.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/batch.hpp"
+#include "studies/cct.hpp"
 #include "studies/cht.hpp"
 #include "studies/quench.hpp"
 #include "studies/tta.hpp"
+#include "studies/ttt.hpp"
 
 #include <array>
 #include <limits>
@@ -18,13 +20,14 @@ using namespace column_set;
 constexpr ColumnKind num = ColumnKind::number;
 constexpr ColumnKind txt = ColumnKind::text;
 constexpr const char* fraction = "volume fraction";
+constexpr const char* strain = "m/m";  // a length change over the length
 
 // A stage as its name, coded by its index in the stage table.
 ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), static_cast<int>(stage)); }
 
 // Per point of a run: what `morvane --csv` writes, and the Python arrays and C
 // getters of a run.
-constexpr std::array<OutputColumn<State>, 14> state_table{{
+constexpr std::array<OutputColumn<State>, 16> state_table{{
     {"time_s", "s", "time", num, results, [](const State& s) { return number_field(s.time); }},
     {"temperature_C", "degC", "temperature", num, results, [](const State& s) { return number_field(s.temperature); }},
     {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
@@ -48,6 +51,12 @@ constexpr std::array<OutputColumn<State>, 14> state_table{{
     // diffusion above the Ae3 of its own composition, else 0. In no file yet.
     {"ferrite_massive", "0 or 1", "ferrite_massive", num, arrays,
      [](const State& s) { return number_field(s.ferrite_massive ? 1.0 : 0.0); }},
+    // The relative length change against the starting structure at the first
+    // point's temperature, and the part of it the change of structure makes
+    // (model/dilatation.hpp).
+    {"dilatation", strain, "dilatation", num, dilated, [](const State& s) { return number_field(s.dilatation); }},
+    {"transformation_strain", strain, "transformation_strain", num, dilated,
+     [](const State& s) { return number_field(s.transformation_strain); }},
 }};
 
 // A batch's row per history (--final): the final state, with --detail the
@@ -120,6 +129,51 @@ constexpr std::array<OutputColumn<TtaRow>, 7> tta_table{{
      [](const TtaRow& r) { return number_field(r.final_austenite_carbon); }},
 }};
 
+// Continuous cooling: a row per rate; a product that does not start has an
+// empty start; the fractions at the end of the cooling sum to 1.
+constexpr std::array<OutputColumn<CctRow>, 11> cct_table{{
+    {"cooling_rate_K_per_s", "K/s", "cooling_rate", num, diagram,
+     [](const CctRow& r) { return number_field(r.rate_K_per_s); }},
+    {"ferrite_start_C", "degC", "ferrite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.ferrite_start_C); }},
+    {"pearlite_start_C", "degC", "pearlite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.pearlite_start_C); }},
+    {"bainite_start_C", "degC", "bainite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.bainite_start_C); }},
+    {"martensite_start_C", "degC", "martensite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.martensite_start_C); }},
+    {"ferrite", fraction, "ferrite", num, diagram, [](const CctRow& r) { return number_field(r.ferrite); }},
+    {"pearlite", fraction, "pearlite", num, diagram, [](const CctRow& r) { return number_field(r.pearlite); }},
+    {"bainite", fraction, "bainite", num, diagram, [](const CctRow& r) { return number_field(r.bainite); }},
+    {"martensite", fraction, "martensite", num, diagram, [](const CctRow& r) { return number_field(r.martensite); }},
+    {"retained_austenite", fraction, "retained_austenite", num, diagram,
+     [](const CctRow& r) { return number_field(r.retained_austenite); }},
+    {"hardness_HV", "HV", "hardness_HV", num, diagram, [](const CctRow& r) { return number_field(r.hardness_HV); }},
+}};
+
+// Isothermal holds after an instant quench: a row per hold, each product's
+// times from the start of the hold to 1 % and 99 % of what it forms; then,
+// in the arrays only, the fractions at the end of the hold.
+constexpr std::array<OutputColumn<TttRow>, 12> ttt_table{{
+    {"hold_C", "degC", "hold", num, diagram, [](const TttRow& r) { return number_field(r.hold_C); }},
+    {"ferrite_start_s", "s", "ferrite_start", num, diagram, [](const TttRow& r) { return number_field(r.ferrite_start_s); }},
+    {"ferrite_finish_s", "s", "ferrite_finish", num, diagram,
+     [](const TttRow& r) { return number_field(r.ferrite_finish_s); }},
+    {"pearlite_start_s", "s", "pearlite_start", num, diagram,
+     [](const TttRow& r) { return number_field(r.pearlite_start_s); }},
+    {"pearlite_finish_s", "s", "pearlite_finish", num, diagram,
+     [](const TttRow& r) { return number_field(r.pearlite_finish_s); }},
+    {"bainite_start_s", "s", "bainite_start", num, diagram, [](const TttRow& r) { return number_field(r.bainite_start_s); }},
+    {"bainite_finish_s", "s", "bainite_finish", num, diagram,
+     [](const TttRow& r) { return number_field(r.bainite_finish_s); }},
+    {"final_ferrite", fraction, "final_ferrite", num, arrays, [](const TttRow& r) { return number_field(r.ferrite); }},
+    {"final_pearlite", fraction, "final_pearlite", num, arrays, [](const TttRow& r) { return number_field(r.pearlite); }},
+    {"final_bainite", fraction, "final_bainite", num, arrays, [](const TttRow& r) { return number_field(r.bainite); }},
+    {"final_martensite", fraction, "final_martensite", num, arrays,
+     [](const TttRow& r) { return number_field(r.martensite); }},
+    {"final_austenite", fraction, "final_austenite", num, arrays, [](const TttRow& r) { return number_field(r.austenite); }},
+}};
+
 // After the quench (`morvane --quench-csv`, Result.quench, morvane_quench).
 constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
     {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, quench_csv,
@@ -136,7 +190,7 @@ constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
 
 // Dense results: a resolved run's every state, the inserted ones marked.
 constexpr std::array<OutputColumn<RowOrigin>, 1> origin_table{{
-    {"inserted", "", "inserted", num, column_set::dense,
+    {"inserted", "flag", "inserted", num, column_set::dense,
      [](const RowOrigin& o) { return number_field(o.inserted ? 1.0 : 0.0); }},
 }};
 
@@ -147,6 +201,8 @@ ColumnGroup<HistoryResult> final_columns() { return final_table; }
 ColumnGroup<HistoryResult> error_columns() { return error_table; }
 ColumnGroup<ChtRow> cht_columns() { return cht_table; }
 ColumnGroup<TtaRow> tta_columns() { return tta_table; }
+ColumnGroup<CctRow> cct_columns() { return cct_table; }
+ColumnGroup<TttRow> ttt_columns() { return ttt_table; }
 ColumnGroup<QuenchResult> quench_columns() { return quench_table; }
 ColumnGroup<RowOrigin> origin_columns() { return origin_table; }
 
@@ -166,20 +222,27 @@ void add_block_value(ColumnBlock& block, std::size_t column, const ColumnValue& 
   }
 }
 
-std::string results_csv_header(bool with_carbon, bool with_cooling, bool with_origin) {
-  std::string header = header_of(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u));
+namespace {
+unsigned results_sets(bool with_carbon, bool with_cooling, bool with_dilatation) {
+  return results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u) | (with_dilatation ? dilated : 0u);
+}
+}  // namespace
+
+std::string results_csv_header(bool with_carbon, bool with_cooling, bool with_origin, bool with_dilatation) {
+  std::string header = header_of(state_columns(), results_sets(with_carbon, with_cooling, with_dilatation));
   if (with_origin) header += ',' + header_of(origin_columns(), dense);
   return header;
 }
-std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling) {
-  return csv_row(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
-}
-void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling) {
-  append_csv_row(out, state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
+std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling, bool with_dilatation) {
+  return csv_row(state_columns(), results_sets(with_carbon, with_cooling, with_dilatation), state);
 }
 void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
-                            RowOrigin origin) {
-  append_results_csv_row(out, state, with_carbon, with_cooling);
+                            bool with_dilatation) {
+  append_csv_row(out, state_columns(), results_sets(with_carbon, with_cooling, with_dilatation), state);
+}
+void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
+                            RowOrigin origin, bool with_dilatation) {
+  append_results_csv_row(out, state, with_carbon, with_cooling, with_dilatation);
   out += ',';
   append_csv_row(out, origin_columns(), dense, origin);
 }

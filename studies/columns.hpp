@@ -41,6 +41,8 @@ struct State;
 struct HistoryResult;
 struct ChtRow;
 struct TtaRow;
+struct CctRow;
+struct TttRow;
 struct QuenchResult;
 
 // Where a row of a resolved run's dense results (every state it computed, not
@@ -74,19 +76,20 @@ enum : unsigned {
   final = 1u << 2,     // HistoryResult: morvane-batch --final; error: its errors file
   detail = 1u << 3,    // HistoryResult: added by --detail
   quenched = 1u << 4,  // HistoryResult: added by --quench
-  diagram = 1u << 5,   // ChtRow, TtaRow: the diagram's CSV
+  diagram = 1u << 5,   // ChtRow, TtaRow, CctRow, TttRow: the diagram's CSV
   quench_csv = 1u << 6,  // QuenchResult: `morvane --quench-csv`
   hardness = 1u << 7,  // QuenchResult: drawn beside a diagram (--hardness of the plots)
   arrays = 1u << 8,    // in the Python arrays only (no file has it yet)
   cooled = 1u << 9,    // State: what formed on cooling, added by `morvane --cooling --csv`
   dense = 1u << 10,    // RowOrigin: added to the rows of every state of a resolved run (--dense)
+  dilated = 1u << 11,  // State, HistoryResult: the predicted dilatation, added by --dilatation
 };
 }  // namespace column_set
 
 template <class Source>
 struct OutputColumn {
   std::string_view name;    // in the header of every file and in HDF5
-  std::string_view unit;    // "s", "degC", "K/s", "volume fraction", "wt.%", "HV"; "" for a text
+  std::string_view unit;    // "s", "degC", "K/s", "volume fraction", "wt.%", "HV", "flag" (1 or 0); "" for a text
   std::string_view python;  // the Python attribute or array of the column
   ColumnKind kind;          // numbers or texts
   unsigned sets;            // column_set bits
@@ -101,6 +104,8 @@ ColumnGroup<HistoryResult> final_columns();  // the id first: the key of every b
 ColumnGroup<HistoryResult> error_columns();  // the batch's errors file
 ColumnGroup<ChtRow> cht_columns();
 ColumnGroup<TtaRow> tta_columns();
+ColumnGroup<CctRow> cct_columns();  // morvane-cct
+ColumnGroup<TttRow> ttt_columns();  // morvane-ttt
 ColumnGroup<QuenchResult> quench_columns();
 ColumnGroup<RowOrigin> origin_columns();  // after a state's columns in dense rows
 
@@ -184,13 +189,15 @@ std::size_t add_block_row(ColumnBlock& block, std::size_t column, ColumnGroup<So
 }
 
 // The headers of the results files. morvane --csv (with --csv-carbon: carbon;
-// with --dense the origin of each row last):
-std::string results_csv_header(bool carbon = false, bool cooling = false, bool dense = false);
-std::string results_csv_row(const State& state, bool carbon = false, bool cooling = false);
+// with --dense the origin of each row last;
+// with --dilatation the dilatation's columns after the cooling's):
+std::string results_csv_header(bool carbon = false, bool cooling = false, bool dense = false, bool dilatation = false);
+std::string results_csv_row(const State& state, bool carbon = false, bool cooling = false, bool dilatation = false);
 // The same row appended to `out` (a buffer kept from row to row), and in dense
 // results its origin after it.
-void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling);
-void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, RowOrigin origin);
+void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, bool dilatation = false);
+void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, RowOrigin origin,
+                            bool dilatation = false);
 // The batch: per point (the id, then the columns of morvane --csv), final with
 // the detail and the quench, and the errors file.
 std::string batch_points_header();
