@@ -131,7 +131,7 @@ ResolvedRun::ResolvedRun(const ResolvedRun& other)
 // In the storage this run has (a cut-back copies the run kept at the start of
 // an increment into the one that is fed, allocating nothing). Every member,
 // as the copy constructor has them.
-static_assert(sizeof(void*) != 8 || sizeof(ResolvedRun) == 352, "ResolvedRun changed: update its copy assignment");
+static_assert(sizeof(void*) != 8 || sizeof(ResolvedRun) == 360, "ResolvedRun changed: update its copy assignment");
 ResolvedRun& ResolvedRun::operator=(const ResolvedRun& other) {
   if (this == &other) return *this;
   steel_ = other.steel_;
@@ -142,6 +142,11 @@ ResolvedRun& ResolvedRun::operator=(const ResolvedRun& other) {
   }
   events_ = other.events_;
   run_ = other.run_;
+  if (mark_) {
+    *mark_ = *other.mark_;
+  } else {
+    mark_ = std::make_unique<WalkCheckpoint>(*other.mark_);
+  }
   before_ = other.before_;
   resolution_ = other.resolution_;
   ac1_ = other.ac1_;
