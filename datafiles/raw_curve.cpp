@@ -181,7 +181,7 @@ std::optional<Role> role_of(const HeaderName& name) {
   for (const char* n : {"time", "zeit", "elapsedtime", "timeelapsed", "testtime"}) {
     if (k == n) return Role::time;
   }
-  for (const char* n : {"temperature", "temp", "sampletemperature", "sampletemp", "specimentemperature", "tsample"}) {
+  for (const char* n : {"temperature", "temp", "temperatur", "sampletemperature", "sampletemp", "specimentemperature", "tsample"}) {
     if (k == n) return Role::temperature;
   }
   for (const char* n : {"dl", "changeinlength", "lengthchange", "elongation", "dilatation", "dilation", "strain",

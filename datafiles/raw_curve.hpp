@@ -17,8 +17,8 @@
 // Columns are found by name, in any case, with their unit in brackets or
 // parentheses ("Temperature [°C]", "dL (µm)"), after a slash ("Time/s") or
 // after an underscore ("time_s", "dl_um"):
-//   time          time, t with a unit of time; s (the default), ms, min, h
-//   temperature   temperature, temp, t with a unit of temperature; degC (the
+//   time          time, zeit, t with a unit of time; s (the default), ms, min, h
+//   temperature   temperature, temp, temperatur, t with a unit of temperature; degC (the
 //                 default; °C, C, celsius) or K (less 273.15)
 //   change        dL, delta L, ΔL, change in length, length change,
 //                 elongation, in um (µm, micron), nm or mm; or relative: dL/L0,
