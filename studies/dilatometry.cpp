@@ -87,17 +87,22 @@ void Analysis::smooth(std::size_t a, std::size_t b) {
     std::size_t lo = i, hi = i;
     while (lo > a && i - lo < widest && std::abs(T_[lo - 1] - T_[i]) <= options_.smoothing_K) --lo;
     while (hi < b && hi - i < widest && std::abs(T_[hi + 1] - T_[i]) <= options_.smoothing_K) ++hi;
-    // The same number of points on both sides, so that the line is read at
-    // its centre, where its bias on a curved stretch is least.
+    // As many points on both sides where there are, so that the line is
+    // read at its centre, where its bias on a curved stretch is least; at the
+    // ends of a segment the window is one-sided.
     const std::size_t side = std::min(i - lo, hi - i);
     reach_[i] = side;
-    if (side == 0) {
+    if (side > 0) {
+      lo = i - side;
+      hi = i + side;
+    }
+    if (hi - lo < 2) {
       Ts_[i] = T_[i];
       es_[i] = e_[i];
       continue;
     }
     std::vector<double> x, yT, ye;
-    for (std::size_t j = i - side; j <= i + side; ++j) {
+    for (std::size_t j = lo; j <= hi; ++j) {
       x.push_back(t_[j] - t_[i]);
       yT.push_back(T_[j]);
       ye.push_back(e_[j]);
@@ -159,6 +164,7 @@ Baseline Analysis::grow(std::size_t a, std::size_t b, TemperatureWindow window, 
   const double step = std::max(5.0, 4.0 * spacing);
   Baseline line = fit(a, b, window, true, which);
   *reached = false;
+  int steps = 0;
   while (true) {
     const double from = upwards ? window.high_C : window.low_C - step;
     const double to = upwards ? window.high_C + step : window.low_C;
@@ -178,6 +184,13 @@ Baseline Analysis::grow(std::size_t a, std::size_t b, TemperatureWindow window, 
       if (std::abs(sum / static_cast<double>(m)) > tolerance) break;
     }
     (upwards ? window.high_C : window.low_C) = upwards ? to : from;
+    line = fit(a, b, window, true, which);
+    ++steps;
+  }
+  // The last step taken may hold the first hint of the transformation, below
+  // the tolerance: the window ends a step short of where it stopped.
+  if (!*reached && steps > 0) {
+    (upwards ? window.high_C : window.low_C) += upwards ? -step : step;
     line = fit(a, b, window, true, which);
   }
   return line;

@@ -29,7 +29,9 @@
 // a width of 15 % of the heating's span (30 K at least), and grows upwards by
 // steps of 5 K while each next step's points lie, on average, within a
 // tolerance of the line fitted so far: 4 standard errors of that mean, and
-// never less than a quarter of the offset. The high window starts 3 K below
+// never less than a quarter of the offset, and ends a step short of the step
+// that failed (which may hold the first hint of the transformation). The high
+// window starts 3 K below
 // the peak, 15 K wide, and grows downwards the same way. On cooling the same
 // holds with the austenite's window at the top and the product's at the
 // bottom.
