@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
                  "FILE as JSON")
       ->type_name("FILE.json");
   app.add_option("--low", low_text, "The heating's low (ferrite and pearlite) window in degC (default: chosen)")
-      ->type_name("LOW:HIGH");
+      ->type_name("LOW,HIGH");
   app.add_option("--high", high_text, "The heating's high (austenite) window in degC (default: chosen)")
-      ->type_name("LOW:HIGH");
+      ->type_name("LOW,HIGH");
   app.add_option("--offset", options.offset,
                  "The strain by which the curve leaves a baseline at Ac1 and Ac3 (default 5e-05: 0.5 um on 10 mm)")
       ->type_name("STRAIN");

@@ -512,7 +512,9 @@ DilatometryResult analyse_dilatometry(const RawCurve& curve, const DilatometryOp
 }
 
 TemperatureWindow parse_window(const std::string& text, const std::string& option) {
-  const std::size_t colon = text.find(':');
+  // LOW,HIGH as the programs' bounds are written; LOW:HIGH reads the same.
+  std::size_t colon = text.find(',');
+  if (colon == std::string::npos) colon = text.find(':');
   const auto number = [&](const std::string& part) -> double {
     std::size_t used = 0;
     double v = 0.0;
@@ -527,7 +529,7 @@ TemperatureWindow parse_window(const std::string& text, const std::string& optio
     return v;
   };
   if (colon == std::string::npos) {
-    throw std::invalid_argument(option + " '" + text + "': give the window as LOW:HIGH in degC (e.g. 200:600)");
+    throw std::invalid_argument(option + " '" + text + "': give the window as LOW,HIGH in degC (e.g. 200,600)");
   }
   const TemperatureWindow w{number(text.substr(0, colon)), number(text.substr(colon + 1))};
   if (!(w.low_C < w.high_C)) {

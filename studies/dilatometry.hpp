@@ -176,7 +176,7 @@ double strain_of(double change, LengthUnit unit, double length_mm);
 
 DilatometryResult analyse_dilatometry(const RawCurve& curve, const DilatometryOptions& options);
 
-// "LOW:HIGH" in degC; std::invalid_argument with the reason otherwise.
+// "LOW,HIGH" (or "LOW:HIGH") in degC; std::invalid_argument with the reason otherwise.
 TemperatureWindow parse_window(const std::string& text, const std::string& option);
 
 // The fraction file: time_s,temperature_C,austenite, a row per point.
