@@ -20,33 +20,6 @@ namespace {
 
 constexpr const char* program = "morvane-dilatometry";
 
-std::string line_text(const Baseline& b) {
-  const std::string sign = b.slope < 0.0 ? " - " : " + ";
-  return significant(b.intercept, 5) + sign + significant(std::abs(b.slope), 5) + " T";
-}
-
-void print_segment(std::ostream& out, const DilatometryResult& r, const SegmentResult& s) {
-  const char* from = s.heating ? "ferrite and pearlite" : "austenite";
-  const char* to = s.heating ? "austenite" : "product";
-  const char* start = s.heating ? "Ac1" : "start";
-  const char* finish = s.heating ? "Ac3" : "finish";
-  out << (s.heating ? "Heating" : "Cooling") << ": lines " << r.line[s.first] << " to " << r.line[s.last] << " ("
-      << fixed_number(r.temperature_C[s.first], 1) << " to " << fixed_number(r.temperature_C[s.last], 1)
-      << " degC), noise " << significant(s.noise, 2) << " in strain per point\n";
-  for (const auto& [name, b] : {std::pair{from, &s.from}, std::pair{to, &s.to}}) {
-    out << "  " << name << ": " << (b->chosen ? "window chosen " : "window given ") << fixed_number(b->window.low_C, 1)
-        << " to " << fixed_number(b->window.high_C, 1) << " degC (" << b->points << " points, lines " << b->first_line
-        << " to " << b->last_line << "), strain = " << line_text(*b) << " (T in degC; rms "
-        << significant(b->rms, 2) << "): expansion " << significant(b->slope, 4) << " per K\n";
-  }
-  for (const auto& [name, m] : {std::pair{start, &s.start}, std::pair{finish, &s.finish}}) {
-    out << "  " << name << " " << fixed_number(m->temperature_C, 1) << " degC at " << significant(m->time_s, 6)
-        << " s (line " << m->line << ")\n";
-  }
-  out << "  transformation strain " << significant(s.transformation_strain, 4) << " at "
-      << fixed_number(s.strain_at_C, 1) << " degC\n";
-}
-
 }  // namespace
 }  // namespace austenite
 
@@ -162,13 +135,13 @@ int main(int argc, char** argv) {
               << "' (" << length_unit_name(curve.unit) << ")";
     if (length_mm) std::cout << " on L0 = " << free_number(*length_mm) << " mm";
     std::cout << "\nFraction: " << result.method << "; offset " << free_number(options.offset) << " in strain\n";
-    print_segment(std::cout, result, result.heating);
+    write_segment(std::cout, result, result.heating);
     if (result.hold_last > result.heating.last) {
       std::cout << "Hold: to line " << result.line[result.hold_last] << " ("
                 << significant(result.time_s[result.hold_last] - result.time_s[result.heating.last], 6) << " s)\n";
     }
     if (result.cooling) {
-      print_segment(std::cout, result, *result.cooling);
+      write_segment(std::cout, result, *result.cooling);
     } else if (!result.cooling_note.empty()) {
       std::cout << "Cooling: not analysed: " << result.cooling_note << "\n";
     }

@@ -40,5 +40,6 @@ void bind_batch(pybind11::module_& m);
 void bind_fit(pybind11::module_& m);
 void bind_schedule_text(pybind11::module_& m);
 void bind_columns(pybind11::module_& m);
+void bind_dilatometry(pybind11::module_& m);
 
 }  // namespace austenite::python

@@ -69,7 +69,7 @@ class Analysis {
   }
   [[noreturn]] void fail(const std::string& what) const { throw DilatometryError(curve_.name + ": " + what); }
 
-  void smooth(std::size_t a, std::size_t b);
+  void smooth(std::size_t a, std::size_t b, double sigma);
   double noise(std::size_t a, std::size_t b) const;
   std::size_t typical_reach(std::size_t a, std::size_t b) const;
   Baseline fit(std::size_t a, std::size_t b, TemperatureWindow window, bool chosen, const std::string& which) const;
@@ -81,8 +81,9 @@ class Analysis {
   double carbon_aware(double share, double temperature_C) const;
 };
 
-void Analysis::smooth(std::size_t a, std::size_t b) {
+void Analysis::smooth(std::size_t a, std::size_t b, double sigma) {
   constexpr std::size_t widest = 50;  // points each side at most
+  std::vector<double> x, yT, ye;
   for (std::size_t i = a; i <= b; ++i) {
     std::size_t lo = i, hi = i;
     while (lo > a && i - lo < widest && std::abs(T_[lo - 1] - T_[i]) <= options_.smoothing_K) --lo;
@@ -90,25 +91,35 @@ void Analysis::smooth(std::size_t a, std::size_t b) {
     // As many points on both sides where there are, so that the line is
     // read at its centre, where its bias on a curved stretch is least; at the
     // ends of a segment the window is one-sided.
-    const std::size_t side = std::min(i - lo, hi - i);
+    std::size_t side = std::min(i - lo, hi - i);
     reach_[i] = side;
-    if (side > 0) {
-      lo = i - side;
-      hi = i + side;
+    const std::size_t before = side > 0 ? side : i - lo;
+    const std::size_t after = side > 0 ? side : hi - i;
+    Ts_[i] = T_[i];
+    es_[i] = e_[i];
+    // A window that straddles a kink of the curve (the sudden start of the
+    // pearlite's dissolution) leaves residuals beyond the noise: it is halved
+    // until its straight line fits within the noise, down to the point
+    // itself. The test: the mean squared residual below sigma^2 (1 + 3
+    // sqrt(2/n)), three deviations of a chi-squared mean of n points.
+    for (std::size_t scale = 1; before / scale + after / scale >= 2; scale *= 2) {
+      const std::size_t from = i - before / scale, to = i + after / scale;
+      x.clear();
+      yT.clear();
+      ye.clear();
+      for (std::size_t j = from; j <= to; ++j) {
+        x.push_back(t_[j] - t_[i]);
+        yT.push_back(T_[j]);
+        ye.push_back(e_[j]);
+      }
+      const Line strain = fit_line(x, ye);
+      const double n = static_cast<double>(x.size());
+      if (strain.rms * strain.rms <= sigma * sigma * (1.0 + 3.0 * std::sqrt(2.0 / n))) {
+        Ts_[i] = fit_line(x, yT).intercept;
+        es_[i] = strain.intercept;
+        break;
+      }
     }
-    if (hi - lo < 2) {
-      Ts_[i] = T_[i];
-      es_[i] = e_[i];
-      continue;
-    }
-    std::vector<double> x, yT, ye;
-    for (std::size_t j = lo; j <= hi; ++j) {
-      x.push_back(t_[j] - t_[i]);
-      yT.push_back(T_[j]);
-      ye.push_back(e_[j]);
-    }
-    Ts_[i] = fit_line(x, yT).intercept;
-    es_[i] = fit_line(x, ye).intercept;
   }
 }
 
@@ -242,8 +253,8 @@ SegmentResult Analysis::segment(std::size_t a, std::size_t b, bool heating,
          fixed_number(span_K, 1) + " K, " + span(a, b) + "; at least " + std::to_string(options_.least_points) +
          " points over " + free_number(options_.least_span_K) + " K are needed");
   }
-  smooth(a, b);
   s.noise = noise(a, b);
+  smooth(a, b, s.noise);
   const std::size_t reach = typical_reach(a, b);
   const double smoothed_noise = s.noise / std::sqrt(static_cast<double>(2 * reach + 1));
   if (smoothed_noise > options_.offset / 3.0) {
@@ -358,7 +369,7 @@ DilatometryResult Analysis::run() {
   if (is_absolute(curve_.unit) && !options_.length_mm) {
     throw DilatometryError(curve_.name + ": the change in length '" + curve_.change_column + "' is in " +
                            std::string(length_unit_name(curve_.unit)) +
-                           ": give the sample's length with --length-mm L0 to make it a strain");
+                           ": give the sample's length L0 in mm to make it a strain (--length-mm; length_mm in Python)");
   }
   if (options_.length_mm && !(*options_.length_mm > 0.0 && std::isfinite(*options_.length_mm))) {
     throw DilatometryError(curve_.name + ": the sample's length " + free_number(*options_.length_mm) +
@@ -419,7 +430,7 @@ DilatometryResult Analysis::run() {
 
   r.heating = segment(heat_start, heat_end, true, options_.low, options_.high);
   r.hold_last = hold_end;
-  if (hold_end > heat_end) smooth(heat_end, hold_end);
+  if (hold_end > heat_end) smooth(heat_end, hold_end, r.heating.noise);
   const SegmentResult& h = r.heating;
   for (std::size_t i = 0; i <= hold_end; ++i) {
     double austenite = 0.0;
@@ -587,6 +598,62 @@ std::string dilatometry_plot_data(const DilatometryResult& r) {
   return report + ",\n \"temperature\": " + json_list(r.temperature_C) + ",\n \"strain\": " + json_list(r.strain) +
          ",\n \"fraction_temperature\": " + json_list(ft) + ", \"fraction\": " + json_list(fa) +
          ",\n \"cooling_temperature\": " + json_list(ct) + ", \"cooling_fraction\": " + json_list(ca) + "}\n";
+}
+
+Curve fit_curve(const DilatometryResult& result, double step) {
+  Curve curve;
+  curve.name = result.name;
+  const std::vector<FractionPoint>& f = result.fraction;
+  if (f.empty()) return curve;
+  const double span = f.back().time_s - f.front().time_s;
+  const auto keep = [&](const FractionPoint& p) { curve.points.push_back({p.time_s, p.temperature_C, p.austenite, p.line}); };
+  keep(f.front());
+  for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+    const CurvePoint& last = curve.points.back();
+    const double waited = f[i].time_s - last.time;
+    if (waited < 0.001 * span) continue;
+    if (std::abs(f[i].austenite - last.austenite) >= step || waited >= 0.01 * span) keep(f[i]);
+  }
+  if (f.size() > 1) keep(f.back());
+  return curve;
+}
+
+std::string with_dilatometry_json(const std::string& report, const std::vector<DilatometryResult>& results) {
+  const std::size_t close = report.rfind('}');
+  if (close == std::string::npos || results.empty()) return report;
+  std::string list = ", \"dilatometry\": [";
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    std::string one = dilatometry_json(results[k]);
+    while (!one.empty() && one.back() == '\n') one.pop_back();
+    list += (k ? ",\n" : "\n") + one;
+  }
+  list += "]";
+  return report.substr(0, close) + list + report.substr(close);
+}
+
+void write_segment(std::ostream& out, const DilatometryResult& r, const SegmentResult& s) {
+  const char* from = s.heating ? "ferrite and pearlite" : "austenite";
+  const char* to = s.heating ? "austenite" : "product";
+  const char* start = s.heating ? "Ac1" : "start";
+  const char* finish = s.heating ? "Ac3" : "finish";
+  const auto line_text = [](const Baseline& b) {
+    return significant(b.intercept, 5) + (b.slope < 0.0 ? " - " : " + ") + significant(std::abs(b.slope), 5) + " T";
+  };
+  out << (s.heating ? "Heating" : "Cooling") << ": lines " << r.line[s.first] << " to " << r.line[s.last] << " ("
+      << fixed_number(r.temperature_C[s.first], 1) << " to " << fixed_number(r.temperature_C[s.last], 1)
+      << " degC), noise " << significant(s.noise, 2) << " in strain per point\n";
+  for (const auto& [name, b] : {std::pair{from, &s.from}, std::pair{to, &s.to}}) {
+    out << "  " << name << ": " << (b->chosen ? "window chosen " : "window given ") << fixed_number(b->window.low_C, 1)
+        << " to " << fixed_number(b->window.high_C, 1) << " degC (" << b->points << " points, lines " << b->first_line
+        << " to " << b->last_line << "), strain = " << line_text(*b) << " (T in degC; rms " << significant(b->rms, 2)
+        << "): expansion " << significant(b->slope, 4) << " per K\n";
+  }
+  for (const auto& [name, m] : {std::pair{start, &s.start}, std::pair{finish, &s.finish}}) {
+    out << "  " << name << " " << fixed_number(m->temperature_C, 1) << " degC at " << significant(m->time_s, 6)
+        << " s (line " << m->line << ")\n";
+  }
+  out << "  transformation strain " << significant(s.transformation_strain, 4) << " at " << fixed_number(s.strain_at_C, 1)
+      << " degC\n";
 }
 
 }  // namespace austenite

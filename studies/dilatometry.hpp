@@ -65,10 +65,12 @@
 // its low line or never reaches its high one, a window that holds too few
 // points.
 
+#include "datafiles/measurement_files.hpp"
 #include "datafiles/raw_curve.hpp"
 #include "numtext/error.hpp"
 
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -189,5 +191,21 @@ std::string dilatometry_json(const DilatometryResult& result);
 // What tools/plot_dilatometry.py draws: the report with the points' strain and
 // fraction.
 std::string dilatometry_plot_data(const DilatometryResult& result);
+
+// The heating's (and hold's) fraction as a curve for the fit (fit.hpp),
+// named as the record: the first and last points, and between them a point
+// wherever the fraction has moved by `step` since the last point kept or a
+// hundredth of the record's time has passed (and never two within a
+// thousandth): some hundreds of points where a record has thousands, dense
+// where the austenite forms, so that each model run of the fit stays short.
+Curve fit_curve(const DilatometryResult& result, double step = 0.01);
+
+// `report` (a JSON object, as fit_report_json writes it) with "dilatometry":
+// the reports of the records (dilatometry_json) in a list, as its last member.
+std::string with_dilatometry_json(const std::string& report, const std::vector<DilatometryResult>& results);
+
+// For a console report (morvane-dilatometry, morvane-fit): the segment's
+// lines, baselines, temperatures and transformation strain.
+void write_segment(std::ostream& out, const DilatometryResult& result, const SegmentResult& segment);
 
 }  // namespace austenite

@@ -37,6 +37,7 @@ from ._morvane import (
     Resolution,
     Steel,
     __version__,
+    dilatometry,
     grades,
 )
 from . import _morvane
@@ -63,6 +64,7 @@ __all__ = [
     "batch",
     "cht",
     "default_rates",
+    "dilatometry",
     "fit",
     "grades",
     "run",

@@ -80,7 +80,7 @@ TEST(MorvaneDilatometry, RefusesRecordsItCannotReadAndWritesNothing) {
       {record(700.0), "--length-mm 10", "morvane-dilatometry: error: raw.txt: the curve never leaves its low-temperature"},
       {record(900.0, 3.0), "--length-mm 10", "raw.txt: the heating is too noisy to place a baseline: its strain "
                                              "scatters by 0.0003 (3 um on 10.0 mm) per point"},
-      {record(900.0), "", "raw.txt: the change in length 'dL/µm' is in um: give the sample's length with --length-mm"},
+      {record(900.0), "", "raw.txt: the change in length 'dL/µm' is in um: give the sample's length L0 in mm to make it a strain (--length-mm"},
       {"time,temperature\n0,20\n", "", "raw.txt: the header on line 1: no column of the change in length"},
   };
   for (const Bad& c : cases) {
@@ -92,6 +92,31 @@ TEST(MorvaneDilatometry, RefusesRecordsItCannotReadAndWritesNothing) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{"raw.txt"});
   }
+}
+
+// morvane-fit on a record: its reading in the console and in the report.
+TEST(MorvaneDilatometry, FitTakesRecordsBesideTheOtherMeasurements) {
+  ScratchDir dir;
+  dir.write("raw.txt", record(900.0));
+  std::filesystem::copy_file(std::filesystem::path(AUS_SOURCE_DIR) / "examples/c045-medium/heat-1Ks/inputfile3",
+                             dir.file("inputfile3"));
+  const ProgramRun run = run_tool_in(dir.path(), MORVANE_FIT_EXE,
+                                     "inputfile3 --dilatometry raw.txt --length-mm 10 --report fit.json "
+                                     "--max-evaluations 20");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* said : {"morvane-fit: the record raw.txt (lever rule, offset 5e-05; ", "  Ac1 73",
+                           "  transformation strain -0.00"}) {
+    EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
+  }
+  const std::string report = dir.read("fit.json");
+  EXPECT_NE(report.find("\"izero\": {\"value\": "), std::string::npos) << report;
+  EXPECT_NE(report.find(", \"dilatometry\": [\n{\"file\": \"raw.txt\""), std::string::npos) << report;
+  // A record the analysis refuses stops the fit before it starts.
+  dir.write("cold.txt", record(700.0));
+  const ProgramRun cold = run_tool_in(dir.path(), MORVANE_FIT_EXE, "inputfile3 --dilatometry cold.txt --length-mm 10");
+  EXPECT_EQ(cold.status, 1);
+  EXPECT_NE(cold.err.find("morvane-fit: error: cold.txt: the curve never leaves"), std::string::npos) << cold.err;
+  EXPECT_EQ(run_tool_in(dir.path(), MORVANE_FIT_EXE, "inputfile3 --curve x.csv --length-mm 10").status, 2);
 }
 
 TEST(MorvaneDilatometry, UsageErrorsWriteNothing) {
