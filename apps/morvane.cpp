@@ -4,6 +4,7 @@
 
 #include "apps/frontend/cli.hpp"
 #include "apps/frontend/model_run.hpp"
+#include "datafiles/schedule_text.hpp"
 #include "numtext/numtext.hpp"
 #include "model/resolve.hpp"
 
@@ -49,6 +50,18 @@ int main(int argc, char** argv) {
                  "The steel from FILE, in the layout of \"inputfile3\" (default: \"inputfile3\" of the run "
                  "directory)")
       ->type_name("FILE");
+  std::string schedule_text, schedule_step;
+  CLI::Option* schedule_option =
+      app.add_option("--schedule", schedule_text,
+                     "The schedule in segments in place of the \"temperature\" file, e.g. \"heat 10 K/s to 850; hold "
+                     "10 min; quench\" (the forms of morvane-schedule): the run takes the points morvane-schedule "
+                     "writes, so it equals the run of that file")
+          ->type_name("SEGMENTS");
+  app.add_option("--schedule-step", schedule_step,
+                 "The spacing of the --schedule points, as morvane-schedule --step: \"2 K\", \"10 s\" or \"2 K, 10 "
+                 "s\" (default 1 K on ramps, 1 s on holds)")
+      ->type_name("STEP")
+      ->needs(schedule_option);
   add_network_option(app, options.network)
       ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
                     "\"weightfile\" and \"minmaxfile\" (default: those of the run directory, read when the "
@@ -111,7 +124,7 @@ int main(int argc, char** argv) {
                    "above Ac1 every interval keeps within --resolve-tol and spans at most --resolve-dT and --resolve-dt, with " +
                        std::to_string(defaults.substeps) +
                        " sub-steps each; the results do not then depend on how finely the schedule is written. "
-                       "\"outputfile2\" and the CSV still have one row per schedule point");
+                       "\"outputfile2\" and the CSV still have one row per schedule point (see --dense)");
   app.add_option("--resolve-dt", resolution.max_step_s,
                  "Longest time step of a resolved run above Ac1, in s (default " + free_number(defaults.max_step_s) +
                      ")")
@@ -125,6 +138,13 @@ int main(int argc, char** argv) {
       ->check(positive_finite)
       ->needs(resolve_flag);
   add_resolve_tol_option(app, resolution)->needs(resolve_flag);
+  bool dense = false;
+  app.add_flag("--dense", dense,
+               "With --resolve, a --csv row for every state the run computed, the points it inserted among the "
+               "schedule's, and the column " + header_of(origin_columns(), column_set::dense) +
+                   " last (1 for an inserted point, 0 for a schedule point); \"outputfile2\" keeps one row per "
+                   "schedule point")
+      ->needs(resolve_flag);
   add_equilibrium_option(app, options.equilibrium);
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,
@@ -167,8 +187,23 @@ int main(int argc, char** argv) {
     }
     if (app.count("--quench-rate") != 0) options.quench_rate_K_per_s = quench_rate;
     const bool quench_options = app.count("--quench-temperature") != 0 || app.count("--quench-rate") != 0;
-    if (quench_options && !options.quench_csv && !cooling) {
-      throw UsageError("--quench-temperature and --quench-rate go with --quench-csv or --cooling");
+    if (quench_options && !options.quench_csv && !cooling && app.count("--schedule") == 0) {
+      throw UsageError("--quench-temperature and --quench-rate go with --quench-csv, --cooling or --schedule");
+    }
+    if (dense && !options.csv) throw UsageError("--dense writes the rows of the --csv file: give --csv FILE");
+    options.dense = dense;
+    if (app.count("--schedule") != 0) {
+      // The points morvane-schedule writes for the same text: its quench is
+      // that of --quench-rate and --quench-temperature.
+      SchedulePointOptions points;
+      if (options.quench_rate_K_per_s) points.quench_rate_K_per_s = *options.quench_rate_K_per_s;
+      points.quench_to_C = options.quench.temperature_C;
+      try {
+        if (app.count("--schedule-step") != 0) parse_schedule_step(schedule_step, points, "--schedule-step");
+        options.schedule = schedule_from_text(schedule_text, points, "--schedule");
+      } catch (const ScheduleTextError& e) {
+        throw UsageError(e.what());
+      }
     }
     if (app.count("--prior-hardness") != 0 && !options.quench_csv && !cooling) {
       throw UsageError("--prior-hardness goes with --quench-csv or --cooling");
@@ -195,8 +230,8 @@ int main(int argc, char** argv) {
     }
     const auto in_dir = [&](const char* name) { return (options.dir / name).string(); };
     std::vector<NamedFile> inputs{options.steel ? NamedFile{"--steel " + steel_file, steel_file}
-                                                : NamedFile{"\"inputfile3\"", in_dir("inputfile3")},
-                                  {"\"temperature\"", in_dir("temperature")}};
+                                                : NamedFile{"\"inputfile3\"", in_dir("inputfile3")}};
+    if (!options.schedule) inputs.push_back({"\"temperature\"", in_dir("temperature")});
     for (auto&& more : {network_files(options.network, options.dir), equilibrium_files(options.equilibrium)}) {
       inputs.insert(inputs.end(), more.begin(), more.end());
     }

@@ -52,9 +52,12 @@ struct EvgvolMemory {
   // thread, so that copying them for each interval a run may try again
   // (counting references on one count from all threads) costs more than
   // the interval's sub-steps.
+  // The same holds of two memories that hold the same network, loaded or
+  // not (a run loaded from a flat state keeps its network's handle): their
+  // loaders gave that network.
   EvgvolMemory& operator=(const EvgvolMemory& other) {
     if (this == &other) return *this;
-    if (!(loaded() && other.loaded() && network == other.network)) {
+    if (!(network && network == other.network)) {
       load = other.load;
       network = other.network;
     }

@@ -249,11 +249,21 @@ void Walk::set_substeps(int substeps) {
 
 void Walk::rewind_to(const Walk& earlier) {
   if (this == &earlier) return;
-  EvgvolMemory loaded;
-  const bool keep_network = network_.ctrl != 0 && earlier.network_.ctrl == 0;
-  if (keep_network) loaded = network_;
+  if (network_.ctrl == 0 || earlier.network_.ctrl != 0) {
+    *this = earlier;
+    return;
+  }
+  // The network loaded since: its handle and what its load formed, kept by
+  // value (copying the memory would copy its loader, an allocation).
+  const std::shared_ptr<const Network> network = network_.network;
+  const NetworkInputs xnn = network_.xnn;
+  const NetworkUnits composition_sum = network_.composition_sum;
+  const int ctrl = network_.ctrl;
   *this = earlier;
-  if (keep_network) network_ = std::move(loaded);
+  network_.network = network;
+  network_.xnn = xnn;
+  network_.composition_sum = composition_sum;
+  network_.ctrl = ctrl;
 }
 
 bool Walk::clip(bool absolute_duration) {

@@ -282,6 +282,21 @@ class Run {
   static Run load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
                   EventSink* events = nullptr);
 
+  // The whole state of the run as plain doubles, for a code that keeps it in
+  // an array of its own (an FE code's state variables; the layout is
+  // studies/point_model.hpp's): every number of the saved bytes as a double
+  // (integers and flags exactly, the single-precision colony speed widened),
+  // but the work-saving terms of the colony's discs, which the run forms
+  // again. flat_size() values; save_flat() needs `out` at least that long.
+  // load_flat() takes such values back into this run, which must have been
+  // made with the same steel and network and set up alike (sub-steps,
+  // cooling), without allocating: RunBytesError for values that are not a
+  // state of such a run, the run then unusable until loaded again. Continued
+  // from the values, the run gives the bits the saved one would have.
+  std::size_t flat_size() const;
+  void save_flat(std::span<double> out) const;
+  void load_flat(std::span<const double> in);
+
   // The next schedule point: time >= 0 in s (a negative time is the old file
   // format's end marker, not a point: std::logic_error), temperature in deg C.
   State feed(double time, double temperature);

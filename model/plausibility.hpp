@@ -219,6 +219,9 @@ class RunCheck {
   // was complete, wider than 5 K or 10 s in their part above Ac1, with the
   // widest of them (tag: its end point). None if there were none.
   std::optional<Finding> coarse_intervals() const;
+  // The intervals above Ac1 wider than coarse_interval_K or coarse_interval_s
+  // so far (a resolved run's rows at those points are sparse).
+  long coarse_count() const { return coarse_count_; }
 
   // A state of the result checked by check_result() (interval() checks the
   // state at its end; the caller adds the final state of the run).

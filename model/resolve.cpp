@@ -83,7 +83,7 @@ ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution r
     : steel_(steel),
       buffer_(std::make_unique<EventBuffer>()),
       events_(events),
-      run_(steel, std::move(network), buffer_.get()),
+      run_(steel, std::move(network), events != nullptr ? buffer_.get() : nullptr),
       before_(run_),
       resolution_(resolution),
       ac1_(steel.ac1) {
@@ -115,8 +115,10 @@ ResolvedRun::ResolvedRun(const ResolvedRun& other)
       rejected_(other.rejected_),
       halvings_(other.halvings_),
       observer_(other.observer_) {
-  run_.set_events(buffer_.get());
-  before_.set_events(buffer_.get());
+  // Without a sink of the caller's the events are not gathered (a run that
+  // tells no one allocates nothing for them).
+  run_.set_events(events_ != nullptr ? buffer_.get() : nullptr);
+  before_.set_events(events_ != nullptr ? buffer_.get() : nullptr);
 }
 
 ResolvedRun& ResolvedRun::operator=(const ResolvedRun& other) {
@@ -429,6 +431,51 @@ ResolvedRun ResolvedRun::load(std::span<const std::byte> bytes, const Steel& ste
   run.halvings_ = static_cast<int>(halvings);
   if (!in.at_end()) throw RunBytesError("saved run: bytes left after the state (the buffer is damaged)");
   return run;
+}
+
+}  // namespace austenite
+
+namespace austenite {
+
+// The run's values, then the bookkeeping of the steps, as save() has them.
+namespace {
+constexpr std::size_t resolved_flat_fields = 9;
+}
+
+std::size_t ResolvedRun::flat_size() const { return run_.flat_size() + resolved_flat_fields; }
+
+void ResolvedRun::save_flat(std::span<double> out) const {
+  const std::size_t n = run_.flat_size();
+  if (out.size() < n + resolved_flat_fields) {
+    throw std::invalid_argument("flat state: " + std::to_string(out.size()) + " values hold no state of " +
+                                std::to_string(n + resolved_flat_fields));
+  }
+  run_.save_flat(out.first(n));
+  double* b = out.data() + n;
+  b[0] = time_, b[1] = temp_, b[2] = heading_, b[3] = step_s_, b[4] = stage_began_;
+  b[5] = static_cast<double>(intervals_), b[6] = static_cast<double>(substepped_);
+  b[7] = static_cast<double>(rejected_), b[8] = halvings_;
+}
+
+void ResolvedRun::load_flat(std::span<const double> in) {
+  if (in.size() < resolved_flat_fields) throw RunBytesError("flat state: shorter than the run's state (the values are damaged)");
+  const std::size_t n = in.size() - resolved_flat_fields;
+  run_.load_flat(in.first(n));
+  const double* b = in.data() + n;
+  const auto whole = [](double v, double low, double high) {
+    if (!(v >= low && v <= high) || v != std::floor(v)) {
+      throw RunBytesError("flat state: a counter of the resolved steps out of range (the values are damaged)");
+    }
+    return v;
+  };
+  time_ = b[0], temp_ = b[1];
+  heading_ = static_cast<int>(whole(b[2], -1.0, 1.0));
+  step_s_ = b[3], stage_began_ = b[4];
+  intervals_ = static_cast<long>(whole(b[5], 0.0, 9007199254740992.0));
+  substepped_ = static_cast<long>(whole(b[6], 0.0, 9007199254740992.0));
+  rejected_ = static_cast<long>(whole(b[7], 0.0, 9007199254740992.0));
+  halvings_ = static_cast<int>(whole(b[8], 0.0, 60.0));
+  buffer_->events.clear();
 }
 
 }  // namespace austenite

@@ -113,6 +113,12 @@ class ResolvedRun {
   static ResolvedRun load(std::span<const std::byte> bytes, const Steel& steel, NetworkSource network,
                           EventSink* events = nullptr);
 
+  // As Run's flat state, with the bookkeeping of the steps after the run's
+  // values; the resolution is the run's own (not in the values).
+  std::size_t flat_size() const;
+  void save_flat(std::span<double> out) const;
+  void load_flat(std::span<const double> in);
+
   // As Run::feed and Run::finish, at the caller's points.
   State feed(double time, double temperature);
   State finish();

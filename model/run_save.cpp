@@ -6,6 +6,7 @@
 
 #include "model/run_bytes.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,57 @@ struct LoadFields {
     v.resize(in.length(8));
     for (std::size_t& x : v) size(x);
   }
+};
+
+// The same fields as plain doubles (Run::save_flat): every number exact as
+// a double. The terms of the whole discs (whole_term) are left out: their
+// number follows the steel's colony (up to 100,001), and the run forms them
+// again from the intensity, to the same bits.
+struct FlatSaveFields {
+  double* out;
+  std::size_t capacity;
+  std::size_t n = 0;
+  void put(double v) {
+    if (n < capacity) out[n] = v;
+    ++n;
+  }
+  void f64(const double& v) { put(v); }
+  void f32(const float& v) { put(static_cast<double>(v)); }
+  void i32(const int& v) { put(static_cast<double>(v)); }
+  void i64(const long& v) { put(static_cast<double>(v)); }
+  void flag(const bool& v) { put(v ? 1.0 : 0.0); }
+  void size(const std::size_t& v) { put(static_cast<double>(v)); }
+  void f64s(const std::vector<double>&) {}
+};
+
+struct FlatLoadFields {
+  const double* in;
+  std::size_t count;
+  std::size_t n = 0;
+  [[noreturn]] static void damaged(const char* what) {
+    throw RunBytesError(std::string("flat state: ") + what + " (the values are damaged)");
+  }
+  double take() {
+    if (n >= count) damaged("shorter than the run's state");
+    return in[n++];
+  }
+  // A whole number in [low, high].
+  double whole(double low, double high) {
+    const double v = take();
+    if (!(v >= low && v <= high) || v != std::floor(v)) damaged("a counter or flag that is not a whole number in range");
+    return v;
+  }
+  void f64(double& v) { v = take(); }
+  void f32(float& v) {
+    const double d = take();
+    v = static_cast<float>(d);
+    if (static_cast<double>(v) != d && !std::isnan(d)) damaged("a single-precision value that is not one");
+  }
+  void i32(int& v) { v = static_cast<int>(whole(INT32_MIN, INT32_MAX)); }
+  void i64(long& v) { v = static_cast<long>(whole(-9007199254740992.0, 9007199254740992.0)); }
+  void flag(bool& v) { v = whole(0.0, 1.0) != 0.0; }
+  void size(std::size_t& v) { v = static_cast<std::size_t>(whole(0.0, 9007199254740992.0)); }
+  void f64s(std::vector<double>&) {}
 };
 
 // Every field of the model's state record, in its order.
@@ -237,6 +289,75 @@ void Walk::check_loaded_geometry(const VolfracMemory& fresh) const {
                      m.first_partly_hint <= fresh.disc_radius.size() && s_.tfactor >= 1 && s_.j == 0 &&
                      (network_.ctrl == 0 || network_.loaded());
   if (!sound) throw RunBytesError("saved run: the state does not fit the steel's colony geometry (the buffer is damaged)");
+}
+
+// The flat state: the list, then the stage, whether it is held, whether the
+// run is finished and, with the cooling, its memory. The network and the
+// cooling's options are the run's own (the caller keeps the flat state with
+// the steel, network and options it was made with).
+std::size_t Walk::write_flat(double* out, std::size_t capacity) const {
+  FlatSaveFields io{out, capacity};
+  visit(io, *this);
+  io.put(static_cast<double>(static_cast<int>(stage_)));
+  io.flag(held_);
+  io.flag(finished_);
+  io.flag(cooling_.has_value());
+  if (cooling_) visit_cooling_memory(io, cooling_->memory());
+  return io.n;
+}
+
+std::size_t Walk::read_flat(const double* in, std::size_t size) {
+  // What the steel fixes, to hold the values to it without copying the
+  // memories (which would allocate).
+  const ModelState fresh = s_;
+  const VolfracMemory& m = volfrac_memory_;
+  const int discs_n = m.n;
+  const double rcol = m.rcol, atot = m.atot, term_scale = m.term_scale, widest = m.widest_disc;
+  const bool rising = m.left_radii_rising;
+  FlatLoadFields io{in, size};
+  visit(io, *this);
+  const int stage = static_cast<int>(io.whole(0.0, static_cast<double>(stage_count - 1)));
+  bool held = false, finished = false, cooled = false;
+  io.flag(held), io.flag(finished), io.flag(cooled);
+  if (cooled != cooling_.has_value()) {
+    FlatLoadFields::damaged(cooled ? "a state of a run with the cooling, loaded into one without"
+                                   : "a state of a run without the cooling, loaded into one with");
+  }
+  if (cooling_) visit_cooling_memory(io, cooling_->memory());
+  if (!same_steel(fresh, s_)) throw RunBytesError("flat state: not a state of this steel");
+  const bool sound = m.n == discs_n && same_bits(m.rcol, rcol) && same_bits(m.atot, atot) &&
+                     same_bits(m.term_scale, term_scale) && m.left_radii_rising == rising &&
+                     same_bits(m.widest_disc, widest) && m.first_partly_hint <= m.disc_radius.size() &&
+                     s_.tfactor == fresh.tfactor && s_.j == 0;
+  if (!sound) FlatLoadFields::damaged("a state that does not fit the steel's colony geometry or sub-steps");
+  volfrac_memory_.whole_terms_known = false;  // formed again at the next sum
+  stage_ = static_cast<Stage>(stage);
+  held_ = held;
+  finished_ = finished;
+  entered_now_ = false;
+  if (network_.ctrl != 0 && !network_.loaded()) FlatLoadFields::damaged("a network mark that is not one");
+  // The network's handle is taken whether the state had loaded it or not:
+  // copies of the run (a resolved run's tries) then share it without copying
+  // its loader, and evgvol loads it again where the state had not.
+  if (!network_.network && network_.load) network_.network = network_.load();
+  if (network_.loaded() && !network_.network) throw std::logic_error("the state had its network; the run has none");
+  diffusivity_ = CarbonDiffusivity(s_.xbar, s_.wdiff, constants::r, constants::boltz, constants::hh);
+  return io.n;
+}
+
+std::size_t Run::flat_size() const { return walk_->write_flat(nullptr, 0); }
+
+void Run::save_flat(std::span<double> out) const {
+  const std::size_t n = walk_->write_flat(out.data(), out.size());
+  if (n > out.size()) {
+    throw std::invalid_argument("flat state: " + std::to_string(out.size()) + " values hold no state of " +
+                                std::to_string(n));
+  }
+}
+
+void Run::load_flat(std::span<const double> in) {
+  const std::size_t n = walk_->read_flat(in.data(), in.size());
+  if (n != in.size()) throw RunBytesError("flat state: values left after the run's state (the values are damaged)");
 }
 
 void Run::write_state(ByteWriter& out) const { walk_->write_state(out); }

@@ -54,6 +54,11 @@ class Walk final : private FractionSumListener {
   // from the steel and network passed in.
   void write_state(ByteWriter& out) const;
   void read_state(ByteReader& in);
+  // The same state as plain doubles (Run::save_flat): the values written
+  // (all of them counted, at most `capacity` stored), and back over a walk of
+  // the same steel, network and cooling, allocating nothing; the values read.
+  std::size_t write_flat(double* out, std::size_t capacity) const;
+  std::size_t read_flat(const double* in, std::size_t size);
 
   // ---- What the stages work with. ----
 
@@ -75,6 +80,11 @@ class Walk final : private FractionSumListener {
   void hold() { held_ = true; }
   bool held() const { return held_; }
 
+  // The text is made into a string only for a sink: a run without one (an
+  // FE code's step) allocates nothing for its events.
+  void emit(EventKind kind, const char* text, double value = 0.0) {
+    if (events_ != nullptr) events_->on_event(Event{kind, std::string(text), value});
+  }
   void emit(EventKind kind, std::string text, double value = 0.0) {
     if (events_ != nullptr) events_->on_event(Event{kind, std::move(text), value});
   }

@@ -61,6 +61,13 @@ void RunChecks::end(const State& final_state, long tag, const std::string& coars
   }
 }
 
+std::optional<RunChecks::SparseRows> RunChecks::sparse_rows() const {
+  if (!resolved_) return std::nullopt;
+  const std::optional<Finding> coarse = run_.coarse_intervals();
+  if (!coarse) return std::nullopt;
+  return SparseRows{run_.coarse_count(), coarse->tag};
+}
+
 const FindingGroup* RunChecks::quench(double v1_K_per_s, std::optional<double> cooling_K_per_s,
                                       const std::string& whose) {
   if (!cooling_K_per_s || !(*cooling_K_per_s < v1_K_per_s)) return nullptr;

@@ -95,6 +95,15 @@ class RunChecks {
   // A run that follows the cooling (the products on cooling): a cooling after
   // austenite formed is then no finding.
   void cooling_is_followed() { run_.cooling_is_followed(); }
+  // A resolved run's rows at the caller's points, where those are coarse
+  // above Ac1 (as a run that is not resolved would warn): how many intervals,
+  // and the tag of the end of the widest. None for a run that is not resolved
+  // or a fine schedule.
+  struct SparseRows {
+    long intervals = 0;
+    long tag = 0;
+  };
+  std::optional<SparseRows> sparse_rows() const;
   // A finding of the front end's own about the schedule (its file's lines).
   void add(Finding finding) { schedule_.add(std::move(finding)); }
 

@@ -130,6 +130,12 @@ constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
      [](const QuenchResult& q) { return number_field(q.hardness_HV); }},
 }};
 
+// Dense results: a resolved run's every state, the inserted ones marked.
+constexpr std::array<OutputColumn<RowOrigin>, 1> origin_table{{
+    {"inserted", "", "inserted", num, column_set::dense,
+     [](const RowOrigin& o) { return number_field(o.inserted ? 1.0 : 0.0); }},
+}};
+
 }  // namespace
 
 ColumnGroup<State> state_columns() { return state_table; }
@@ -138,6 +144,7 @@ ColumnGroup<HistoryResult> error_columns() { return error_table; }
 ColumnGroup<ChtRow> cht_columns() { return cht_table; }
 ColumnGroup<TtaRow> tta_columns() { return tta_table; }
 ColumnGroup<QuenchResult> quench_columns() { return quench_table; }
+ColumnGroup<RowOrigin> origin_columns() { return origin_table; }
 
 void append_csv_value(std::string& out, const ColumnValue& value) {
   if (value.is == ColumnValue::Is::text) {
@@ -155,11 +162,22 @@ void add_block_value(ColumnBlock& block, std::size_t column, const ColumnValue& 
   }
 }
 
-std::string results_csv_header(bool with_carbon, bool with_cooling) {
-  return header_of(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u));
+std::string results_csv_header(bool with_carbon, bool with_cooling, bool with_origin) {
+  std::string header = header_of(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u));
+  if (with_origin) header += ',' + header_of(origin_columns(), dense);
+  return header;
 }
 std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling) {
   return csv_row(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
+}
+void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling) {
+  append_csv_row(out, state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
+}
+void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
+                            RowOrigin origin) {
+  append_results_csv_row(out, state, with_carbon, with_cooling);
+  out += ',';
+  append_csv_row(out, origin_columns(), dense, origin);
 }
 
 std::string batch_points_header() { return header_of(final_columns(), results) + ',' + header_of(state_columns(), results); }

@@ -43,6 +43,12 @@ struct ChtRow;
 struct TtaRow;
 struct QuenchResult;
 
+// Where a row of a resolved run's dense results (every state it computed, not
+// only those at the caller's points) comes from.
+struct RowOrigin {
+  bool inserted = false;  // a point the resolution inserted; false: one of the schedule's
+};
+
 // One field of a row: a number, an empty number field (a level never reached;
 // NaN in HDF5 and Python), or a text. A text of a fixed list (a stage) has its
 // index in that list as its code, which Python's arrays hold in its place.
@@ -73,6 +79,7 @@ enum : unsigned {
   hardness = 1u << 7,  // QuenchResult: drawn beside a diagram (--hardness of the plots)
   arrays = 1u << 8,    // in the Python arrays only (no file has it yet)
   cooled = 1u << 9,    // State: what formed on cooling, added by `morvane --cooling --csv`
+  dense = 1u << 10,    // RowOrigin: added to the rows of every state of a resolved run (--dense)
 };
 }  // namespace column_set
 
@@ -95,6 +102,7 @@ ColumnGroup<HistoryResult> error_columns();  // the batch's errors file
 ColumnGroup<ChtRow> cht_columns();
 ColumnGroup<TtaRow> tta_columns();
 ColumnGroup<QuenchResult> quench_columns();
+ColumnGroup<RowOrigin> origin_columns();  // after a state's columns in dense rows
 
 // The columns of a group in any of `sets`, in order.
 template <class Source>
@@ -175,9 +183,14 @@ std::size_t add_block_row(ColumnBlock& block, std::size_t column, ColumnGroup<So
   return column;
 }
 
-// The headers of the results files. morvane --csv (with --csv-carbon: carbon):
-std::string results_csv_header(bool carbon = false, bool cooling = false);
+// The headers of the results files. morvane --csv (with --csv-carbon: carbon;
+// with --dense the origin of each row last):
+std::string results_csv_header(bool carbon = false, bool cooling = false, bool dense = false);
 std::string results_csv_row(const State& state, bool carbon = false, bool cooling = false);
+// The same row appended to `out` (a buffer kept from row to row), and in dense
+// results its origin after it.
+void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling);
+void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, RowOrigin origin);
 // The batch: per point (the id, then the columns of morvane --csv), final with
 // the detail and the quench, and the errors file.
 std::string batch_points_header();

@@ -7,14 +7,22 @@ Usage: plot_results.py OUTPUTFILE2 TEMPERATURE OUT.png [--title T] [--full] [--a
 OUTPUTFILE2 is the results table of the run ("outputfile2"), TEMPERATURE the
 schedule file the run read ("temperature"); or RESULTS.csv the full-precision
 results of morvane --csv (time_s,temperature_C,austenite,pearlite,ferrite,stage,
-one row per schedule point). The PNG has two panels: the austenite, pearlite
-and ferrite volume fractions against temperature (degC) and against time (s).
+one row per schedule point; further columns are passed over). The PNG has two
+panels: the austenite, pearlite and ferrite volume fractions against
+temperature (degC) and against time (s).
+
+The CSV of a resolved run written with --dense has a row for every state the
+run computed and the column `inserted` (1 for a state the resolution inserted
+between the schedule's points): the curves and the level marks then go through
+every state, and the markers stand on the schedule's points. Without it the
+rows of a coarse schedule are joined by straight lines, and the level marks
+are interpolated on them.
 
 By default both panels show the range where the fractions change, from a little
 below Ac1 to a little past the last change, and a small inset shows the whole
 schedule with that range shaded; --full shows the whole schedule on both axes.
 Ac1 (dashed) and the temperatures and times of 50 % and 99 % austenite (dotted,
-linear between the schedule points) are marked. Ac1 is taken from --ac1, from
+linear between the rows) are marked. Ac1 is taken from --ac1, from
 the steel file given with --steel, or from the "inputfile3" in the directory of
 the results when there is one; without it Ac1 is not marked.
 
@@ -193,18 +201,25 @@ CSV_HEADER = ["time_s", "temperature_C", "austenite", "pearlite", "ferrite", "st
 STAGES = {"heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete"}
 
 
-def read_results_csv(path):
-    """States (time, temp, vaus, vper, vffr) of a morvane --csv file, one per schedule point."""
+def read_results(path):
+    """States (time, temp, vaus, vper, vffr) of a morvane --csv file, and which
+    of them a resolved run inserted between the schedule's points (the column
+    `inserted` of --dense; None when the file has no such column). Columns after
+    the first six (--csv-carbon, --cooling) are passed over."""
     lines = csv_lines("\n".join(read_lines(path)), path, InputError)
     if not lines:
         raise InputError(f"{path}: is empty; expected the header {','.join(CSV_HEADER)}")
-    if not same_columns(lines[0][1], CSV_HEADER):
+    header = lines[0][1]
+    if not same_columns(header[:len(CSV_HEADER)], CSV_HEADER):
         raise InputError(f"{path}: line 1: not the header of morvane's results (expected {','.join(CSV_HEADER)})")
+    lowered = [h.lower() for h in header]
+    origin = lowered.index("inserted") if "inserted" in lowered else None
     states = []
+    inserted = [] if origin is not None else None
     for line_no, fields in lines[1:]:
-        if len(fields) != len(CSV_HEADER):
-            hint = f" ({SAVE_HINT} if it has decimal commas)" if len(fields) > len(CSV_HEADER) else ""
-            raise InputError(f"{path}: line {line_no}: {len(fields)} fields where the header has {len(CSV_HEADER)}"
+        if len(fields) != len(header):
+            hint = f" ({SAVE_HINT} if it has decimal commas)" if len(fields) > len(header) else ""
+            raise InputError(f"{path}: line {line_no}: {len(fields)} fields where the header has {len(header)}"
                              + hint)
         values = []
         for column, field in zip(CSV_HEADER[:5], fields):
@@ -214,10 +229,19 @@ def read_results_csv(path):
         if fields[5] not in STAGES:
             raise InputError(f"{path}: line {line_no}: column stage: '{fields[5][:40]}' is not a stage "
                              f"({', '.join(sorted(STAGES))})")
+        if origin is not None:
+            if fields[origin] not in ("0", "1"):
+                raise InputError(f"{path}: line {line_no}: column inserted: '{fields[origin][:40]}' is not 0 or 1")
+            inserted.append(fields[origin] == "1")
         states.append(tuple(values))
     if not states:
         raise InputError(f"{path}: holds only the header; no points to plot")
-    return states
+    return states, inserted
+
+
+def read_results_csv(path):
+    """States (time, temp, vaus, vper, vffr) of a morvane --csv file, one per row."""
+    return read_results(path)[0]
 
 
 def crossing(states, level):
@@ -262,7 +286,11 @@ def zoom_window(states, ac1):
     return (t_low - margin, t_high + margin), (time_low - time_margin, time_high + time_margin)
 
 
-def render(states, out_path, title, ac1=None, full=False):
+def render(states, out_path, title, ac1=None, full=False, inserted=None):
+    """The picture of `states`; `inserted` (one flag per state, or None) marks
+    the states a resolved run inserted between the schedule's points: the
+    curves and the level marks go through every state, the markers stand on the
+    schedule's points only."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -271,16 +299,17 @@ def render(states, out_path, title, ac1=None, full=False):
     temps = [s[1] for s in states]
     window = None if full else zoom_window(states, ac1)
     phases = [("Austenite", 2, "tab:red"), ("Pearlite", 3, "tab:blue"), ("Ferrite", 4, "tab:green")]
+    at_points = [k for k in range(len(states)) if inserted is None or not inserted[k]]
     # Markers show the schedule points while they are few enough to tell apart.
-    shown = len(states)
+    shown = len(at_points)
     if window is not None:
-        shown = sum(1 for s in states if window[0][0] <= s[1] <= window[0][1])
+        shown = sum(1 for k in at_points if window[0][0] <= states[k][1] <= window[0][1])
     marker = "o" if shown <= 60 else None
     fig, (by_temp, by_time) = plt.subplots(1, 2, figsize=(11, 5))
     for label, index, colour in phases:
         values = [s[index] for s in states]
-        by_temp.plot(temps, values, marker=marker, markersize=3, color=colour, label=label)
-        by_time.plot(times, values, marker=marker, markersize=3, color=colour, label=label)
+        by_temp.plot(temps, values, marker=marker, markevery=at_points, markersize=3, color=colour, label=label)
+        by_time.plot(times, values, marker=marker, markevery=at_points, markersize=3, color=colour, label=label)
 
     # Ac1 and the temperatures (and times) of 50 % and 99 % austenite.
     if ac1 is not None:
@@ -354,8 +383,9 @@ def main(argv):
         return 3
 
     try:
+        inserted = None
         if args.csv:
-            states = read_results_csv(args.csv)
+            states, inserted = read_results(args.csv)
             results = args.csv
         else:
             points = read_schedule(args.files[1])
@@ -369,11 +399,15 @@ def main(argv):
             beside = os.path.join(os.path.dirname(os.path.abspath(results)), "inputfile3")
             if os.path.isfile(beside):
                 ac1 = read_ac1(beside)
-        render(states, out_png, args.title, ac1, args.full)
+        render(states, out_png, args.title, ac1, args.full, inserted)
     except InputError as e:
         print(f"plot_results.py: error: {e}", file=sys.stderr)
         return 1
-    print(f"wrote {out_png}: {len(states)} points")
+    if inserted is not None and any(inserted):
+        added = sum(inserted)
+        print(f"wrote {out_png}: {len(states) - added} points and {added} states the resolved run inserted")
+    else:
+        print(f"wrote {out_png}: {len(states)} points")
     return 0
 
 

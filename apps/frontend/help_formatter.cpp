@@ -144,11 +144,11 @@ std::string option_group_of(const std::string& long_name) {
       for (const char* name : names) table[name] = group;
     };
     put(help_group::inputs, {"--dir", "--steel", "--steels", "--curve", "--temperatures", "--rates", "--peak", "--hold",
-                             "--ac1", "--ac3", "--grade", "--composition", "--schedule", "--holds", "--rate",
+                             "--ac1", "--ac3", "--grade", "--composition", "--schedule", "--schedule-step", "--holds", "--rate",
                              "--longest-hold"});
     put(help_group::outputs, {"--output", "--csv", "--png", "--report", "--errors", "--final", "--step", "--top",
                               "--csv-carbon", "--quench-csv", "--equilibrium-table", "--wide", "--hdf5",
-                              "--png-time", "--hardness", "--detail", "--quench"});
+                              "--png-time", "--hardness", "--detail", "--quench", "--dense"});
     put(help_group::model, {"--network", "--equilibrium", "--quench-temperature", "--quench-rate", "--izero", "--q",
                             "--cooling", "--grain-size-astm", "--prior-hardness", "--ms-andrews"});
     put(fit_group.c_str(), {"--fit", "--izero-bounds", "--ac1-bounds", "--q-bounds", "--tolerance", "--start-fraction",

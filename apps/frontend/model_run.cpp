@@ -11,9 +11,11 @@
 #include "datafiles/steel_files.hpp"
 #include "apps/frontend/warnings.hpp"
 
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace austenite {
 namespace {
@@ -30,29 +32,55 @@ class ConsolePrinter final : public EventSink {
 
 // The full-precision results: point k carries the fractions of the table's row
 // k (counting the starting state as 0) and the last point the table's last row,
-// so each row is held until the next point shows it is not the last.
+// so each row is held until the next point shows it is not the last. Dense
+// results hold every state a resolved run computed in the same way, each
+// marked inserted until it shows to be a schedule point's.
 class ResultsCsv {
  public:
-  ResultsCsv(const std::filesystem::path& path, bool carbon, bool cooling)
-      : file_(path, path.string()), carbon_(carbon), cooling_(cooling) {
-    file_.stream() << results_csv_header(carbon_, cooling_) << '\n';
+  ResultsCsv(const std::filesystem::path& path, bool carbon, bool cooling, bool dense)
+      : file_(path, path.string()), carbon_(carbon), cooling_(cooling), dense_(dense) {
+    file_.stream() << results_csv_header(carbon_, cooling_, dense_) << '\n';
   }
+  // A state of the run: a schedule point's, or in dense results also one the
+  // resolution inserted (told by `inserted_state`, before the point's own).
   void point(const State& state) {
-    if (held_) file_.stream() << row(*held_) << '\n';
-    held_ = state;
+    if (dense_ && held_ && held_->time == state.time && held_->temperature == state.temperature && held_inserted_) {
+      // The point's state, already held as the resolution processed it.
+      held_inserted_ = false;
+      return;
+    }
+    hold(state, false);
   }
+  void inserted_state(const State& state) { hold(state, true); }
   // The last row; committed by the caller with the run's other results.
   void finish(const State& final_state) {
-    if (held_) file_.stream() << row(final_state) << '\n';
+    if (held_) write(final_state, false);
   }
   AtomicFile& file() { return file_; }
 
  private:
-  std::string row(const State& s) const { return results_csv_row(s, carbon_, cooling_); }
+  void hold(const State& state, bool inserted) {
+    if (held_) write(*held_, held_inserted_);
+    held_ = state;
+    held_inserted_ = inserted;
+  }
+  void write(const State& s, bool inserted) {
+    row_.clear();
+    if (dense_) {
+      append_results_csv_row(row_, s, carbon_, cooling_, RowOrigin{inserted});
+    } else {
+      append_results_csv_row(row_, s, carbon_, cooling_);
+    }
+    row_ += '\n';
+    file_.stream() << row_;
+  }
   AtomicFile file_;
   bool carbon_;
   bool cooling_;
+  bool dense_;
   std::optional<State> held_;
+  bool held_inserted_ = false;
+  std::string row_;  // kept from row to row: one allocation for the run
 };
 
 Steel read_run_steel(const RunContext& ctx, const std::optional<std::filesystem::path>& file,
@@ -78,17 +106,47 @@ Steel read_run_steel(const RunContext& ctx, const std::optional<std::filesystem:
   return steel;
 }
 
-// Reads the next point; false at the terminating point (a negative time).
-bool read_point(FreeFormReader& schedule, double& time, double& temp) {
+// The schedule file read whole before the run, for the warnings and the run
+// alike. Reading stops at the terminating point (a negative time) or at a
+// failure, which the run throws when it reaches the point that failed, after
+// every row before it, as a run reading as it goes meets it.
+struct ScheduleFile {
+  ReadSchedule read;
+  bool terminated = false;
+  // No terminating point: the line the file ended after (0: it is empty).
+  std::optional<long> ended_after;
+  std::exception_ptr failure;
+};
+
+ScheduleFile read_schedule_file(std::istream& in, const std::string& shown, bool note_unread) {
+  ScheduleFile file;
+  FreeFormReader reader(in, shown);
   try {
-    schedule.read(time, temp);
+    for (;;) {
+      double time = 0.0, temp = 0.0;
+      reader.read(time, temp);
+      if (time < 0.0) {
+        file.terminated = true;
+        break;
+      }
+      file.read.points.push_back(SchedulePoint{time, temp});
+      file.read.tags.push_back(reader.last_read().last_line);
+      if (note_unread) {
+        if (auto f = unread_point_values(reader.last_read())) file.read.unread.push_back(std::move(*f));
+      }
+    }
   } catch (const EndOfData&) {
-    const long line = schedule.line_number();
-    throw IoError(schedule_name, (line == 0 ? std::string("is empty: it has")
-                                            : "ends after line " + std::to_string(line) + " with") +
-                                     " no terminating point (a point with a negative time)");
+    file.ended_after = reader.line_number();
+  } catch (...) {
+    file.failure = std::current_exception();
   }
-  return time >= 0.0;
+  return file;
+}
+
+std::string no_terminator(long ended_after) {
+  return (ended_after == 0 ? std::string("is empty: it has")
+                           : "ends after line " + std::to_string(ended_after) + " with") +
+         " no terminating point (a point with a negative time)";
 }
 
 // The network a run will use, read now and quietly for the warnings to compare
@@ -167,6 +225,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
                                                   : ac3_source_text(ac3.source) +
                                                         ", as the steel's file has no fifth line with its Ac3"));
   }
+  const std::string steel_shown = options.steel ? options.steel->string() : inputfile_name;
   NetworkPreview network_preview;
   // The checks of the run (studies/checked_run.hpp), for the warnings only.
   std::optional<RunChecks> checks;
@@ -175,9 +234,8 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     checks.emplace(steel, network_preview.network.get(), options.resolution.has_value());
     // A cooling the run follows is no cooling the model ignores.
     if (options.cooling) checks->cooling_is_followed();
-    warn_steel(warnings, checks->steel_list(), extents);
+    warn_steel(warnings, checks->steel_list(), extents, steel_shown);
   }
-  const std::string steel_shown = options.steel ? options.steel->string() : inputfile_name;
   check_steel_from(steel, steel_shown);  // after the warnings, which may say why it fails
   if (!options.as_given) {
     try {
@@ -187,7 +245,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     }
   }
   std::optional<ResultsCsv> csv;
-  if (options.csv) csv.emplace(*options.csv, options.csv_carbon, options.cooling.has_value());
+  if (options.csv) csv.emplace(*options.csv, options.csv_carbon, options.cooling.has_value(), options.dense);
   std::optional<AtomicFile> quench_csv;
   if (options.quench_csv) quench_csv.emplace(*options.quench_csv, options.quench_csv->string());
   ThermalSummary thermal(steel.ac1);
@@ -205,13 +263,36 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   write_row(start, 0);
 
   console_line(console, "... Heating to reaction temperature  ...");
-  std::ifstream schedule_file = open_input(ctx.file(schedule_name), schedule_name);
-  FreeFormReader schedule(schedule_file, schedule_name);
+  // The schedule, read once: the warnings look at its points before the run,
+  // and the run walks them.
+  const bool from_text = options.schedule.has_value();
+  const SchedulePlaces places{from_text ? options.schedule_source : std::string(schedule_name),
+                              from_text ? "point" : "line"};
+  ScheduleFile file;
+  if (from_text) {
+    file.read.points = *options.schedule;
+    file.read.tags.resize(file.read.points.size());
+    for (std::size_t k = 0; k < file.read.tags.size(); ++k) file.read.tags[k] = static_cast<long>(k) + 1;
+    file.terminated = true;
+  } else {
+    std::ifstream in = open_input(ctx.file(schedule_name), schedule_name);
+    file = read_schedule_file(in, schedule_name, warnings.on());
+  }
+  const std::vector<SchedulePoint>& points = file.read.points;
+  const std::vector<long>& tags = file.read.tags;
+  // A file without its terminating point: the program as it always was stops
+  // there; with any option the points it has are the schedule.
+  const bool runs_unterminated = file.ended_after && !options.as_given && !points.empty();
+  if (runs_unterminated) {
+    warnings.warn(schedule_name, no_terminator(*file.ended_after) + ": the run takes its " +
+                                     std::to_string(points.size()) +
+                                     (points.size() == 1 ? " point" : " points") +
+                                     " as the whole schedule (end the file with a line \"-1 0\")");
+  }
   if (checks) {
-    const SchedulePreview preview =
-        preview_schedule(warnings, ctx.file(schedule_name), schedule_name, steel.ac1, *checks);
-    if (preview.first_line_above_ac1 && network_preview.failure) {
-      warnings.warn(file_lines(schedule_name, *preview.first_line_above_ac1, 0),
+    const SchedulePreview preview = preview_schedule(warnings, file.read, places, steel.ac1, *checks);
+    if (preview.first_tag_above_ac1 && network_preview.failure) {
+      warnings.warn(places.at(*preview.first_tag_above_ac1),
                     "the schedule rises above Ac1 here, where the model needs the driving-force network, and the "
                     "run will stop there: " +
                         std::string(network_preview.failure->what()));
@@ -229,65 +310,91 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   walk.events = &printer;
   walk.keep_points = false;
   walk.cooling = options.cooling;
-  // The schedule is read point by point as the run goes, and each point's row
-  // is written as the run passes it.
-  double nexttime = 0.0, nexttemp = 0.0;
+  // Each point's row is written as the run passes it.
+  std::size_t handed = 0;  // points handed to the run
   bool schedule_ended = false;
   const auto next = [&](SchedulePoint& point) {
-    schedule_ended = !read_point(schedule, nexttime, nexttemp);
+    if (handed == points.size()) {
+      if (file.failure) std::rethrow_exception(file.failure);
+      if (file.ended_after && !runs_unterminated) throw IoError(schedule_name, no_terminator(*file.ended_after));
+      schedule_ended = true;
+      return false;
+    }
+    point = points[handed];
     // A resolved run cuts what lies above Ac1 into pieces: a point far above
     // anything physical (a corrupt value) is refused before it costs hours.
-    if (!schedule_ended && options.resolution && nexttemp > hottest_schedule_C) {
-      throw IoError(schedule_name, "line " + std::to_string(schedule.line_number()) + ": temperature " +
-                                       csv_number(nexttemp) + " degC is above " + csv_number(hottest_schedule_C) +
-                                       " degC: no physical schedule goes there (a resolved run refuses it)");
+    if (options.resolution && point.temperature_C > hottest_schedule_C) {
+      throw IoError(places.shown, places.place + " " + std::to_string(tags[handed]) + ": temperature " +
+                                      csv_number(point.temperature_C) + " degC is above " +
+                                      csv_number(hottest_schedule_C) +
+                                      " degC: no physical schedule goes there (a resolved run refuses it)");
     }
-    point = SchedulePoint{nexttime, nexttemp};
-    return !schedule_ended;
+    ++handed;
+    return true;
   };
-  long line = 0;  // of the point before, 0 for the starting state
-  walk.on_point = [&](std::size_t, const State& from, const State& now) {
+  if (csv && options.dense) {
+    walk.on_state = [&](const State& s) {
+      if (!schedule_ended) csv->inserted_state(s);
+    };
+  }
+  long line = 0;  // the tag of the point before, 0 for the starting state
+  walk.on_point = [&](std::size_t k, const State& from, const State& now) {
     if (checks) {
-      const long next_line = schedule.last_read().last_line;
+      const long next_line = tags[k];
       if (const FindingGroup* cooling = checks->interval(from, now, line, next_line)) {
-        warnings.warn(file_lines(schedule_name, cooling->first.tag, cooling->first.tag), cooling->first.message);
+        warnings.warn(places.at(cooling->first.tag), cooling->first.message);
       }
       line = next_line;
     }
+    // The table's row of a point carries the time and temperature of the
+    // point before it (the model's own layout: the last row repeats the end).
     write_row(now, 1);
     if (csv) csv->point(now);
-    thermal.see(nexttime, nexttemp);
-    time = nexttime;
-    temp = nexttemp;
+    time = points[k].time_s;
+    temp = points[k].temperature_C;
+    thermal.see(time, temp);
   };
   State last;
   try {
     last = walk_schedule(steel, std::move(network), walk, next).final;
   } catch (const EquilibriumRangeError& e) {
-    if (schedule_ended) throw;
+    if (schedule_ended || handed == 0) throw;
+    const SchedulePoint& heading = points[handed - 1];
     throw uncovered_equilibrium(options.equilibrium, e,
-                                "on the way to the schedule point " + csv_number(nexttime) + " s, " +
-                                    csv_number(nexttemp) + " degC (line " + std::to_string(schedule.line_number()) +
-                                    " of \"" + schedule_name + "\")");
+                                "on the way to the schedule point " + csv_number(heading.time_s) + " s, " +
+                                    csv_number(heading.temperature_C) + " degC (" + places.place + " " +
+                                    std::to_string(tags[handed - 1]) + " of \"" + places.shown + "\")");
   }
   write_row(last, 1);
   console_line(console, final_message(last.austenite));
   write_row(last, 2);
-  schedule_file.close();
   if (csv) csv->finish(last);
   if (quench_csv) write_quench(options, steel, last, thermal, warnings, checks ? &*checks : nullptr, *quench_csv);
   if (options.cooling && last.hardness_carbon_capped) {
-    warnings.warn(schedule_name, "the austenite a product formed from held more than " + csv_number(hardness_carbon_cap) +
-                                     " wt.% carbon: its hardness takes the carbon capped at that (the linear formulas "
-                                     "overshoot beyond it; docs/cooling.md)");
+    warnings.warn(places.shown, "the austenite a product formed from held more than " +
+                                    csv_number(hardness_carbon_cap) +
+                                    " wt.% carbon: its hardness takes the carbon capped at that (the linear formulas "
+                                    "overshoot beyond it; docs/cooling.md)");
   }
   // Both complete before either is put in place: a failure replaces neither.
   commit_together({csv ? &csv->file() : nullptr, quench_csv ? &*quench_csv : nullptr});
   if (checks) {
     checks->end(last, line, ", or run with --resolve");
     for (const FindingCode code : {FindingCode::coarse_intervals, FindingCode::result_fraction_off}) {
-      if (const FindingGroup* g = checks->schedule().group(code)) {
-        warnings.warn(file_lines(schedule_name, g->first.tag, g->first.tag), g->first.message);
+      if (const FindingGroup* g = checks->schedule().group(code)) warnings.warn(places.at(g->first.tag), g->first.message);
+    }
+    // A resolved run answers as a fine one does, but its rows stand only at
+    // the schedule's points: where those are wide apart, the states between
+    // them are what shows the course of the run.
+    if (options.resolution && !options.dense) {
+      if (const std::optional<RunChecks::SparseRows> sparse = checks->sparse_rows()) {
+        warnings.note(places.at(sparse->tag) + ": the rows of \"outputfile2\"" +
+                      (options.csv ? " and the --csv file" : "") + " stand at the schedule's points only, and " +
+                      std::to_string(sparse->intervals) + (sparse->intervals == 1 ? " interval" : " intervals") +
+                      " above Ac1 between them " + (sparse->intervals == 1 ? "is" : "are") + " wider than " +
+                      significant(coarse_interval_K, 6) + " K or " + significant(coarse_interval_s, 6) +
+                      " s (the widest ends here): the resolved run computed the states between them, and --csv "
+                      "FILE --dense writes them all, with the column \"inserted\"");
       }
     }
   }

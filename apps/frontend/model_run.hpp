@@ -14,11 +14,14 @@
 #include "datafiles/network_choice.hpp"
 #include "studies/quench.hpp"
 #include "model/resolve.hpp"
+#include "model/schedule.hpp"
 #include "studies/columns.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace austenite {
 
@@ -41,6 +44,14 @@ struct ModelOptions {
   // A resolved run: points inserted between the schedule's within these steps
   // above Ac1; the table and the CSV still have one row per schedule point.
   std::optional<Resolution> resolution;
+  // A resolved run's CSV with every state it computed, the inserted ones
+  // among the schedule's points, and the column `inserted` (1 for those).
+  bool dense = false;
+  // The schedule made from segments (morvane --schedule TEXT,
+  // datafiles/schedule_text.hpp) in place of the "temperature" file of the run
+  // directory; messages name it `schedule_source` and its points by number.
+  std::optional<std::vector<SchedulePoint>> schedule;
+  std::string schedule_source = "--schedule";
   // Sub-steps of every interval of a run that is not resolved: the model's own
   // unless set. No option of the program's: the fuzz harnesses bound their work
   // with it (the same code paths as the model's 1000 at a fraction of the cost).
@@ -64,7 +75,9 @@ struct ModelOptions {
   // morvane without arguments (or with --dir and --no-warnings alone) takes
   // its inputs as they are: a colony of more lamellae than any real steel has
   // (model/plausibility.hpp, the bound on the colony stage's work) is a
-  // warning there and refused with any other option.
+  // warning there and refused with any other option, and a schedule file
+  // without its terminating point is an error there, and with any other option
+  // a warning and the run of the points it has.
   bool as_given = false;
 };
 

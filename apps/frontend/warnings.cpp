@@ -2,7 +2,6 @@
 
 #include "datafiles/csv.hpp"
 
-#include <fstream>
 #include <vector>
 
 namespace austenite {
@@ -64,20 +63,21 @@ std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, s
   return message;
 }
 
-void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const InputfileExtents& extents) {
+void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const InputfileExtents& extents,
+                const std::string& shown) {
   if (!warnings.on()) return;
   static constexpr std::array<std::size_t, 4> wanted{7, 5, 1, 2};
   static constexpr std::array<const char*, 4> what{"the composition (C, Si, Mn, Cr, Ni, Mo, V)", "the lengths",
                                                    "Ac1", "the fitting parameters"};
   for (std::size_t k = 0; k < extents.size(); ++k) {
     if (const auto unread = unread_values(extents[k], wanted[k], what[k])) {
-      warnings.warn(file_lines(inputfile_name, extents[k].last_line, extents[k].last_line), *unread);
+      warnings.warn(file_lines(shown, extents[k].last_line, extents[k].last_line), *unread);
     }
   }
   for (const Finding& f : findings) {
     long last = 0;
     const long first = line_of_field(f.field, extents, &last);
-    warnings.warn(file_lines(inputfile_name, first, last), f.message);
+    warnings.warn(file_lines(shown, first, last), f.message);
   }
 }
 
@@ -93,42 +93,42 @@ void warn_peak(Warnings& warnings, const std::string& what, double peak_C, doubl
   for (const Finding& f : check_peak(peak_C, ac1, network)) warnings.warn(what, f.message);
 }
 
-SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
+std::string SchedulePlaces::at(long tag) const {
+  if (tag <= 0) return shown;
+  return shown + ": " + place + " " + std::to_string(tag);
+}
+
+std::optional<Finding> unread_point_values(const FreeFormReader::Extent& extent) {
+  const auto unread = unread_values(extent, values_per_point, "a point (time in s, temperature in degC)");
+  if (!unread) return std::nullopt;
+  Finding f{FindingCode::values_unread, 0.0, *unread};
+  f.tag = extent.last_line;
+  return f;
+}
+
+SchedulePreview preview_schedule(Warnings& warnings, const ReadSchedule& schedule, const SchedulePlaces& places,
                                  double ac1, RunChecks& checks) {
   SchedulePreview preview;
-  std::error_code ec;
-  // A pipe could not be read twice.
-  if (!warnings.on() || !std::filesystem::is_regular_file(file, ec)) return preview;
+  if (!warnings.on()) return preview;
   const std::size_t said = checks.schedule().groups().size();
-  try {
-    std::ifstream in(file, std::ios::binary);
-    FreeFormReader reader(in, shown);
-    for (;;) {
-      double time = 0.0, temp = 0.0;
-      reader.read(time, temp);
-      if (time < 0.0) break;
-      const long line = reader.last_read().last_line;
-      if (const auto unread =
-              unread_values(reader.last_read(), values_per_point, "a point (time in s, temperature in degC)")) {
-        Finding f{FindingCode::values_unread, 0.0, *unread};
-        f.tag = line;
-        checks.add(std::move(f));
-      }
-      if (!preview.first_line_above_ac1 && temp > ac1) preview.first_line_above_ac1 = line;
-      checks.point(line, time, temp);
-    }
-  } catch (const std::exception&) {
-    // The run reads the file again and reports the failure where the model meets it.
+  std::size_t unread = 0;  // the next line that left values unread
+  for (std::size_t k = 0; k < schedule.points.size(); ++k) {
+    const long tag = schedule.tags[k];
+    // A line's unread values are found as its point is read, before its checks.
+    while (unread < schedule.unread.size() && schedule.unread[unread].tag <= tag) checks.add(schedule.unread[unread++]);
+    const SchedulePoint& p = schedule.points[k];
+    if (!preview.first_tag_above_ac1 && p.temperature_C > ac1) preview.first_tag_above_ac1 = tag;
+    checks.point(tag, p.time_s, p.temperature_C);
   }
   const std::vector<FindingGroup>& groups = checks.schedule().groups();
   for (std::size_t k = said; k < groups.size(); ++k) {
     const FindingGroup& g = groups[k];
     std::string message = g.first.message;
     if (g.more() > 0) {
-      message += " (and " + std::to_string(g.more()) + (g.more() == 1 ? " more line" : " more lines") +
-                 ", the last line " + std::to_string(g.last_tag) + ")";
+      message += " (and " + std::to_string(g.more()) + " more " + places.place + (g.more() == 1 ? "" : "s") +
+                 ", the last " + places.place + " " + std::to_string(g.last_tag) + ")";
     }
-    warnings.warn(file_lines(shown, g.first.tag, g.first.tag), message);
+    warnings.warn(places.at(g.first.tag), message);
   }
   return preview;
 }

@@ -51,10 +51,11 @@ std::string file_lines(const std::string& file, long first, long last);
 std::optional<std::string> unread_values(const FreeFormReader::Extent& extent, std::size_t wanted,
                                          const std::string& what);
 
-// The steel read from "inputfile3": the values its lines left unread, and its
-// findings (a checked run's, studies/checked_run.hpp), each at the line of its
-// read.
-void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const InputfileExtents& extents);
+// The steel read from a file in the layout of "inputfile3" (`shown`, as the
+// messages name it): the values its lines left unread, and its findings (a
+// checked run's, studies/checked_run.hpp), each at the line of its read.
+void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const InputfileExtents& extents,
+                const std::string& shown);
 
 // The findings of a steel read from the file `shown` as a whole (the programs
 // that take a steel file beside other input: the diagram, the fit, the
@@ -65,15 +66,37 @@ void warn_steel_file(Warnings& warnings, const Steel& steel, const std::string& 
 // a schedule point, and a peak at or below Ac1, where no austenite forms.
 void warn_peak(Warnings& warnings, const std::string& what, double peak_C, double ac1, const Network* network);
 
-// The plausibility of a schedule file, read through quietly before the run (a
-// value that does not read ends the preview; the run reports it when it gets
-// there): each point goes to the checks of the run (tagged with its line), and
-// so do the values a line leaves unread. A kind of finding that recurs is said
-// once, at its first line, with the number of its other lines.
-struct SchedulePreview {
-  std::optional<long> first_line_above_ac1;  // where the run will first need the network
+// A schedule as the run has read it, before the model starts (a file is read
+// once: the warnings look at these points and the run walks them). `tags[k]`
+// is the place of point k: the line its last value stood on in a file, its
+// number from 1 in a schedule made from text. `unread` holds the findings of
+// the lines that left values unread (tagged with their line).
+struct ReadSchedule {
+  std::vector<SchedulePoint> points;
+  std::vector<long> tags;
+  std::vector<Finding> unread;
 };
-SchedulePreview preview_schedule(Warnings& warnings, const std::filesystem::path& file, const std::string& shown,
+
+// The finding of a schedule line read for a point that left values unread,
+// tagged with its line; none when it left none.
+std::optional<Finding> unread_point_values(const FreeFormReader::Extent& extent);
+
+// How the warnings name the places of a schedule: `shown` ("temperature",
+// "--schedule") and the word of a place ("line", "point").
+struct SchedulePlaces {
+  std::string shown;
+  std::string place = "line";
+  std::string at(long tag) const;  // "temperature: line 5", "--schedule: point 5"; `shown` alone for tag <= 0
+};
+
+// The plausibility of a schedule before the run: each point goes to the checks
+// of the run (tagged with its place), and so do the values a line leaves
+// unread. A kind of finding that recurs is said once, at its first place, with
+// the number of its other places.
+struct SchedulePreview {
+  std::optional<long> first_tag_above_ac1;  // where the run will first need the network
+};
+SchedulePreview preview_schedule(Warnings& warnings, const ReadSchedule& schedule, const SchedulePlaces& places,
                                  double ac1, RunChecks& checks);
 
 }  // namespace austenite

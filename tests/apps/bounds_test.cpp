@@ -63,7 +63,8 @@ TEST(Bounds, EveryDoorButTheBareProgramRefusesAColonyInMetresAndAnAc1BelowAbsolu
       // morvane with options warns of Ac1 as morvane does, and runs.
       if (std::string(door.name) == "morvane_with_options" && message == ac1_message) {
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.err.find("warning: inputfile3: line 3: " + ac1_message), std::string::npos) << run.err;
+        // Its warnings name the file it read the steel from.
+        EXPECT_NE(run.err.find("warning: steel: line 3: " + ac1_message), std::string::npos) << run.err;
         continue;
       }
       EXPECT_EQ(run.status, door.status) << run.err;

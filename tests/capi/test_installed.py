@@ -110,7 +110,9 @@ def test_the_interface_reports_the_warnings_morvane_prints(installed, mode, tmp_
     options = ["--resolve"] if mode == "resolved" else []
     printed = run([MORVANE, "--dir", str(work), *options]).stderr
     # morvane's: "morvane: warning: FILE: line N: TEXT"; the interface's "point K: TEXT".
-    theirs = [re.sub(r"^morvane: warning: [^:]+(: lines? [0-9-]+)?: ", "", line) for line in printed.splitlines()]
+    # Its notes (the sparse rows of a resolved run) are about its files, not findings.
+    theirs = [re.sub(r"^morvane: warning: [^:]+(: lines? [0-9-]+)?: ", "", line) for line in printed.splitlines()
+              if not line.startswith("morvane: note: ")]
     said = run([str(consumer / "capi_test"), "warnings", str(work), mode]).stdout.splitlines()
     ours = [re.sub(r"^point [0-9]+: ", "", line.split("\t", 1)[1]) for line in said]
     strip = lambda text: re.sub(r" \(and [0-9]+ more (points?|lines?|like it)[^)]*\)", "", text)

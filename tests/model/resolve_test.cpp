@@ -355,7 +355,11 @@ TEST(MorvaneResolve, OneRowPerPointWithTheResolvedFractions) {
   RunDir dir(schedule_text(s));
   const ProgramRun run = run_program(MORVANE_EXE, dir.dir.path(), "", {"--resolve", "--csv", "r.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // No warning; the one note says that the rows of the coarse schedule are sparse.
+  EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+  EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("morvane: note: temperature: line "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--csv FILE --dense writes them all"), std::string::npos) << run.err;
 
   // The same rows, times and temperatures as unresolved; other fractions.
   const auto table = lines_of(dir.dir.read("outputfile2"));

@@ -89,6 +89,22 @@ def main(script, fixtures):
         check(done.returncode == 0, f"--full --steel failed: {done.stderr}")
         check(sorted(os.listdir(csv_dir)) == ["csv.png", "full.png", "inputfile3", "results.csv"],
               f"files beside the CSV plots: {os.listdir(csv_dir)}")
+        # Dense rows of a resolved run (--dense): the inserted states between the
+        # two schedule points carry the curves and the 50 % mark; a carbon column
+        # before `inserted` is passed over.
+        dense = os.path.join(csv_dir, "dense.csv")
+        with open(dense, "w") as f:
+            f.write("time_s,temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,inserted\n"
+                    "0,20,0,0.6,0.4,heating,0.77,0\n700,720,0,0.6,0.4,heating,0.77,1\n"
+                    "710,730,0.2,0.4,0.4,pearlite-colonies,0.7,1\n720,740,0.6,0,0.4,ferrite,0.5,1\n"
+                    "730,750,1,0,0,complete,0.45,0\n")
+        states_dense, inserted = plot.read_results(dense)
+        check(states_dense == run_states[:5] and inserted == [False, True, True, True, False],
+              f"dense rows {states_dense} {inserted}")
+        check(plot.crossing(states_dense, 0.5) == (737.5, 717.5), "50 % from the inserted states")
+        done = run("--csv", dense, os.path.join(csv_dir, "dense.png"))
+        check(done.returncode == 0 and "2 points and 3 states the resolved run inserted" in done.stdout,
+              f"dense plot: {done.stdout} {done.stderr}")
         shutil.rmtree(csv_dir)
 
         # A command line that does not fit either form is a usage error.
@@ -115,6 +131,9 @@ def main(script, fixtures):
         bad_stage = os.path.join(work, "stage.csv")
         with open(bad_stage, "w") as f:
             f.write(results_csv.replace("0,20,0,0.6,0.4,heating", "0,20,0,0.6,0.4,melting"))
+        bad_origin = os.path.join(work, "origin.csv")
+        with open(bad_origin, "w") as f:
+            f.write("time_s,temperature_C,austenite,pearlite,ferrite,stage,inserted\n0,20,0,0.6,0.4,heating,yes\n")
         cases = [
             ((table, os.path.join(work, "nosuch"), "x.png"), "nosuch: cannot be read"),
             ((table, short, "x.png"), "5 rows, but " + short + " has 2 points"),
@@ -124,6 +143,7 @@ def main(script, fixtures):
             (("--csv", table, "x.png"), "outputfile2: line 1: not the header of morvane's results"),
             (("--csv", bad_csv, "x.png"), "bad.csv: line 4: column austenite: 'x' is not a number"),
             (("--csv", bad_stage, "x.png"), "stage.csv: line 2: column stage: 'melting' is not a stage"),
+            (("--csv", bad_origin, "x.png"), "origin.csv: line 2: column inserted: 'yes' is not 0 or 1"),
             ((table, schedule, "x.png", "--steel", short), "short_schedule: ends after line 3 with 6 of the 7 values of the composition"),
         ]
         for args, expected in cases:
