@@ -4,6 +4,7 @@
 // for the cooling where the record cools.
 
 #include "apps/frontend/cli.hpp"
+#include "apps/frontend/help_formatter.hpp"
 #include "apps/frontend/plot_script.hpp"
 #include "datafiles/atomic_file.hpp"
 #include "datafiles/io_error.hpp"
@@ -19,6 +20,8 @@ namespace austenite {
 namespace {
 
 constexpr const char* program = "morvane-dilatometry";
+// The options of the analysis itself, in the help.
+constexpr const char* reading_group = "Reading the record";
 
 }  // namespace
 }  // namespace austenite
@@ -53,7 +56,8 @@ int main(int argc, char** argv) {
   app.add_option("RAW", raw, "The measured record")->required();
   app.add_option("--length-mm", length_mm,
                  "The sample's length L0 in mm, which makes a change in um, nm or mm a strain")
-      ->type_name("L0");
+      ->type_name("L0")
+      ->group(help_group::inputs);
   app.add_option("-o,--output", output,
                  "Write the heating's (and hold's) austenite fraction to FILE: time_s,temperature_C,austenite, a row "
                  "per point, as morvane-fit --curve reads it")
@@ -70,19 +74,24 @@ int main(int argc, char** argv) {
                  "FILE as JSON")
       ->type_name("FILE.json");
   app.add_option("--low", low_text, "The heating's low (ferrite and pearlite) window in degC (default: chosen)")
-      ->type_name("LOW,HIGH");
+      ->type_name("LOW,HIGH")
+      ->group(reading_group);
   app.add_option("--high", high_text, "The heating's high (austenite) window in degC (default: chosen)")
-      ->type_name("LOW,HIGH");
+      ->type_name("LOW,HIGH")
+      ->group(reading_group);
   app.add_option("--offset", options.offset,
                  "The strain by which the curve leaves a baseline at Ac1 and Ac3 (default 5e-05: 0.5 um on 10 mm)")
-      ->type_name("STRAIN");
+      ->type_name("STRAIN")
+      ->group(reading_group);
   app.add_option("--columns", columns_text,
                  "The columns of the time, the temperature and the change in length: names of the header or numbers "
                  "from 1")
-      ->type_name("TIME,TEMPERATURE,CHANGE");
+      ->type_name("TIME,TEMPERATURE,CHANGE")
+      ->group(help_group::inputs);
   app.add_option("--unit", unit_text, "The unit of the change in length where its name has none: um, nm, mm, "
                                       "relative, % or um/m")
-      ->type_name("UNIT");
+      ->type_name("UNIT")
+      ->group(help_group::inputs);
   describe_program(app, "Example: morvane-dilatometry raw.csv --length-mm 10 -o fraction.csv --png dil.png --report "
                         "dil.json");
 

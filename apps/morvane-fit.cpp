@@ -5,6 +5,7 @@
 
 #include "datafiles/atomic_file.hpp"
 #include "apps/frontend/cli.hpp"
+#include "apps/frontend/help_formatter.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "studies/fit.hpp"
 #include "studies/fit_report.hpp"
@@ -113,13 +114,16 @@ int main(int argc, char** argv) {
                  "a fraction curve; repeatable")
       ->type_name("RAW")
       ->allow_extra_args(false)
-      ->take_all();
+      ->take_all()
+      ->group(help_group::inputs);
   app.add_option("--length-mm", length_mm,
                  "The samples' length L0 in mm, for --dilatometry records whose change in length is in um, nm or mm")
-      ->type_name("L0");
+      ->type_name("L0")
+      ->group(help_group::inputs);
   app.add_option("--offset", dilatometry_options.offset,
                  "The strain of the offset method for the Ac1 and Ac3 of --dilatometry records (default 5e-05)")
-      ->type_name("STRAIN");
+      ->type_name("STRAIN")
+      ->group(help_group::inputs);
   app.add_option("--fit", fit_names,
                  "The parameters to fit: izero, ac1, q, lalpha, lcol, ac3, separated by commas (default: izero)")
       ->delimiter(',')
