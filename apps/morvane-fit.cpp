@@ -322,6 +322,15 @@ int main(int argc, char** argv) {
       for (Parameter p : options.parameters) names += (names.empty() ? "" : ", ") + std::string(parameter_name(p));
       return names;
     }() << " of the steel " << steel_file << "\n";
+    // What the fitted values hold under: the equilibrium and where its
+    // critical temperatures came from (before --sensitivity, which moves them).
+    MarkedTemperatures critical = critical_temperatures(start, equilibrium_choice, steel_file);
+    if (options.ac3_start) {
+      critical.ac3 = *options.ac3_start;
+      critical.ac3_source = "from --ac3-start";
+    }
+    std::cout << "Equilibrium: " << equilibrium_name(equilibrium_choice) << "; "
+              << critical_temperatures_text(critical) << "\n";
     // What the data can tell, at the starting steel: every parameter, ac3
     // where its start is known.
     std::optional<std::vector<ParameterSensitivity>> sensitivities;
@@ -358,13 +367,20 @@ int main(int argc, char** argv) {
     const bool new_parameters = std::any_of(options.parameters.begin(), options.parameters.end(), [](Parameter p) {
       return p == Parameter::lalpha || p == Parameter::lcol || p == Parameter::ac3;
     });
+    const FitEquilibrium fitted_under_json{equilibrium_name(equilibrium_choice),
+                                           equilibrium_option_value(equilibrium_choice), critical.ac1,
+                                           critical.ac1_source, critical.ac3, critical.ac3_source};
     if (report_out) {
-      report_out->stream() << with_dilatometry_json(fit_report_json(report, sensitivities ? &*sensitivities : nullptr),
-                                                    records);
+      report_out->stream() << with_dilatometry_json(
+          fit_report_json(report, sensitivities ? &*sensitivities : nullptr, &fitted_under_json), records);
     }
     if (steel_out) {
-      steel_out->stream() << (new_parameters ? steel_file_full_text(report.fitted, output)
-                                             : steel_file_text(report.fitted, output));
+      // The fitted steel names what it was fitted under, so that a run under
+      // another equilibrium can say so; a table fitted anew goes by its new file.
+      const std::string under = table_out ? equilibrium_out : equilibrium_option_value(equilibrium_choice);
+      steel_out->stream() << with_fitted_under(new_parameters ? steel_file_full_text(report.fitted, output)
+                                                              : steel_file_text(report.fitted, output),
+                                               under);
     }
     if (table_out) table_out->stream() << equilibrium_table_text(*report.fitted.equilibrium);
     commit_together({png_out ? &*png_out : nullptr, report_out ? &*report_out : nullptr,
@@ -379,6 +395,11 @@ int main(int argc, char** argv) {
       std::cout << "\nFitted steel: " << output << " (the layout keeps 4 significant digits of izero and q and one "
                 << "decimal of Ac1: izero " << free_number(written.izero) << ", Ac1 " << free_number(written.ac1)
                 << " degC, q " << free_number(written.q) << ")\n";
+    }
+    if (steel_out) {
+      std::cout << "It was fitted under " << equilibrium_name(equilibrium_choice) << ": run it with --equilibrium "
+                << (table_out ? equilibrium_out : equilibrium_option_value(equilibrium_choice))
+                << " (morvane warns of a run under another)\n";
     }
     return exit_ok;
   });

@@ -156,8 +156,10 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->group("Outputs");
   app.add_option("--equilibrium-table", table_file,
-                 "Also write the lever-rule equilibrium table of the steel (as morvane-eqtable writes it, for "
-                 "--equilibrium FILE.csv) from its Ac1 and Ac3 (as said above)")
+                 "Also write the lever-rule equilibrium table of the steel from its Ac1 and Ac3 (as said above), "
+                 "for --equilibrium FILE.csv: a straight A3 line and the fraction only, as morvane-eqtable "
+                 "--equilibrium builtin --ac1 --ac3 writes it (morvane-eqtable's default, the steel's own diagram "
+                 "with every carbon column, is what --equilibrium steel runs without a table)")
       ->type_name("FILE.csv")
       ->group("Outputs");
   app.add_option("--ac3", ac3, "Ac3 measured on slow heating, degC (default: the grade's, else Andrews' formula)")

@@ -25,6 +25,16 @@ std::string equilibrium_name(const EquilibriumChoice& choice) {
   return choice.diagram == Diagram::steel ? "the steel's diagram" : "built-in fits";
 }
 
+std::string equilibrium_option_value(const EquilibriumChoice& choice) {
+  if (choice.table) return choice.table->string();
+  return choice.diagram == Diagram::steel ? "steel" : "builtin";
+}
+
+bool same_equilibrium(const EquilibriumChoice& a, const EquilibriumChoice& b) {
+  if (a.table || b.table) return a.table && b.table && a.table->filename() == b.table->filename();
+  return a.diagram == b.diagram;
+}
+
 std::shared_ptr<const EquilibriumTable> load_equilibrium(const EquilibriumChoice& choice) {
   if (!choice.table) return nullptr;
   const std::string shown = choice.table->string();

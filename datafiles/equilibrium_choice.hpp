@@ -47,6 +47,14 @@ void apply_equilibrium(Steel& steel, const EquilibriumChoice& choice);
 // diagram" or "table FILE" (the file name alone).
 std::string equilibrium_name(const EquilibriumChoice& choice);
 
+// The choice as the option's value: "builtin", "steel" or the table's path.
+std::string equilibrium_option_value(const EquilibriumChoice& choice);
+
+// Whether two choices are the same equilibrium: the same diagram, or tables of
+// the same file name (a fitted steel and its table travel together, so a
+// table is known by its name wherever it is run from).
+bool same_equilibrium(const EquilibriumChoice& a, const EquilibriumChoice& b);
+
 // The table of a choice, read and checked now; null for builtin. Reading failures
 // are IoErrors of the file; a table the model refuses is an IoError naming the
 // file, the line and the value.

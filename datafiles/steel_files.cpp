@@ -9,6 +9,8 @@
 #include "datafiles/steels.hpp"
 
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 #include <fstream>
 
 namespace austenite {
@@ -63,6 +65,58 @@ std::string steel_file_full_text(const Steel& steel, const std::string& shown) {
   return inputfile3_full_text(steel.composition, {steel.lalpha, steel.lhypo, steel.leut, steel.lpearl, steel.lcol},
                               steel.ac1, steel.izero, steel.q, shown) +
          (steel.ac3 ? inputfile3_ac3_line(*steel.ac3, shown) : std::string());
+}
+
+namespace {
+
+constexpr std::string_view fitted_under_words = "fitted under --equilibrium ";
+
+}  // namespace
+
+std::string with_fitted_under(std::string text, const std::string& equilibrium_value) {
+  // The end of the fourth line: the files written here have no blank lines.
+  std::size_t end = 0;
+  for (int line = 0; line < 4; ++line) {
+    end = text.find('\n', line == 0 ? 0 : end + 1);
+    if (end == std::string::npos) throw std::logic_error("a steel file's text has four lines");
+  }
+  text.insert(end, "  " + std::string(fitted_under_words) + equilibrium_value);
+  return text;
+}
+
+std::optional<std::string> fitted_under(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  try {
+    // The note stands on the fourth line, but a file edited by hand may have
+    // gained blank lines: the first lines that hold one are looked at.
+    for (int k = 0; k < 16 && read_bounded_line(in, line, file.string(), k + 1); ++k) {
+      const std::size_t at = line.find(fitted_under_words);
+      if (at == std::string::npos) continue;
+      std::string value = line.substr(at + fitted_under_words.size());
+      while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
+      if (value.empty()) return std::nullopt;
+      return value;
+    }
+  } catch (const IoError&) {
+    // A line too long for any steel file: no note to find.
+  }
+  return std::nullopt;
+}
+
+bool is_fitted_under_line(std::string_view line, std::size_t values) {
+  const std::size_t at = line.find(fitted_under_words);
+  if (at == std::string_view::npos) return false;
+  std::size_t items = 0;
+  const std::string_view before = line.substr(0, at);
+  for (std::size_t k = 0; k < before.size();) {
+    const std::size_t start = before.find_first_not_of(" \t,", k);
+    if (start == std::string_view::npos) break;
+    ++items;
+    k = before.find_first_of(" \t,", start);
+    if (k == std::string_view::npos) break;
+  }
+  return items == values;
 }
 
 void write_steel_file(const std::filesystem::path& file, const Steel& steel, const std::string& shown) {

@@ -4,8 +4,10 @@
 #include "model/engine.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace austenite {
 
@@ -36,5 +38,20 @@ void write_steel_file(const std::filesystem::path& file, const Steel& steel, con
 std::string steel_file_text(const Steel& steel, const std::string& shown);
 // The same layout with every number at full precision (inputfile3_full_text).
 std::string steel_file_full_text(const Steel& steel, const std::string& shown);
+
+// A fitted steel names the equilibrium it was fitted under at the end of its
+// fourth line, after izero and q ("... 5.334  fitted under --equilibrium
+// steel"): every reader of the file, the model's own, passes over the rest of
+// that line, and a run under another equilibrium can say that its izero and q
+// were not fitted for it.
+//   with_fitted_under(text, value)   the steel file's text with the note
+//   fitted_under(file)               the note's value ("steel", "builtin", a
+//                                    table's path); none without one, or for
+//                                    a file that cannot be read
+std::string with_fitted_under(std::string text, const std::string& equilibrium_value);
+std::optional<std::string> fitted_under(const std::filesystem::path& file);
+// Whether `line` is `values` values followed by that note alone (so no stray
+// values to warn of).
+bool is_fitted_under_line(std::string_view line, std::size_t values);
 
 }  // namespace austenite

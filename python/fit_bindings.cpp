@@ -8,6 +8,7 @@
 
 #include "studies/fit.hpp"
 #include "studies/fit_report.hpp"
+#include "studies/marked_temperatures.hpp"
 #include "datafiles/freeform.hpp"
 #include "datafiles/io_error.hpp"
 #include "datafiles/measurement_files.hpp"
@@ -190,7 +191,18 @@ void bind_fit(py::module_& m) {
         d["evaluations"] = report->evaluations;
         d["method"] = report->method;
         d["stop_reason"] = report->stop_reason;
-        d["json"] = fit_report_json(*report);
+        // What the fit ran under, as the program's report names it; a steel
+        // here has no file, and its table no name.
+        MarkedTemperatures marked = marked_temperatures(start, "the steel", "of the steel");
+        if (ac3_start) {
+          marked.ac3 = *ac3_start;
+          marked.ac3_source = "from ac3_start";
+        }
+        const FitEquilibrium equilibrium{
+            start.equilibrium ? "the steel's table" : start.diagram == Diagram::steel ? "the steel's diagram" : "built-in fits",
+            start.equilibrium ? "table" : start.diagram == Diagram::steel ? "steel" : "builtin", marked.ac1,
+            marked.ac1_source, marked.ac3, marked.ac3_source};
+        d["json"] = fit_report_json(*report, nullptr, &equilibrium);
         d["text"] = text;
         std::string not_identifiable;
         try {

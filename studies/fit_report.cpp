@@ -126,7 +126,8 @@ void write_sensitivity(std::ostream& out, const std::vector<ParameterSensitivity
   }
 }
 
-std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity) {
+std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity,
+                            const FitEquilibrium* equilibrium) {
   std::string out = "{";
   for (const ParameterResult& r : report.parameters) {
     out += '"';
@@ -141,6 +142,13 @@ std::string fit_report_json(const FitReport& report, const std::vector<Parameter
   }
   out += "\"rms_before\": " + csv_number(report.before.rms) + ", \"rms_after\": " + csv_number(report.after.rms);
   if (sensitivity) out += ", \"sensitivity\": " + sensitivity_json(*sensitivity);
+  if (equilibrium) {
+    out += ", \"equilibrium\": {\"name\": " + json_string(equilibrium->name) +
+           ", \"option\": " + json_string(equilibrium->option) + ", \"ac1_C\": " + csv_number(equilibrium->ac1) +
+           ", \"ac1_source\": " + json_string(equilibrium->ac1_source) + ", \"ac3_C\": " +
+           (equilibrium->ac3 ? csv_number(*equilibrium->ac3) : std::string("null")) +
+           ", \"ac3_source\": " + json_string(equilibrium->ac3_source) + "}";
+  }
   out += "}\n";
   return out;
 }

@@ -5,6 +5,7 @@
 #include "studies/fit.hpp"
 
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,20 @@ namespace austenite {
 // text that reads back to the same double. With a sensitivity table, also
 // "sensitivity": {"lalpha": {"value", "step", "identifiable", "changes":
 // [{"measurement", "quantity", "rate", "change"}, ...]}, ...} after the misfit.
+// With `equilibrium`, also "equilibrium": {"name", "option", "ac1_C",
+// "ac1_source", "ac3_C", "ac3_source"}, last: what the fit ran under, as the
+// caller (which knows the files) names it.
 // Ends with a line feed.
-std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity = nullptr);
+struct FitEquilibrium {
+  std::string name;        // "the steel's diagram"
+  std::string option;      // the value of --equilibrium that gives it again
+  double ac1 = 0.0;        // deg C, of the starting steel
+  std::string ac1_source;
+  std::optional<double> ac3;  // deg C
+  std::string ac3_source;
+};
+std::string fit_report_json(const FitReport& report, const std::vector<ParameterSensitivity>* sensitivity = nullptr,
+                            const FitEquilibrium* equilibrium = nullptr);
 
 // The sensitivity table as JSON (the value of "sensitivity" above), and for
 // the console.

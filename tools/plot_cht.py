@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draw a continuous-heating transformation diagram written by morvane-cht.
 
-Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+Usage: plot_cht.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--ac1-source TEXT] [--ac3-source TEXT]
+                   [--composition C,Si,Mn,Cr,Ni,Mo,V]
                    [--peak DEGC] [--hold S] [--equilibrium SOURCE] [--time-form] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-cht --csv ('-' reads it from standard input),
@@ -12,7 +13,8 @@ Ac1e (the pearlite gone) and Ac3 (99 %) against the heating rate on a log
 axis, or with --time-form against the time from 20 degC on a log axis, with
 thin lines of constant heating rate through it (the form of heating atlases).
 With --ac1 the lower critical temperature is marked, with --ac3 the
-equilibrium Ac3 (the slow-heating limit of the finish). The composition (wt.%,
+equilibrium Ac3 (the slow-heating limit of the finish); --ac1-source and
+--ac3-source say where each came from, on its line and in the title. The composition (wt.%,
 in the order of "inputfile3") and --equilibrium go into the title; --peak and
 --hold describe the schedule under it. morvane-cht --png and --png-time pass
 all of these.
@@ -29,6 +31,7 @@ import argparse
 import math
 import re
 import sys
+import textwrap
 
 from plot_files import csv_lines, draw_file, same_columns, save_png_whole
 
@@ -91,10 +94,18 @@ def parse_composition(text):
     return values
 
 
-def _heading(title, composition, ac1, equilibrium, schedule, default):
+def _heading(title, composition, ac1, equilibrium, schedule, default, ac1_source="", ac3=None, ac3_source=""):
     heading = title or (composition_title(composition) if composition else default)
     if ac1 is not None and not title:
-        heading += f", Ac1 {ac1:g} °C"
+        if ac1_source or ac3_source:
+            # Where each critical temperature came from, on a line of its own: a
+            # datasheet's Ac3 and a formula's look alike on the diagram.
+            critical = [f"Ac1 {ac1:g} °C {ac1_source}".rstrip()]
+            if ac3 is not None:
+                critical.append(f"Ac3 {ac3:.1f} °C {ac3_source}".rstrip())
+            heading += "\n" + ", ".join(critical)
+        else:
+            heading += f", Ac1 {ac1:g} °C"
     if equilibrium:
         schedule = schedule + [f"equilibrium: {equilibrium}"]
     return heading + ("\n" + ", ".join(schedule) if schedule else "")
@@ -109,6 +120,32 @@ def _schedule_words(peak, hold):
     return words
 
 
+def critical_line_labels(ac1, ac1_source, ac3, ac3_source):
+    """The labels of the Ac1 and Ac3 lines, each naming its source where one is given."""
+    def source(text):  # narrow enough for the margin right of the axes
+        return "\n" + textwrap.fill(f"({text})", 14, break_long_words=False, break_on_hyphens=False) if text else ""
+    ac1_label = f"Ac1\n{ac1:g} °C" + source(ac1_source) if ac1 is not None else ""
+    ac3_label = f"Ac3 eq.\n{ac3:.1f} °C" + source(ac3_source) if ac3 is not None else ""
+    return ac1_label, ac3_label
+
+
+def add_critical_arguments(parser):
+    """--ac1, --ac3 and their sources, as morvane-cht and morvane-tta pass them."""
+    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac1-source", default="", metavar="TEXT",
+                        help="where Ac1 came from (\"from inputfile3\"), on its line and in the title")
+    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
+    parser.add_argument("--ac3-source", default="", metavar="TEXT",
+                        help="where Ac3 came from (\"by Andrews' formula\"), on its line and in the title")
+
+
+def add_title_arguments(parser):
+    """--composition, --equilibrium and --title, as the diagram programs pass them."""
+    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
+    parser.add_argument("--title", default="", help="title in place of the composition")
+
+
 def _mark_line(axes, value, text, colour, style):
     """A horizontal line, its label outside the axes at the right: clear of every marker."""
     axes.axhline(value, color=colour, linewidth=0.9, linestyle=style, zorder=1)
@@ -116,7 +153,8 @@ def _mark_line(axes, value, text, colour, style):
                   textcoords="offset points", ha="left", va="center", fontsize=9, color=colour)
 
 
-def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equilibrium="", time_form=False):
+def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equilibrium="", time_form=False,
+           ac1_source="", ac3_source=""):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -171,11 +209,12 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
     axes.set_xlim(left, right)
 
     marks = []
+    ac1_label, ac3_label = critical_line_labels(ac1, ac1_source, ac3, ac3_source)
     if ac1 is not None:
-        _mark_line(axes, ac1, f"Ac1\n{ac1:g} °C", "black", ":")
+        _mark_line(axes, ac1, ac1_label, "black", ":")
         marks.append(ac1)
     if ac3 is not None:
-        _mark_line(axes, ac3, f"Ac3 eq.\n{ac3:.1f} °C", "tab:red", "-.")
+        _mark_line(axes, ac3, ac3_label, "tab:red", "-.")
         marks.append(ac3)
     values = shown + marks
     if values:
@@ -226,7 +265,8 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
         hv_axes.set_ylim(low, high)
         hv_axes.grid(True, which="both", alpha=0.3)
     default = "Continuous heating" + (", time form" if time_form else "")
-    axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default),
+    axes.set_title(_heading(title, composition, ac1, equilibrium, _schedule_words(peak, hold), default,
+                            ac1_source, ac3, ac3_source),
                    fontsize=11)
     fig.tight_layout()
     if marks:
@@ -242,13 +282,10 @@ def main(argv):
                                      description="Draw the continuous-heating diagram of morvane-cht --csv.")
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
-    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
-    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    add_critical_arguments(parser)
+    add_title_arguments(parser)
     parser.add_argument("--peak", type=float, metavar="DEGC", help="peak temperature of the schedule, degC")
     parser.add_argument("--hold", type=float, metavar="S", help="hold at the peak, s")
-    parser.add_argument("--title", default="", help="title in place of the composition")
-    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
-    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--time-form", action="store_true",
                         help="temperature against log time from 20 degC, with lines of constant heating rate")
     args = parser.parse_args(argv)
@@ -256,7 +293,7 @@ def main(argv):
     return draw_file("plot_cht.py", args.diagram, InputError,
                      lambda text, name: render(read_diagram(text, name), args.out_png, args.ac1, args.composition,
                                                args.peak, args.hold, args.title, args.ac3, args.equilibrium,
-                                               args.time_form),
+                                               args.time_form, args.ac1_source, args.ac3_source),
                      pip_hint=True)
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draw an isothermal austenitisation diagram written by morvane-tta.
 
-Usage: plot_tta.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--composition C,Si,Mn,Cr,Ni,Mo,V]
+Usage: plot_tta.py DIAGRAM.csv OUT.png [--ac1 DEGC] [--ac3 DEGC] [--ac1-source TEXT] [--ac3-source TEXT]
+                   [--composition C,Si,Mn,Cr,Ni,Mo,V]
                    [--rate K/S] [--longest-hold S] [--equilibrium SOURCE] [--title T]
 
 DIAGRAM.csv is the CSV of morvane-tta -o ('-' reads it from standard input),
@@ -10,7 +11,8 @@ final_austenite and one row per hold temperature; an empty field is a level
 that hold never reaches. The PNG shows the hold temperature against the time
 from the start of the hold on a log axis: the curves Ac1b (1 % austenite),
 50 %, Ac1e (the pearlite gone) and Ac3 (99 %), and with --ac1 and --ac3 the
-lower critical temperature and the equilibrium Ac3 as lines. A time of 0 (the
+lower critical temperature and the equilibrium Ac3 as lines, each naming where
+it came from (--ac1-source, --ac3-source) on its line and in the title. A time of 0 (the
 level passed during the heating) cannot lie on a log axis: it is drawn open at
 the left edge, and the note under the diagram says so. The composition and the
 equilibrium source go into the title. morvane-tta --png passes all of these.
@@ -25,7 +27,7 @@ import math
 import re
 import sys
 
-from plot_cht import _heading, _mark_line, parse_composition
+from plot_cht import _heading, _mark_line, add_critical_arguments, add_title_arguments, critical_line_labels
 from plot_files import draw_file, save_png_whole
 
 HEADER = ["hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite"]
@@ -74,7 +76,7 @@ def read_diagram(text, name):
     return rows
 
 
-def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, title):
+def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, title, ac1_source="", ac3_source=""):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -116,8 +118,8 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
     axes.grid(True, which="both", alpha=0.3)
     marks = list(temperatures)
     labelled = hv_axes if hardness else axes  # the labels go beside the rightmost axes
-    for value, text, colour, style in ((ac1, f"Ac1\n{ac1:g} °C" if ac1 is not None else "", "black", ":"),
-                                       (ac3, f"Ac3 eq.\n{ac3:.1f} °C" if ac3 is not None else "", "tab:red", "-.")):
+    ac1_label, ac3_label = critical_line_labels(ac1, ac1_source, ac3, ac3_source)
+    for value, text, colour, style in ((ac1, ac1_label, "black", ":"), (ac3, ac3_label, "tab:red", "-.")):
         if value is None:
             continue
         if hardness:
@@ -134,7 +136,8 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
         schedule.append(f"heated from 20 °C at {rate:g} K/s")
     if longest is not None:
         schedule.append(f"held up to {longest:g} s")
-    axes.set_title(_heading(title, composition, ac1, equilibrium, schedule, "Isothermal austenitisation"),
+    axes.set_title(_heading(title, composition, ac1, equilibrium, schedule, "Isothermal austenitisation",
+                            ac1_source, ac3, ac3_source),
                    fontsize=11)
     if hardness:
         hv_axes.plot([row["hardness_HV"] for row in rows], temperatures, color="black", marker="s", markersize=3)
@@ -159,19 +162,16 @@ def main(argv):
                                      description="Draw the isothermal austenitisation diagram of morvane-tta -o.")
     parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
     parser.add_argument("out_png", help="PNG file to write")
-    parser.add_argument("--ac1", type=float, metavar="DEGC", help="Ac1 of the steel, degC, marked on the diagram")
-    parser.add_argument("--ac3", type=float, metavar="DEGC", help="equilibrium Ac3 of the steel, degC, marked on the diagram")
-    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    add_critical_arguments(parser)
+    add_title_arguments(parser)
     parser.add_argument("--rate", type=float, metavar="K/S", help="heating rate to the hold, K/s")
     parser.add_argument("--longest-hold", type=float, metavar="S", help="longest hold, s")
-    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
-    parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
 
     return draw_file("plot_tta.py", args.diagram, InputError,
                      lambda text, name: render(read_diagram(text, name), args.out_png, args.ac1, args.ac3,
                                                args.composition, args.rate, args.longest_hold, args.equilibrium,
-                                               args.title))
+                                               args.title, args.ac1_source, args.ac3_source))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,8 @@
 #include "apps/frontend/equilibrium_option.hpp"
 
+#include "numtext/numtext.hpp"
+
+
 namespace austenite {
 
 CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice) {
@@ -21,5 +24,16 @@ CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice) {
 }
 
 std::string equilibrium_source(const EquilibriumChoice& choice) { return equilibrium_name(choice); }
+
+MarkedTemperatures critical_temperatures(const Steel& steel, const EquilibriumChoice& choice,
+                                         const std::string& steel_shown) {
+  return marked_temperatures(steel, steel_shown, choice.table ? choice.table->filename().string() : std::string());
+}
+
+std::vector<std::string> critical_temperature_plot_args(const MarkedTemperatures& critical) {
+  std::vector<std::string> args{"--ac1", free_number(critical.ac1), "--ac1-source", critical.ac1_source};
+  if (critical.ac3) args.insert(args.end(), {"--ac3", free_number(*critical.ac3), "--ac3-source", critical.ac3_source});
+  return args;
+}
 
 }  // namespace austenite

@@ -7,7 +7,14 @@
 
 #include "datafiles/equilibrium_choice.hpp"
 
+#include "model/engine.hpp"
+#include "studies/marked_temperatures.hpp"
+
 #include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace austenite {
 
@@ -18,5 +25,12 @@ CLI::Option* add_equilibrium_option(CLI::App& app, EquilibriumChoice& choice);
 // Where the equilibrium of a choice comes from, for the title of a diagram:
 // "built-in fits", "the steel's diagram" or the table's file name.
 std::string equilibrium_source(const EquilibriumChoice& choice);
+
+// The marked critical temperatures (studies/marked_temperatures.hpp) of a run
+// under `choice`: a table is named by its file name.
+MarkedTemperatures critical_temperatures(const Steel& steel, const EquilibriumChoice& choice,
+                                         const std::string& steel_shown);
+// The plot scripts' --ac1, --ac1-source, --ac3 and --ac3-source.
+std::vector<std::string> critical_temperature_plot_args(const MarkedTemperatures& critical);
 
 }  // namespace austenite

@@ -202,6 +202,26 @@ void write_quench(const ModelOptions& options, const Steel& steel, const State& 
   }
 }
 
+// izero and q fitted under one equilibrium fit the measurements under that one
+// alone: a fitted steel run under another says so.
+void warn_fitted_under(Warnings& warnings, const ModelOptions& options, const RunContext& ctx) {
+  const std::filesystem::path file = options.steel ? *options.steel : ctx.file(inputfile_name);
+  const std::optional<std::string> under = fitted_under(file);
+  if (!under) return;
+  EquilibriumChoice fitted;
+  try {
+    fitted = parse_equilibrium_option(*under);
+  } catch (const std::invalid_argument&) {
+    return;
+  }
+  if (same_equilibrium(fitted, options.equilibrium)) return;
+  warnings.warn(options.steel ? options.steel->string() : std::string(inputfile_name),
+                "fitted under --equilibrium " + *under + ", run here under --equilibrium " +
+                    equilibrium_option_value(options.equilibrium) +
+                    ": its fitted values describe the measurements under the equilibrium they were fitted under "
+                    "(give --equilibrium " + *under + ")");
+}
+
 }  // namespace
 
 void run_model(const ModelOptions& options, std::ostream& console) {
@@ -235,6 +255,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     // A cooling the run follows is no cooling the model ignores.
     if (options.cooling) checks->cooling_is_followed();
     warn_steel(warnings, checks->steel_list(), extents, steel_shown);
+    warn_fitted_under(warnings, options, ctx);
   }
   check_steel_from(steel, steel_shown);  // after the warnings, which may say why it fails
   if (!options.as_given) {

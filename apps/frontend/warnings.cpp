@@ -1,6 +1,7 @@
 #include "apps/frontend/warnings.hpp"
 
 #include "datafiles/csv.hpp"
+#include "datafiles/steel_files.hpp"
 
 #include <vector>
 
@@ -70,6 +71,11 @@ void warn_steel(Warnings& warnings, const std::vector<Finding>& findings, const 
   static constexpr std::array<const char*, 4> what{"the composition (C, Si, Mn, Cr, Ni, Mo, V)", "the lengths",
                                                    "Ac1", "the fitting parameters"};
   for (std::size_t k = 0; k < extents.size(); ++k) {
+    // A fitted steel's note after izero and q is meant to be passed over.
+    if (k == 3 && extents[k].first_line == extents[k].last_line &&
+        is_fitted_under_line(extents[k].unread_line, wanted[k])) {
+      continue;
+    }
     if (const auto unread = unread_values(extents[k], wanted[k], what[k])) {
       warnings.warn(file_lines(shown, extents[k].last_line, extents[k].last_line), *unread);
     }

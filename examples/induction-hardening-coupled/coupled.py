@@ -44,7 +44,7 @@ import shaft  # noqa: E402  the one-way example: its case, mesh and depth readin
 STEEL_FILE = ROOT / "examples" / "c045-medium" / "heat-1Ks" / "inputfile3"
 SHORT_QUENCH = 0.5        # s of quench in the short run
 DERIVATIVE_STEP = 0.01    # K, the difference step of d(latent heat)/dT where the model gives no derivative
-NEWTON_TOL_K = 1e-6       # K, largest temperature correction of a converged Newton iteration
+NEWTON_TOL_K = 1e-4       # K, largest temperature correction of a converged Newton iteration
 NEWTON_MAX = 40           # iterations before the step is cut back
 MIN_STEP = 1e-5           # s, smallest time increment after cut-backs
 
@@ -236,11 +236,16 @@ def solve(model, material, end, log):
         else:
             K.axpy(1.0, model.film)
             Q = shaft.FILM * shaft.SINK * model.surface
+        # The increments' ends on the stage's grid, start + k step, each the double nearest its
+        # decimal value (as a deck would write it), not a sum of increments.
+        count = round((stop - start) / step)
+        k = 1
         t = start
         dt = step
-        while t < stop - 1e-12:
-            dt = min(dt, stop - t)
-            t1 = t + dt
+        while k <= count:
+            grid = round(start + k * step, 12)
+            t1 = grid if t + dt >= grid - 1e-12 else t + dt
+            dt = t1 - t
             T1 = T0.copy()
             converged = False
             for it in range(NEWTON_MAX):
@@ -286,7 +291,9 @@ def solve(model, material, end, log):
             t = t1
             times.append(t)
             temperatures.append(T1.copy())
-            dt = step if abs((t - start) / step - round((t - start) / step)) < 1e-9 else dt
+            if t1 == grid:  # back to the stage's increment after a cut-back
+                k += 1
+                dt = step
     balance["sensible"] = float(np.sum(model.capacity * (T0 - shaft.SINK)))
     log(f"{material.name}: {len(times) - 1} increments, {newton_total} Newton iterations, {cutbacks} cut-backs")
     return np.array(times), np.array(temperatures), balance

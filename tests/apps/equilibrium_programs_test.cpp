@@ -323,6 +323,41 @@ TEST(BadEquilibriumTable, CarbonColumnsAreNeededFromTheFirstSubStep) {
       << run.err;
 }
 
+// A fitted steel names the equilibrium it was fitted under, in its file, the
+// report and on the console; morvane warns of a run under another, and not of
+// a run under the same one (nor of the note as stray values).
+TEST(SteelDiagramOption, FittedSteelNamesItsEquilibriumAndMorvaneWarnsUnderAnother) {
+  ScratchDir dir;
+  const std::string example = std::string(AUS_SOURCE_DIR) + "/examples/c035-fit-lengths/";
+  dir.write("inputfile3", read_file(example + "inputfile3"));
+  dir.write("measured.csv", read_file(example + "measured.csv"));
+  const ProgramRun fit = run_tool_in(dir.path(), MORVANE_FIT_EXE,
+                                     "inputfile3 --temperatures measured.csv --fit izero --max-evaluations 12 "
+                                     "--threads 2 --network default --equilibrium builtin -o fitted --report r.json");
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  EXPECT_NE(fit.out.find("\nEquilibrium: built-in fits; Ac1 728.0 degC from inputfile3, Ac3 "), std::string::npos)
+      << fit.out;
+  EXPECT_NE(fit.out.find(" degC of the built-in fits\n"), std::string::npos) << fit.out;
+  EXPECT_NE(fit.out.find("It was fitted under built-in fits: run it with --equilibrium builtin"), std::string::npos)
+      << fit.out;
+  EXPECT_NE(dir.read("fitted").find("  fitted under --equilibrium builtin\n"), std::string::npos) << dir.read("fitted");
+  const std::string json = dir.read("r.json");
+  EXPECT_NE(json.find("\"equilibrium\": {\"name\": \"built-in fits\", \"option\": \"builtin\", \"ac1_C\": 728, "
+                      "\"ac1_source\": \"from inputfile3\", \"ac3_C\": "),
+            std::string::npos)
+      << json;
+
+  dir.write("temperature", "0 20\n60 800\n-1 -1\n");
+  const std::string warning = "fitted: fitted under --equilibrium builtin, run here under --equilibrium steel";
+  const ProgramRun other = run_morvane(dir, "--steel " + quoted(dir.file("fitted")) + " --equilibrium steel");
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.err.find(warning), std::string::npos) << other.err;
+  const ProgramRun same = run_morvane(dir, "--steel " + quoted(dir.file("fitted")) + " --equilibrium builtin");
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err.find("fitted under"), std::string::npos) << same.err;
+  EXPECT_EQ(same.err.find("values"), std::string::npos) << same.err;
+}
+
 // ---------------------------------------------------- morvane-eqtable
 
 struct BadEqtable {

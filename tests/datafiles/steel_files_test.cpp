@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,35 @@ TEST(SteelFile, ExampleFilesReadBackToTheirOwnBytes) {
     EXPECT_EQ(dir.read("copy"), testing::read_file(source)) << steel;
     EXPECT_EQ(testing::entries(dir.path()).size(), 1u) << "no temporary left";
   }
+}
+
+// A fitted steel's note rides at the end of its fourth line: every reader
+// passes over it, so the steel reads back the same, with or without an Ac3
+// line after it; the note gives back its value, a table path with blanks too.
+TEST(SteelFile, FittedNoteReadsBackAndLeavesTheSteelAsItWas) {
+  const auto source = std::string(AUS_SOURCE_DIR) + "/examples/c045-medium/heat-1Ks/inputfile3";
+  Steel steel = read_steel_file(source, "inputfile3");
+  ScratchDir dir;
+  for (const std::optional<double> ac3 : {std::optional<double>{}, std::optional<double>{781.5}}) {
+    steel.ac3 = ac3;
+    for (const char* under : {"steel", "builtin", "tables/fitted table.csv"}) {
+      const std::string text = with_fitted_under(steel_file_text(steel, "f"), under);
+      dir.write("f", text);
+      std::istringstream lines(text);
+      std::string fourth;
+      for (int k = 0; k < 4; ++k) std::getline(lines, fourth);
+      EXPECT_TRUE(is_fitted_under_line(fourth, 2)) << text;
+      const Steel back = read_steel_file(dir.file("f"), "f");
+      EXPECT_EQ(steel_file_full_text(back, "f"), steel_file_full_text(steel, "f")) << text;
+      EXPECT_EQ(fitted_under(dir.file("f")), std::optional<std::string>(under)) << text;
+    }
+  }
+  EXPECT_EQ(fitted_under(source), std::nullopt);
+  EXPECT_EQ(fitted_under(dir.file("missing")), std::nullopt);
+  // Stray values before the note are still stray.
+  EXPECT_FALSE(is_fitted_under_line(".13E-01 .53E+01 7 fitted under --equilibrium steel", 2));
+  EXPECT_FALSE(is_fitted_under_line(".13E-01 .53E+01 7", 2));
+  EXPECT_TRUE(is_fitted_under_line(".13E-01, .53E+01  fitted under --equilibrium steel", 2));
 }
 
 TEST(SteelFile, ValuesTheLayoutCannotHoldAreRefusedAndNothingIsWritten) {

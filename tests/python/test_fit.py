@@ -33,9 +33,20 @@ def test_fit_equals_the_program(tmp_path):
     assert done.returncode == 0, done.stderr
     fitted, report = morvane.fit(STEEL, curves=[str(c) for c in CURVES], temperatures=TEMPERATURES,
                                  parameters=["izero", "ac1"])
-    assert report.to_dict() == json.loads((tmp_path / "report.json").read_text())
+    ours, program = report.to_dict(), json.loads((tmp_path / "report.json").read_text())
+    # The equilibrium the fit ran under: the same, though here the steel has
+    # no file to name as the source of its Ac1.
+    under, program_under = ours.pop("equilibrium"), program.pop("equilibrium")
+    assert ours == program
+    for key in ("name", "option", "ac1_C", "ac3_C", "ac3_source"):
+        assert under[key] == program_under[key], key
+    assert under["ac1_source"] == "from the steel"
+    assert program_under["ac1_source"] == "from " + str(FIT / "inputfile3")
     fitted.to_file(tmp_path / "from-python")
-    assert (tmp_path / "from-python").read_bytes() == (tmp_path / "fitted").read_bytes()
+    # The program's fitted file names the equilibrium after izero and q; the
+    # steel itself is the same to the byte.
+    assert (tmp_path / "fitted").read_bytes().replace(b"  fitted under --equilibrium builtin", b"") == \
+        (tmp_path / "from-python").read_bytes()
     assert report.text in done.stdout
     assert list(report.parameters) == ["izero", "ac1"]
     izero = report.parameters["izero"]
@@ -84,7 +95,11 @@ def test_half_thickness_and_sensitivity_as_the_program_has_them():
     fitted, report = morvane.fit(start, temperatures=[LENGTHS / "measured.csv"], parameters=("izero", "lalpha"))
     expected = json.loads((LENGTHS / "report.json").read_text())
     del expected["sensitivity"]
-    assert report.to_dict() == expected
+    ours = report.to_dict()
+    # Here the steel has no file to name as the source of its Ac1.
+    assert ours["equilibrium"].pop("ac1_source") == "from the steel"
+    assert expected["equilibrium"].pop("ac1_source") == "from inputfile3"
+    assert ours == expected
     assert fitted.ferrite_half_thickness == pytest.approx(6.0e-6, rel=0.05)
     assert fitted.repeat_half_thickness == fitted.ferrite_half_thickness + fitted.pearlite_half_thickness
     table = morvane.sensitivity(start, temperatures=[LENGTHS / "measured.csv"])
