@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
                                       "relative, % or um/m")
       ->type_name("UNIT")
       ->group(help_group::inputs);
+  app.add_option("--steel", steel_file,
+                 "The steel (in the layout of \"inputfile3\"): the fraction on heating by its own phase lengths, "
+                 "whose austenite holds its carbon, with the expansion coefficients the record's baselines measure, "
+                 "in place of the plain lever rule")
+      ->type_name("INPUTFILE3")
+      ->group(help_group::inputs);
   describe_program(app, "Example: morvane-dilatometry raw.csv --length-mm 10 -o fraction.csv --png dil.png --report "
                         "dil.json");
 
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
       }
     }
     if (raw.empty()) throw UsageError("RAW needs a file name");
+    if (app.count("--steel") != 0 && steel_file.empty()) throw UsageError("--steel needs a file name");
     RawColumnChoice choice;
     try {
       if (!columns_text.empty()) choice = parse_column_choice(columns_text);
@@ -130,8 +137,11 @@ int main(int argc, char** argv) {
                               {"--report " + report, report}},
                              {{"RAW " + raw, raw}, {"--steel " + steel_file, steel_file}});
     options.length_mm = length_mm;
+    std::optional<Steel> steel;
+    if (!steel_file.empty()) steel = read_steel_file(steel_file, steel_file);
     const RawCurve curve = read_raw_curve_file(raw, raw, choice);
-    const DilatometryResult result = analyse_dilatometry(curve, options);
+    const DilatometryResult result =
+        steel ? analyse_dilatometry(curve, options, *steel, Expansion{}, steel_file) : analyse_dilatometry(curve, options);
 
     std::optional<AtomicFile> fraction_file, cooling_file, png_file, report_file;
     if (!output.empty()) fraction_file.emplace(output, output);

@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
       "degC at the rate, modelled up to --peak with no hold;\n"
       "  --dilatometry RAW        a dilatometer's record of time, temperature and change in length, read as "
       "morvane-dilatometry reads it (its baselines, Ac1 and Ac3 in the report) into the austenite fraction of its "
-      "heating and hold by the lever rule, which is then fitted as a curve at some hundreds of its points, dense "
-      "where the austenite forms.\n"
+      "heating and hold by the steel's own phase lengths (whose austenite holds its carbon) with the expansion "
+      "coefficients the record's baselines measure (--lever-rule: by the plain lever rule), which is then fitted "
+      "as a curve at some hundreds of its points, dense where the austenite forms.\n"
       "Parameters (--fit): izero, lalpha and lcol on a log scale; lalpha carries the pearlite and repeat-unit "
       "half-thicknesses with it by the lever rule (the pearlite share stays that of the steel's carbon); ac3 is "
       "the Ac3 of a lever-rule table made at the steel's Ac1 as morvane-eqtable makes it (rows every 1 K up to "
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   std::string temperatures_file;
   std::vector<std::string> raw_files;
   std::optional<double> length_mm;
+  bool lever_rule = false;
   DilatometryOptions dilatometry_options;
   std::vector<std::string> fit_names{"izero"};
   NetworkChoice network_choice{NetworkChoice::Kind::built_in, {}};
@@ -123,6 +125,10 @@ int main(int argc, char** argv) {
   app.add_option("--offset", dilatometry_options.offset,
                  "The strain of the offset method for the Ac1 and Ac3 of --dilatometry records (default 5e-05)")
       ->type_name("STRAIN")
+      ->group(help_group::inputs);
+  app.add_flag("--lever-rule", lever_rule,
+               "Read --dilatometry records by the plain lever rule between their baselines, not by the steel's "
+               "own phase lengths")
       ->group(help_group::inputs);
   app.add_option("--fit", fit_names,
                  "The parameters to fit: izero, ac1, q, lalpha, lcol, ac3, separated by commas (default: izero)")
@@ -241,7 +247,7 @@ int main(int argc, char** argv) {
       if (file.empty()) throw UsageError("--dilatometry needs a file name");
     }
     if (raw_files.empty()) {
-      for (const char* name : {"--length-mm", "--offset"}) {
+      for (const char* name : {"--length-mm", "--offset", "--lever-rule"}) {
         if (app.count(name) != 0) throw UsageError(std::string(name) + ": only for --dilatometry records");
       }
     }
@@ -285,7 +291,9 @@ int main(int argc, char** argv) {
     // The records read as fraction curves, after the curves given as such.
     std::vector<DilatometryResult> records;
     for (const std::string& file : raw_files) {
-      records.push_back(analyse_dilatometry(read_raw_curve_file(file, file), dilatometry_options));
+      const RawCurve raw = read_raw_curve_file(file, file);
+      records.push_back(lever_rule ? analyse_dilatometry(raw, dilatometry_options)
+                                   : analyse_dilatometry(raw, dilatometry_options, start, Expansion{}, steel_file));
       measurements.curves.push_back(fit_curve(records.back()));
     }
     if (!temperatures_file.empty()) {

@@ -60,7 +60,7 @@ void bind_dilatometry(py::module_& m) {
          const std::optional<std::vector<double>>& temperature, const std::optional<std::vector<double>>& change,
          const std::optional<std::string>& unit, std::optional<double> length_mm,
          const std::optional<std::pair<double, double>>& low, const std::optional<std::pair<double, double>>& high,
-         double offset, const std::optional<std::string>& columns) {
+         double offset, const std::optional<std::string>& columns, const std::optional<Steel>& steel) {
         DilatometryOptions options;
         options.length_mm = length_mm;
         options.low = window_of(low, "low");
@@ -105,7 +105,8 @@ void bind_dilatometry(py::module_& m) {
         DilatometryResult result;
         {
           py::gil_scoped_release release;
-          result = analyse_dilatometry(curve, options);
+          result = steel ? analyse_dilatometry(curve, options, *steel, Expansion{}, "the steel")
+                         : analyse_dilatometry(curve, options);
         }
         py::dict out;
         out["report"] = py::module_::import("json").attr("loads")(dilatometry_json(result));
@@ -119,7 +120,7 @@ void bind_dilatometry(py::module_& m) {
       py::arg("raw") = py::none(), py::kw_only(), py::arg("time") = py::none(), py::arg("temperature") = py::none(),
       py::arg("change") = py::none(), py::arg("unit") = py::none(), py::arg("length_mm") = py::none(),
       py::arg("low") = py::none(), py::arg("high") = py::none(), py::arg("offset") = 5.0e-5,
-      py::arg("columns") = py::none(),
+      py::arg("columns") = py::none(), py::arg("steel") = py::none(),
       R"(A dilatometer's record read as austenite fractions, as morvane-dilatometry reads it.
 
 raw          the record: a file (CSV, or text with blanks between the fields)
@@ -135,6 +136,9 @@ low, high    the heating's baseline windows (low, high) in degrees Celsius;
              None: chosen and reported
 offset       the strain of the offset method for Ac1 and Ac3
 columns      "TIME,TEMPERATURE,CHANGE": the columns of a file by name or number
+steel        a Steel: the fraction on heating by its own phase lengths (its
+             austenite holding its carbon, the expansion coefficients those
+             the record's baselines measure) in place of the lever rule
 
 Returns a dict: "report" (the report of morvane-dilatometry --report: the
 baselines with their windows and expansion coefficients, Ac1, Ac3, the

@@ -1,6 +1,6 @@
 #include "studies/dilatometry.hpp"
 
-#include "model/austenite_carbon.hpp"
+#include "model/schedule.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/json_text.hpp"
 
@@ -221,11 +221,7 @@ double Analysis::share(const SegmentResult& s, std::size_t i) const {
 // carbon), then from the ferrite, its mean carbon by the balance.
 double Analysis::carbon_aware(double share, double temperature_C) const {
   const CarbonAwareLengths& p = *options_.phases;
-  const auto length = [&](double a) {
-    const double pearlite = std::max(p.pearlite - a, 0.0);
-    const double ferrite = std::max(1.0 - a - pearlite, 0.0);
-    return p.length(temperature_C, a, pearlite, ferrite, austenite_carbon(p.steel_carbon, a, pearlite));
-  };
+  const auto length = [&](double a) { return p.length(temperature_C, a); };
   const double start = length(0.0);
   const double whole = length(1.0) - start;
   if (!(std::abs(whole) > 0.0) || share <= 0.0 || share >= 1.0) return share;
@@ -654,6 +650,42 @@ void write_segment(std::ostream& out, const DilatometryResult& r, const SegmentR
   }
   out << "  transformation strain " << significant(s.transformation_strain, 4) << " at " << fixed_number(s.strain_at_C, 1)
       << " degC\n";
+}
+
+CarbonAwareLengths steel_phase_lengths(const Steel& steel, const Expansion& expansion, const std::string& source) {
+  check_expansion(expansion);
+  const double carbon = steel.composition[0];
+  const double pearlite = starting_state(steel).pearlite;
+  CarbonAwareLengths p;
+  p.source = source;
+  p.length = [carbon, pearlite, expansion](double temperature_C, double austenite) {
+    return structure_strain(heating_structure(carbon, pearlite, austenite, temperature_C), carbon, temperature_C,
+                            expansion);
+  };
+  return p;
+}
+
+Expansion measured_expansion(const DilatometryResult& result) {
+  Expansion e;
+  e[ExpansionPhase::ferrite] = result.heating.from.slope;
+  e[ExpansionPhase::pearlite] = result.heating.from.slope;
+  return e;
+}
+
+DilatometryResult analyse_dilatometry(const RawCurve& curve, DilatometryOptions options, const Steel& steel,
+                                      const Expansion& given, const std::string& source) {
+  options.phases.reset();
+  Expansion expansion = measured_expansion(analyse_dilatometry(curve, options));
+  for (std::size_t k = 0; k < expansion_phase_count; ++k) {
+    if (given.alpha[k]) expansion.alpha[k] = given.alpha[k];
+  }
+  // A measured slope no phase can have (a record whose lines fall): the
+  // phase's default.
+  for (std::optional<double>& alpha : expansion.alpha) {
+    if (alpha && !(*alpha > 0.0 && *alpha <= largest_expansion_per_K)) alpha.reset();
+  }
+  options.phases = steel_phase_lengths(steel, expansion, source);
+  return analyse_dilatometry(curve, options);
 }
 
 }  // namespace austenite

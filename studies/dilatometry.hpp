@@ -67,6 +67,7 @@
 
 #include "datafiles/measurement_files.hpp"
 #include "datafiles/raw_curve.hpp"
+#include "model/dilatation.hpp"
 #include "numtext/error.hpp"
 
 #include <functional>
@@ -83,17 +84,14 @@ struct TemperatureWindow {
   double high_C = 0.0;
 };
 
-// The relative length of the steel at temperature_C in a state of the heating:
-// volume fractions of austenite, pearlite and ferrite, and the austenite's
-// mean carbon (wt.%). Its zero does not matter.
-using StateLength = std::function<double(double temperature_C, double austenite, double pearlite, double ferrite,
-                                         double austenite_carbon)>;
+// The relative length of the steel at temperature_C with `austenite` formed
+// on heating (from its pearlite first, then its ferrite). Its zero does not
+// matter.
+using StateLength = std::function<double(double temperature_C, double austenite)>;
 
 struct CarbonAwareLengths {
   StateLength length;
-  double steel_carbon = 0.0;  // wt.%
-  double pearlite = 0.0;      // the starting structure's pearlite fraction (the rest ferrite)
-  std::string source;         // how the report names it (the steel's file)
+  std::string source;  // how the report names it (the steel's file)
 };
 
 struct DilatometryOptions {
@@ -191,6 +189,29 @@ std::string dilatometry_json(const DilatometryResult& result);
 // What tools/plot_dilatometry.py draws: the report with the points' strain and
 // fraction.
 std::string dilatometry_plot_data(const DilatometryResult& result);
+
+// The steel's own lengths on heating (model/dilatation.hpp: its phases'
+// lattices, the austenite's by its carbon, which the austenite from pearlite
+// holds at the eutectoid's) with `expansion`'s coefficients, as the
+// carbon-aware fraction reads them; `source` names the steel in the report.
+// std::invalid_argument for coefficients check_expansion refuses.
+CarbonAwareLengths steel_phase_lengths(const Steel& steel, const Expansion& expansion, const std::string& source);
+
+// The coefficients a record's heating measures for the carbon-aware reading:
+// its low line's slope for the ferrite and the pearlite. The austenite keeps
+// its default, which depends on its carbon: its high line measures it at the
+// steel's carbon only, and one coefficient for the austenite of every carbon
+// would shift the eutectoid austenite's length against the steel's by some
+// 1e-6 per K away from the lattice fit's anchor (a share of 0.01 in the
+// fraction 30 K from it).
+Expansion measured_expansion(const DilatometryResult& result);
+
+// The record read with the steel's phase lengths: a first reading by the
+// lever rule places the baselines, whose slopes are the expansion
+// coefficients of the second unless `given` sets a phase's (the rest
+// measured), and the second reads the fraction carbon-aware.
+DilatometryResult analyse_dilatometry(const RawCurve& curve, DilatometryOptions options, const Steel& steel,
+                                      const Expansion& given, const std::string& source);
 
 // The heating's (and hold's) fraction as a curve for the fit (fit.hpp),
 // named as the record: the first and last points, and between them a point

@@ -264,4 +264,5 @@ def dilatometry(
     high: Optional[tuple[float, float]] = None,
     offset: float = 5e-05,
     columns: Optional[str] = None,
+    steel: Optional[Steel] = None,
 ) -> dict[str, Any]: ...

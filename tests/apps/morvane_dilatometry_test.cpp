@@ -104,7 +104,7 @@ TEST(MorvaneDilatometry, FitTakesRecordsBesideTheOtherMeasurements) {
                                      "inputfile3 --dilatometry raw.txt --length-mm 10 --report fit.json "
                                      "--max-evaluations 20");
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* said : {"morvane-fit: the record raw.txt (lever rule, offset 5e-05; ", "  Ac1 73",
+  for (const char* said : {"morvane-fit: the record raw.txt (carbon-aware (inputfile3), offset 5e-05; ", "  Ac1 73",
                            "  transformation strain -0.00"}) {
     EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
   }

@@ -73,3 +73,16 @@ def test_arguments_it_cannot_use(tmp_path):
         morvane.dilatometry(time=time, temperature=temperature, change=strain, low=(600.0, 100.0))
     with pytest.raises(FileNotFoundError):
         morvane.dilatometry(tmp_path / "none.csv")
+
+
+def test_with_the_steel_the_fraction_is_carbon_aware():
+    time, temperature, strain, _ = record()
+    steel = morvane.Steel.from_file(os.path.join(os.environ["AUS_SOURCE_DIR"], "examples/c045-medium/heat-1Ks/inputfile3"))
+    aware = morvane.dilatometry(time=time, temperature=temperature, change=strain, steel=steel)
+    lever = morvane.dilatometry(time=time, temperature=temperature, change=strain)
+    assert aware["report"]["method"] == "carbon-aware (the steel)"
+    assert aware["report"]["heating"]["Ac1"] == lever["report"]["heating"]["Ac1"]
+    # The first austenite holds more carbon, hence more volume, than the
+    # lever rule supposes: the same contraction is more austenite.
+    middle = (temperature > 740) & (temperature < 780)
+    assert np.all(aware["fraction"]["austenite"][middle] >= lever["fraction"]["austenite"][middle])

@@ -1,8 +1,11 @@
-// The fit from raw length-change records: a record made from the model's own
+// Records made by the model: its own predicted dilatation read back with the
+// steel's phase lengths gives its fractions; a record made from the model's
 // fractions of a steel of known izero, read back and fitted, recovers izero as
 // well as a fit on the model's fractions themselves.
 
 #include "studies/dilatometry.hpp"
+#include "model/dilatation.hpp"
+#include "model/schedule.hpp"
 #include "studies/fit.hpp"
 #include "tests/support/synthetic.hpp"
 
@@ -35,6 +38,53 @@ RawCurve record(double rate, std::vector<double>* fractions) {
   }
   if (fractions) *fractions = p.curves[0].austenite;
   return raw;
+}
+
+// A heating of the true steel at `rate` from 20 to 900 degC, 10 points per K:
+// the model's states and their predicted dilatation as a relative record.
+RawCurve predicted_record(double rate, std::vector<State>* states) {
+  const Steel steel = testing::true_steel();
+  std::vector<double> time, temperature;
+  for (double T = 20.0; T <= 900.0; T += 0.1) {
+    time.push_back((T - 20.0) / rate);
+    temperature.push_back(T);
+  }
+  ScheduleOptions options;
+  options.resolution = default_resolution();
+  *states = walk_schedule(steel, default_network(), options, time, temperature).points;
+  DilatationReference reference(steel, Expansion{});
+  RawCurve raw;
+  raw.name = "predicted-" + csv_number(rate) + "Ks";
+  raw.unit = LengthUnit::relative;
+  for (std::size_t k = 0; k < states->size(); ++k) {
+    State s = (*states)[k];
+    reference.fill(s);
+    raw.points.push_back({time[k], temperature[k], reference.of(s).dilatation, static_cast<long>(k + 1)});
+  }
+  return raw;
+}
+
+TEST(DilatometryFit, TheSteelsLengthsReadTheModelsOwnDilatationBack) {
+  for (double rate : {1.0, 10.0, 100.0}) {
+    SCOPED_TRACE(rate);
+    std::vector<State> states;
+    const RawCurve raw = predicted_record(rate, &states);
+    const DilatometryResult aware = analyse_dilatometry(raw, {}, testing::true_steel(), Expansion{}, "inputfile3");
+    const DilatometryResult lever = analyse_dilatometry(raw, {});
+    EXPECT_EQ(aware.method, "carbon-aware (inputfile3)");
+    double worst = 0.0, worst_lever = 0.0;
+    for (std::size_t k = 0; k < aware.fraction.size(); ++k) {
+      worst = std::max(worst, std::abs(aware.fraction[k].austenite - states[k].austenite));
+      worst_lever = std::max(worst_lever, std::abs(lever.fraction[k].austenite - states[k].austenite));
+    }
+    EXPECT_LT(worst, 0.01) << "the lever rule's worst " << worst_lever;
+    // The plain lever rule misses the eutectoid carbon of the first austenite.
+    EXPECT_GT(worst_lever, worst);
+    // The lines are the model's phases: ferrite and pearlite, austenite at
+    // the steel's carbon.
+    EXPECT_NEAR(aware.heating.from.slope, ferrite_expansion_default(), 1.0e-7);
+    EXPECT_NEAR(aware.heating.to.slope, austenite_expansion_default(testing::true_steel().composition[0]), 1.0e-7);
+  }
 }
 
 TEST(DilatometryFit, RawRecordsRecoverIzeroAsWellAsTheirFractions) {
