@@ -139,11 +139,17 @@ def add_critical_arguments(parser):
                         help="where Ac3 came from (\"by Andrews' formula\"), on its line and in the title")
 
 
-def add_title_arguments(parser):
-    """--composition, --equilibrium and --title, as the diagram programs pass them."""
+def diagram_parser(prog, description):
+    """The arguments every diagram script takes: the CSV, the PNG, the critical
+    temperatures with their sources, --composition, --equilibrium and --title."""
+    parser = argparse.ArgumentParser(prog=prog, description=description)
+    parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
+    parser.add_argument("out_png", help="PNG file to write")
+    add_critical_arguments(parser)
     parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
     parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--title", default="", help="title in place of the composition")
+    return parser
 
 
 def _mark_line(axes, value, text, colour, style):
@@ -278,12 +284,7 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="plot_cht.py",
-                                     description="Draw the continuous-heating diagram of morvane-cht --csv.")
-    parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
-    parser.add_argument("out_png", help="PNG file to write")
-    add_critical_arguments(parser)
-    add_title_arguments(parser)
+    parser = diagram_parser("plot_cht.py", "Draw the continuous-heating diagram of morvane-cht --csv.")
     parser.add_argument("--peak", type=float, metavar="DEGC", help="peak temperature of the schedule, degC")
     parser.add_argument("--hold", type=float, metavar="S", help="hold at the peak, s")
     parser.add_argument("--time-form", action="store_true",

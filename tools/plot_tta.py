@@ -22,12 +22,11 @@ whole or not at all. Exit status 0 on success, 1 on an error in the CSV or the
 output, 2 on a bad command line, 3 when matplotlib is missing.
 """
 
-import argparse
 import math
 import re
 import sys
 
-from plot_cht import _heading, _mark_line, add_critical_arguments, add_title_arguments, critical_line_labels
+from plot_cht import _heading, _mark_line, critical_line_labels, diagram_parser
 from plot_files import draw_file, save_png_whole
 
 HEADER = ["hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite"]
@@ -158,12 +157,7 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="plot_tta.py",
-                                     description="Draw the isothermal austenitisation diagram of morvane-tta -o.")
-    parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
-    parser.add_argument("out_png", help="PNG file to write")
-    add_critical_arguments(parser)
-    add_title_arguments(parser)
+    parser = diagram_parser("plot_tta.py", "Draw the isothermal austenitisation diagram of morvane-tta -o.")
     parser.add_argument("--rate", type=float, metavar="K/S", help="heating rate to the hold, K/s")
     parser.add_argument("--longest-hold", type=float, metavar="S", help="longest hold, s")
     args = parser.parse_args(argv)
