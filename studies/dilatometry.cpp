@@ -407,8 +407,10 @@ DilatometryResult Analysis::run() {
   std::size_t heat_start = heat_end;
   while (heat_start > 0 && T_[heat_start - 1] > lowest + options_.hold_band_K) --heat_start;
   if (heat_start > 0) --heat_start;
-  std::size_t hold_end = heat_end;
-  while (hold_end + 1 < n && T_[hold_end + 1] >= peak - options_.hold_band_K) ++hold_end;
+  // The hold: up to the last point within the band of the peak (a noisy
+  // thermocouple dips out of the band and back during it).
+  std::size_t hold_end = n - 1;
+  while (hold_end > heat_end && T_[hold_end] < peak - options_.hold_band_K) --hold_end;
 
   DilatometryResult r;
   r.name = curve_.name;

@@ -8,8 +8,8 @@
 //
 // The segments. The heating runs from the last point at the lowest temperature
 // before the peak (an initial hold passed over) to the first point within
-// `hold_band_K` of the peak temperature; the hold lasts while the temperature
-// stays within that band; the cooling is what follows, analysed when it falls
+// `hold_band_K` of the peak temperature; the hold lasts to the last point
+// within that band; the cooling is what follows, analysed when it falls
 // at least `least_span_K` below the peak.
 //
 // Smoothing. The noise of a record is estimated from the second differences of

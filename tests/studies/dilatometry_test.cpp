@@ -147,6 +147,9 @@ TEST(Dilatometry, ReadsTheHoldAndTheCoolingAgainstTheirOwnLines) {
   // On cooling the austenite turns between 700 and 600 degC into a product
   // on its own line.
   s.cooling_fraction = [](double T) { return logistic(T, 650.0, 10.0); };
+  // A thermocouple whose noise takes the hold in and out of the band of the
+  // peak.
+  s.noise_T = 0.6;
   const DilatometryResult r = analyse_dilatometry(s.curve(), {});
   ASSERT_TRUE(r.cooling) << r.cooling_note;
   EXPECT_NEAR(r.cooling->from.slope, s.high_slope, 0.1e-5);
@@ -169,6 +172,7 @@ TEST(Dilatometry, ReadsTheHoldAndTheCoolingAgainstTheirOwnLines) {
   EXPECT_LT(worst, 0.02);
   // The hold belongs to the heating's fraction, whole austenite.
   EXPECT_EQ(r.line[r.hold_last], r.fraction.back().line);
+  EXPECT_NEAR(r.time_s[r.hold_last] - r.time_s[r.heating.last], 60.0, 1.0);
   EXPECT_NEAR(r.fraction.back().austenite, 1.0, 0.02);
 }
 
