@@ -169,12 +169,15 @@ TEST(Dilatometry, ReadsTheHoldAndTheCoolingAgainstTheirOwnLines) {
   EXPECT_LT(worst, 0.02);
   // The hold belongs to the heating's fraction, whole austenite.
   EXPECT_EQ(r.line[r.hold_last], r.fraction.back().line);
-  EXPECT_NEAR(r.time_s[r.hold_last] - r.time_s[r.heating.last], 60.0, 1.0);
+  // From 2 K below the peak on heating to 2 K below it on cooling, at 2 K/s:
+  // the hold of 60 s and a second either side.
+  EXPECT_NEAR(r.time_s[r.hold_last] - r.time_s[r.heating.last], 62.0, 1.0);
   // A thermocouple whose noise takes the hold in and out of the band of the
-  // peak: the hold still lasts to its end.
+  // peak (whose highest reading lies some 2 K above 900 degC): the hold
+  // still lasts to its end, not to its first dip.
   s.noise_T = 0.6;
   const DilatometryResult noisy = analyse_dilatometry(s.curve(), {});
-  EXPECT_NEAR(noisy.time_s[noisy.hold_last] - noisy.time_s[noisy.heating.last], 60.0, 1.5);
+  EXPECT_GT(noisy.time_s[noisy.hold_last] - noisy.time_s[noisy.heating.last], 58.0);
   ASSERT_TRUE(noisy.cooling) << noisy.cooling_note;
   EXPECT_NEAR(r.fraction.back().austenite, 1.0, 0.02);
 }
