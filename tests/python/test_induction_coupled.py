@@ -6,6 +6,7 @@ the model's, and the two-way answer is the cooler and shallower one."""
 import csv
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -115,6 +116,9 @@ def test_short_run_closes_its_energy_and_the_latent_heat_cools_and_thins_the_har
     for answer in ("one_way", "two_way"):
         for field in ("peak_temperature_C", "austenite_at_peak", "latent_heat_J_per_m3", "hardness_HV"):
             assert f'Name="{answer}_{field}"' in vtu
-    # A time series of the temperature for ParaView: 50 steps of heating and 10 of quench, and the start.
-    assert (tmp_path / "two-way.xdmf").read_text().count("<Time Value") == 61
+    # A time series of the temperature for ParaView: every increment (50 steps of heating and 10 of quench,
+    # and those a cut-back adds) and the start.
+    increments = int(re.search(r"two-way: (\d+) increments", done.stdout).group(1))
+    assert increments >= 60
+    assert (tmp_path / "two-way.xdmf").read_text().count("<Time Value") == increments + 1
     assert "Surface peak temperature" in done.stdout and "closes to" in done.stdout
