@@ -108,7 +108,8 @@ class Replayed(Uncoupled):
         histories = [(times, np.append(past[:, k], T[j])) for T in temperatures for j, k in enumerate(nodes)]
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", self.morvane.InputWarning)  # said once, by the final runs
-            results = self.morvane.batch(self.steel, histories, threads=self.threads)
+            # The heating's fractions alone: the cooling is not what feeds the latent heat here.
+            results = self.morvane.batch(self.steel, histories, threads=self.threads, cooling=False)
         p = np.array([r.pearlite[-1] for r in results]).reshape(len(temperatures), len(nodes))
         f = np.array([r.ferrite[-1] for r in results]).reshape(len(temperatures), len(nodes))
         return p, f
@@ -310,7 +311,9 @@ def answers(steel, times, temperatures, threads, surface):
     import morvane
     n = temperatures.shape[1]
     histories = [(times, temperatures[:, k]) for k in range(n)]
-    results = morvane.batch(steel, histories, threads=threads)
+    # The heating alone, its final state quenched by formula below (the batch
+    # follows the cooling unless told cooling=False).
+    results = morvane.batch(steel, histories, threads=threads, cooling=False)
     peak_index = np.argmax(temperatures, axis=0)
     T = temperatures[:, surface]
     top = int(np.argmax(T))
