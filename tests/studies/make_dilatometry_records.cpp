@@ -1,7 +1,8 @@
 // Writes the records of the worked example of dilatometry
 // (examples/c045-dilatometry): the shipped 0.45 C steel as the starting point,
 // and two dilatometer records made by the model itself from the same steel
-// with izero = 0.05 and Ac1 = 730 degC: its states along a heating, a hold and
+// with izero = 0.05 and Ac1 = 730 degC, under the steel's own diagram (the
+// programs' default): its states along a heating, a hold and
 // a cooling (the cooling half on), their predicted dilatation with the default
 // expansion, as the change in length of a 10 mm sample in um, with the noise of
 // a laboratory dilatometer: 0.1 um in length and 0.2 K in temperature
@@ -80,8 +81,12 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path dir = argv[1];
     write_steel_file(dir / "inputfile3", testing::shipped_steel(), "inputfile3");
-    for (const Programme& p : {Programme{"raw-1Ks.txt", 1.0, 60.0, 5.0, 4.0}, Programme{"raw-10Ks.txt", 10.0, 10.0, 20.0, 40.0}}) {
-      replace_file_atomically(dir / p.file, record(p, testing::true_steel()), p.file);
+    // Under the steel's own diagram, the programs' default.
+    Steel truth = testing::true_steel();
+    truth.diagram = Diagram::steel;
+    for (const Programme& p :
+         {Programme{"raw-1Ks.txt", 1.0, 60.0, 5.0, 4.0}, Programme{"raw-10Ks.txt", 10.0, 10.0, 20.0, 40.0}}) {
+      replace_file_atomically(dir / p.file, record(p, truth), p.file);
     }
   } catch (const std::exception& e) {
     std::cerr << "dilatometry_make_records: error: " << e.what() << "\n";
