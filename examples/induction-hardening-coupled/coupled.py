@@ -335,6 +335,7 @@ def answers(steel, times, temperatures, threads, surface):
     out["martensite"] = np.array([q.martensite for q in quenched])
     out["hardness_HV"] = np.array([q.hardness_HV for q in quenched])
     out["quench_rate"] = rate
+    out["austenite_history"] = np.column_stack([r.austenite for r in results])  # [time, node]
     return out
 
 
@@ -357,23 +358,27 @@ def main(out, short):
     report(out, model, solved, steel)
 
 
-def write_xdmf(path, model, times, temperatures, austenite=None):
+def write_xdmf(path, model, times, temperatures, austenite):
+    """The temperature and the austenite at every node and every increment, a time series for ParaView."""
     from mpi4py import MPI
     from dolfinx import io
-    f = model.temperature_function("temperature_C")
+    T = model.temperature_function("temperature_C")
+    a = model.temperature_function("austenite")
     with io.XDMFFile(MPI.COMM_WORLD, str(path), "w") as xdmf:
         xdmf.write_mesh(model.domain)
-        for t, T in zip(times, temperatures):
-            f.x.array[:] = T
-            xdmf.write_function(f, t)
+        for t, values, fractions in zip(times, temperatures, austenite):
+            T.x.array[:] = values
+            a.x.array[:] = fractions
+            xdmf.write_function(T, t)
+            xdmf.write_function(a, t)
 
 
 def report(out, model, solved, steel):
     import meshio
     names = list(solved)
     for name in names:
-        times, temperatures, _, _ = solved[name]
-        write_xdmf(out / f"{name}.xdmf", model, times, temperatures)
+        times, temperatures, _, result = solved[name]
+        write_xdmf(out / f"{name}.xdmf", model, times, temperatures, result["austenite_history"])
     # The mesh with both answers for ParaView, in the one-way example's layout.
     cells = model.domain.geometry.dofmap.array.reshape(-1, 4)
     # The geometry's and the space's node numbers agree for Q1 in serial; checked here.

@@ -115,6 +115,9 @@ def test_short_run_closes_its_energy_and_the_latent_heat_cools_and_thins_the_har
     for answer in ("one_way", "two_way"):
         for field in ("peak_temperature_C", "austenite_at_peak", "latent_heat_J_per_m3", "hardness_HV"):
             assert f'Name="{answer}_{field}"' in vtu
-    # A time series of the temperature for ParaView: 50 steps of heating and 10 of quench, and the start.
-    assert (tmp_path / "two-way.xdmf").read_text().count("<Time Value") == 61
+    # Time series of the temperature and the austenite for ParaView: the start, 50 steps of heating and
+    # 10 of quench, each.
+    xdmf = (tmp_path / "two-way.xdmf").read_text()
+    assert xdmf.count("<Time Value") == 2 * 61
+    assert 'Name="temperature_C"' in xdmf and 'Name="austenite"' in xdmf
     assert "Surface peak temperature" in done.stdout and "closes to" in done.stdout
