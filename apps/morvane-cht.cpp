@@ -6,6 +6,7 @@
 #include "studies/cht.hpp"
 #include "studies/quench.hpp"
 #include "apps/frontend/cli.hpp"
+#include "apps/frontend/diagram_program.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
 #include "apps/frontend/number_lists.hpp"
@@ -44,23 +45,6 @@ void print_table(const std::vector<ChtRow>& rows, std::ostream& out) {
   }
 }
 
-std::string composition_text(const Steel& steel) {
-  std::string text;
-  for (std::size_t k = 0; k < steel.composition.size(); ++k) {
-    text += (k == 0 ? "" : ",") + free_number(steel.composition[k]);
-  }
-  return text;
-}
-
-std::string network_text(const NetworkChoice& choice) {
-  switch (choice.kind) {
-    case NetworkChoice::Kind::built_in: return "the built-in default network";
-    case NetworkChoice::Kind::folder: return "the network of " + choice.folder.string();
-    case NetworkChoice::Kind::run_directory: break;
-  }
-  return "the network beside the steel file";
-}
-
 }  // namespace
 }  // namespace austenite
 
@@ -80,43 +64,25 @@ int main(int argc, char** argv) {
       program};
   ChtOptions options;
   std::string rates_text;
-  NetworkChoice choice{NetworkChoice::Kind::built_in, {}};
-  EquilibriumChoice equilibrium_choice = EquilibriumChoice::steel_diagram();
-  std::string csv;
-  std::string png;
+  DiagramCommand cmd;
   std::string png_time;
-  std::string steel_file;
-  unsigned threads = 0;
   app.add_option("--rates", rates_text,
                  "Heating rates in K/s, separated by commas (default: 0.01 to 1000, three per decade: 0.01, "
                  "0.0215, 0.0464, 0.1, ...)")
       ->type_name("R,R,...");
   app.add_option("--peak", options.peak_C, "Peak temperature in degC, above 20 (default 1000)")->type_name("DEGC");
   app.add_option("--hold", options.hold_s, "Hold at the peak in s, 0 for none (default 60)")->type_name("S");
-  add_network_option(app, choice)
-      ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                    "\"weightfile\" and \"minmaxfile\" (default: the built-in one)");
-  add_equilibrium_option(app, equilibrium_choice);
-  app.add_option("-o,--output,--csv", csv,
-                 "Write the diagram to FILE: " + cht_csv_header() + ", one row per rate, at full precision")
-      ->type_name("FILE");
-  app.add_option("--png", png,
-                 "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): temperature against the "
-                 "heating rate on a log axis")
-      ->type_name("FILE");
+  add_diagram_outputs(app, cmd, cht_csv_header() + ", one row per rate, at full precision",
+                      "temperature against the heating rate on a log axis");
   add_resolve_tol_option(app, options.resolution);
   app.add_option("--png-time", png_time,
                  "Draw the diagram into FILE in its second form: temperature against the time from 20 degC on a log "
                  "axis, with lines of constant heating rate through it")
       ->type_name("FILE");
-  bool hardness = false;
-  app.add_flag("--hardness", hardness,
-               "Draw under the pictures the hardness after a water quench to 20 degC of the state at the end of "
-               "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is");
-  app.add_option("--threads", threads, "Threads to run the rates on (default: one per core)")
-      ->type_name("N")
-      ->check(CLI::Range(1u, most_threads));
-  add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
+  add_diagram_runs(app, cmd,
+                   "Draw under the pictures the hardness after a water quench to 20 degC of the state at the end of "
+                   "each heating and hold, against the heating rate (see docs/quench.md); the CSV stays as it is",
+                   "rates");
   bool no_warnings = false;
   app.add_flag("--no-warnings", no_warnings,
                "Say nothing of input that runs but is probably a mistake (a length in other units, a steel whose "
@@ -125,20 +91,7 @@ int main(int argc, char** argv) {
 
   return run_program(app, argc, argv, [&] {
 
-    steel_file_given(app, steel_file);
-    for (const auto& [name, file] :
-         {std::pair{"--output", &csv}, std::pair{"--png", &png}, std::pair{"--png-time", &png_time}}) {
-      if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
-      if (*file == "-") {
-        throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
-      }
-    }
-    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file}};
-    for (auto&& more : {network_files(choice, "."), equilibrium_files(equilibrium_choice)}) {
-      inputs.insert(inputs.end(), more.begin(), more.end());
-    }
-    refuse_files_named_twice({{"--csv " + csv, csv}, {"--png " + png, png}, {"--png-time " + png_time, png_time}},
-                             inputs);
+    check_diagram_outputs(app, cmd, {{"--png-time", &png_time}});
     // Values that parse but that the diagram cannot use are usage errors.
     const auto usage = [](auto&& check) {
       try {
@@ -151,14 +104,14 @@ int main(int argc, char** argv) {
     usage([&] { check_cht_options(options); });
     // More threads than rates would have nothing to do.
     options.threads =
-        static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.rates.size()));
+        static_cast<unsigned>(std::min<std::size_t>(cmd.threads != 0 ? cmd.threads : default_threads(), options.rates.size()));
 
-    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
-    Steel steel = read_steel_file(steel_file, steel_file);
-    steel.equilibrium = std::move(table);
-    steel.diagram = equilibrium_choice.diagram;
-    const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
-    const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+    const auto [steel, net] = read_diagram_steel(cmd);
+    const std::string& steel_file = cmd.steel_file;
+    const EquilibriumChoice& equilibrium_choice = cmd.equilibrium;
+    const std::string& csv = cmd.csv;
+    std::string& png = cmd.png;
+    const bool hardness = cmd.hardness;
     Warnings warnings(program, no_warnings ? nullptr : &std::cerr, &std::cout);
     warn_steel_file(warnings, steel, steel_file, net.get());
     warn_peak(warnings, "--peak " + significant(options.peak_C, 6), options.peak_C, steel.ac1, net.get());
@@ -171,10 +124,9 @@ int main(int argc, char** argv) {
     if (!png_time.empty()) png_time_file.emplace(png_time, png_time);
 
     const Resolution& r = options.resolution;
-    std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC) with "
-              << network_text(choice)
-              << (equilibrium_choice.table ? " and the equilibrium of " + equilibrium_choice.table->string() : "")
-              << "\n"
+    std::cout << program << ": the steel of " << steel_file << " ("
+              << critical_temperatures_text(critical_temperatures(steel, equilibrium_choice, steel_file)) << ") with "
+              << network_text(cmd.network) << " and " << equilibrium_text(equilibrium_choice) << "\n"
               << "Heating from " << free_number(cht_start_C) << " degC at " << options.rates.size()
               << (options.rates.size() == 1 ? " rate" : " rates") << " to " << free_number(options.peak_C)
               << " degC, holding " << free_number(options.hold_s) << " s, on " << options.threads

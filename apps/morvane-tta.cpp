@@ -5,6 +5,7 @@
 // fraction at the end of the longest hold.
 
 #include "apps/frontend/cli.hpp"
+#include "apps/frontend/diagram_program.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "datafiles/network_choice.hpp"
 #include "apps/frontend/number_lists.hpp"
@@ -49,14 +50,6 @@ void print_table(const std::vector<TtaRow>& rows, std::ostream& out) {
   }
 }
 
-std::string composition_text(const Steel& steel) {
-  std::string text;
-  for (std::size_t k = 0; k < steel.composition.size(); ++k) {
-    text += (k == 0 ? "" : ",") + free_number(steel.composition[k]);
-  }
-  return text;
-}
-
 }  // namespace
 }  // namespace austenite
 
@@ -75,12 +68,7 @@ int main(int argc, char** argv) {
       program};
   TtaOptions options;
   std::string holds_text;
-  NetworkChoice choice{NetworkChoice::Kind::built_in, {}};
-  EquilibriumChoice equilibrium_choice = EquilibriumChoice::steel_diagram();
-  std::string csv;
-  std::string png;
-  std::string steel_file;
-  unsigned threads = 0;
+  DiagramCommand cmd;
   app.add_option("--holds", holds_text,
                  "Hold temperatures in degC: a list separated by commas (730,740,760) or a range FIRST:LAST:STEP "
                  "(730:850:10)")
@@ -88,40 +76,21 @@ int main(int argc, char** argv) {
       ->required();
   app.add_option("--rate", options.rate_K_per_s, "Heating rate to the hold in K/s (default 100)")->type_name("K/S");
   app.add_option("--longest-hold", options.longest_hold_s, "Longest hold in s (default 1e5)")->type_name("S");
-  add_network_option(app, choice)
-      ->description("The driving-force network: 'default' (the project's own, built in) or a directory holding "
-                    "\"weightfile\" and \"minmaxfile\" (default: the built-in one)");
-  add_equilibrium_option(app, equilibrium_choice);
-  app.add_option("-o,--output,--csv", csv,
-                 "Write the diagram to FILE: " + tta_csv_header() + ", one row per hold, at full precision")
-      ->type_name("FILE");
-  app.add_option("--png", png,
-                 "Draw the diagram into FILE (needs /usr/bin/python3 with matplotlib): hold temperature against "
-                 "the time on a log axis")
-      ->type_name("FILE");
+  add_diagram_outputs(app, cmd, tta_csv_header() + ", one row per hold, at full precision",
+                      "hold temperature against the time on a log axis");
   app.add_option("--resolve-dt", options.resolution.max_step_s,
                  "Longest time step of the resolved runs, in s (default " + free_number(tta_max_step_s) +
                      ": the times of the hotter holds are fractions of a second)")
       ->type_name("S")
       ->check(CLI::PositiveNumber);
-  bool hardness = false;
-  app.add_flag("--hardness", hardness,
-               "Draw beside the diagram the hardness after a water quench to 20 degC of the state at the end of each "
-               "hold (see docs/quench.md); the CSV stays as it is");
-  app.add_option("--threads", threads, "Threads to run the holds on (default: one per core)")
-      ->type_name("N")
-      ->check(CLI::Range(1u, most_threads));
-  add_steel_file_options(app, steel_file, "The steel, in the layout of \"inputfile3\"");
+  add_diagram_runs(app, cmd,
+                   "Draw beside the diagram the hardness after a water quench to 20 degC of the state at the end of "
+                   "each hold (see docs/quench.md); the CSV stays as it is",
+                   "holds");
   describe_program(app, "Example: morvane-tta --network default --holds 730:850:10 -o tta.csv --png tta.png inputfile3");
 
   return run_program(app, argc, argv, [&] {
-    steel_file_given(app, steel_file);
-    for (const auto& [name, file] : {std::pair{"--output", &csv}, std::pair{"--png", &png}}) {
-      if (app.count(name) != 0 && file->empty()) throw UsageError(std::string(name) + " needs a file name");
-      if (*file == "-") {
-        throw UsageError(std::string(name) + " -: standard output carries the program's table; give a file name");
-      }
-    }
+    check_diagram_outputs(app, cmd);
     try {
       options.holds = parse_holds(holds_text);
       check_tta_options(options);
@@ -129,28 +98,22 @@ int main(int argc, char** argv) {
       throw UsageError(e.what());
     }
     options.threads =
-        static_cast<unsigned>(std::min<std::size_t>(threads != 0 ? threads : default_threads(), options.holds.size()));
+        static_cast<unsigned>(std::min<std::size_t>(cmd.threads != 0 ? cmd.threads : default_threads(), options.holds.size()));
 
-    std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file}};
-    for (auto&& more : {network_files(choice, "."), equilibrium_files(equilibrium_choice)}) {
-      inputs.insert(inputs.end(), more.begin(), more.end());
-    }
-    refuse_files_named_twice({{"--csv " + csv, csv}, {"--png " + png, png}}, inputs);
-    std::shared_ptr<const EquilibriumTable> table = load_equilibrium(equilibrium_choice);
-    Steel steel = read_steel_file(steel_file, steel_file);
-    steel.equilibrium = std::move(table);
-    steel.diagram = equilibrium_choice.diagram;
-    const std::filesystem::path steel_dir = std::filesystem::path(steel_file).parent_path();
-    const auto net = load_network(choice, steel_dir.empty() ? std::filesystem::path(".") : steel_dir);
+    const auto [steel, net] = read_diagram_steel(cmd);
+    const std::string& steel_file = cmd.steel_file;
+    const EquilibriumChoice& equilibrium_choice = cmd.equilibrium;
+    const std::string& csv = cmd.csv;
+    const std::string& png = cmd.png;
+    const bool hardness = cmd.hardness;
 
     std::optional<AtomicFile> csv_file, png_file;
     if (!csv.empty()) csv_file.emplace(csv, csv);
     if (!png.empty()) png_file.emplace(png, png);
 
-    const std::string source = equilibrium_choice.table ? "the equilibrium of " + equilibrium_choice.table->string()
-                                                        : std::string("the built-in equilibrium");
-    std::cout << program << ": the steel of " << steel_file << " (Ac1 " << free_number(steel.ac1) << " degC), "
-              << source << "\n"
+    std::cout << program << ": the steel of " << steel_file << " ("
+              << critical_temperatures_text(critical_temperatures(steel, equilibrium_choice, steel_file)) << ") with "
+              << network_text(cmd.network) << " and " << equilibrium_text(equilibrium_choice) << "\n"
               << "Heating from " << free_number(cht_start_C) << " degC at " << free_number(options.rate_K_per_s)
               << " K/s to " << options.holds.size() << (options.holds.size() == 1 ? " hold" : " holds")
               << " of at most " << free_number(options.longest_hold_s) << " s, on " << options.threads

@@ -19,8 +19,10 @@
 #include "model/schedule.hpp"
 #include "datafiles/steel_files.hpp"
 #include "studies/checked_run.hpp"
+#include "studies/point_model.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace austenite;
 
@@ -55,19 +58,72 @@ constexpr bool c_stages_are_the_table() {
 static_assert(c_stages_are_the_table(), "enum morvane_stage must list the rows of stage_table, in order");
 }  // namespace
 
-struct morvane_steel {
+// Every handle begins with a tag of its kind, and a freed one with none: a
+// freed handle or one of another kind is refused where its memory shows it
+// (the allocator writes over a freed block's first bytes as well).
+namespace {
+constexpr std::uint64_t dead_tag = 0;
+template <std::uint64_t Live>
+struct Tagged {
+  static constexpr std::uint64_t live = Live;
+  std::uint64_t tag = Live;
+  Tagged() = default;
+  Tagged(const Tagged&) : tag(Live) {}
+  Tagged& operator=(const Tagged&) { return *this; }
+  ~Tagged() { *static_cast<volatile std::uint64_t*>(&tag) = dead_tag; }
+};
+// Eight letters each, read as a little-endian number.
+constexpr std::uint64_t tag_of(const char (&name)[9]) {
+  std::uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(name[k]);
+  return v;
+}
+}  // namespace
+
+struct morvane_steel : Tagged<tag_of("MVSTEEL1")> {
+  explicit morvane_steel(Steel s) : steel(std::move(s)) {}
   Steel steel;
 };
 
-struct morvane_network {
+struct morvane_network : Tagged<tag_of("MVNETWK1")> {
+  explicit morvane_network(std::shared_ptr<const Network> n) : network(std::move(n)) {}
   std::shared_ptr<const Network> network;
 };
 
-struct morvane_equilibrium {
+struct morvane_equilibrium : Tagged<tag_of("MVEQTAB1")> {
+  explicit morvane_equilibrium(std::shared_ptr<const EquilibriumTable> t) : table(std::move(t)) {}
   std::shared_ptr<const EquilibriumTable> table;
 };
 
-struct morvane_run {
+struct morvane_model : Tagged<tag_of("MVMODEL1")> {
+  explicit morvane_model(std::shared_ptr<const PointModel> m) : model(std::move(m)) {}
+  std::shared_ptr<const PointModel> model;
+};
+
+struct morvane_run : Tagged<tag_of("MVRUN001")> {
+  morvane_run() = default;
+  morvane_run(const morvane_run& other)
+      : Tagged(other),
+        feed(other.feed),
+        before(other.before),
+        last(other.last),
+        broken(other.broken),
+        warnings(other.warnings),
+        warnings_stale(other.warnings_stale) {}
+  // In the storage this run has (the run's own reuses its memories').
+  void copy_from(const morvane_run& other) {
+    if (feed && other.feed) {
+      *feed = *other.feed;
+    } else {
+      feed = other.feed;
+    }
+    before = other.before;
+    last = other.last;
+    broken = other.broken;
+    warnings = other.warnings;
+    warnings_stale = other.warnings_stale;
+  }
+
   std::optional<CheckedFeed> feed;  // the run with the checks of every front end
   State before;               // the state before the last step
   State last;                 // the state of the last feed or finish
@@ -76,6 +132,9 @@ struct morvane_run {
   // the run), made from the checks' findings when asked for after a step.
   mutable std::vector<SaidFinding> warnings;
   mutable bool warnings_stale = true;
+  // Set while a call changes the run: a second thread's call meanwhile is
+  // refused (MORVANE_ERROR_BUSY) instead of racing it.
+  mutable std::atomic<bool> busy{false};
 };
 
 namespace {
@@ -134,6 +193,52 @@ int guarded(Body&& body) noexcept {
     if (!(condition)) return fail(status, message); \
   } while (0)
 
+template <class Handle>
+bool is_live(const Handle* handle) {
+  return handle->tag == Handle::live;
+}
+
+// A handle argument: null is MORVANE_ERROR_ARGUMENT, one that is not live
+// (freed, or of another kind) MORVANE_ERROR_HANDLE.
+#define MORVANE_HANDLE(handle, function, name)                                                              \
+  do {                                                                                                      \
+    if ((handle) == nullptr) return fail(MORVANE_ERROR_ARGUMENT, std::string(function) + ": " name " is null"); \
+    if (!is_live(handle)) {                                                                                 \
+      return fail(MORVANE_ERROR_HANDLE, std::string(function) + ": " name                                   \
+                  " is not a live handle of its kind (freed already, or a handle of another kind)");       \
+    }                                                                                                       \
+  } while (0)
+
+// A call that changes a run holds it for its duration; one that only reads
+// it refuses to while another thread holds it.
+class RunHold {
+ public:
+  explicit RunHold(const morvane_run& run) : run_(run), held_(!run.busy.exchange(true, std::memory_order_acquire)) {}
+  ~RunHold() {
+    if (held_) run_.busy.store(false, std::memory_order_release);
+  }
+  RunHold(const RunHold&) = delete;
+  RunHold& operator=(const RunHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  const morvane_run& run_;
+  bool held_;
+};
+
+std::string busy_message(const char* function) {
+  return std::string(function) +
+         ": the run is in use by another thread at the same moment (a run is fed by one thread at a time; give each "
+         "thread runs of its own, or copies)";
+}
+
+#define MORVANE_HOLD(run, function) \
+  RunHold run_hold(*(run));         \
+  if (!run_hold.held()) return fail(MORVANE_ERROR_BUSY, busy_message(function))
+
+#define MORVANE_NOT_BUSY(run, function) \
+  MORVANE_REQUIRE(!(run)->busy.load(std::memory_order_acquire), MORVANE_ERROR_BUSY, busy_message(function))
+
 void to_c(const State& s, morvane_state* out) {
   if (out == nullptr) return;
   out->time = s.time;
@@ -188,6 +293,60 @@ Resolution resolution_for(double tolerance) {
 
 double or_default(double value, double fallback) { return value == 0.0 ? fallback : value; }
 
+morvane_model_options default_model_options() {
+  morvane_model_options o;
+  o.resolved = 0;
+  o.tolerance = 0.0;
+  o.cooling = 1;
+  const CoolingOptions cooling;
+  o.grain_astm = cooling.grain_astm;
+  o.ms_andrews = 0;
+  o.prior_HV = 0.0;
+  o.quench_temperature_C = cooling.quench_temperature_C;
+  o.quench_rate_K_per_s = cooling.quench_rate_K_per_s;
+  o.pearlite_enthalpy = MORVANE_PEARLITE_ENTHALPY;
+  o.ferrite_enthalpy = MORVANE_FERRITE_ENTHALPY;
+  o.bainite_enthalpy = MORVANE_BAINITE_ENTHALPY;
+  o.martensite_enthalpy = MORVANE_MARTENSITE_ENTHALPY;
+  o.density = MORVANE_DENSITY;
+  o.derivative_step_K = PointOptions{}.derivative_step_K;
+  return o;
+}
+
+// The options of the C struct as the engine's, checked (std::invalid_argument
+// naming the value, after `function`).
+PointOptions point_options(const morvane_model_options& o, const char* function) {
+  const auto refuse = [function](const std::string& what) { throw std::invalid_argument(std::string(function) + ": " + what); };
+  PointOptions p;
+  if (!(std::isfinite(o.tolerance) && o.tolerance >= 0.0)) {
+    refuse("the tolerance must be 0 (the default) or positive, not " + free_number(o.tolerance));
+  }
+  if (o.resolved != 0) p.resolution = resolution_for(o.tolerance);
+  if (o.cooling != 0) {
+    CoolingOptions c;
+    c.grain_astm = o.grain_astm;
+    c.ms_formula = o.ms_andrews != 0 ? MsFormula::andrews : MsFormula::van_bohemen;
+    if (o.prior_HV != 0.0) c.prior_HV = o.prior_HV;
+    c.quench_temperature_C = o.quench_temperature_C;
+    c.quench_rate_K_per_s = o.quench_rate_K_per_s;
+    try {
+      check_cooling_options(c);
+    } catch (const std::exception& e) {
+      refuse(e.what());
+    }
+    p.cooling = c;
+  } else {
+    p.cooling.reset();
+  }
+  p.latent.pearlite = o.pearlite_enthalpy;
+  p.latent.ferrite = o.ferrite_enthalpy;
+  p.latent.bainite = o.bainite_enthalpy;
+  p.latent.martensite = o.martensite_enthalpy;
+  p.latent.density = o.density;
+  p.derivative_step_K = o.derivative_step_K;
+  return p;
+}
+
 // What a coarse interval's warning suggests here.
 constexpr const char* coarse_hint = ", or run resolved (morvane_run_new with resolved = 1)";
 
@@ -227,7 +386,8 @@ static_assert(MORVANE_WARNING_START_IN_KELVIN == static_cast<int>(FindingCode::s
 // model breaks the run.
 template <class Advance>
 int step(morvane_run* run, morvane_state* state, const char* what, const Advance& advance) {
-  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, std::string(what) + ": run is null");
+  MORVANE_HANDLE(run, what, "run");
+  MORVANE_HOLD(run, what);
   MORVANE_REQUIRE(run->broken.empty(), MORVANE_ERROR_RUN,
                   std::string(what) + ": the run failed earlier and cannot go on (" + run->broken + ")");
   const bool finished = run->feed->finished();
@@ -246,11 +406,104 @@ int step(morvane_run* run, morvane_state* state, const char* what, const Advance
   return MORVANE_OK;
 }
 
+// What a coarse interval's warning suggests, and the run of a model's options.
+std::unique_ptr<morvane_run> new_run(const Steel& steel, const std::shared_ptr<const Network>& network,
+                                     const PointOptions& options) {
+  auto made = std::make_unique<morvane_run>();
+  made->feed.emplace(steel, network, options.resolution, coarse_hint);
+  if (options.cooling) made->feed->set_cooling(*options.cooling);
+  made->before = made->last = starting_state(steel);
+  return made;
+}
+
+void to_c(const PointStep& step, morvane_step_result* out) {
+  const State& s = step.state;
+  to_c(s, &out->state);
+  out->cooling_ferrite = s.cooling_ferrite;
+  out->cooling_pearlite = s.cooling_pearlite;
+  out->bainite = s.bainite;
+  out->martensite = s.martensite;
+  out->retained_austenite = s.retained_austenite;
+  out->hardness_HV = s.hardness_HV ? *s.hardness_HV : std::nan("");
+  out->ferrite_massive = s.ferrite_massive ? 1 : 0;
+  out->latent_heat_J_per_m3 = step.latent_heat;
+  out->latent_heat_rate_W_per_m3 = step.latent_heat_rate;
+  out->dlatent_heat_dT1 = step.latent_heat_dT1;
+  out->suggested_step_s = step.suggested_step_s;
+  out->warnings = step.warnings;
+}
+
+// The header's names of the state's values are the layout's.
+static_assert(MORVANE_STATE_MAX_DOUBLES == point_state_max);
+static_assert(MORVANE_STATE_VERSION == point_state_version);
+constexpr std::pair<std::size_t, std::size_t> state_value_names[] = {
+    {static_cast<std::size_t>(MORVANE_STATE_LAYOUT), point_version},
+    {static_cast<std::size_t>(MORVANE_STATE_SIZE), point_size},
+    {static_cast<std::size_t>(MORVANE_STATE_MODEL_HIGH), point_model_high},
+    {static_cast<std::size_t>(MORVANE_STATE_MODEL_LOW), point_model_low},
+    {static_cast<std::size_t>(MORVANE_STATE_POINTS), point_points},
+    {static_cast<std::size_t>(MORVANE_STATE_TIME), point_time},
+    {static_cast<std::size_t>(MORVANE_STATE_TEMPERATURE), point_temperature},
+    {static_cast<std::size_t>(MORVANE_STATE_AUSTENITE), point_austenite},
+    {static_cast<std::size_t>(MORVANE_STATE_PEARLITE), point_pearlite},
+    {static_cast<std::size_t>(MORVANE_STATE_FERRITE), point_ferrite},
+    {static_cast<std::size_t>(MORVANE_STATE_STAGE), point_stage},
+    {static_cast<std::size_t>(MORVANE_STATE_AUSTENITE_CARBON), point_austenite_carbon},
+    {static_cast<std::size_t>(MORVANE_STATE_FERRITE_MASSIVE), point_ferrite_massive},
+    {static_cast<std::size_t>(MORVANE_STATE_COOLING_FERRITE), point_cooling_ferrite},
+    {static_cast<std::size_t>(MORVANE_STATE_COOLING_PEARLITE), point_cooling_pearlite},
+    {static_cast<std::size_t>(MORVANE_STATE_BAINITE), point_bainite},
+    {static_cast<std::size_t>(MORVANE_STATE_MARTENSITE), point_martensite},
+    {static_cast<std::size_t>(MORVANE_STATE_RETAINED_AUSTENITE), point_retained_austenite},
+    {static_cast<std::size_t>(MORVANE_STATE_HARDNESS), point_hardness},
+    {static_cast<std::size_t>(MORVANE_STATE_HARDNESS_CAPPED), point_hardness_capped},
+    {static_cast<std::size_t>(MORVANE_STATE_FRONT_LAMELLAE), point_front_lamellae},
+    {static_cast<std::size_t>(MORVANE_STATE_FRONT_COLONY), point_front_colony},
+    {static_cast<std::size_t>(MORVANE_STATE_FRONT_FERRITE), point_front_ferrite},
+    {static_cast<std::size_t>(MORVANE_STATE_RUN), point_run},
+};
+constexpr bool state_values_are_the_layout() {
+  for (const auto& [c, engine] : state_value_names)
+    if (c != engine) return false;
+  return true;
+}
+static_assert(state_values_are_the_layout(), "enum morvane_state_value must name the layout's values");
+
+struct StatusName {
+  int status;
+  const char* name;
+};
+constexpr StatusName status_names[] = {
+    {MORVANE_OK, "MORVANE_OK"},
+    {MORVANE_ERROR_ARGUMENT, "MORVANE_ERROR_ARGUMENT"},
+    {MORVANE_ERROR_FILE, "MORVANE_ERROR_FILE"},
+    {MORVANE_ERROR_STEEL, "MORVANE_ERROR_STEEL"},
+    {MORVANE_ERROR_RUN, "MORVANE_ERROR_RUN"},
+    {MORVANE_ERROR_RANGE, "MORVANE_ERROR_RANGE"},
+    {MORVANE_ERROR_BUFFER, "MORVANE_ERROR_BUFFER"},
+    {MORVANE_ERROR_MEMORY, "MORVANE_ERROR_MEMORY"},
+    {MORVANE_ERROR_INTERNAL, "MORVANE_ERROR_INTERNAL"},
+    {MORVANE_ERROR_TIME, "MORVANE_ERROR_TIME"},
+    {MORVANE_ERROR_HANDLE, "MORVANE_ERROR_HANDLE"},
+    {MORVANE_ERROR_BUSY, "MORVANE_ERROR_BUSY"},
+};
+
 }  // namespace
 
 extern "C" {
 
 const char* morvane_last_error(void) { return last_error.c_str(); }
+
+int morvane_status_name(int status, const char** name) {
+  MORVANE_REQUIRE(name != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_status_name: name is null");
+  for (const StatusName& row : status_names) {
+    if (row.status == status) {
+      *name = row.name;
+      return MORVANE_OK;
+    }
+  }
+  return fail(MORVANE_ERROR_ARGUMENT, "morvane_status_name: no status " + std::to_string(status));
+}
 
 int morvane_stage_name(int stage, const char** name) {
   MORVANE_REQUIRE(name != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_stage_name: name is null");
@@ -290,8 +543,9 @@ int morvane_state_column_index(const char* name, size_t* column) {
 }
 
 int morvane_run_column_value(const morvane_run* run, size_t column, double* value) {
-  MORVANE_REQUIRE(run != nullptr && value != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_column_value: run and value must not be null");
+  MORVANE_HANDLE(run, "morvane_run_column_value", "run");
+  MORVANE_REQUIRE(value != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_column_value: value is null");
+  MORVANE_NOT_BUSY(run, "morvane_run_column_value");
   MORVANE_REQUIRE(column < state_columns().size(), MORVANE_ERROR_ARGUMENT,
                   "morvane_run_column_value: no column " + std::to_string(column) + " (there are " +
                       std::to_string(state_columns().size()) + ")");
@@ -305,7 +559,11 @@ int morvane_run_column_value(const morvane_run* run, size_t column, double* valu
 int morvane_steel_from_file(const char* path, morvane_steel** steel) {
   MORVANE_REQUIRE(path != nullptr && steel != nullptr, MORVANE_ERROR_ARGUMENT,
                   "morvane_steel_from_file: path and steel must not be null");
-  return guarded([&] { *steel = new morvane_steel{read_steel_file(path, path)}; });
+  return guarded([&] {
+    Steel s = read_steel_file(path, path);
+    s.diagram = Diagram::steel;
+    *steel = new morvane_steel{s};
+  });
 }
 
 int morvane_steel_new(const double composition[7], const double lengths[5], double ac1, double izero, double q,
@@ -317,6 +575,7 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
     for (int k = 0; k < 7; ++k) s.composition[k] = composition[k];
     s.lalpha = lengths[0], s.lhypo = lengths[1], s.leut = lengths[2], s.lpearl = lengths[3], s.lcol = lengths[4];
     s.ac1 = ac1, s.izero = izero, s.q = q;
+    s.diagram = Diagram::steel;
     accept_steel(s);  // what the file path accepts
     *steel = new morvane_steel{s};
   });
@@ -334,6 +593,7 @@ int morvane_steel_from_grade(const char* grade, double ferrite_half_thickness_m,
     words.leut = spacing_m;
     words.lcol = colony_m;
     Steel s = steel_from_words(words).steel;
+    s.diagram = Diagram::steel;
     accept_steel(s);  // what the file path accepts
     *steel = new morvane_steel{s};
   });
@@ -341,18 +601,33 @@ int morvane_steel_from_grade(const char* grade, double ferrite_half_thickness_m,
 
 int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equilibrium* table,
                                    morvane_steel** result) {
-  MORVANE_REQUIRE(steel != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_steel_with_equilibrium: steel and result must not be null");
+  MORVANE_HANDLE(steel, "morvane_steel_with_equilibrium", "steel");
+  MORVANE_REQUIRE(result != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_steel_with_equilibrium: result is null");
+  if (table != nullptr) MORVANE_HANDLE(table, "morvane_steel_with_equilibrium", "table");
   return guarded([&] {
     Steel s = steel->steel;
     s.equilibrium = table != nullptr ? table->table : nullptr;
+    s.diagram = Diagram::steel;
+    accept_steel(s);
+    *result = new morvane_steel{s};
+  });
+}
+
+int morvane_steel_with_builtin_equilibrium(const morvane_steel* steel, morvane_steel** result) {
+  MORVANE_HANDLE(steel, "morvane_steel_with_builtin_equilibrium", "steel");
+  MORVANE_REQUIRE(result != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_steel_with_builtin_equilibrium: result is null");
+  return guarded([&] {
+    Steel s = steel->steel;
+    s.equilibrium = nullptr;
+    s.diagram = Diagram::builtin;
+    accept_steel(s);
     *result = new morvane_steel{s};
   });
 }
 
 int morvane_steel_with_ac3(const morvane_steel* steel, double ac3_C, morvane_steel** result) {
-  MORVANE_REQUIRE(steel != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_steel_with_ac3: steel and result must not be null");
+  MORVANE_HANDLE(steel, "morvane_steel_with_ac3", "steel");
+  MORVANE_REQUIRE(result != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_steel_with_ac3: result is null");
   MORVANE_REQUIRE(std::isfinite(ac3_C), MORVANE_ERROR_ARGUMENT, "morvane_steel_with_ac3: ac3_C is not a finite number");
   return guarded([&] {
     Steel s = steel->steel;
@@ -363,8 +638,8 @@ int morvane_steel_with_ac3(const morvane_steel* steel, double ac3_C, morvane_ste
 }
 
 int morvane_steel_ac3(const morvane_steel* steel, double* ac3_C, int* source) {
-  MORVANE_REQUIRE(steel != nullptr && ac3_C != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_steel_ac3: steel and ac3_C must not be null");
+  MORVANE_HANDLE(steel, "morvane_steel_ac3", "steel");
+  MORVANE_REQUIRE(ac3_C != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_steel_ac3: ac3_C is null");
   return guarded([&] {
     const SteelAc3 ac3 = steel_ac3(steel->steel);
     *ac3_C = ac3.value;
@@ -376,7 +651,10 @@ int morvane_steel_ac3(const morvane_steel* steel, double* ac3_C, int* source) {
   });
 }
 
-void morvane_steel_free(morvane_steel* steel) { delete steel; }
+// A handle that is not live (freed already, of another kind) is left alone.
+void morvane_steel_free(morvane_steel* steel) {
+  if (steel != nullptr && is_live(steel)) delete steel;
+}
 
 int morvane_network_default(morvane_network** network) {
   MORVANE_REQUIRE(network != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_network_default: network is null");
@@ -389,7 +667,9 @@ int morvane_network_from_files(const char* dir, morvane_network** network) {
   return guarded([&] { *network = new morvane_network{network_from_values(read_network_files(dir, nullptr), dir)}; });
 }
 
-void morvane_network_free(morvane_network* network) { delete network; }
+void morvane_network_free(morvane_network* network) {
+  if (network != nullptr && is_live(network)) delete network;
+}
 
 int morvane_equilibrium_from_file(const char* path, morvane_equilibrium** table) {
   MORVANE_REQUIRE(path != nullptr && table != nullptr, MORVANE_ERROR_ARGUMENT,
@@ -413,28 +693,108 @@ int morvane_equilibrium_new(size_t rows, const double* temperature_C, const doub
   });
 }
 
-void morvane_equilibrium_free(morvane_equilibrium* table) { delete table; }
+void morvane_equilibrium_free(morvane_equilibrium* table) {
+  if (table != nullptr && is_live(table)) delete table;
+}
+
+int morvane_model_options_default(morvane_model_options* options) {
+  MORVANE_REQUIRE(options != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_model_options_default: options is null");
+  *options = default_model_options();
+  return MORVANE_OK;
+}
+
+int morvane_model_new(const morvane_steel* steel, const morvane_network* network,
+                      const morvane_model_options* options, morvane_model** model) {
+  MORVANE_HANDLE(steel, "morvane_model_new", "steel");
+  MORVANE_HANDLE(network, "morvane_model_new", "network");
+  MORVANE_REQUIRE(model != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_model_new: model is null");
+  return guarded([&] {
+    const PointOptions point = point_options(options != nullptr ? *options : default_model_options(), "morvane_model_new");
+    *model = new morvane_model{std::make_shared<const PointModel>(steel->steel, network->network, point)};
+  });
+}
+
+void morvane_model_free(morvane_model* model) {
+  if (model != nullptr && is_live(model)) delete model;
+}
+
+int morvane_state_size(const morvane_model* model, size_t* size) {
+  MORVANE_HANDLE(model, "morvane_state_size", "model");
+  MORVANE_REQUIRE(size != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_state_size: size is null");
+  *size = model->model->state_size();
+  return MORVANE_OK;
+}
+
+int morvane_state_init(const morvane_model* model, double* state) {
+  MORVANE_HANDLE(model, "morvane_state_init", "model");
+  MORVANE_REQUIRE(state != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_state_init: state is null");
+  return guarded([&] { model->model->initial_state(std::span<double>(state, model->model->state_size())); });
+}
+
+int morvane_state_check(const morvane_model* model, const double* state, size_t n) {
+  MORVANE_HANDLE(model, "morvane_state_check", "model");
+  MORVANE_REQUIRE(state != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_state_check: state is null");
+  const std::size_t size = model->model->state_size();
+  MORVANE_REQUIRE(n >= size, MORVANE_ERROR_ARGUMENT,
+                  "morvane_state_check: " + std::to_string(n) + " doubles hold no state of this model, which has " +
+                      std::to_string(size) + " (morvane_state_size)");
+  return guarded([&] { model->model->state_of(std::span<const double>(state, size)); });
+}
+
+int morvane_step(const morvane_model* model, double t0, double T0, double t1, double T1, const double* state_in,
+                 double* state_out, morvane_step_result* result) {
+  MORVANE_HANDLE(model, "morvane_step", "model");
+  MORVANE_REQUIRE(state_in != nullptr && state_out != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_step: state_in and state_out must not be null");
+  // A wrong state_in is found before anything is read past its header.
+  MORVANE_REQUIRE(state_in[MORVANE_STATE_LAYOUT] == MORVANE_STATE_VERSION, MORVANE_ERROR_BUFFER,
+                  "morvane_step: state_in is not a state (its first value is " +
+                      free_number(state_in[MORVANE_STATE_LAYOUT]) +
+                      ", a state's is the layout version " + std::to_string(MORVANE_STATE_VERSION) +
+                      "); make one with morvane_state_init");
+  const PointModel& m = *model->model;
+  const std::size_t n = m.state_size();
+  try {
+    const PointStep step = m.step(t0, T0, t1, T1, std::span<const double>(state_in, n), std::span<double>(state_out, n));
+    if (result != nullptr) to_c(step, result);
+    return MORVANE_OK;
+  } catch (const Error& e) {
+    // The step's times out of order are a time that goes back.
+    const int status = e.kind() == ErrorKind::out_of_order ? MORVANE_ERROR_TIME : status_of(e.kind());
+    return fail(status, std::string("morvane_step: ") + e.message());
+  } catch (...) {
+    return guarded([] { throw; });
+  }
+}
 
 int morvane_run_new(const morvane_steel* steel, const morvane_network* network, int resolved, double tolerance,
                     morvane_run** run) {
-  MORVANE_REQUIRE(steel != nullptr && network != nullptr && run != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_new: steel, network and run must not be null");
+  MORVANE_HANDLE(steel, "morvane_run_new", "steel");
+  MORVANE_HANDLE(network, "morvane_run_new", "network");
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_new: run is null");
   MORVANE_REQUIRE(std::isfinite(tolerance) && tolerance >= 0.0, MORVANE_ERROR_ARGUMENT,
                   "morvane_run_new: the tolerance must be 0 (the default) or positive, not " +
                       free_number(tolerance));
   return guarded([&] {
-    auto made = std::make_unique<morvane_run>();
-    made->feed.emplace(steel->steel, network->network,
-                       resolved != 0 ? std::optional<Resolution>(resolution_for(tolerance)) : std::nullopt,
-                       coarse_hint);
-    made->before = made->last = starting_state(steel->steel);
-    *run = made.release();
+    morvane_model_options options = default_model_options();
+    options.resolved = resolved;
+    options.tolerance = tolerance;
+    const PointOptions point = point_options(options, "morvane_run_new");
+    *run = new_run(steel->steel, network->network, point).release();
   });
+}
+
+int morvane_run_from_model(const morvane_model* model, morvane_run** run) {
+  MORVANE_HANDLE(model, "morvane_run_from_model", "model");
+  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_from_model: run is null");
+  const PointModel& m = *model->model;
+  return guarded([&] { *run = new_run(m.steel(), m.network(), m.options()).release(); });
 }
 
 
 int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morvane_state* state) {
-  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_feed: run is null");
+  MORVANE_HANDLE(run, "morvane_run_feed", "run");
+  MORVANE_NOT_BUSY(run, "morvane_run_feed");
   // The point before: the last one fed, or none while the run stands at its
   // starting state (0 s, -273 degC), which the first point may follow at 0 s.
   const State& last = run->last;
@@ -444,6 +804,11 @@ int morvane_run_feed(morvane_run* run, double time_s, double temperature_C, morv
     return before ? "the last point's " + std::string(quantity) : std::string(quantity == "time" ? "time_s" : "temperature_C");
   };
   if (const std::optional<PointFault> fault = check_schedule_point(time_s, temperature_C, time_before, name)) {
+    if (fault->out_of_order && time_before && time_s >= 0.0 && time_s < *time_before) {
+      return fail(MORVANE_ERROR_TIME, "morvane_run_feed: " + fault->message +
+                                          "; the run stands at its last point: to feed a step again after a "
+                                          "cut-back, go back to a copy made before it (morvane_run_copy_into)");
+    }
     return fail(fault->out_of_order ? MORVANE_ERROR_RUN : MORVANE_ERROR_ARGUMENT,
                 "morvane_run_feed: " + fault->message);
   }
@@ -471,21 +836,33 @@ int morvane_run_finish(morvane_run* run, morvane_state* state) {
 }
 
 int morvane_run_state(const morvane_run* run, morvane_state* state) {
-  MORVANE_REQUIRE(run != nullptr && state != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_state: run and state must not be null");
+  MORVANE_HANDLE(run, "morvane_run_state", "run");
+  MORVANE_REQUIRE(state != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_state: state is null");
+  MORVANE_NOT_BUSY(run, "morvane_run_state");
   to_c(run->last, state);
   return MORVANE_OK;
 }
 
 int morvane_run_copy(const morvane_run* run, morvane_run** copy) {
-  MORVANE_REQUIRE(run != nullptr && copy != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_copy: run and copy must not be null");
+  MORVANE_HANDLE(run, "morvane_run_copy", "run");
+  MORVANE_REQUIRE(copy != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_copy: copy is null");
+  MORVANE_NOT_BUSY(run, "morvane_run_copy");
   return guarded([&] { *copy = new morvane_run(*run); });
 }
 
+int morvane_run_copy_into(morvane_run* dst, const morvane_run* src) {
+  MORVANE_HANDLE(dst, "morvane_run_copy_into", "dst");
+  MORVANE_HANDLE(src, "morvane_run_copy_into", "src");
+  if (dst == src) return MORVANE_OK;
+  MORVANE_NOT_BUSY(src, "morvane_run_copy_into");
+  MORVANE_HOLD(dst, "morvane_run_copy_into");
+  return guarded([&] { dst->copy_from(*src); });
+}
+
 int morvane_run_save(const morvane_run* run, void* buffer, size_t* size) {
-  MORVANE_REQUIRE(run != nullptr && size != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_run_save: run and size must not be null");
+  MORVANE_HANDLE(run, "morvane_run_save", "run");
+  MORVANE_REQUIRE(size != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_save: size is null");
+  MORVANE_NOT_BUSY(run, "morvane_run_save");
   MORVANE_REQUIRE(run->broken.empty(), MORVANE_ERROR_RUN,
                   "morvane_run_save: the run failed earlier and cannot be saved (" + run->broken + ")");
   return guarded([&] {
@@ -505,8 +882,10 @@ int morvane_run_save(const morvane_run* run, void* buffer, size_t* size) {
 
 int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel, const morvane_network* network,
                      morvane_run** run) {
-  MORVANE_REQUIRE(steel != nullptr && network != nullptr && run != nullptr && (buffer != nullptr || size == 0),
-                  MORVANE_ERROR_ARGUMENT, "morvane_run_load: buffer, steel, network and run must not be null");
+  MORVANE_HANDLE(steel, "morvane_run_load", "steel");
+  MORVANE_HANDLE(network, "morvane_run_load", "network");
+  MORVANE_REQUIRE(run != nullptr && (buffer != nullptr || size == 0), MORVANE_ERROR_ARGUMENT,
+                  "morvane_run_load: buffer and run must not be null");
   return guarded([&] {
     const std::span<const std::byte> all(static_cast<const std::byte*>(buffer), size);
     ByteReader in(unframe_run_bytes(all, RunKind::interface));
@@ -539,15 +918,18 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
   });
 }
 
-void morvane_run_free(morvane_run* run) { delete run; }
+void morvane_run_free(morvane_run* run) {
+  if (run != nullptr && is_live(run)) delete run;
+}
 
 size_t morvane_run_warning_count(const morvane_run* run) {
-  if (run == nullptr) return 0;
+  if (run == nullptr || !is_live(run) || run->busy.load(std::memory_order_acquire)) return 0;
   return said_warnings(*run).size();
 }
 
 int morvane_run_warning(const morvane_run* run, size_t i, int* code, const char** message) {
-  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_warning: run is null");
+  MORVANE_HANDLE(run, "morvane_run_warning", "run");
+  MORVANE_NOT_BUSY(run, "morvane_run_warning");
   const std::vector<SaidFinding>& said = said_warnings(*run);
   MORVANE_REQUIRE(i < said.size(), MORVANE_ERROR_ARGUMENT,
                   "morvane_run_warning: no warning " + std::to_string(i) + " (the run has " +
@@ -559,7 +941,8 @@ int morvane_run_warning(const morvane_run* run, size_t i, int* code, const char*
 
 int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
                             double* rate_W_per_m3, double* energy_J_per_m3) {
-  MORVANE_REQUIRE(run != nullptr, MORVANE_ERROR_ARGUMENT, "morvane_run_latent_heat: run is null");
+  MORVANE_HANDLE(run, "morvane_run_latent_heat", "run");
+  MORVANE_NOT_BUSY(run, "morvane_run_latent_heat");
   const double hp = or_default(pearlite_enthalpy, MORVANE_PEARLITE_ENTHALPY);
   const double hf = or_default(ferrite_enthalpy, MORVANE_FERRITE_ENTHALPY);
   const double rho = or_default(density, MORVANE_DENSITY);
@@ -570,7 +953,9 @@ int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, do
                   "morvane_run_latent_heat: the density must be positive and finite");
   const State& a = run->before;
   const State& b = run->last;
-  const double energy = rho * (hp * (a.pearlite - b.pearlite) + hf * (a.ferrite - b.ferrite));
+  LatentHeatData data;
+  data.pearlite = hp, data.ferrite = hf, data.density = rho;
+  const double energy = latent_heat_between(a, b, data);
   const double span = b.time - a.time;
   if (energy_J_per_m3 != nullptr) *energy_J_per_m3 = energy;
   if (rate_W_per_m3 != nullptr) *rate_W_per_m3 = span > 0.0 ? energy / span : 0.0;
@@ -579,8 +964,9 @@ int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, do
 
 int morvane_quench(const morvane_steel* steel, const morvane_state* state, double quench_temperature_C,
                    double rate_K_per_s, double retained_HV, morvane_quench_result* result) {
-  MORVANE_REQUIRE(steel != nullptr && state != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
-                  "morvane_quench: steel, state and result must not be null");
+  MORVANE_HANDLE(steel, "morvane_quench", "steel");
+  MORVANE_REQUIRE(state != nullptr && result != nullptr, MORVANE_ERROR_ARGUMENT,
+                  "morvane_quench: state and result must not be null");
   MORVANE_REQUIRE(std::isfinite(rate_K_per_s) && rate_K_per_s >= 0.0, MORVANE_ERROR_ARGUMENT,
                   "morvane_quench: the cooling rate " + free_number(rate_K_per_s) +
                       " K/s must be positive (0 for the default)");

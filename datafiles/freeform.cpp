@@ -93,21 +93,34 @@ std::ifstream open_input(const std::filesystem::path& path, const std::string& n
 
 bool read_bounded_line(std::istream& in, std::string& line, const std::string& name, long line_number) {
   line.clear();
-  std::istream::sentry ready(in, true);
-  if (!ready) return false;
-  std::streambuf& buffer = *in.rdbuf();
+  // The line in chunks straight from the stream's buffer (getline into an
+  // array finds the line end with memchr rather than a character at a time).
+  // A chunk that fills without the line end leaves failbit, the sign to read on.
+  char chunk[4096];
   for (;;) {
-    const int c = buffer.sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
-      return !line.empty();
-    }
-    if (c == '\n') return true;
-    if (line.size() == longest_line) {
+    in.getline(chunk, sizeof chunk);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (in.bad()) return false;
+    const bool ended = in.eof();
+    const bool filled = in.fail() && !ended && got == sizeof chunk - 1;
+    // Failed with nothing taken and no end of input: a stream not fit to read.
+    if (in.fail() && !ended && !filled) return !line.empty();
+    // gcount counts the line end it took; the array holds the characters before it.
+    line.append(chunk, filled || ended ? got : got - 1);
+    if (line.size() > longest_line) {
       throw IoError(ErrorKind::malformed, name, "line " + std::to_string(line_number) + ": longer than " +
                               std::to_string(longest_line >> 20) + " MiB: not a line of this file (no line ends?)");
     }
-    line.push_back(static_cast<char>(c));
+    if (filled) {
+      in.clear(in.rdstate() & ~std::ios::failbit);
+      continue;
+    }
+    if (ended) {
+      // A last line without a line feed is a line; an end with nothing is none.
+      in.clear(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+      return !line.empty();
+    }
+    return true;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "datafiles/histories.hpp"
 
 #include "datafiles/io_error.hpp"
+#include "datafiles/schedule_text.hpp"
 #include "numtext/numtext.hpp"
 #include "model/schedule.hpp"
 
@@ -25,6 +26,25 @@ std::string history_point_error(double time, double temperature) {
 std::string history_order_error(double time, double before) {
   return "time_s " + csv_number(time) + " comes before the time on the line before it (" + csv_number(before) +
          "): the rows of a history are in time order";
+}
+
+std::string history_schedule_points(std::string_view text, std::vector<double>& time_s,
+                                    std::vector<double>& temperature_C) {
+  try {
+    for (const SchedulePoint& p : schedule_from_text(text, SchedulePointOptions{}, history_schedule_column)) {
+      time_s.push_back(p.time_s);
+      temperature_C.push_back(p.temperature_C);
+    }
+  } catch (const ScheduleTextError& e) {
+    return std::string(history_schedule_column) + ": " + e.detail();
+  }
+  return {};
+}
+
+std::string history_schedule_mixed_error(const std::string& id) {
+  return "id " + shown_token(id) +
+         " mixes a schedule with other rows: a history is one row with its schedule, or rows of time_s and "
+         "temperature_C";
 }
 
 std::string history_id_back_error(const std::string& id, long first, long last) {
@@ -78,8 +98,13 @@ HistoryReader::HistoryReader(std::istream& in, std::string name, HistoryLayout l
       csv_(in, std::move(name)),
       layout_(layout),
       id_col_(layout == HistoryLayout::long_rows ? csv_.column(history_id_column) : -1),
-      time_col_(csv_.column(history_time_column)),
-      temp_col_(layout == HistoryLayout::long_rows ? csv_.column(history_temperature_column) : -1) {
+      schedule_col_(layout == HistoryLayout::long_rows ? csv_.optional_column(history_schedule_column) : -1),
+      // Beside a schedule column the points' columns may be left out, but not one of them alone.
+      time_col_(schedule_col_ >= 0 && csv_.optional_column(history_time_column) < 0 &&
+                        csv_.optional_column(history_temperature_column) < 0
+                    ? -1
+                    : csv_.column(history_time_column)),
+      temp_col_(layout == HistoryLayout::long_rows && time_col_ >= 0 ? csv_.column(history_temperature_column) : -1) {
   if (layout == HistoryLayout::wide) read_wide();
 }
 
@@ -147,6 +172,20 @@ bool HistoryReader::read_row() {
       return std::numeric_limits<double>::quiet_NaN();
     }
   };
+  row_segments_ = schedule_col_ >= 0 && !csv_.text(schedule_col_).empty();
+  const auto here = [&] { return csv_.name() + " line " + std::to_string(csv_.line_number()) + ": "; };
+  if (row_segments_) {
+    row_schedule_ = std::string(csv_.text(schedule_col_));
+    if (time_col_ >= 0 && (!csv_.text(time_col_).empty() || !csv_.text(temp_col_).empty())) {
+      row_error_ = here() + history_schedule_and_point;
+    }
+    return true;
+  }
+  if (time_col_ < 0) {
+    row_error_ = here() + history_no_schedule;
+    row_time_ = row_temp_ = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
   row_time_ = value(time_col_);
   row_temp_ = value(temp_col_);
   return true;
@@ -190,8 +229,24 @@ bool HistoryReader::next(History& h) {
   h.first_line = first;
   h.error.clear();
   long last = first;
-  for (;;) {
-    if (h.error.empty()) {
+  bool in_segments = false;  // the history is its first row's schedule
+  bool mixed = false;        // a row mixed a schedule with points: the rows from it on add nothing
+  for (long rows = 0;; ++rows) {
+    if (rows > 0 && (row_segments_ || in_segments)) {
+      if (!mixed && h.error.empty()) {
+        h.error = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": " +
+                  history_schedule_mixed_error(h.id);
+      }
+      mixed = true;
+    } else if (mixed) {
+    } else if (row_segments_) {
+      in_segments = true;
+      if (!row_error_.empty()) {
+        h.error = row_error_;
+      } else if (std::string bad = history_schedule_points(row_schedule_, h.time_s, h.temperature_C); !bad.empty()) {
+        h.error = csv_.name() + " line " + std::to_string(csv_.line_number()) + ": " + bad;
+      }
+    } else if (h.error.empty()) {
       // The place is named only in a message: most rows have none.
       const auto here = [&] { return csv_.name() + " line " + std::to_string(csv_.line_number()) + ": "; };
       if (!row_error_.empty()) {
@@ -202,8 +257,10 @@ bool HistoryReader::next(History& h) {
         h.error = here() + bad;
       }
     }
-    h.time_s.push_back(row_time_);
-    h.temperature_C.push_back(row_temp_);
+    if (!row_segments_ && !in_segments && !mixed) {
+      h.time_s.push_back(row_time_);
+      h.temperature_C.push_back(row_temp_);
+    }
     last = csv_.line_number();
     if (!read_row()) {
       at_end_ = true;

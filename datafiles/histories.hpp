@@ -34,6 +34,19 @@
 // temperature its own column's, a time (that does not read or goes back)
 // every history's.
 //
+// A history may also be given in segments, as a furnace is programmed: a
+// `schedule` column (datafiles/schedule_text.hpp: "heat 10 K/s to 850; hold 10
+// min; quench"), whose row is the whole history of its id, its points those
+// morvane-schedule writes for the text (1 K on ramps, 1 s on holds, a quench at
+// 300 K/s to 20 degC). With that column the time_s and temperature_C columns
+// may be left out (then every row gives its schedule); where they are there, a
+// row with an empty schedule field is a point as above. The faults of such a
+// history are faults of its values: a text that cannot be read (its segment
+// named), a row that gives both a schedule and a time or temperature, a row
+// with neither, a history of rows of points and a schedule, or of a schedule
+// and more rows of its id (the rows after the first that mixes them add
+// nothing to the history).
+//
 // Faults of a value fail only their own history: a field that is not a
 // decimal number (or is nan or inf), a time that goes back within the history
 // (equal times are a jump in temperature at one instant), a negative time (a
@@ -57,6 +70,7 @@ namespace austenite {
 inline constexpr const char* history_id_column = "id";
 inline constexpr const char* history_time_column = "time_s";
 inline constexpr const char* history_temperature_column = "temperature_C";
+inline constexpr const char* history_schedule_column = "schedule";
 
 struct History {
   std::string id;
@@ -78,6 +92,19 @@ std::string history_value_error(const History& history);
 // above it: the messages without the file and the line; empty when sound.
 std::string history_point_error(double time_s, double temperature_C);
 std::string history_order_error(double time_s, double before);
+// A history in segments: the points of `text` appended to time_s and
+// temperature_C; empty when it reads, else the message (without the file and
+// the line).
+std::string history_schedule_points(std::string_view text, std::vector<double>& time_s,
+                                    std::vector<double>& temperature_C);
+// The faults of a history in segments, without the file and the line: a row of
+// id `id` that mixes a schedule with rows of points; a row that gives both; a
+// row that gives neither (a file without time_s and temperature_C columns).
+std::string history_schedule_mixed_error(const std::string& id);
+inline constexpr const char* history_schedule_and_point =
+    "the row gives a schedule and a time_s or temperature_C: a row gives one or the other";
+inline constexpr const char* history_no_schedule =
+    "the schedule field is empty, and the file has no time_s and temperature_C columns for a point";
 // An id met again after other ids, its history on lines first to last.
 std::string history_id_back_error(const std::string& id, long first, long last);
 // The detail of a file with a header and no row.
@@ -139,12 +166,14 @@ class HistoryReader {
   IdsMet ids_;  // made before csv_ reads the header: it takes where the stream begins
   CsvReader csv_;
   HistoryLayout layout_;
-  int id_col_, time_col_, temp_col_;
+  int id_col_, schedule_col_, time_col_, temp_col_;  // schedule_col_ -1: none; the others -1 only beside it
   bool have_row_ = false;  // a row read ahead: the first of the next history
   bool at_end_ = false;
   std::string row_id_;
   double row_time_ = 0.0, row_temp_ = 0.0;
   std::string row_error_;  // a field of the row read ahead that is not a number
+  bool row_segments_ = false;  // the row read ahead gives its schedule
+  std::string row_schedule_;
   long histories_ = 0;
   // The wide layout: every history, read at the start, and the next to hand out.
   void read_wide();

@@ -2,6 +2,7 @@
 
 #include "datafiles/freeform.hpp"
 #include "datafiles/io_error.hpp"
+#include "datafiles/schedule_text.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -72,7 +73,41 @@ void parse_history_chunk(std::string_view text, long first_line, const HistoryCo
       chunk.runs.push_back(std::move(run));
     }
     HistoryChunk::Run& run = chunk.runs.back();
-    const bool first_row = run.begin == chunk.time_s.size();
+    const bool first_row = run.rows == 0;
+    ++run.rows;
+    run.last_line = here;
+    const auto field_of = [&](int col) { return record.fields()[static_cast<std::size_t>(col)]; };
+    const bool segments_row = columns.schedule >= 0 && !field_of(columns.schedule).empty();
+    // A schedule is a history of one row: the row that mixes it with points,
+    // and every row of the run after it, add nothing.
+    if (run.mixed) continue;
+    if (!first_row && (segments_row || run.segments)) {
+      if (run.error.empty()) run.error = columns.file + " " + at_line(here, history_schedule_mixed_error(run.id));
+      run.mixed = true;
+      continue;
+    }
+    if (segments_row) {
+      run.segments = true;
+      if (columns.time >= 0 && (!field_of(columns.time).empty() || !field_of(columns.temperature).empty())) {
+        run.error = columns.file + " " + at_line(here, history_schedule_and_point);
+      } else if (std::string bad =
+                     history_schedule_points(field_of(columns.schedule), chunk.time_s, chunk.temperature_C);
+                 !bad.empty()) {
+        run.error = columns.file + " " + at_line(here, bad);
+      }
+      run.end = chunk.time_s.size();
+      continue;
+    }
+    if (columns.time < 0) {
+      if (run.error.empty()) {
+        run.error = columns.file + " " + at_line(here, history_no_schedule);
+        run.first_row_unreadable = first_row;
+      }
+      chunk.time_s.push_back(std::numeric_limits<double>::quiet_NaN());
+      chunk.temperature_C.push_back(std::numeric_limits<double>::quiet_NaN());
+      run.end = chunk.time_s.size();
+      continue;
+    }
     // A value that does not read fails its history, not the file; only the
     // first fault of a run is kept, and so only that one is put in words.
     std::string unreadable;
@@ -93,7 +128,7 @@ void parse_history_chunk(std::string_view text, long first_line, const HistoryCo
       if (!unreadable.empty()) {
         run.error = std::move(unreadable);
         run.first_row_unreadable = first_row;
-      } else if (!first_row && time < chunk.time_s.back()) {
+      } else if (run.end > run.begin && time < chunk.time_s.back()) {
         run.error = columns.file + " " + at_line(here, history_order_error(time, chunk.time_s.back()));
       } else if (std::string bad = history_point_error(time, temperature); !bad.empty()) {
         run.error = columns.file + " " + at_line(here, bad);
@@ -102,7 +137,6 @@ void parse_history_chunk(std::string_view text, long first_line, const HistoryCo
     chunk.time_s.push_back(time);
     chunk.temperature_C.push_back(temperature);
     run.end = chunk.time_s.size();
-    run.last_line = here;
   }
 }
 
@@ -115,8 +149,12 @@ ChunkedHistoryReader::ChunkedHistoryReader(std::istream& in, std::string name, C
   const CsvReader csv(in, name);
   columns_.file = std::move(name);
   columns_.id = csv.column(history_id_column);
-  columns_.time = csv.column(history_time_column);
-  columns_.temperature = csv.column(history_temperature_column);
+  columns_.schedule = csv.optional_column(history_schedule_column);
+  // Beside a schedule column the points' columns may be left out, but not one of them alone.
+  const bool points_left_out = columns_.schedule >= 0 && csv.optional_column(history_time_column) < 0 &&
+                               csv.optional_column(history_temperature_column) < 0;
+  columns_.time = points_left_out ? -1 : csv.column(history_time_column);
+  columns_.temperature = points_left_out ? -1 : csv.column(history_temperature_column);
   columns_.header = csv.header();
   next_line_ = csv.line_number() + 1;
   sizes_.chunk_bytes = std::max<std::size_t>(sizes_.chunk_bytes, 1);
@@ -220,14 +258,25 @@ const HistoryChunk::Run* ChunkedHistoryReader::peek() {
   }
 }
 
-void ChunkedHistoryReader::join(History& h, const HistoryChunk& chunk, const HistoryChunk::Run& run) const {
+void ChunkedHistoryReader::join(History& h, bool segments, bool& mixed, const HistoryChunk& chunk,
+                                const HistoryChunk::Run& run) const {
+  // A history in segments is its one row: a run that goes on with it, or a
+  // schedule that goes on with points, mixes them, and from there on nothing
+  // adds to the history.
+  if (mixed) return;
+  if (segments || run.segments) {
+    if (h.error.empty()) h.error = columns_.file + " " + at_line(run.first_line, history_schedule_mixed_error(h.id));
+    mixed = true;
+    return;
+  }
+  mixed = run.mixed;
   // The run goes on with the history of the chunk before: its first row had
   // no time before it within its chunk to be checked against.
   if (h.error.empty()) {
     const double time = chunk.time_s[run.begin];
     if (run.first_row_unreadable) {
       h.error = run.error;
-    } else if (time < h.time_s.back()) {
+    } else if (!h.time_s.empty() && time < h.time_s.back()) {
       h.error = columns_.file + " " + at_line(run.first_line, history_order_error(time, h.time_s.back()));
     } else {
       h.error = run.error;
@@ -278,6 +327,8 @@ bool ChunkedHistoryReader::next(History& h) {
     h.time_s.assign(chunk.time_s.begin() + begin, chunk.time_s.begin() + end);
     h.temperature_C.assign(chunk.temperature_C.begin() + begin, chunk.temperature_C.begin() + end);
   }
+  const bool segments = run->segments;
+  bool mixed = run->mixed;
   long last = run->last_line;
   ++run_index_;
   for (;;) {
@@ -287,7 +338,7 @@ bool ChunkedHistoryReader::next(History& h) {
       break;
     }
     if (more->id != h.id) break;
-    join(h, chunks_[chunk_], *more);
+    join(h, segments, mixed, chunks_[chunk_], *more);
     last = more->last_line;
     ++run_index_;
   }

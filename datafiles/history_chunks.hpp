@@ -42,6 +42,7 @@ struct HistoryColumns {
   std::string file;
   std::vector<std::string> header;
   int id = 0, time = 0, temperature = 0;
+  int schedule = -1;  // the column of histories in segments; -1: none (time and temperature -1: only that)
 };
 
 // The rows of one chunk of the text, in runs of one id each.
@@ -55,6 +56,9 @@ struct HistoryChunk {
     // its first row's time checked against that history when they are joined.
     std::string error;
     bool first_row_unreadable = false;  // `error` is of its first row: a field that is not a number
+    bool segments = false;              // its first row gives the history's schedule: the points are its
+    bool mixed = false;                 // a row mixed a schedule with points: none after it is kept
+    std::size_t rows = 0;
   };
   std::vector<Run> runs;
   std::vector<double> time_s, temperature_C;
@@ -93,7 +97,10 @@ class ChunkedHistoryReader {
  private:
   const HistoryChunk::Run* peek();
   bool read_window();
-  void join(History& h, const HistoryChunk& chunk, const HistoryChunk::Run& run) const;
+  // Joins `run` to the history `h` of the runs before it (`segments`: given by
+  // its schedule; `mixed`: a row has mixed a schedule with points, nothing
+  // more is kept).
+  void join(History& h, bool segments, bool& mixed, const HistoryChunk& chunk, const HistoryChunk::Run& run) const;
 
   std::istream& in_;
   ChunkRunner run_;

@@ -267,20 +267,32 @@ std::string results_header() {
   return " Time /s  Temp./C  Vaus   Vpearl   Vfer    Vpfr    Vpcm     Total";
 }
 
+void append_results_row(std::string& row, double time, double temp, double vaus, double vper, double vffr,
+                        double vpfr, double vpcm, double vtot) {
+  // The row's 66 characters composed in place: the fields, the blanks between them.
+  char text[80];
+  char* at = text;
+  const auto blanks = [&](int n) {
+    for (int k = 0; k < n; ++k) *at++ = ' ';
+  };
+  blanks(1);
+  at = put_fixed_field(at, time, 6, 2);
+  blanks(3);
+  at = put_fixed_field(at, temp, 6, 1);
+  for (const double fraction : {vaus, vper, vffr, vpfr, vpcm}) {
+    blanks(2);
+    at = put_fixed_field(at, fraction, 6, 4);
+  }
+  blanks(4);
+  at = put_fixed_field(at, vtot, 6, 4);
+  row.append(text, at);
+}
+
 std::string results_row(double time, double temp, double vaus, double vper, double vffr, double vpfr,
                         double vpcm, double vtot) {
   std::string row;
   row.reserve(80);  // one allocation for the whole row
-  row += ' ';
-  append_fixed_field(row, time, 6, 2);
-  row += "   ";
-  append_fixed_field(row, temp, 6, 1);
-  for (const double fraction : {vaus, vper, vffr, vpfr, vpcm}) {
-    row += "  ";
-    append_fixed_field(row, fraction, 6, 4);
-  }
-  row += "    ";
-  append_fixed_field(row, vtot, 6, 4);
+  append_results_row(row, time, temp, vaus, vper, vffr, vpfr, vpcm, vtot);
   return row;
 }
 
@@ -300,7 +312,10 @@ void outdat2(const double& time, const double& temp, const double& vaus, const d
     }
     case 1:
       memory.vtot = (vaus + vper) + vffr;
-      memory.file.write_line(results_row(time, temp, vaus, vper, vffr, vpfr, vpcm, memory.vtot));
+      // The row in the table's own buffer: no allocation per row.
+      memory.row.clear();
+      append_results_row(memory.row, time, temp, vaus, vper, vffr, vpfr, vpcm, memory.vtot);
+      memory.file.write_line(memory.row);
       break;
     case 2:
       memory.file.close();

@@ -84,10 +84,12 @@ class Outdat2File {
   bool broken_ = false;                          // a write failed: nothing more is written
 };
 
-// The table's own memory between calls: the open file and the last total.
+// The table's own memory between calls: the open file, the last total and
+// the text of the last row (its buffer kept from row to row).
 struct Outdat2Memory {
   Outdat2File file;
   double vtot = 0.0;
+  std::string row;
 };
 
 void outdat2(const double& time, const double& temp, const double& vaus, const double& vper, const double& vffr,
@@ -97,5 +99,8 @@ void outdat2(const double& time, const double& temp, const double& vaus, const d
 std::string results_header();
 std::string results_row(double time, double temp, double vaus, double vper, double vffr, double vpfr,
                         double vpcm, double vtot);
+// The same row appended to `row`.
+void append_results_row(std::string& row, double time, double temp, double vaus, double vper, double vffr,
+                        double vpfr, double vpcm, double vtot);
 
 }  // namespace austenite

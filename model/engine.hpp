@@ -195,6 +195,11 @@ struct State {
   // Whether a product's carbon was capped for its hardness (the austenite
   // held more than hardness_carbon_cap).
   bool hardness_carbon_capped = false;
+  // The relative length change against the starting structure at the first
+  // point's temperature, and the part of it the change of structure makes
+  // (model/dilatation.hpp); 0 unless the walk was asked for them.
+  double dilatation = 0.0;
+  double transformation_strain = 0.0;
 };
 
 // How a run cools (Run::set_cooling): the inputs of the cooling half that are

@@ -48,9 +48,19 @@ ScheduleOutcome walk(const Steel& steel, NetworkSource network, const ScheduleOp
   if (options.keep_points) out.points.reserve(points);
   const State start = starting_state(steel);
   LevelCrossings crossings(start, options.austenite_levels);
+  std::optional<DilatationReference> dilatation;
+  if (options.expansion) dilatation.emplace(steel, *options.expansion);
+  // A processed state, its dilatation filled where asked.
   const auto processed = [&](const State& s) {
     crossings.see(s);
     if (options.on_state) options.on_state(s);
+  };
+  // The inserted states of a resolved run come as the run makes them.
+  const auto inserted = [&](const State& s) {
+    if (!dilatation || !options.on_state) return processed(s);
+    State filled = s;
+    dilatation->fill(filled);
+    processed(filled);
   };
   std::optional<Run> plain;
   std::optional<ResolvedRun> resolved;
@@ -60,7 +70,7 @@ ScheduleOutcome walk(const Steel& steel, NetworkSource network, const ScheduleOp
   if (options.resolution) {
     resolved.emplace(steel, std::move(network), *options.resolution, options.events);
     if (options.front_start_halvings) resolved->set_front_start_halvings(*options.front_start_halvings);
-    resolved->observe(processed);
+    resolved->observe(inserted);
     if (options.cooling) resolved->set_cooling(*options.cooling);
   } else {
     plain.emplace(steel, std::move(network), options.events);
@@ -71,19 +81,25 @@ ScheduleOutcome walk(const Steel& steel, NetworkSource network, const ScheduleOp
   SchedulePoint point;
   std::size_t k = 0;
   while (next(point)) {
+    // The dilatation's start temperature is the first point's, whatever a
+    // resolved run inserts before it.
+    if (dilatation && k == 0) dilatation->set_start_temperature(point.temperature_C);
     State reached;
     if (resolved) {
       reached = resolved->feed(point.time_s, point.temperature_C);
     } else {
       reached = plain->feed(point.time_s, point.temperature_C);
+      if (dilatation) dilatation->fill(reached);
       processed(reached);
     }
+    if (resolved && dilatation) dilatation->fill(reached);
     if (options.on_point) options.on_point(k, from, reached);
     if (options.keep_points) out.points.push_back(reached);
     from = reached;
     ++k;
   }
   out.final = resolved ? resolved->finish() : plain->finish();
+  if (dilatation) dilatation->fill(out.final);
   processed(out.final);
   if (!out.points.empty()) out.points.back() = out.final;
   out.austenite_crossings = crossings.austenite();

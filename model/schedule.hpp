@@ -32,6 +32,7 @@
 // resolution, a network that cannot be read, an EquilibriumRangeError), and
 // whatever the callbacks throw. The run is then abandoned.
 
+#include "model/dilatation.hpp"
 #include "model/engine.hpp"
 #include "model/resolve.hpp"
 
@@ -95,6 +96,10 @@ struct ScheduleOptions {
   // The cooling half (Run::set_cooling) when set: the products on cooling
   // after the peak, and the quench of a schedule that ends at its peak.
   std::optional<CoolingOptions> cooling;
+  // The dilatation of every state (State::dilatation, model/dilatation.hpp)
+  // with these coefficients, against the starting structure at the first
+  // point's temperature, when set (check_expansion); 0 otherwise.
+  std::optional<Expansion> expansion;
   // The model's console lines; may be null. Must outlive the walk.
   EventSink* events = nullptr;
   // Keep the states of the points (the row convention); false: only the final

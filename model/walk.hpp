@@ -151,8 +151,10 @@ class Walk final : private FractionSumListener {
   }
 
   // The fractions at `tempk` from the fronts; true when volfrac_repeat served
-  // the call (the fractions only repeated the last ones).
-  bool call_volfrac(const double& tempk) {
+  // the call (the fractions only repeated the last ones). Called at every
+  // sub-step: kept inline, as a call of its own costs a plain sub-step about
+  // 1 % (the same bits either way).
+  [[gnu::always_inline]] bool call_volfrac(const double& tempk) {
     ModelState& s = s_;
     // Most sub-steps of a constant temperature only repeat the last fractions.
     if (s.ctrl != 0 && volfrac_repeat(s.lalpha, s.lhypo, s.lpearl, s.lcol, s.rint1, s.rint2, s.rint3, s.vaus, s.vper,

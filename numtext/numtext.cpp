@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -117,14 +118,20 @@ char* small_fixed(char* buffer, double value, int decimals) {
 
 }  // namespace
 
-void append_fixed_field(std::string& out, double value, int width, int decimals) {
-  const auto fill = [&](std::size_t size, char ch) { out.append(size, ch); };
+char* put_fixed_field(char* out, double value, int width, int decimals) {
+  const auto fill = [&](int size, char ch) {
+    std::memset(out, ch, static_cast<std::size_t>(size));
+    out += size;
+  };
   if (!std::isfinite(value)) {
     const std::string word = non_finite_text(value);
-    if (static_cast<int>(word.size()) > width) return fill(static_cast<std::size_t>(width), '*');
-    fill(static_cast<std::size_t>(width) - word.size(), ' ');
-    out += word;
-    return;
+    if (static_cast<int>(word.size()) > width) {
+      fill(width, '*');
+      return out;
+    }
+    fill(width - static_cast<int>(word.size()), ' ');
+    std::memcpy(out, word.data(), word.size());
+    return out + word.size();
   }
   // to_chars in fixed form with a precision rounds the binary value correctly,
   // as printf's %.*f does, and writes no more than the digits.
@@ -133,7 +140,10 @@ void append_fixed_field(std::string& out, double value, int width, int decimals)
   if (end == nullptr) {
     const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
     // hundreds of digits: no field is that wide
-    if (written.ec != std::errc{}) return fill(static_cast<std::size_t>(width), '*');
+    if (written.ec != std::errc{}) {
+      fill(width, '*');
+      return out;
+    }
     end = written.ptr;
   }
   if (decimals == 0) *end++ = '.';  // the point of a field without decimals ("2." rather than "2")
@@ -148,9 +158,20 @@ void append_fixed_field(std::string& out, double value, int width, int decimals)
     }
   }
   const auto size = static_cast<int>(text.size());
-  if (size > width) return fill(static_cast<std::size_t>(width), '*');
-  fill(static_cast<std::size_t>(width - size), ' ');
-  out.append(text);
+  if (size > width) {
+    fill(width, '*');
+    return out;
+  }
+  fill(width - size, ' ');
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+void append_fixed_field(std::string& out, double value, int width, int decimals) {
+  if (width <= 0) return;
+  const auto at = out.size();
+  out.resize(at + static_cast<std::size_t>(width));
+  out.resize(static_cast<std::size_t>(put_fixed_field(out.data() + at, value, width, decimals) - out.data()));
 }
 
 std::string fixed_field(double value, int width, int decimals) {

@@ -53,6 +53,9 @@ std::string clock_text(double seconds);
 std::string fixed_field(double value, int width, int decimals);
 // fixed_field's text appended to `out`, without a string of its own.
 void append_fixed_field(std::string& out, double value, int width, int decimals);
+// fixed_field's text written at `out`, which has room for `width` characters
+// (the field is never wider); the end of what was written.
+char* put_fixed_field(char* out, double value, int width, int decimals);
 std::string exponent_field(double value, int width = 9, int digits = 4);
 
 // The columns of the programs' console tables (widths in characters; the texts

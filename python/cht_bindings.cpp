@@ -27,6 +27,21 @@ namespace py = pybind11;
 
 namespace austenite::python {
 
+namespace {
+
+// A diagram of `options` run so that Ctrl-C stops it: the options' stop flag
+// is the interrupt's.
+template <class Options, class Diagram>
+auto run_stoppable(const Options& options, Diagram diagram) {
+  return run_interruptibly([&](const StopFlag* stop) {
+    Options stoppable = options;
+    stoppable.stop = stop;
+    return diagram(stoppable);
+  });
+}
+
+}  // namespace
+
 void bind_cht(py::module_& m) {
   m.def("_default_cht_rates", &default_cht_rates, "K/s: 0.01 to 1000, three per decade.");
   m.attr("_most_threads") = most_threads;
@@ -40,11 +55,8 @@ void bind_cht(py::module_& m) {
         options.hold_s = hold_s;
         options.resolution = resolution;
         options.threads = threads;
-        const std::vector<ChtRow> rows = run_interruptibly([&](const StopFlag* stop) {
-          ChtOptions stoppable = options;
-          stoppable.stop = stop;
-          return cht_diagram(steel, network.network, stoppable);
-        });
+        const std::vector<ChtRow> rows = run_stoppable(
+            options, [&](const ChtOptions& stoppable) { return cht_diagram(steel, network.network, stoppable); });
         py::dict d = column_arrays(cht_columns(), rows);
         // What morvane-cht warns of: the steel and the peak.
         py::list warnings;
@@ -70,11 +82,8 @@ void bind_cht(py::module_& m) {
         options.longest_hold_s = longest_hold_s;
         options.resolution = resolution;
         options.threads = threads;
-        const std::vector<TtaRow> rows = run_interruptibly([&](const StopFlag* stop) {
-          TtaOptions stoppable = options;
-          stoppable.stop = stop;
-          return tta_diagram(steel, network.network, stoppable);
-        });
+        const std::vector<TtaRow> rows = run_stoppable(
+            options, [&](const TtaOptions& stoppable) { return tta_diagram(steel, network.network, stoppable); });
         return column_arrays(tta_columns(), rows);
       },
       py::arg("steel"), py::arg("holds"), py::arg("rate"), py::arg("longest_hold"), py::arg("network"),

@@ -133,7 +133,18 @@ CheckedFeed::CheckedFeed(const Steel& steel, const std::shared_ptr<const Network
       resolved_(std::move(resolved)),
       checks_(steel, network.get(), resolved_.has_value()),
       coarse_hint_(std::move(coarse_hint)),
-      last_(last) {}
+      last_(last) {
+  if (resolved_ ? resolved_->run().cooling() : plain_->cooling()) checks_.cooling_is_followed();
+}
+
+void CheckedFeed::set_cooling(const CoolingOptions& options) {
+  if (resolved_) {
+    resolved_->set_cooling(options);
+  } else {
+    plain_->set_cooling(options);
+  }
+  checks_.cooling_is_followed();
+}
 
 State CheckedFeed::feed(double time, double temperature) {
   const State reached = resolved_ ? resolved_->feed(time, temperature) : plain_->feed(time, temperature);

@@ -167,6 +167,10 @@ class CheckedFeed {
   CheckedFeed(const Steel& steel, const std::shared_ptr<const Network>& network, std::optional<Run> plain,
               std::optional<ResolvedRun> resolved, const State& last, std::string coarse_hint);
 
+  // The cooling half (Run::set_cooling), before the first point: a cooling
+  // after austenite formed is then followed, no finding.
+  void set_cooling(const CoolingOptions& options);
+
   State feed(double time, double temperature);
   State finish();
   bool finished() const;

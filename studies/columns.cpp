@@ -24,7 +24,7 @@ ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), stat
 
 // Per point of a run: what `morvane --csv` writes, and the Python arrays and C
 // getters of a run.
-constexpr std::array<OutputColumn<State>, 13> state_table{{
+constexpr std::array<OutputColumn<State>, 14> state_table{{
     {"time_s", "s", "time", num, results, [](const State& s) { return number_field(s.time); }},
     {"temperature_C", "degC", "temperature", num, results, [](const State& s) { return number_field(s.temperature); }},
     {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
@@ -44,6 +44,10 @@ constexpr std::array<OutputColumn<State>, 13> state_table{{
     {"retained_austenite", fraction, "retained_austenite", num, cooled,
      [](const State& s) { return number_field(s.retained_austenite); }},
     {"hardness_HV", "HV", "hardness_HV", num, cooled, [](const State& s) { return number_field(s.hardness_HV); }},
+    // Which way the ferrite went: 1 once the ferrite left turned without
+    // diffusion above the Ae3 of its own composition, else 0. In no file yet.
+    {"ferrite_massive", "0 or 1", "ferrite_massive", num, arrays,
+     [](const State& s) { return number_field(s.ferrite_massive ? 1.0 : 0.0); }},
 }};
 
 // A batch's row per history (--final): the final state, with --detail the

@@ -139,6 +139,19 @@ def add_critical_arguments(parser):
                         help="where Ac3 came from (\"by Andrews' formula\"), on its line and in the title")
 
 
+def diagram_parser(prog, description):
+    """The arguments every diagram script takes: the CSV, the PNG, the critical
+    temperatures with their sources, --composition, --equilibrium and --title."""
+    parser = argparse.ArgumentParser(prog=prog, description=description)
+    parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
+    parser.add_argument("out_png", help="PNG file to write")
+    add_critical_arguments(parser)
+    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
+    parser.add_argument("--title", default="", help="title in place of the composition")
+    return parser
+
+
 def _mark_line(axes, value, text, colour, style):
     """A horizontal line, its label outside the axes at the right: clear of every marker."""
     axes.axhline(value, color=colour, linewidth=0.9, linestyle=style, zorder=1)
@@ -271,16 +284,9 @@ def render(rows, out_path, ac1, composition, peak, hold, title, ac3=None, equili
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="plot_cht.py",
-                                     description="Draw the continuous-heating diagram of morvane-cht --csv.")
-    parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
-    parser.add_argument("out_png", help="PNG file to write")
-    add_critical_arguments(parser)
-    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    parser = diagram_parser("plot_cht.py", "Draw the continuous-heating diagram of morvane-cht --csv.")
     parser.add_argument("--peak", type=float, metavar="DEGC", help="peak temperature of the schedule, degC")
     parser.add_argument("--hold", type=float, metavar="S", help="hold at the peak, s")
-    parser.add_argument("--title", default="", help="title in place of the composition")
-    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
     parser.add_argument("--time-form", action="store_true",
                         help="temperature against log time from 20 degC, with lines of constant heating rate")
     args = parser.parse_args(argv)

@@ -22,12 +22,11 @@ whole or not at all. Exit status 0 on success, 1 on an error in the CSV or the
 output, 2 on a bad command line, 3 when matplotlib is missing.
 """
 
-import argparse
 import math
 import re
 import sys
 
-from plot_cht import _heading, _mark_line, add_critical_arguments, critical_line_labels, parse_composition
+from plot_cht import _heading, _mark_line, critical_line_labels, diagram_parser
 from plot_files import draw_file, save_png_whole
 
 HEADER = ["hold_C", "t_start_s", "t_50_s", "t_pearlite_gone_s", "t_finish_s", "final_austenite"]
@@ -158,16 +157,9 @@ def render(rows, out_path, ac1, ac3, composition, rate, longest, equilibrium, ti
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="plot_tta.py",
-                                     description="Draw the isothermal austenitisation diagram of morvane-tta -o.")
-    parser.add_argument("diagram", help="the diagram CSV, or - for standard input")
-    parser.add_argument("out_png", help="PNG file to write")
-    add_critical_arguments(parser)
-    parser.add_argument("--composition", type=parse_composition, help="C,Si,Mn,Cr,Ni,Mo,V in wt.%%, for the title")
+    parser = diagram_parser("plot_tta.py", "Draw the isothermal austenitisation diagram of morvane-tta -o.")
     parser.add_argument("--rate", type=float, metavar="K/S", help="heating rate to the hold, K/s")
     parser.add_argument("--longest-hold", type=float, metavar="S", help="longest hold, s")
-    parser.add_argument("--equilibrium", default="", help="where the equilibrium came from, for the title")
-    parser.add_argument("--title", default="", help="title in place of the composition")
     args = parser.parse_args(argv)
 
     return draw_file("plot_tta.py", args.diagram, InputError,

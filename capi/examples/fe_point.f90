@@ -1,27 +1,31 @@
-! A heat-conduction increment loop as an FE code runs it, and a user subroutine
-! of the kind such codes call at every integration point, kept to the bone:
+! A heat-conduction increment loop as an FE code runs it, with the material
+! state of every integration point kept as the code keeps its state
+! variables: a fixed number of real(8) values per point, in the code's own
+! arrays, stepped by a pure function of (time, temperature, state).
 !
-!   phase_point(point, increment, time, temperature, austenite, latent_rate)
-!     keeps one run per integration point between increments. At a new
-!     increment the run of the last accepted one is kept as it is (`accepted`);
-!     every attempt of an increment feeds a copy of it (`trial`), so an
-!     increment the FE code cuts back is tried again from where it started. It
-!     returns the austenite fraction and the rate of latent heat (W/m^3, to be
-!     subtracted from the heat balance).
+!   phase_point(point, time0, temp0, time1, temp1, state_in, state_out, ...)
+!     the user subroutine of the kind such codes call at every integration
+!     point: one step of the model from the state at the start of the
+!     increment to the state at its end, with the latent heat taken up over
+!     the increment (J/m^3, to be subtracted from the heat balance) and its
+!     derivative against the end temperature (J/(m^3 K), for the Newton
+!     iterations of the heat equation). The state at the start is not
+!     changed, so an increment the code cuts back is simply stepped again
+!     from it.
 !
 ! The main program heats two points at 10 K/s and 20 K/s to 950 degC in
-! increments of 2 s, cutting every fifth increment back to two of 1 s, saves
-! point 1 halfway into a restart buffer and carries on with the run loaded from
-! it. It then checks that both points end on the bits of a run fed the accepted
-! increments alone, and that the latent heat summed over the increments is the
+! increments of 2 s, cutting every fifth increment back to two of 1 s. The
+! accepted states are a column each of statev(:, point); the trial states a
+! row each of trial(point, :), a section that is not one block. Halfway the
+! state variables go into a restart file and are read back. It then checks
+! that both points end on the bits of a run fed the accepted increments
+! alone, and that the latent heat summed over the increments is the
 ! enthalpies times the fractions transformed. Run: fe_point INPUTFILE3.
 module phase_points
   use morvane
   implicit none
   integer, parameter :: points = 2
-  type(c_ptr) :: steel = c_null_ptr, network = c_null_ptr
-  type(c_ptr) :: accepted(points) = c_null_ptr, trial(points) = c_null_ptr
-  integer :: increment_of(points) = -1
+  type(c_ptr) :: model = c_null_ptr
 
 contains
 
@@ -34,31 +38,16 @@ contains
     end if
   end subroutine
 
-  subroutine phase_point(point, increment, time, temperature, austenite, latent_rate)
-    integer, intent(in) :: point, increment
-    real(c_double), intent(in) :: time, temperature
-    real(c_double), intent(out) :: austenite, latent_rate
-    type(morvane_state) :: state
-    real(c_double) :: energy
-    if (.not. c_associated(accepted(point))) then
-      call stop_on(morvane_run_new(steel, network, 0, 0.0_c_double, accepted(point)), "run")
-    end if
-    if (increment /= increment_of(point)) then
-      ! The last increment was accepted: its trial is the run to go on from.
-      if (c_associated(trial(point))) then
-        call morvane_run_free(accepted(point))
-        accepted(point) = trial(point)
-        trial(point) = c_null_ptr
-      end if
-      increment_of(point) = increment
-    end if
-    ! Every attempt of this increment starts from the accepted run.
-    if (c_associated(trial(point))) call morvane_run_free(trial(point))
-    call stop_on(morvane_run_copy(accepted(point), trial(point)), "copy")
-    call stop_on(morvane_run_feed(trial(point), time, temperature, state), "feed")
-    call stop_on(morvane_run_latent_heat(trial(point), 0.0_c_double, 0.0_c_double, 0.0_c_double, &
-                                         latent_rate, energy), "latent heat")
-    austenite = state%austenite
+  subroutine phase_point(time0, temp0, time1, temp1, state_in, state_out, austenite, latent_heat, dlatent_dT)
+    real(c_double), intent(in) :: time0, temp0, time1, temp1
+    real(c_double), intent(in) :: state_in(:)
+    real(c_double), intent(inout) :: state_out(:)
+    real(c_double), intent(out) :: austenite, latent_heat, dlatent_dT
+    type(morvane_step_result) :: result
+    call stop_on(morvane_step(model, time0, temp0, time1, temp1, state_in, state_out, result), "step")
+    austenite = result%state%austenite
+    latent_heat = result%latent_heat_J_per_m3
+    dlatent_dT = result%dlatent_heat_dT1
   end subroutine
 
 end module phase_points
@@ -69,11 +58,14 @@ program fe_point
   character(len=1024) :: steel_file
   real(c_double), parameter :: rate(points) = [10.0_c_double, 20.0_c_double]  ! K/s
   real(c_double), parameter :: end_time = 93.0_c_double                      ! s
-  real(c_double) :: time, step, temperature, austenite(points), latent(points), heat(points), expected
-  integer :: increment, p, cut
-  integer(c_int8_t), allocatable :: restart(:)
-  type(c_ptr) :: fresh
-  type(morvane_state) :: s0, s, t
+  real(c_double) :: time, step, temp0, temp1, austenite(points), heat(points), expected, latent, dlatent
+  real(c_double) :: largest_dlatent(points)
+  real(c_double), allocatable :: statev(:, :), trial(:, :), start(:)
+  integer :: increment, p, cut, n, unit
+  type(c_ptr) :: steel, network, run
+  type(morvane_model_options) :: options
+  type(morvane_state) :: fed
+  character(len=:), allocatable :: stage
   logical :: ok
 
   if (command_argument_count() /= 1) then
@@ -83,10 +75,20 @@ program fe_point
   call get_command_argument(1, steel_file)
   call stop_on(morvane_steel_from_file(steel_file, steel), "steel")
   call stop_on(morvane_network_default(network), "network")
+  call stop_on(morvane_model_options_default(options), "options")
+  call stop_on(morvane_model_new(steel, network, options, model), "model")
+  call stop_on(morvane_state_size(model, n), "state size")
+  write(*, '("state variables per point: ", i0, " (at most ", i0, ")")') n, MORVANE_STATE_MAX_DOUBLES
+  allocate(statev(n, points), trial(points, n), start(n))
+  do p = 1, points
+    call stop_on(morvane_state_init(model, statev(:, p)), "state")
+  end do
+  start = statev(:, 1)
 
   ! The FE code's increments: every fifth is tried at 2 s, cut back, and done
-  ! at 1 s; the heat of the accepted attempts is summed.
+  ! at 1 s from the same state; the heat of the accepted attempts is summed.
   heat = 0
+  largest_dlatent = 0
   time = 0
   increment = 0
   do while (time < end_time)
@@ -94,55 +96,66 @@ program fe_point
     do cut = 1, merge(2, 1, mod(increment, 5) == 0)
       step = merge(1.0_c_double, 2.0_c_double, cut == 2)
       do p = 1, points
-        temperature = min(950.0_c_double, 20.0_c_double + rate(p) * (time + step))
-        call phase_point(p, increment, time + step, temperature, austenite(p), latent(p))
+        temp0 = min(950.0_c_double, 20.0_c_double + rate(p) * time)
+        temp1 = min(950.0_c_double, 20.0_c_double + rate(p) * (time + step))
+        call phase_point(time, temp0, time + step, temp1, statev(:, p), trial(p, :), austenite(p), latent, dlatent)
+        if (cut == merge(2, 1, mod(increment, 5) == 0)) then
+          heat(p) = heat(p) + latent
+          largest_dlatent(p) = max(largest_dlatent(p), abs(dlatent))
+        end if
       end do
     end do
-    heat = heat + latent * step
+    ! Accepted: the trial states are the states of the next increment.
+    do p = 1, points
+      statev(:, p) = trial(p, :)
+    end do
     time = time + step
     if (increment == 20) then
-      ! A restart: point 1's trial goes into a restart buffer and is carried on
-      ! from the run loaded from it.
-      call stop_on(morvane_run_save_bytes(trial(1), restart), "save")
-      call morvane_run_free(trial(1))
-      call stop_on(morvane_run_load_bytes(restart, steel, network, trial(1)), "load")
+      ! A restart: the state variables into a file and back.
+      open(newunit=unit, status='scratch', access='stream', form='unformatted')
+      write(unit) statev
+      statev = 0
+      rewind(unit)
+      read(unit) statev
+      close(unit)
     end if
   end do
 
-  ! The accepted increments fed again, without copies or restarts.
+  ! The accepted increments fed to a run of the model, without cut-backs or
+  ! restarts.
   ok = .true.
   do p = 1, points
-    call stop_on(morvane_run_new(steel, network, 0, 0.0_c_double, fresh), "run")
-    call stop_on(morvane_run_state(fresh, s0), "state")
+    call stop_on(morvane_run_from_model(model, run), "run")
+    call stop_on(morvane_run_feed(run, 0.0_c_double, 20.0_c_double, fed), "feed")
     time = 0
     increment = 0
     do while (time < end_time)
       increment = increment + 1
       step = merge(1.0_c_double, 2.0_c_double, mod(increment, 5) == 0)
-      temperature = min(950.0_c_double, 20.0_c_double + rate(p) * (time + step))
-      call stop_on(morvane_run_feed(fresh, time + step, temperature, s), "feed")
+      temp1 = min(950.0_c_double, 20.0_c_double + rate(p) * (time + step))
+      call stop_on(morvane_run_feed(run, time + step, temp1, fed), "feed")
       time = time + step
     end do
-    call stop_on(morvane_run_state(trial(p), t), "state")
-    write(*, '("point ", i0, ": ", f0.1, " s ", f0.1, " degC, austenite ", f0.6, ", its carbon ", f0.4, " wt.%")') &
-        p, t%time, t%temperature, t%austenite, t%austenite_carbon
-    if (transfer(s%austenite, 0_c_int64_t) /= transfer(t%austenite, 0_c_int64_t) .or. &
-        transfer(s%pearlite, 0_c_int64_t) /= transfer(t%pearlite, 0_c_int64_t) .or. &
-        transfer(s%ferrite, 0_c_int64_t) /= transfer(t%ferrite, 0_c_int64_t) .or. s%stage /= t%stage) then
-      write(*, '("point ", i0, ": the run with cut-backs and a restart differs from the plain run")') p
+    call stop_on(morvane_stage_name(nint(statev(MORVANE_STATE_STAGE, p), c_int), stage), "stage")
+    write(*, '("point ", i0, ": ", f0.1, " s ", f0.1, " degC, austenite ", f0.6, ", its carbon ", f0.4, &
+             & " wt.%, stage ", a)') p, statev(MORVANE_STATE_TIME, p), statev(MORVANE_STATE_TEMPERATURE, p), &
+        statev(MORVANE_STATE_AUSTENITE, p), statev(MORVANE_STATE_AUSTENITE_CARBON, p), stage
+    if (transfer(fed%austenite, 0_c_int64_t) /= transfer(statev(MORVANE_STATE_AUSTENITE, p), 0_c_int64_t) .or. &
+        transfer(fed%pearlite, 0_c_int64_t) /= transfer(statev(MORVANE_STATE_PEARLITE, p), 0_c_int64_t) .or. &
+        transfer(fed%ferrite, 0_c_int64_t) /= transfer(statev(MORVANE_STATE_FERRITE, p), 0_c_int64_t) .or. &
+        fed%stage /= nint(statev(MORVANE_STATE_STAGE, p))) then
+      write(*, '("point ", i0, ": the steps with cut-backs and a restart differ from the run")') p
       ok = .false.
     end if
-    expected = MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (s0%pearlite - s%pearlite) + &
-                                  MORVANE_FERRITE_ENTHALPY * (s0%ferrite - s%ferrite))
-    write(*, '("point ", i0, ": latent heat taken up ", es12.5, " J/m^3 (enthalpies times fractions ", es12.5, ")")') &
-        p, heat(p), expected
+    expected = MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (start(MORVANE_STATE_PEARLITE) - fed%pearlite) + &
+                                  MORVANE_FERRITE_ENTHALPY * (start(MORVANE_STATE_FERRITE) - fed%ferrite))
+    write(*, '("point ", i0, ": latent heat taken up ", es12.5, " J/m^3 (enthalpies times fractions ", es12.5, &
+             & "), largest d/dT ", es12.5, " J/(m^3 K)")') p, heat(p), expected, largest_dlatent(p)
     if (abs(heat(p) - expected) > 1.0e-9_c_double * abs(expected)) ok = .false.
-    call morvane_run_free(fresh)
+    if (.not. (largest_dlatent(p) > 0)) ok = .false.
+    call morvane_run_free(run)
   end do
-  do p = 1, points
-    call morvane_run_free(accepted(p))
-    call morvane_run_free(trial(p))
-  end do
+  call morvane_model_free(model)
   call morvane_steel_free(steel)
   call morvane_network_free(network)
   if (.not. ok) error stop 1

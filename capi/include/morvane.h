@@ -5,10 +5,19 @@
  * time and temperature increment by increment, copied for a cut-back, saved
  * into a restart file, and asked for the latent heat of the last step.
  *
- * Handles are opaque. A steel, a network and an equilibrium table never change
- * once made and may be shared by any number of runs on any number of threads;
- * a run is used by one thread at a time. The library keeps no global state
- * but, per thread, the message of that thread's last failure.
+ * Or, the way FE codes hold material state: a model made once (steel,
+ * network, diagram and options) and a pure step from a state of plain doubles
+ * (morvane_step), the state kept in the code's own state variables.
+ *
+ * Handles are opaque. A steel, a network, an equilibrium table and a model
+ * never change once made and may be shared by any number of runs and steps
+ * on any number of threads; a run is used by one thread at a time (a run fed
+ * from two threads at once is refused with MORVANE_ERROR_BUSY). Every handle
+ * carries a tag: a freed handle, or a handle of another kind passed in its
+ * place, is refused with MORVANE_ERROR_HANDLE where its memory still holds
+ * something that is not the tag (as after a free; no check can see every
+ * misuse of freed memory). The library keeps no global state but, per
+ * thread, the message of that thread's last failure.
  *
  * Every function but morvane_last_error() and the _free functions returns 0
  * (MORVANE_OK) on success and one of the codes below on failure, with the
@@ -39,7 +48,10 @@ enum morvane_status {
   MORVANE_ERROR_RANGE = 5,    /* an equilibrium table that does not cover a temperature the run needs */
   MORVANE_ERROR_BUFFER = 6,   /* a saved run refused: another version, damaged, another steel or network */
   MORVANE_ERROR_MEMORY = 7,
-  MORVANE_ERROR_INTERNAL = 8
+  MORVANE_ERROR_INTERNAL = 8,
+  MORVANE_ERROR_TIME = 9,     /* a time before the last point's (a run) or t1 before t0 (a step) */
+  MORVANE_ERROR_HANDLE = 10,  /* a handle that is freed or of another kind */
+  MORVANE_ERROR_BUSY = 11     /* a run used by another thread at the same moment */
 };
 
 /* The kinds of warning of a run (morvane_run_warning): input that runs but is
@@ -122,6 +134,8 @@ const char* morvane_last_error(void);
 
 /* "heating", "pearlite-lamellae", "pearlite-colonies", "ferrite", "complete". */
 int morvane_stage_name(int stage, const char** name);
+/* The name of a status ("MORVANE_OK", "MORVANE_ERROR_TIME", ...). */
+int morvane_status_name(int status, const char** name);
 
 /* ---- steels ---- */
 
@@ -149,9 +163,17 @@ int morvane_steel_new(const double composition[7], const double lengths[5], doub
  * the grades), a steel the model refuses MORVANE_ERROR_STEEL. */
 int morvane_steel_from_grade(const char* grade, double ferrite_half_thickness_m, double spacing_m, double colony_m,
                              morvane_steel** steel);
-/* A copy of `steel` whose equilibrium is `table` (null: the built-in fits). */
+/* Every steel made here runs under its own diagram: the interface carbons
+ * and the equilibrium austenite tied to its Ac1 and Ac3 (as every program
+ * but `morvane` without options takes it), unless given a table or the
+ * built-in fits below. */
+/* A copy of `steel` whose equilibrium is `table`; null: the steel's own
+ * diagram again. */
 int morvane_steel_with_equilibrium(const morvane_steel* steel, const morvane_equilibrium* table,
                                    morvane_steel** result);
+/* A copy of `steel` under the built-in fits of carbon alone, whatever its Ac1
+ * and Ac3 (as `--equilibrium builtin`, and `morvane` without options). */
+int morvane_steel_with_builtin_equilibrium(const morvane_steel* steel, morvane_steel** result);
 /* A copy of `steel` with its Ac3 (degC, the upper critical temperature on
  * slow heating: a datasheet's or a measured value). Without one a steel takes
  * its equilibrium table's, else Andrews' formula's. MORVANE_ERROR_STEEL when it
@@ -188,6 +210,134 @@ int morvane_equilibrium_new(size_t rows, const double* temperature_C, const doub
                             morvane_equilibrium** table);
 void morvane_equilibrium_free(morvane_equilibrium* table);
 
+/* ---- models and the step of an integration point ---- */
+
+typedef struct morvane_model morvane_model;
+
+/* What a model runs with besides its steel and network. */
+typedef struct morvane_model_options {
+  int resolved;      /* 0: the model's own walk (1000 sub-steps per step); else resolved, as --resolve */
+  double tolerance;  /* of the resolution, between 0 and 1; 0: the default (0.005) */
+  int cooling;       /* the cooling half: once the temperature falls after austenite formed, the products on
+                        cooling (ferrite, pearlite, bainite, martensite) and the hardness; 0: none */
+  double grain_astm;            /* ASTM grain size number of the austenite (8) */
+  int ms_andrews;               /* 0: van Bohemen's Ms; 1: Andrews' */
+  double prior_HV;              /* HV of the ferrite and pearlite left by the heating; 0: the formula's */
+  double quench_temperature_C;  /* a run finished at its peak is quenched to this (20 degC) ... */
+  double quench_rate_K_per_s;   /* ... at this rate (300 K/s) */
+  /* The latent heat (J/kg, taken up as austenite forms, released as the
+   * products form; volume fractions taken as mass fractions) and the density. */
+  double pearlite_enthalpy;     /* MORVANE_PEARLITE_ENTHALPY */
+  double ferrite_enthalpy;      /* MORVANE_FERRITE_ENTHALPY (also of the ferrite formed on cooling) */
+  double bainite_enthalpy;      /* MORVANE_BAINITE_ENTHALPY */
+  double martensite_enthalpy;   /* MORVANE_MARTENSITE_ENTHALPY */
+  double density;               /* MORVANE_DENSITY, kg/m^3 */
+  /* K: the latent heat's derivative against T1 is the central difference of
+   * the step at T1 +- this (0.01 K), two more evaluations; 0: none (0). */
+  double derivative_step_K;
+} morvane_model_options;
+
+/* The defaults above into `options`. */
+int morvane_model_options_default(morvane_model_options* options);
+/* A model of `steel` with `network` (both may be freed afterwards) and
+ * `options` (null: the defaults). An option out of range is
+ * MORVANE_ERROR_ARGUMENT naming it; a steel the model refuses
+ * MORVANE_ERROR_STEEL. */
+int morvane_model_new(const morvane_steel* steel, const morvane_network* network,
+                      const morvane_model_options* options, morvane_model** model);
+void morvane_model_free(morvane_model* model);
+
+/* The largest state of any model, in doubles: an FE code may reserve this
+ * many state variables per integration point whatever the steel and options. */
+#define MORVANE_STATE_MAX_DOUBLES 640
+/* The version of the state's layout (its first value). */
+#define MORVANE_STATE_VERSION 1
+
+/* The state's layout: plain doubles, position-independent (copy them with
+ * memcpy, keep them in an FE code's state variables, write them into a
+ * restart file and continue in another process of the same library version).
+ * The first values are named, for a code to read (or morvane_step_result
+ * gives them after a step); the rest is the run's and must be kept as it is.
+ * Fractions are volume fractions; the stage is an enum morvane_stage value. */
+enum morvane_state_value {
+  MORVANE_STATE_LAYOUT = 0,      /* MORVANE_STATE_VERSION */
+  MORVANE_STATE_SIZE = 1,        /* this model's state size */
+  MORVANE_STATE_MODEL_HIGH = 2,  /* the model's fingerprint, in two 32-bit halves: a state of */
+  MORVANE_STATE_MODEL_LOW = 3,   /* another steel, network, diagram or options is refused */
+  MORVANE_STATE_POINTS = 4,      /* points fed so far; 0: the starting state */
+  MORVANE_STATE_TIME = 5,        /* s, of the last point */
+  MORVANE_STATE_TEMPERATURE = 6, /* degC, of the last point */
+  MORVANE_STATE_AUSTENITE = 7,
+  MORVANE_STATE_PEARLITE = 8,
+  MORVANE_STATE_FERRITE = 9,
+  MORVANE_STATE_STAGE = 10,
+  MORVANE_STATE_AUSTENITE_CARBON = 11, /* wt.% */
+  MORVANE_STATE_FERRITE_MASSIVE = 12,  /* 1 once the ferrite left turned without diffusion */
+  MORVANE_STATE_COOLING_FERRITE = 13,
+  MORVANE_STATE_COOLING_PEARLITE = 14,
+  MORVANE_STATE_BAINITE = 15,
+  MORVANE_STATE_MARTENSITE = 16,
+  MORVANE_STATE_RETAINED_AUSTENITE = 17,
+  MORVANE_STATE_HARDNESS = 18,         /* HV; NaN before the cooling */
+  MORVANE_STATE_HARDNESS_CAPPED = 19,  /* 1 where a product's carbon was capped for its hardness */
+  MORVANE_STATE_FRONT_LAMELLAE = 20,   /* m, the three fronts */
+  MORVANE_STATE_FRONT_COLONY = 21,
+  MORVANE_STATE_FRONT_FERRITE = 22,
+  MORVANE_STATE_RUN = 23               /* the run's own values from here on */
+};
+
+/* The number of doubles of `model`'s states (at most MORVANE_STATE_MAX_DOUBLES). */
+int morvane_state_size(const morvane_model* model, size_t* size);
+/* The starting state (0 s, -273 degC, the steel as it is, no point fed) into
+ * `state` (morvane_state_size values). */
+int morvane_state_init(const morvane_model* model, double* state);
+
+/* Whether the `n` doubles at `state` are a state of `model` (as read back
+ * from a file): MORVANE_OK, else MORVANE_ERROR_ARGUMENT for fewer doubles
+ * than the model's states have, MORVANE_ERROR_BUFFER for values of another
+ * layout version or model, or damaged, with the reason. */
+int morvane_state_check(const morvane_model* model, const double* state, size_t n);
+
+/* What a step gives besides the state. */
+typedef struct morvane_step_result {
+  morvane_state state;       /* at (t1, T1) */
+  double cooling_ferrite;    /* volume fractions formed on cooling (0 without the cooling) */
+  double cooling_pearlite;
+  double bainite;
+  double martensite;
+  double retained_austenite;
+  double hardness_HV;        /* NaN before the cooling began */
+  int ferrite_massive;       /* 1 once the ferrite left turned without diffusion */
+  double latent_heat_J_per_m3;       /* taken up over the step: positive while austenite forms, negative
+                                        while the products of the cooling form (subtract it from the heat balance) */
+  double latent_heat_rate_W_per_m3;  /* over the step's time; 0 for a step of no time */
+  double dlatent_heat_dT1;           /* J/(m^3 K), d(latent_heat_J_per_m3)/dT1 (0 with derivative_step_K 0) */
+  double suggested_step_s;   /* the step after which no fraction would move by more than the resolution's
+                                tolerance, nor a front by more than that share of its position, at this step's
+                                rates, at most twice this step; INFINITY while nothing transforms */
+  unsigned warnings;         /* bit (1u << k) for each enum morvane_warning k the step found: 6 (above the
+                                melting point), 7 (off the network's range), 10 (coarse, a plain model),
+                                14 (a fraction off) */
+} morvane_step_result;
+
+/* The step of one integration point from (t0, T0) to (t1, T1): `state_in`
+ * stands at (t0, T0) (the last point of its last step; from the starting
+ * state, (t0, T0) is its first point and is fed first), `state_out` gets the
+ * state at (t1, T1) and may be `state_in` itself; `result` (may be null) the
+ * rest. Pure: nothing but state_out and result changes, so after a cut-back
+ * the step is made again from the same state_in; every thread may step with
+ * one model at once. Allocates nothing once the calling thread has stepped
+ * the model. With the same points, the states are those of a run of the
+ * model (morvane_run_from_model) fed them, to the bit.
+ * Refused, with nothing written: t1 before t0, or t0 before the state's time
+ * (MORVANE_ERROR_TIME); a t0 or T0 that is not the state's, a time not finite
+ * or negative, a temperature not finite or outside -273.15 to 5000 degC, a
+ * step of no time that changes the temperature (MORVANE_ERROR_ARGUMENT, the
+ * last MORVANE_ERROR_TIME); a state of another model or damaged
+ * (MORVANE_ERROR_BUFFER). */
+int morvane_step(const morvane_model* model, double t0, double T0, double t1, double T1, const double* state_in,
+                 double* state_out, morvane_step_result* result);
+
 /* ---- runs ---- */
 
 /* A run of `steel` with `network` (both may be freed afterwards), starting at
@@ -195,12 +345,18 @@ void morvane_equilibrium_free(morvane_equilibrium* table);
  * resolved != 0: points inserted between the caller's above Ac1, as
  * `morvane --resolve`, with the resolution's `tolerance` (as --resolve-tol: the
  * largest share of its position a front moves, and the largest change of a
- * fraction, in one interval; between 0 and 1, or 0 for the default). */
+ * fraction, in one interval; between 0 and 1, or 0 for the default). The
+ * other options are the defaults of morvane_model_options (the cooling half
+ * followed, as `morvane --cooling`). */
 int morvane_run_new(const morvane_steel* steel, const morvane_network* network, int resolved, double tolerance,
                     morvane_run** run);
+/* A run of `model` (its steel, network and options; the model may be freed
+ * afterwards): fed the points of a chain of morvane_step, the same states. */
+int morvane_run_from_model(const morvane_model* model, morvane_run** run);
 /* The next point; `state` gets the state reached there (may be null). Points
  * are checked as the programs check a schedule, with their messages: a time
- * that is negative or before the last point's is MORVANE_ERROR_RUN; a time or
+ * that is negative is MORVANE_ERROR_RUN, one before the last point's
+ * MORVANE_ERROR_TIME (go back to a copy made before it); a time or
  * temperature that is not finite, a temperature below -273 degC or above
  * 5000 degC is MORVANE_ERROR_ARGUMENT; a refused point leaves the run as it
  * was. A time equal to the last point's is that point again: with its
@@ -218,6 +374,12 @@ int morvane_run_state(const morvane_run* run, morvane_state* state);
 /* An independent copy at the same point: fed the same points, either gives
  * the bits the original would have given. */
 int morvane_run_copy(const morvane_run* run, morvane_run** copy);
+/* `dst` made a copy of `src` (as morvane_run_copy), in the storage dst
+ * already has: for a cut-back, the run kept at the start of the increment is
+ * copied into the one that is fed, without allocating where both are runs of
+ * the same steel and options (and src has no more warnings than dst holds room
+ * for). dst == src changes nothing. */
+int morvane_run_copy_into(morvane_run* dst, const morvane_run* src);
 /* The run as bytes. buffer null: *size gets the number of bytes needed.
  * Otherwise *size is the buffer's capacity (MORVANE_ERROR_ARGUMENT if too
  * small) and gets the number of bytes written. The bytes start with a format
@@ -252,17 +414,27 @@ int morvane_run_warning(const morvane_run* run, size_t i, int* code, const char*
 
 #define MORVANE_PEARLITE_ENTHALPY 82000.0 /* J/kg, pearlite to austenite (19.6 cal/g) */
 #define MORVANE_FERRITE_ENTHALPY 16000.0  /* J/kg, ferrite to austenite (about 900 J/mol) */
+/* J/kg, austenite to bainite: taken as the pearlite's, the same ferrite and
+ * carbide formed from the same austenite. */
+#define MORVANE_BAINITE_ENTHALPY 82000.0
+/* J/kg, austenite to martensite: 640 MJ/m^3 at MORVANE_DENSITY, the order of
+ * the latent heat taken for the martensitic change in quench simulations. */
+#define MORVANE_MARTENSITE_ENTHALPY 82000.0
 #define MORVANE_DENSITY 7800.0            /* kg/m^3 */
 
 /* The latent heat of the run's last step, between the last two states it
  * returned (feed or finish; from the starting state for the first point): the
- * heat per unit volume the transformation took up,
+ * heat per unit volume the transformations took up,
  *     energy = density * (pearlite_enthalpy * (pearlite before - pearlite after)
- *                         + ferrite_enthalpy * (ferrite before - ferrite after))
+ *                         + ferrite_enthalpy * (ferrite before - ferrite after)
+ *                         - ferrite_enthalpy * (cooling ferrite formed)
+ *                         - pearlite_enthalpy * (cooling pearlite formed)
+ *                         - MORVANE_BAINITE_ENTHALPY * (bainite formed)
+ *                         - MORVANE_MARTENSITE_ENTHALPY * (martensite formed))
  * in J/m^3 (volume fractions taken as mass fractions), and its rate
  * energy / (time after - time before) in W/m^3 (0 for a step of no time).
- * Positive while austenite forms: an FE code subtracts it from its heat
- * balance. Each parameter 0 takes its default above; the enthalpies and the
+ * Positive while austenite forms, negative while the products of the cooling
+ * form: an FE code subtracts it from its heat balance. Each parameter 0 takes its default above; the enthalpies and the
  * density must be positive and finite. Either output may be null. */
 int morvane_run_latent_heat(const morvane_run* run, double pearlite_enthalpy, double ferrite_enthalpy, double density,
                             double* rate_W_per_m3, double* energy_J_per_m3);

@@ -190,5 +190,27 @@ TEST(MorvaneSchedule, DenseRowsHoldThePointsAndPlaceTheHalfMarkAsAFineRun) {
   EXPECT_GT(std::abs(*sparse_half - *fine_half), 50.0);
 }
 
+// A batch history in segments runs as the same points given row by row.
+TEST(MorvaneSchedule, BatchHistoryInSegmentsRunsAsItsPoints) {
+  RunDir dir;
+  ASSERT_EQ(run_program(MORVANE_SCHEDULE_EXE, dir.dir.path(), "", {segments, "-o", "t"}).status, 0);
+  // A history of points before it, in both files.
+  std::string rows = "id,time_s,temperature_C\nz,0,20\nz,10,700\n";
+  std::istringstream points(dir.dir.read("t"));
+  for (std::string t, T; points >> t >> T && t != "-1";) rows += "x," + t + "," + T + "\n";
+  dir.dir.write("points.csv", rows);
+  dir.dir.write("segments.csv",
+                std::string("id,time_s,temperature_C,schedule\nz,0,20,\nz,10,700,\nx,,,") + segments + "\n");
+  for (const char* name : {"points", "segments"}) {
+    const ProgramRun run = run_program(MORVANE_BATCH_EXE, dir.dir.path(), "",
+                                       {std::string(name) + ".csv", "-o", std::string(name) + ".out.csv", "--steel",
+                                        "inputfile3", "--network", "default"});
+    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+  }
+  const std::string from_points = dir.dir.read("points.out.csv");
+  EXPECT_GT(lines_of(from_points).size(), 1000u);
+  EXPECT_TRUE(dir.dir.read("segments.out.csv") == from_points) << "the results differ";
+}
+
 }  // namespace
 }  // namespace austenite::testing

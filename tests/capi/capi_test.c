@@ -13,6 +13,14 @@
  *   capi_test older FILE
  *       a run saved by the library of format version 1 (the steel of
  *       tests/fixtures/saved-runs/README) is refused as the older format
+ *   capi_test fe DIR
+ *       the steps of the flat state give the bits of a run fed the same
+ *       points, plain and resolved, heating and cooling; a state written at
+ *       half of them and continued by another process (capi_test continue)
+ *       gives the same bits; steps out of order, another model's state,
+ *       freed and wrong handles and a run fed from two threads at once are
+ *       refused with their statuses; a run copied into another continues as
+ *       a copy
  * Exit status 0 when every check holds; each failure is printed. */
 #include <morvane.h>
 
@@ -22,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -78,17 +87,28 @@ static schedule read_schedule(const char* dir) {
   return s;
 }
 
-static void load_case(const char* dir, morvane_steel** steel, morvane_network** network) {
+/* The steel of DIR under its own diagram (the interface's default) or, with
+ * `builtin`, under the built-in fits (as `morvane` without --equilibrium). */
+static void load_case_under(const char* dir, int builtin, morvane_steel** steel, morvane_network** network) {
   char path[4096];
   snprintf(path, sizeof path, "%s/inputfile3", dir);
   OK(morvane_steel_from_file(path, steel));
+  if (builtin && *steel != NULL) {
+    morvane_steel* own = *steel;
+    OK(morvane_steel_with_builtin_equilibrium(own, steel));
+    morvane_steel_free(own);
+  }
   OK(morvane_network_from_files(dir, network));
 }
 
-static int compare_with_csv(const char* dir, const char* csv, int resolved, double tolerance) {
+static void load_case(const char* dir, morvane_steel** steel, morvane_network** network) {
+  load_case_under(dir, 1, steel, network);
+}
+
+static int compare_with_csv(const char* dir, const char* csv, int resolved, double tolerance, int builtin) {
   morvane_steel* steel = NULL;
   morvane_network* network = NULL;
-  load_case(dir, &steel, &network);
+  load_case_under(dir, builtin, &steel, &network);
   const schedule s = read_schedule(dir);
   morvane_run* run = NULL;
   OK(morvane_run_new(steel, network, resolved, tolerance, &run));
@@ -100,9 +120,9 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
   /* The CSV's columns are columns of the state by name: their getters must
    * give the bits of the CSV's fields, and the first ones are the fields of
    * morvane_state in its order. */
-  size_t columns[16];
+  size_t columns[32];
   size_t header_columns = 0;
-  for (char* name = strtok(line, ",\r\n"); name != NULL && header_columns < 16; name = strtok(NULL, ",\r\n")) {
+  for (char* name = strtok(line, ",\r\n"); name != NULL && header_columns < 32; name = strtok(NULL, ",\r\n")) {
     OK(morvane_state_column_index(name, &columns[header_columns]));
     CHECK(columns[header_columns] == header_columns, "%s: column %s is column %zu of the state, not %zu", csv, name,
           columns[header_columns], header_columns);
@@ -111,6 +131,20 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
   size_t rows = 0;
   while (fgets(line, sizeof line, in) != NULL) {
     double expected[5];
+    /* Every field as a number (an empty one, a hardness not reached, NaN). */
+    double fields_of_csv[32];
+    {
+      char copy[1024];
+      snprintf(copy, sizeof copy, "%s", line);
+      char* q = copy;
+      for (size_t k = 0; k < header_columns; ++k) {
+        char* end = q + strcspn(q, ",\r\n");
+        const char separator = *end;
+        *end = '\0';
+        fields_of_csv[k] = *q == '\0' ? NAN : strtod(q, NULL);
+        q = separator == '\0' ? end : end + 1;
+      }
+    }
     char* p = line;
     for (int k = 0; k < 5; ++k) {
       expected[k] = strtod(p, &p);
@@ -140,8 +174,15 @@ static int compare_with_csv(const char* dir, const char* csv, int resolved, doub
     for (size_t k = 0; k < header_columns; ++k) {
       double value = -1.0;
       OK(morvane_run_column_value(run, columns[k], &value));
-      CHECK(same_bits(value, fields[k]), "%s row %zu: column %zu is %.17g by its getter, %.17g in the state", csv,
-            rows + 2, k, value, fields[k]);
+      if (k < 7) {
+        CHECK(same_bits(value, fields[k]), "%s row %zu: column %zu is %.17g by its getter, %.17g in the state", csv,
+              rows + 2, k, value, fields[k]);
+      } else {
+        /* The cooling's columns, read by name: the CSV's bits (NaN for an empty field). */
+        CHECK(same_bits(value, fields_of_csv[k]) || (isnan(value) && isnan(fields_of_csv[k])),
+              "%s row %zu: column %zu is %.17g by its getter, %.17g in the CSV", csv, rows + 2, k, value,
+              fields_of_csv[k]);
+      }
     }
     ++rows;
   }
@@ -243,16 +284,31 @@ static void latent_heat(const morvane_steel* steel, const morvane_network* netwo
     previous_time = time;
     CHECK(energy >= 0.0, "heat given off while austenite forms: %g J/m^3 at %g s", energy, time);
   }
+  CHECK(state.austenite > 0.99, "the heating did not complete: austenite %g", state.austenite);
+  CHECK(fabs(by_rate - total) <= 1e-9 * fabs(total), "the rates integrate to %.17g J/m^3, the steps' heat to %.17g",
+        by_rate, total);
+  /* The finish of a history that ends at its peak quenches it: the
+   * martensite formed gives off its heat. */
   OK(morvane_run_finish(run, &state));
   OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, &rate, &energy));
+  CHECK(energy < 0.0, "the quench's martensite gave off no heat: %g J/m^3", energy);
   total += energy;
-  const double expected = MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (start.pearlite - state.pearlite) +
-                                             MORVANE_FERRITE_ENTHALPY * (start.ferrite - state.ferrite));
-  CHECK(state.austenite > 0.99, "the heating did not complete: austenite %g", state.austenite);
-  CHECK(fabs(total - expected) <= 1e-12 * expected, "latent heat %.17g J/m^3, enthalpies times fractions %.17g", total,
-        expected);
-  CHECK(fabs(by_rate - total) <= 1e-9 * expected, "the rates integrate to %.17g J/m^3, the steps' heat to %.17g",
-        by_rate, total);
+  /* The products of the cooling, read by their columns' names. */
+  const char* products[4] = {"cooling_ferrite", "cooling_pearlite", "bainite", "martensite"};
+  double formed[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int k = 0; k < 4; ++k) {
+    size_t column = 0;
+    OK(morvane_state_column_index(products[k], &column));
+    OK(morvane_run_column_value(run, column, &formed[k]));
+  }
+  CHECK(formed[3] > 0.9, "martensite %g after the quench", formed[3]);
+  const double expected =
+      MORVANE_DENSITY * (MORVANE_PEARLITE_ENTHALPY * (start.pearlite - state.pearlite) +
+                         MORVANE_FERRITE_ENTHALPY * (start.ferrite - state.ferrite) -
+                         MORVANE_FERRITE_ENTHALPY * formed[0] - MORVANE_PEARLITE_ENTHALPY * formed[1] -
+                         MORVANE_BAINITE_ENTHALPY * formed[2] - MORVANE_MARTENSITE_ENTHALPY * formed[3]);
+  CHECK(fabs(total - expected) <= 1e-9 * fabs(expected), "latent heat %.17g J/m^3, enthalpies times fractions %.17g",
+        total, expected);
   /* Parameters of the call: twice the density, twice the heat. */
   double doubled = 0.0;
   OK(morvane_run_latent_heat(run, 0.0, 0.0, 2.0 * MORVANE_DENSITY, NULL, &doubled));
@@ -453,7 +509,7 @@ static void strict(const morvane_steel* steel, const morvane_network* network) {
   OK(morvane_run_feed(run, 100.0, 900.0, &before));
   OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &heat));
   /* After 100 s at 900 degC, 50 s gave austenite -137 before. */
-  CHECK(morvane_run_feed(run, 50.0, 900.0, &state) == MORVANE_ERROR_RUN &&
+  CHECK(morvane_run_feed(run, 50.0, 900.0, &state) == MORVANE_ERROR_TIME &&
             strstr(morvane_last_error(), "time_s = 50.0 s comes before the last point's time = 100.0 s") != NULL,
         "a time before the last: %s", morvane_last_error());
   OK(morvane_run_state(run, &after));
@@ -514,8 +570,15 @@ static int compare_quench(const char* dir, const char* csv) {
   load_case(dir, &steel, &network);
   if (steel == NULL || network == NULL) return 1;
   const schedule s = read_schedule(dir);
+  /* A run that does not follow the cooling, as morvane without --cooling. */
+  morvane_model_options options;
+  OK(morvane_model_options_default(&options));
+  options.cooling = 0;
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, &options, &model));
   morvane_run* run = NULL;
-  OK(morvane_run_new(steel, network, 0, 0.0, &run));
+  OK(morvane_run_from_model(model, &run));
+  morvane_model_free(model);
   morvane_state state;
   for (size_t k = 0; k < s.n; ++k) OK(morvane_run_feed(run, s.time[k], s.temperature[k], &state));
   OK(morvane_run_finish(run, &state));
@@ -679,11 +742,305 @@ static int print_warnings(const char* dir, int resolved) {
   return failures != 0;
 }
 
+
+/* ---- the flat state and the step ---- */
+
+/* An FE code's increments of 0.5 s: 20 K/s from 20 to 880 degC, 2 s held,
+ * then 100 K/s down to 100 degC. */
+static size_t fe_increments(double* t, double* temp, size_t capacity) {
+  size_t n = 0;
+  double time = 0.0, c = 20.0;
+  t[n] = time, temp[n] = c, ++n;
+  while (c < 880.0 && n < capacity) {
+    time += 0.5;
+    c = fmin(880.0, 20.0 + 20.0 * time);
+    t[n] = time, temp[n] = c, ++n;
+  }
+  const double peak = time + 2.0;
+  while (time < peak && n < capacity) time += 0.5, t[n] = time, temp[n] = c, ++n;
+  while (c > 100.0 && n < capacity) {
+    time += 0.5;
+    c = fmax(100.0, 880.0 - 100.0 * (time - peak));
+    t[n] = time, temp[n] = c, ++n;
+  }
+  return n;
+}
+
+static int same_step_as_fed(const morvane_step_result* r, const morvane_state* fed, morvane_run* run) {
+  int same = same_state(&r->state, fed);
+  const char* names[6] = {"cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite",
+                          "hardness_HV"};
+  const double ours[6] = {r->cooling_ferrite, r->cooling_pearlite, r->bainite, r->martensite, r->retained_austenite,
+                          r->hardness_HV};
+  for (int k = 0; k < 6; ++k) {
+    size_t column = 0;
+    double value = 0.0;
+    OK(morvane_state_column_index(names[k], &column));
+    OK(morvane_run_column_value(run, column, &value));
+    same = same && (same_bits(value, ours[k]) || (isnan(value) && isnan(ours[k])));
+  }
+  return same;
+}
+
+/* The chain of steps from the starting state against a run of the model fed
+ * the same points: the same bits, plain and resolved, heating and cooling. */
+static void steps_against_runs(const morvane_steel* steel, const morvane_network* network) {
+  double t[400], temp[400];
+  const size_t n = fe_increments(t, temp, 400);
+  for (int resolved = 0; resolved <= 1; ++resolved) {
+    morvane_model_options options;
+    OK(morvane_model_options_default(&options));
+    options.resolved = resolved;
+    morvane_model* model = NULL;
+    OK(morvane_model_new(steel, network, &options, &model));
+    size_t size = 0;
+    OK(morvane_state_size(model, &size));
+    CHECK(size > MORVANE_STATE_RUN && size <= MORVANE_STATE_MAX_DOUBLES, "a state of %zu doubles", size);
+    double* state = malloc(size * sizeof(double));
+    OK(morvane_state_init(model, state));
+    morvane_run* run = NULL;
+    OK(morvane_run_from_model(model, &run));
+    morvane_state fed;
+    OK(morvane_run_feed(run, t[0], temp[0], &fed));
+    double heat = 0.0, heat_by_run = 0.0, martensite = 0.0;
+    for (size_t k = 1; k < n; ++k) {
+      morvane_step_result r;
+      OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, &r));  /* in place */
+      OK(morvane_run_feed(run, t[k], temp[k], &fed));
+      double energy = 0.0;
+      OK(morvane_run_latent_heat(run, 0.0, 0.0, 0.0, NULL, &energy));
+      CHECK(same_step_as_fed(&r, &fed, run), "%s step %zu: not the run's bits", resolved ? "resolved" : "plain", k);
+      CHECK(same_bits(state[MORVANE_STATE_AUSTENITE], fed.austenite) && state[MORVANE_STATE_POINTS] == (double)(k + 1),
+            "the state's header at step %zu", k);
+      heat += r.latent_heat_J_per_m3;
+      heat_by_run += energy;
+      martensite = r.martensite;
+    }
+    CHECK(martensite > 0.5, "the cooling formed martensite %g", martensite);
+    CHECK(fabs(heat - heat_by_run) <= 1e-9 * fabs(heat_by_run) + 1e-3, "the steps' heat %.17g, the run's %.17g",
+          heat, heat_by_run);
+    morvane_run_free(run);
+    morvane_model_free(model);
+    free(state);
+  }
+}
+
+/* A state written as bytes at half of the increments and continued by
+ * another process (this program, `capi_test continue`) gives the bits this
+ * process gets. */
+static void state_in_another_process(const char* self, const char* steel_path) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  OK(morvane_steel_from_file(steel_path, &steel));
+  OK(morvane_network_default(&network));
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, NULL, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  double* state = malloc(size * sizeof(double));
+  OK(morvane_state_init(model, state));
+  double t[400], temp[400];
+  const size_t n = fe_increments(t, temp, 400);
+  const size_t half = n / 2;
+  for (size_t k = 1; k <= half; ++k) OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, NULL));
+  char in_path[4096], out_path[4096], command[16384];
+  const char* dir = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  snprintf(in_path, sizeof in_path, "%s/capi-state-%d.bin", dir, (int)getpid());
+  snprintf(out_path, sizeof out_path, "%s/capi-state-%d.out", dir, (int)getpid());
+  FILE* f = fopen(in_path, "wb");
+  CHECK(f != NULL && fwrite(state, sizeof(double), size, f) == size, "cannot write %s", in_path);
+  if (f != NULL) fclose(f);
+  for (size_t k = half + 1; k < n; ++k) OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, NULL));
+  snprintf(command, sizeof command, "'%s' continue '%s' '%s' '%s' %zu", self, steel_path, in_path, out_path, half);
+  CHECK(system(command) == 0, "%s failed", command);
+  double* theirs = malloc(size * sizeof(double));
+  f = fopen(out_path, "rb");
+  CHECK(f != NULL && fread(theirs, sizeof(double), size, f) == size, "cannot read %s", out_path);
+  if (f != NULL) fclose(f);
+  CHECK(memcmp(theirs, state, size * sizeof(double)) == 0, "the other process's state differs from this one's");
+  CHECK(state[MORVANE_STATE_MARTENSITE] > 0.5, "martensite %g", state[MORVANE_STATE_MARTENSITE]);
+  remove(in_path);
+  remove(out_path);
+  free(theirs);
+  free(state);
+  morvane_model_free(model);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+}
+
+static int continue_state(const char* steel_path, const char* in_path, const char* out_path, size_t from) {
+  morvane_steel* steel = NULL;
+  morvane_network* network = NULL;
+  OK(morvane_steel_from_file(steel_path, &steel));
+  OK(morvane_network_default(&network));
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, NULL, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  /* At another address than the other process's. */
+  double* block = malloc((size + 3) * sizeof(double));
+  double* state = block + 3;
+  FILE* f = fopen(in_path, "rb");
+  CHECK(f != NULL && fread(state, sizeof(double), size, f) == size, "cannot read %s", in_path);
+  if (f != NULL) fclose(f);
+  double t[400], temp[400];
+  const size_t n = fe_increments(t, temp, 400);
+  for (size_t k = from + 1; k < n; ++k) OK(morvane_step(model, t[k - 1], temp[k - 1], t[k], temp[k], state, state, NULL));
+  f = fopen(out_path, "wb");
+  CHECK(f != NULL && fwrite(state, sizeof(double), size, f) == size, "cannot write %s", out_path);
+  if (f != NULL) fclose(f);
+  free(block);
+  morvane_model_free(model);
+  morvane_network_free(network);
+  morvane_steel_free(steel);
+  return failures != 0;
+}
+
+/* Misuse that is refused with its status: steps out of order or from another
+ * model's state, freed and wrong handles, a run fed from two threads at once. */
+typedef struct {
+  morvane_run* run;
+  volatile int started;
+  volatile int done;
+  int status;
+} feeder;
+
+static void* feed_long(void* argument) {
+  feeder* job = argument;
+  job->started = 1;
+  job->status = MORVANE_OK;
+  morvane_state state;
+  for (int k = 0; job->status == MORVANE_OK && k <= 400; ++k) {
+    job->status = morvane_run_feed(job->run, 0.25 * k, 20.0 + 4.0 * k, &state);
+  }
+  job->done = 1;
+  return NULL;
+}
+
+static void misuse(const morvane_steel* steel, const morvane_network* network) {
+  morvane_model* model = NULL;
+  OK(morvane_model_new(steel, network, NULL, &model));
+  size_t size = 0;
+  OK(morvane_state_size(model, &size));
+  double* state = malloc(size * sizeof(double));
+  double* out = malloc(size * sizeof(double));
+  OK(morvane_state_init(model, state));
+  OK(morvane_step(model, 0.0, 20.0, 80.0, 820.0, state, state, NULL));
+  for (size_t k = 0; k < size; ++k) out[k] = -7.0;
+  struct {
+    double t0, T0, t1, T1;
+    int status;
+    const char* words;
+  } rows[] = {
+      {80.0, 820.0, 79.0, 830.0, MORVANE_ERROR_TIME, "is before t0"},
+      {0.0, 20.0, 81.0, 830.0, MORVANE_ERROR_TIME, "before the state's time"}, /* a step time that restarts at 0 */
+      {80.0, 800.0, 81.0, 830.0, MORVANE_ERROR_ARGUMENT, "the state stands at"},
+      {80.0, 820.0, 80.0, 830.0, MORVANE_ERROR_TIME, "a step of no time"},
+      {80.0, 820.0, 81.0, -300.0, MORVANE_ERROR_ARGUMENT, "T1 = -300"},
+      {80.0, 820.0, 81.0, NAN, MORVANE_ERROR_ARGUMENT, "T1 = NaN"},
+      {80.0, 820.0, NAN, 830.0, MORVANE_ERROR_ARGUMENT, "t1 = NaN"},
+  };
+  for (size_t r = 0; r < sizeof rows / sizeof rows[0]; ++r) {
+    const int status = morvane_step(model, rows[r].t0, rows[r].T0, rows[r].t1, rows[r].T1, state, out, NULL);
+    CHECK(status == rows[r].status && strstr(morvane_last_error(), rows[r].words) != NULL,
+          "step row %zu: status %d, %s", r, status, morvane_last_error());
+  }
+  for (size_t k = 0; k < size; ++k) CHECK(out[k] == -7.0, "a refused step wrote value %zu", k);
+  /* Another model's state, and no state at all. */
+  morvane_model_options options;
+  OK(morvane_model_options_default(&options));
+  options.resolved = 1;
+  morvane_model* other = NULL;
+  OK(morvane_model_new(steel, network, &options, &other));
+  CHECK(morvane_step(other, 80.0, 820.0, 81.0, 830.0, state, out, NULL) == MORVANE_ERROR_BUFFER &&
+            strstr(morvane_last_error(), "another model") != NULL,
+        "another model's state: %s", morvane_last_error());
+  double zeros[MORVANE_STATE_MAX_DOUBLES] = {0};
+  CHECK(morvane_step(model, 0.0, 20.0, 1.0, 30.0, zeros, out, NULL) == MORVANE_ERROR_BUFFER, "a state of zeros");
+  options.derivative_step_K = -1.0;
+  morvane_model* bad = NULL;
+  CHECK(morvane_model_new(steel, network, &options, &bad) == MORVANE_ERROR_ARGUMENT && bad == NULL,
+        "a negative derivative step");
+  morvane_model_free(other);
+
+  /* A freed handle, a steel passed as a run. */
+  morvane_run* run = NULL;
+  OK(morvane_run_from_model(model, &run));
+  morvane_run_free(run);
+  morvane_state s;
+  CHECK(morvane_run_feed(run, 0.0, 20.0, &s) == MORVANE_ERROR_HANDLE && strstr(morvane_last_error(), "not a live") != NULL,
+        "a freed run fed: %s", morvane_last_error());
+  morvane_run_free(run); /* a second free is left alone */
+  CHECK(morvane_run_feed((morvane_run*)(void*)steel, 0.0, 20.0, &s) == MORVANE_ERROR_HANDLE, "a steel fed as a run");
+  CHECK(morvane_step((const morvane_model*)(const void*)network, 0.0, 20.0, 1.0, 30.0, state, out, NULL) ==
+            MORVANE_ERROR_HANDLE,
+        "a network stepped as a model");
+  const char* name = NULL;
+  OK(morvane_status_name(MORVANE_ERROR_HANDLE, &name));
+  CHECK(name != NULL && strcmp(name, "MORVANE_ERROR_HANDLE") == 0, "the status's name %s", name ? name : "(null)");
+
+  /* A second thread at a run another is feeding: refused while it feeds,
+   * and the feeding thread's run is not disturbed. */
+  morvane_run* reference = NULL;
+  OK(morvane_run_from_model(model, &reference));
+  feeder alone = {reference, 0, 0, 0};
+  feed_long(&alone);
+  morvane_state expected, got;
+  OK(morvane_run_state(reference, &expected));
+  OK(morvane_run_from_model(model, &run));
+  feeder job = {run, 0, 0, 0};
+  pthread_t thread;
+  pthread_create(&thread, NULL, feed_long, &job);
+  while (!job.started) {
+  }
+  int busy = 0, other_status = 0;
+  while (!job.done) {
+    const int status = morvane_run_feed(run, NAN, 20.0, &s); /* never a point: refused whatever happens */
+    if (status == MORVANE_ERROR_BUSY) ++busy;
+    else other_status = status;
+  }
+  pthread_join(thread, NULL);
+  CHECK(busy > 0, "no feed refused as busy while another thread fed the run (other status %d)", other_status);
+  CHECK(job.status == MORVANE_OK, "the feeding thread was refused: %d", job.status);
+  OK(morvane_run_state(run, &got));
+  CHECK(same_state(&got, &expected), "the run fed with a second thread at it differs");
+
+  /* Copy into an existing run: a cut-back to the start of the increment. */
+  morvane_run* kept = NULL;
+  OK(morvane_run_from_model(model, &kept));
+  morvane_run* fed = NULL;
+  OK(morvane_run_from_model(model, &fed));
+  OK(morvane_run_feed(kept, 0.0, 20.0, &s));
+  OK(morvane_run_feed(kept, 40.0, 740.0, &s));
+  OK(morvane_run_copy_into(fed, kept));
+  morvane_state coarse, fine1, fine2;
+  OK(morvane_run_feed(fed, 44.0, 780.0, &coarse));
+  OK(morvane_run_copy_into(fed, kept)); /* cut back */
+  OK(morvane_run_feed(fed, 42.0, 760.0, &fine1));
+  OK(morvane_run_feed(fed, 44.0, 780.0, &fine2));
+  morvane_run* straight = NULL;
+  OK(morvane_run_copy(kept, &straight));
+  OK(morvane_run_feed(straight, 42.0, 760.0, &s));
+  CHECK(same_state(&s, &fine1), "the run copied into differs from a copy");
+  OK(morvane_run_copy_into(fed, fed));
+  morvane_run_free(straight);
+  morvane_run_free(fed);
+  morvane_run_free(kept);
+  morvane_run_free(run);
+  morvane_run_free(reference);
+  morvane_model_free(model);
+  free(state);
+  free(out);
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "schedule") == 0) return schedule_text();
   if (argc == 3 && strcmp(argv[1], "grade") == 0) return steel_from_grade(argv[2]);
   if ((argc == 5 || argc == 6) && strcmp(argv[1], "bits") == 0) {
-    return compare_with_csv(argv[2], argv[3], strcmp(argv[4], "resolved") == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0);
+    /* MODE plain|resolved: the built-in fits, as morvane's default; with
+     * -steel, the interface's default, the steel's own diagram. */
+    return compare_with_csv(argv[2], argv[3], strncmp(argv[4], "resolved", 8) == 0, argc == 6 ? strtod(argv[5], NULL) : 0.0,
+                            strstr(argv[4], "-steel") == NULL);
   }
   if (argc == 4 && strcmp(argv[1], "quench") == 0) return compare_quench(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "runs") == 0) {
@@ -702,8 +1059,26 @@ int main(int argc, char** argv) {
     return failures != 0;
   }
   if (argc == 3 && strcmp(argv[1], "older") == 0) return older_format(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "fe") == 0) {
+    morvane_steel* steel = NULL;
+    morvane_network* network = NULL;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/inputfile3", argv[2]);
+    OK(morvane_steel_from_file(path, &steel));
+    OK(morvane_network_default(&network));
+    if (steel == NULL || network == NULL) return 1;
+    steps_against_runs(steel, network);
+    misuse(steel, network);
+    state_in_another_process(argv[0], path);
+    morvane_network_free(network);
+    morvane_steel_free(steel);
+    return failures != 0;
+  }
+  if (argc == 6 && strcmp(argv[1], "continue") == 0) {
+    return continue_state(argv[2], argv[3], argv[4], (size_t)strtoul(argv[5], NULL, 10));
+  }
   if (argc == 4 && strcmp(argv[1], "warnings") == 0) return print_warnings(argv[2], strcmp(argv[3], "resolved") == 0);
-  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved [TOLERANCE] | capi_test quench DIR CSV | capi_test runs DIR"
-          " | capi_test older FILE\n");
+  fprintf(stderr, "usage: capi_test bits DIR CSV plain|resolved[-steel] [TOLERANCE] | capi_test quench DIR CSV | "
+          "capi_test runs DIR | capi_test older FILE | capi_test fe DIR\n");
   return 2;
 }

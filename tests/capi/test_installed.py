@@ -2,11 +2,12 @@
 scratch prefix, a C and a Fortran program built against it by
 find_package(morvane), one by pkg-config, each run from there.
 
-The C test program compares runs fed through the interface with `morvane --csv
---csv-carbon` and `morvane --resolve --csv --csv-carbon` on every shipped example,
-to the bit, and checks
-copies, restarts, refused buffers, the latent heat and the errors; the Fortran
-example serves cut-backs by copies and a restart, and checks itself."""
+The C test program compares runs fed through the interface with `morvane --cooling
+--csv --csv-carbon` (plain and --resolve, the built-in fits and the steel's
+diagram) on every shipped example, to the bit, and checks copies, restarts,
+refused buffers, the latent heat, the errors and the flat state's steps; the
+Fortran example steps the flat state with cut-backs and a restart, and checks
+itself; a Fortran program checks the module's other bindings."""
 
 import os
 import pathlib
@@ -40,7 +41,8 @@ def installed(tmp_path_factory):
     consumer = root / "consumer"
     run(["cmake", "-S", str(SOURCE / "tests" / "capi" / "consumer"), "-B", str(consumer),
          f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCAPI_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'capi_test.c'}",
-         f"-DCAPI_FORTRAN_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'bytes_test.f90'}"])
+         f"-DCAPI_FORTRAN_TEST_SOURCE={SOURCE / 'tests' / 'capi' / 'bytes_test.f90'}",
+         f"-DCAPI_FORTRAN_BINDINGS_SOURCE={SOURCE / 'tests' / 'capi' / 'bindings_test.f90'}"])
     run(["cmake", "--build", str(consumer), "-j2"])
     return prefix, consumer
 
@@ -66,17 +68,21 @@ def test_the_package_has_a_versioned_soname_and_exports_only_the_interface(insta
     assert exported and all(s.startswith("morvane_") for s in exported), exported
 
 
+# The interface's runs follow the cooling (as morvane --cooling); the steels
+# are given the built-in fits (morvane's default) but in the -steel modes,
+# which take the interface's default, the steel's own diagram.
 @pytest.mark.parametrize("case", CASES, ids=lambda p: f"{p.parent.name}/{p.name}")
-@pytest.mark.parametrize("mode", ["plain", "resolved", "resolved-0.02"])
+@pytest.mark.parametrize("mode", ["plain", "resolved", "resolved-0.02", "plain-steel", "resolved-steel"])
 def test_runs_through_the_interface_give_the_bits_of_morvane_csv(installed, case, mode, tmp_path):
     _, consumer = installed
     work = tmp_path / "case"
     shutil.copytree(case, work)
     csv = tmp_path / "results.csv"
-    options = {"plain": [], "resolved": ["--resolve"], "resolved-0.02": ["--resolve", "--resolve-tol", "0.02"]}[mode]
+    options = {"plain": [], "resolved": ["--resolve"], "resolved-0.02": ["--resolve", "--resolve-tol", "0.02"],
+               "plain-steel": ["--equilibrium", "steel"], "resolved-steel": ["--resolve", "--equilibrium", "steel"]}[mode]
     tolerance = ["0.02"] if mode == "resolved-0.02" else []
-    run([MORVANE, "--dir", str(work), "--csv", str(csv), "--csv-carbon", *options])
-    run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode.split("-")[0], *tolerance])
+    run([MORVANE, "--dir", str(work), "--cooling", "--csv", str(csv), "--csv-carbon", *options])
+    run([str(consumer / "capi_test"), "bits", str(work), str(csv), mode.replace("-0.02", ""), *tolerance])
 
 
 @pytest.mark.parametrize("case", CASES, ids=lambda p: f"{p.parent.name}/{p.name}")
@@ -91,8 +97,9 @@ def test_the_quench_through_the_interface_gives_the_bits_of_morvane_quench_csv(i
 
 # A case rich in warnings: a steel with a negative silicon and an Ac1 far from
 # Andrews', a schedule that rises above the melting point, is written coarsely
-# above Ac1 and cools after austenite formed (the interface refuses a time
-# that goes back, which morvane only warns of).
+# above Ac1 and cools after austenite formed, which the interface follows, as
+# morvane --cooling (the interface refuses a time that goes back, which
+# morvane only warns of).
 WARNED_STEEL = ("0.450 -0.10  0.700  0.200  0.100  0.020  0.000\n"
                 ".4000E-05  .9625E-05  .1800E-06  .5625E-05  .1500E-04\n650.0\n.1300E-01  .5334E+01\n")
 WARNED_SCHEDULE = "0 20\n10 300\n700 720\n760 780\n820 1600\n900 920\n1000 700\n1100 650\n-1 0\n"
@@ -108,7 +115,7 @@ def test_the_interface_reports_the_warnings_morvane_prints(installed, mode, tmp_
     for name in ("weightfile", "minmaxfile"):
         shutil.copy(SOURCE / "tools" / "default_network" / name, work / name)
     options = ["--resolve"] if mode == "resolved" else []
-    printed = run([MORVANE, "--dir", str(work), *options]).stderr
+    printed = run([MORVANE, "--dir", str(work), "--cooling", *options]).stderr
     # morvane's: "morvane: warning: FILE: line N: TEXT"; the interface's "point K: TEXT".
     # Its notes (the sparse rows of a resolved run) are about its files, not findings.
     theirs = [re.sub(r"^morvane: warning: [^:]+(: lines? [0-9-]+)?: ", "", line) for line in printed.splitlines()
@@ -119,14 +126,20 @@ def test_the_interface_reports_the_warnings_morvane_prints(installed, mode, tmp_
     # The interface's wording of a coarse schedule is its own (run resolved).
     strip_hint = lambda text: text.split(", or run ")[0]
     assert sorted(strip_hint(strip(t)) for t in ours) == sorted(strip_hint(strip(t)) for t in theirs)
-    assert len(ours) >= (4 if mode == "resolved" else 5), said
+    assert len(ours) >= (3 if mode == "resolved" else 4), said
     codes = {int(line.split("\t")[0]) for line in said}
-    assert {3, 5, 6, 9} <= codes and (10 in codes) == (mode == "plain"), said
+    # The cooling is followed: a cooling after austenite formed is no finding.
+    assert {3, 5, 6} <= codes and 9 not in codes and (10 in codes) == (mode == "plain"), said
 
 
 def test_copies_restarts_latent_heat_and_errors(installed):
     _, consumer = installed
     run([str(consumer / "capi_test"), "runs", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
+
+
+def test_the_flat_state_steps_as_the_run_and_continues_in_another_process(installed):
+    _, consumer = installed
+    run([str(consumer / "capi_test"), "fe", str(SOURCE / "examples" / "c045-medium" / "heat-10Ks")])
 
 
 def test_a_schedule_in_segments_gives_its_points(installed):
@@ -161,6 +174,12 @@ def test_a_fortran_run_loads_from_an_array_section_that_is_not_one_block(install
     _, consumer = installed
     done = run([str(consumer / "bytes_test_fortran"), str(SOURCE / "examples" / "c045-medium" / "heat-10Ks" / "inputfile3")])
     assert "the run loaded from a section continues to the same bits" in done.stdout, done.stdout
+
+
+def test_the_fortran_module_binds_the_rest_and_steps_on_array_sections(installed):
+    _, consumer = installed
+    done = run([str(consumer / "bindings_test_fortran")])
+    assert "the bindings hold" in done.stdout, done.stdout
 
 
 def test_a_c_program_builds_by_pkg_config(installed, tmp_path):

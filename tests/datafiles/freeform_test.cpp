@@ -219,6 +219,30 @@ TEST(FreeFormReader, ReadsPastAMegabyteLineOfValues) {
   EXPECT_EQ(reader.line_number(), 2);
 }
 
+// Lines read in chunks come out whole at every length around a chunk's edge,
+// with or without a last line feed, as std::getline gives them; the limit is
+// the line's length, not a chunk's.
+TEST(ReadBoundedLine, GivesTheLinesGetlineGivesAtEveryLengthAroundAChunk) {
+  for (const std::size_t length : {0u, 1u, 4094u, 4095u, 4096u, 4097u, 8190u, 8191u, 8192u, 12289u}) {
+    for (const bool last_feed : {true, false}) {
+      const std::string text = std::string(length, 'a') + "\n\n" + std::string(length, 'b') + (last_feed ? "\n" : "");
+      std::istringstream expected_in(text), in(text);
+      std::vector<std::string> expected, got;
+      for (std::string line; std::getline(expected_in, line);) expected.push_back(line);
+      std::string line;
+      for (long n = 1; read_bounded_line(in, line, "testfile", n); ++n) got.push_back(line);
+      EXPECT_EQ(got, expected) << length << (last_feed ? " with" : " without") << " the last line feed";
+      EXPECT_TRUE(in.eof() && in.fail() && !in.bad());
+    }
+  }
+  std::istringstream too_long(std::string(longest_line + 1, 'x') + "\n");
+  std::string line;
+  EXPECT_THROW(read_bounded_line(too_long, line, "testfile", 1), IoError);
+  std::istringstream longest(std::string(longest_line, 'x') + "\n1 2\n");
+  ASSERT_TRUE(read_bounded_line(longest, line, "testfile", 1));
+  EXPECT_EQ(line.size(), longest_line);
+}
+
 // A megabyte of garbage in one token gives a message of ordinary length.
 TEST(FreeFormReader, ShortensAMegabyteTokenInItsMessage) {
   for (const char fill : {'*', '1', '\x07'}) {

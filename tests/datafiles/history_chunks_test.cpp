@@ -73,6 +73,7 @@ void on_threads(std::size_t count, const std::function<void(std::size_t)>& body)
 }
 
 const std::string head = "id,time_s,temperature_C\n";
+const std::string head_s = "id,time_s,temperature_C,schedule\n";
 
 struct FileCase {
   const char* name;
@@ -115,6 +116,16 @@ std::vector<FileCase> files() {
       {"values_out_of_range",
        head + "a,-1,20\na,0,20\nb,0,-300\nc,0,1e6\nd,0,20\nd,1,1e999\ne,0,20\ne,1e-400,20\nf,0,20\n"},
       {"first_fault_of_a_history_kept", head + "a,0,20\na,-1,20\na,x,20\na,-3,-400\nb,0,20\n"},
+      // Histories in segments: a schedule column beside the points' or alone.
+      {"schedule_beside_points", head_s + "a,0,20,\na,1,300,\nb,,,heat 10 K/s to 30; hold 2 s\nc,0,20,\n"},
+      {"schedule_alone", "id,schedule\na,heat 10 K/s to 30\nb,start at 50; hold 2 s\n"},
+      {"schedule_unreadable", "id,schedule\na,heat 0 K/s to 30\nb,heat 10 K/s to 30; hold\nc,cool 5 K/s to 0\n"},
+      {"schedule_and_point_in_one_row", head_s + "a,0,20,heat 10 K/s to 30\nb,0,20,\n"},
+      {"schedule_then_points", head_s + "a,,,heat 10 K/s to 30\na,20,100,\na,,,hold 1 s\na,30,100,\nb,0,20,\n"},
+      {"points_then_schedule_then_points", head_s + "a,0,20,\na,1,30,\na,,,hold 5 s\na,2,40,\nb,0,20,\n"},
+      {"two_schedules_of_one_id", "id,schedule\na,heat 10 K/s to 30\na,hold 2 s\nb,hold 1 s\n"},
+      {"empty_schedule_without_point_columns", "id,schedule\na,\na,hold 1 s\nb,hold 2 s\n"},
+      {"schedule_with_one_points_column", "id,time_s,schedule\na,0,hold 1 s\n"},
       {"one_history_of_many_rows", [] {
          std::string text = head;
          for (int k = 0; k < 40; ++k) text += "long," + std::to_string(k) + "," + std::to_string(20 + 10 * k) + "\n";

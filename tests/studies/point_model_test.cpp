@@ -56,10 +56,10 @@ bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::b
 ::testing::AssertionResult same_state(const State& a, const State& b) {
   const double x[] = {a.time, a.temperature, a.austenite, a.pearlite, a.ferrite, a.austenite_carbon,
                       a.cooling_ferrite, a.cooling_pearlite, a.bainite, a.martensite, a.retained_austenite,
-                      a.hardness_HV.value_or(-1.0)};
+                      a.hardness_HV.value_or(-1.0), a.dilatation, a.transformation_strain};
   const double y[] = {b.time, b.temperature, b.austenite, b.pearlite, b.ferrite, b.austenite_carbon,
                       b.cooling_ferrite, b.cooling_pearlite, b.bainite, b.martensite, b.retained_austenite,
-                      b.hardness_HV.value_or(-1.0)};
+                      b.hardness_HV.value_or(-1.0), b.dilatation, b.transformation_strain};
   for (std::size_t k = 0; k < std::size(x); ++k) {
     if (!same(x[k], y[k])) {
       return ::testing::AssertionFailure() << "field " << k << ": " << x[k] << " against " << y[k] << " at "
