@@ -3,6 +3,7 @@
 // directory, as it always has.
 
 #include "apps/frontend/cli.hpp"
+#include "apps/frontend/dilatation_options.hpp"
 #include "apps/frontend/model_run.hpp"
 #include "datafiles/schedule_text.hpp"
 #include "numtext/numtext.hpp"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
                "Add the column " + header_of(state_columns(), column_set::carbon) +
                    " to the --csv file: the mean carbon of the austenite in wt.%, by "
                "the mass balance of carbon-free ferrite and pearlite at 0.77 wt.% (0.77 while there is no austenite)");
+  DilatationFlags dilatation;
+  add_dilatation_options(app, dilatation, "in the --csv file (\"outputfile2\" keeps its columns)");
   std::string quench_csv;
   app.add_option("--quench-csv", quench_csv,
                      "Write the final state after a quench to FILE: " + quench_csv_header() +
@@ -178,6 +181,10 @@ int main(int argc, char** argv) {
     }
     if (csv_carbon && !options.csv) throw UsageError("--csv-carbon adds a column to the --csv file: give --csv FILE");
     options.csv_carbon = csv_carbon;
+    if (dilatation.dilatation && !options.csv) {
+      throw UsageError("--dilatation adds columns to the --csv file: give --csv FILE");
+    }
+    options.dilatation = dilatation_choice(dilatation);
     if (app.count("--quench-csv") != 0) {
       if (quench_csv.empty()) throw UsageError("--quench-csv needs a file name");
       options.quench_csv = quench_csv;

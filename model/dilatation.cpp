@@ -78,8 +78,7 @@ void check_expansion(const Expansion& expansion) {
     if (!alpha) continue;
     if (!std::isfinite(*alpha) || !(*alpha > 0.0) || *alpha > largest_expansion_per_K) {
       throw std::invalid_argument("the expansion coefficient of " + std::string(phase_names[k]) + " is " +
-                                  free_number(*alpha) + " per K: it must lie above 0 and at most " +
-                                  free_number(largest_expansion_per_K) + " per K (steels' phases: 1e-5 to 2.5e-5)");
+                                  free_number(*alpha) + " per K: it must lie above 0 and at most 1e-4 per K (steels' phases expand by 1e-5 to 2.5e-5 per K)");
     }
   }
 }

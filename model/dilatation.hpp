@@ -19,9 +19,8 @@
 //
 // The phases' volumes come from their lattice parameters:
 //   ferrite     pure alpha-iron at 20 degC, a0 = 0.28664 nm; and at 1000 K
-//               0.28863 (1 + 17.5e-6 (T/K - 800)) nm, Onink, Brakman, Tichelaar,
-//               Mittemeijer, van der Zwaag and Root, Scripta Metall. Mater. 29
-//               (1993) 1011 (fitted from 800 to 1200 K). The default alpha is the
+//               0.28863 (1 + 17.5e-6 (T/K - 800)) nm, Onink et al., Scripta Metall.
+//               Mater. 29 (1993) 1011 (fitted from 800 to 1200 K). The default alpha is the
 //               mean of the two: (a(1000 K) / a0 - 1) / (1000 K - 20 degC),
 //               1.48e-5 per K.
 //   austenite   (0.363067 + 0.000783 x) (1 + (24.92 - 0.51 x) 1e-6 (T/K - 1000)) nm,

@@ -86,6 +86,7 @@ ScheduleOutcome run_checked(const Steel& steel, const std::shared_ptr<const Netw
   walk.resolution = options.resolution;
   walk.events = options.events;
   walk.keep_points = options.keep_points;
+  walk.expansion = options.expansion;
   if (options.stop != nullptr) walk.on_state = [stop = options.stop](const State&) { stop_if_requested(stop); };
   std::size_t passed = 0;  // points the run has passed
   // The checks of point k, then those of the interval that reached it.
@@ -119,7 +120,8 @@ CheckedFeed::CheckedFeed(const Steel& steel, const std::shared_ptr<const Network
                          const std::optional<Resolution>& resolution, std::string coarse_hint)
     : checks_(steel, network.get(), resolution.has_value()),
       coarse_hint_(std::move(coarse_hint)),
-      last_(starting_state(steel)) {
+      last_(starting_state(steel)),
+      steel_(steel) {
   if (resolution) {
     resolved_.emplace(steel, NetworkSource(network), *resolution);
   } else {
@@ -133,7 +135,8 @@ CheckedFeed::CheckedFeed(const Steel& steel, const std::shared_ptr<const Network
       resolved_(std::move(resolved)),
       checks_(steel, network.get(), resolved_.has_value()),
       coarse_hint_(std::move(coarse_hint)),
-      last_(last) {
+      last_(last),
+      steel_(steel) {
   if (resolved_ ? resolved_->run().cooling() : plain_->cooling()) checks_.cooling_is_followed();
 }
 
@@ -146,8 +149,15 @@ void CheckedFeed::set_cooling(const CoolingOptions& options) {
   checks_.cooling_is_followed();
 }
 
+void CheckedFeed::set_expansion(const Expansion& expansion, std::optional<double> start_temperature_C) {
+  dilatation_.emplace(steel_, expansion);
+  if (start_temperature_C) dilatation_->set_start_temperature(*start_temperature_C);
+}
+
 State CheckedFeed::feed(double time, double temperature) {
-  const State reached = resolved_ ? resolved_->feed(time, temperature) : plain_->feed(time, temperature);
+  if (dilatation_ && !dilatation_->start_temperature()) dilatation_->set_start_temperature(temperature);
+  State reached = resolved_ ? resolved_->feed(time, temperature) : plain_->feed(time, temperature);
+  if (dilatation_) dilatation_->fill(reached);
   const long tag = fed_++;
   checks_.point(tag, time, temperature);
   checks_.interval(last_, reached, tag - 1, tag);
@@ -156,7 +166,8 @@ State CheckedFeed::feed(double time, double temperature) {
 }
 
 State CheckedFeed::finish() {
-  const State final_state = resolved_ ? resolved_->finish() : plain_->finish();
+  State final_state = resolved_ ? resolved_->finish() : plain_->finish();
+  if (dilatation_) dilatation_->fill(final_state);
   checks_.end(final_state, fed_ - 1, coarse_hint_);
   return final_state;
 }

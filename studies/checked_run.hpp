@@ -25,6 +25,7 @@
 //   CheckedFeed      the same, fed point by point (the C interface, FE codes)
 
 #include "datafiles/equilibrium_choice.hpp"
+#include "model/dilatation.hpp"
 #include "model/engine.hpp"
 #include "model/plausibility.hpp"
 #include "model/resolve.hpp"
@@ -142,6 +143,8 @@ struct CheckedRunOptions {
   // along the schedule (RunChecks::quench). None: no quench.
   std::optional<double> quench_rate_K_per_s;
   std::string own_cooling = "the schedule's cooling through 700 degC";
+  // The dilatation of every state with these coefficients (ScheduleOptions::expansion).
+  std::optional<Expansion> expansion;
 };
 
 // The schedule time[k], temperature[k] (check_schedule's business, done by
@@ -175,6 +178,13 @@ class CheckedFeed {
   State finish();
   bool finished() const;
 
+  // The dilatation of every state from here on (model/dilatation.hpp), with
+  // these coefficients (check_expansion): against the starting structure at
+  // `start_temperature_C` where given (a run continued from its bytes), else at
+  // the next point's temperature.
+  void set_expansion(const Expansion& expansion, std::optional<double> start_temperature_C = std::nullopt);
+  const std::optional<DilatationReference>& dilatation() const { return dilatation_; }
+
   const std::optional<Run>& plain() const { return plain_; }
   const std::optional<ResolvedRun>& resolved() const { return resolved_; }
   const RunChecks& checks() const { return checks_; }
@@ -186,6 +196,8 @@ class CheckedFeed {
   std::string coarse_hint_;
   long fed_ = 0;      // points fed
   State last_;        // the state of the last point fed
+  std::optional<DilatationReference> dilatation_;
+  Steel steel_;       // for the dilatation's starting structure
 };
 
 // The findings of a run said point by point, as the Python module and the C

@@ -18,13 +18,14 @@ using namespace column_set;
 constexpr ColumnKind num = ColumnKind::number;
 constexpr ColumnKind txt = ColumnKind::text;
 constexpr const char* fraction = "volume fraction";
+constexpr const char* strain = "m/m";  // a length change over the length
 
 // A stage as its name, coded by its index in the stage table.
 ColumnValue stage_field(Stage stage) { return text_field(stage_name(stage), static_cast<int>(stage)); }
 
 // Per point of a run: what `morvane --csv` writes, and the Python arrays and C
 // getters of a run.
-constexpr std::array<OutputColumn<State>, 14> state_table{{
+constexpr std::array<OutputColumn<State>, 16> state_table{{
     {"time_s", "s", "time", num, results, [](const State& s) { return number_field(s.time); }},
     {"temperature_C", "degC", "temperature", num, results, [](const State& s) { return number_field(s.temperature); }},
     {"austenite", fraction, "austenite", num, results, [](const State& s) { return number_field(s.austenite); }},
@@ -48,6 +49,12 @@ constexpr std::array<OutputColumn<State>, 14> state_table{{
     // diffusion above the Ae3 of its own composition, else 0. In no file yet.
     {"ferrite_massive", "0 or 1", "ferrite_massive", num, arrays,
      [](const State& s) { return number_field(s.ferrite_massive ? 1.0 : 0.0); }},
+    // The relative length change against the starting structure at the first
+    // point's temperature, and the part of it the change of structure makes
+    // (model/dilatation.hpp).
+    {"dilatation", strain, "dilatation", num, dilated, [](const State& s) { return number_field(s.dilatation); }},
+    {"transformation_strain", strain, "transformation_strain", num, dilated,
+     [](const State& s) { return number_field(s.transformation_strain); }},
 }};
 
 // A batch's row per history (--final): the final state, with --detail the
@@ -166,20 +173,27 @@ void add_block_value(ColumnBlock& block, std::size_t column, const ColumnValue& 
   }
 }
 
-std::string results_csv_header(bool with_carbon, bool with_cooling, bool with_origin) {
-  std::string header = header_of(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u));
+namespace {
+unsigned results_sets(bool with_carbon, bool with_cooling, bool with_dilatation) {
+  return results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u) | (with_dilatation ? dilated : 0u);
+}
+}  // namespace
+
+std::string results_csv_header(bool with_carbon, bool with_cooling, bool with_origin, bool with_dilatation) {
+  std::string header = header_of(state_columns(), results_sets(with_carbon, with_cooling, with_dilatation));
   if (with_origin) header += ',' + header_of(origin_columns(), dense);
   return header;
 }
-std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling) {
-  return csv_row(state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
-}
-void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling) {
-  append_csv_row(out, state_columns(), results | (with_carbon ? carbon : 0u) | (with_cooling ? cooled : 0u), state);
+std::string results_csv_row(const State& state, bool with_carbon, bool with_cooling, bool with_dilatation) {
+  return csv_row(state_columns(), results_sets(with_carbon, with_cooling, with_dilatation), state);
 }
 void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
-                            RowOrigin origin) {
-  append_results_csv_row(out, state, with_carbon, with_cooling);
+                            bool with_dilatation) {
+  append_csv_row(out, state_columns(), results_sets(with_carbon, with_cooling, with_dilatation), state);
+}
+void append_results_csv_row(std::string& out, const State& state, bool with_carbon, bool with_cooling,
+                            RowOrigin origin, bool with_dilatation) {
+  append_results_csv_row(out, state, with_carbon, with_cooling, with_dilatation);
   out += ',';
   append_csv_row(out, origin_columns(), dense, origin);
 }

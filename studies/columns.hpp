@@ -80,6 +80,7 @@ enum : unsigned {
   arrays = 1u << 8,    // in the Python arrays only (no file has it yet)
   cooled = 1u << 9,    // State: what formed on cooling, added by `morvane --cooling --csv`
   dense = 1u << 10,    // RowOrigin: added to the rows of every state of a resolved run (--dense)
+  dilated = 1u << 11,  // State, HistoryResult: the predicted dilatation, added by --dilatation
 };
 }  // namespace column_set
 
@@ -184,13 +185,15 @@ std::size_t add_block_row(ColumnBlock& block, std::size_t column, ColumnGroup<So
 }
 
 // The headers of the results files. morvane --csv (with --csv-carbon: carbon;
-// with --dense the origin of each row last):
-std::string results_csv_header(bool carbon = false, bool cooling = false, bool dense = false);
-std::string results_csv_row(const State& state, bool carbon = false, bool cooling = false);
+// with --dense the origin of each row last;
+// with --dilatation the dilatation's columns after the cooling's):
+std::string results_csv_header(bool carbon = false, bool cooling = false, bool dense = false, bool dilatation = false);
+std::string results_csv_row(const State& state, bool carbon = false, bool cooling = false, bool dilatation = false);
 // The same row appended to `out` (a buffer kept from row to row), and in dense
 // results its origin after it.
-void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling);
-void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, RowOrigin origin);
+void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, bool dilatation = false);
+void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, RowOrigin origin,
+                            bool dilatation = false);
 // The batch: per point (the id, then the columns of morvane --csv), final with
 // the detail and the quench, and the errors file.
 std::string batch_points_header();

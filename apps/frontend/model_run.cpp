@@ -37,9 +37,9 @@ class ConsolePrinter final : public EventSink {
 // marked inserted until it shows to be a schedule point's.
 class ResultsCsv {
  public:
-  ResultsCsv(const std::filesystem::path& path, bool carbon, bool cooling, bool dense)
-      : file_(path, path.string()), carbon_(carbon), cooling_(cooling), dense_(dense) {
-    file_.stream() << results_csv_header(carbon_, cooling_, dense_) << '\n';
+  ResultsCsv(const std::filesystem::path& path, bool carbon, bool cooling, bool dense, bool dilatation)
+      : file_(path, path.string()), carbon_(carbon), cooling_(cooling), dense_(dense), dilatation_(dilatation) {
+    file_.stream() << results_csv_header(carbon_, cooling_, dense_, dilatation_) << '\n';
   }
   // A state of the run: a schedule point's, or in dense results also one the
   // resolution inserted (told by `inserted_state`, before the point's own).
@@ -67,9 +67,9 @@ class ResultsCsv {
   void write(const State& s, bool inserted) {
     row_.clear();
     if (dense_) {
-      append_results_csv_row(row_, s, carbon_, cooling_, RowOrigin{inserted});
+      append_results_csv_row(row_, s, carbon_, cooling_, RowOrigin{inserted}, dilatation_);
     } else {
-      append_results_csv_row(row_, s, carbon_, cooling_);
+      append_results_csv_row(row_, s, carbon_, cooling_, dilatation_);
     }
     row_ += '\n';
     file_.stream() << row_;
@@ -78,6 +78,7 @@ class ResultsCsv {
   bool carbon_;
   bool cooling_;
   bool dense_;
+  bool dilatation_;
   std::optional<State> held_;
   bool held_inserted_ = false;
   std::string row_;  // kept from row to row: one allocation for the run
@@ -266,7 +267,8 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     }
   }
   std::optional<ResultsCsv> csv;
-  if (options.csv) csv.emplace(*options.csv, options.csv_carbon, options.cooling.has_value(), options.dense);
+  if (options.csv) csv.emplace(*options.csv, options.csv_carbon, options.cooling.has_value(), options.dense,
+                                  options.dilatation.has_value());
   std::optional<AtomicFile> quench_csv;
   if (options.quench_csv) quench_csv.emplace(*options.quench_csv, options.quench_csv->string());
   ThermalSummary thermal(steel.ac1);
@@ -331,6 +333,7 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   walk.events = &printer;
   walk.keep_points = false;
   walk.cooling = options.cooling;
+  walk.expansion = options.dilatation;
   // Each point's row is written as the run passes it.
   std::size_t handed = 0;  // points handed to the run
   bool schedule_ended = false;

@@ -41,6 +41,9 @@ struct ModelOptions {
   // The CSV with one more column, austenite_carbon_wt: the mean carbon of the
   // austenite (model/austenite_carbon.hpp).
   bool csv_carbon = false;
+  // The CSV with the predicted dilatation's columns (dilatation,
+  // transformation_strain) computed with these coefficients.
+  std::optional<Expansion> dilatation;
   // A resolved run: points inserted between the schedule's within these steps
   // above Ac1; the table and the CSV still have one row per schedule point.
   std::optional<Resolution> resolution;

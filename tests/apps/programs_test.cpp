@@ -70,6 +70,17 @@ TEST(Programs, UsageErrorsExitWithStatusTwoTouchingNothing) {
       {MORVANE_EXE, {"--grain-size-astm", "6"}, "--cooling"},
       {MORVANE_EXE, {"--ms-andrews"}, "--ms-andrews"},
       {MORVANE_EXE, {"--cooling", "--prior-hardness", "-5"}, "--prior-hardness"},
+      {MORVANE_EXE, {"--dilatation"}, "--csv FILE"},
+      {MORVANE_EXE, {"--expansion", "ferrite=1e-5"}, "--dilatation"},
+      {MORVANE_EXE, {"--csv", "d.csv", "--dilatation", "--expansion", "cementite=1e-5"},
+       "'cementite' is no phase; the phases are ferrite, pearlite, austenite, bainite, martensite"},
+      {MORVANE_EXE, {"--csv", "d.csv", "--dilatation", "--expansion", "ferrite"}, "give PHASE=ALPHA"},
+      {MORVANE_EXE, {"--csv", "d.csv", "--dilatation", "--expansion", "ferrite=1.5e"}, "'1.5e' is not a number"},
+      {MORVANE_EXE, {"--csv", "d.csv", "--dilatation", "--expansion", "ferrite=15"},
+       "the expansion coefficient of ferrite is 15.0 per K"},
+      {MORVANE_EXE, {"--csv", "d.csv", "--dilatation", "--expansion", "austenite=-2e-5"}, "austenite"},
+      {MORVANE_EXE, {"--csv", "d.csv", "--dilatation", "--expansion", "bainite=1e-5,bainite=2e-5"},
+       "bainite is given twice"},
       {KESTROVAN_EXE, {"--frobnicate"}, "--frobnicate"},
       {KESTROVAN_EXE, {"stray"}, "stray"},
   };
@@ -324,6 +335,54 @@ TEST(Programs, CarbonColumnAndQuenchFileChangeNothingElse) {
     // The quench starts from the carbon of the last row.
     EXPECT_EQ(quench[1].substr(0, quench[1].find(',')), carbon.back().substr(carbon.back().rfind(',') + 1));
   }
+}
+
+// --dilatation adds its two columns after the others and changes nothing else;
+// below Ac1 the structure only expands (no transformation strain), and a
+// coefficient given changes the dilatation alone.
+TEST(Programs, DilatationColumnsChangeNothingElse) {
+  Example example("c045-medium/heat-10Ks");
+  const ProgramRun plain_run = run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "plain.csv", "--cooling"});
+  ASSERT_EQ(plain_run.status, 0) << plain_run.err;
+  const std::string plain_table = example.dir.read("outputfile2");
+  const ProgramRun run =
+      run_program(MORVANE_EXE, example.dir.path(), "", {"--csv", "dil.csv", "--cooling", "--dilatation"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, plain_run.out);
+  EXPECT_EQ(run.err, plain_run.err);
+  EXPECT_EQ(example.dir.read("outputfile2"), plain_table);
+  ASSERT_EQ(run_program(MORVANE_EXE, example.dir.path(), "",
+                        {"--csv", "hot.csv", "--cooling", "--dilatation", "--expansion", "ferrite=2e-5"})
+                .status,
+            0);
+  const auto plain = lines_of(example.dir.read("plain.csv"));
+  const auto dil = lines_of(example.dir.read("dil.csv"));
+  const auto hot = lines_of(example.dir.read("hot.csv"));
+  ASSERT_EQ(dil.size(), plain.size());
+  ASSERT_EQ(hot.size(), plain.size());
+  EXPECT_EQ(dil[0], plain[0] + ",dilatation,transformation_strain");
+  int below_ac1 = 0;
+  for (std::size_t k = 1; k < plain.size(); ++k) {
+    SCOPED_TRACE(dil[k]);
+    ASSERT_EQ(dil[k].substr(0, plain[k].size() + 1), plain[k] + ",");
+    const std::string added = dil[k].substr(plain[k].size() + 1);
+    const double dilatation = std::stod(added.substr(0, added.find(',')));
+    const double strain = std::stod(added.substr(added.find(',') + 1));
+    if (k == 1) {
+      EXPECT_EQ(added, "0,0");
+    }
+    std::vector<std::string> fields;
+    std::istringstream row(plain[k]);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    if (fields[2] == "0" && fields[5] == "heating") {
+      ++below_ac1;
+      EXPECT_EQ(strain, 0.0);
+      EXPECT_GE(dilatation, 0.0);
+    }
+    ASSERT_EQ(hot[k].substr(0, plain[k].size() + 1), plain[k] + ",");
+  }
+  EXPECT_GT(below_ac1, 10);
+  EXPECT_NE(hot[5], dil[5]);
 }
 
 // A schedule that cools through 700 degC more slowly than V1 is warned of.
