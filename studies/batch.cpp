@@ -58,14 +58,14 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
 }
 
 // A history's warnings: each kind once, its first finding; the steel's carry
-// no point (tag 0). What refuse_impossible_start refuses is the history's
-// refusal, not a warning.
+// no point (tag no_point_tag: the front end names the steel's file there).
+// What refuse_impossible_start refuses is the history's refusal, not a warning.
 std::vector<Finding> first_of_each_kind(const RunChecks& checks) {
   std::vector<Finding> found;
   for (const FindingGroup& g : checks.steel().groups()) {
     if (refused_as_impossible_start(g.first.code)) continue;
     found.push_back(g.first);
-    found.back().tag = 0;
+    found.back().tag = no_point_tag;
   }
   for (const FindingGroup& g : checks.schedule().groups()) found.push_back(g.first);
   return found;

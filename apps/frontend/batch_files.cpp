@@ -211,10 +211,19 @@ class HistorySource {
   std::optional<std::string> held_;
 };
 
+// Where a warning of a history stands, in front of its message: "point 3: ",
+// or for the steel's values the file the steel was read from.
+std::string finding_place(const Finding& f, const std::string& steel_file) {
+  if (f.tag > 0) return "point " + std::to_string(f.tag) + ": ";
+  if (f.tag == no_point_tag) return steel_file + ": ";
+  return {};
+}
+
 // The warnings of a batch, by kind: how many histories had it, the first
 // ids and the message of the first.
 class WarningsByKind {
  public:
+  explicit WarningsByKind(std::string steel_file) : steel_file_(std::move(steel_file)) {}
   void add(const HistoryResult& result) {
     for (const Finding& f : result.warnings) {
       Kind* kind = nullptr;
@@ -222,7 +231,7 @@ class WarningsByKind {
         if (k.code == f.code) kind = &k;
       }
       if (kind == nullptr) {
-        kinds_.push_back({f.code, 0, {}, result.id, (f.tag > 0 ? "point " + std::to_string(f.tag) + ": " : "") + f.message});
+        kinds_.push_back({f.code, 0, {}, result.id, finding_place(f, steel_file_) + f.message});
         kind = &kinds_.back();
       }
       if (kind->ids.size() < shown_ids) kind->ids.push_back(result.id);
@@ -244,6 +253,7 @@ class WarningsByKind {
 
  private:
   static constexpr std::size_t shown_ids = 3;
+  std::string steel_file_;
   struct Kind {
     FindingCode code;
     long histories;
@@ -341,7 +351,11 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   BatchSummary summary;
   summary.histories = range.end - range.first;
   Progress progress(summary.histories, "histories", std::cerr, files.progress);
-  WarningsByKind warned;
+  // The file the steels came from, as the warnings about a steel name it.
+  const std::string steel_file = files.steels ? files.steels->string()
+                                 : files.steel ? files.steel->string()
+                                               : std::string(inputfile_name);
+  WarningsByKind warned(steel_file);
   // While no history is done, the first failures of those in the error file,
   // to be said on `messages` should none be done at all (the file is then
   // not written).
@@ -353,9 +367,7 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       warned.add(result);
       if (errors) {
         for (const Finding& f : result.warnings) {
-          errors->stream() << warning_row(result.id, (f.tag > 0 ? "point " + std::to_string(f.tag) + ": " : "") +
-                                                         f.message)
-                           << '\n';
+          errors->stream() << warning_row(result.id, finding_place(f, steel_file) + f.message) << '\n';
         }
       }
     }

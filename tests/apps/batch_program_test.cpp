@@ -802,9 +802,9 @@ TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
         << id;
   }
   const auto messages = lines_of(ran.err);
-  // (The refused steel's lengths do not add up either.)
+  // (The refused steel's lengths do not add up either.) A steel's warning names the file it was read from.
   EXPECT_TRUE(has(messages, "morvane-batch: warning: 4 histories ('node-00001', 'node-00002', 'node-00003', ...); in "
-                            "history 'node-00001': the repeat-unit half-thickness 9.625e-06 m",
+                            "history 'node-00001': steels.csv: the repeat-unit half-thickness 9.625e-06 m",
                   "sum to 415585"))
       << ran.err;
   EXPECT_EQ(messages.back(),
