@@ -27,15 +27,14 @@ double ferrite_start(const CoolingSteel& s) { return s.ae3_C; }
 double pearlite_start(const CoolingSteel& s) { return s.ae1_C; }
 double bainite_start_row(const CoolingSteel& s) { return bainite_start_of(s.composition); }
 
-// Ferrite left by the heating below which the new ferrite is taken to need
-// its incubation (no surface to grow on).
-constexpr double surviving_ferrite = 1.0e-4;
-
 // The sub-steps of one interval: at most this many (a bound on the work of a
 // single interval whatever its length), and at most this share of S(1) added
 // to a sum in one sub-step.
 constexpr long most_substeps = 200000;
 constexpr double sum_step_share = 0.02;
+
+// Volume share below which a product's capped carbon goes unreported.
+constexpr double capped_share_noticed = 1.0e-6;
 
 double ms_of(MsFormula formula, const std::array<double, 7>& w, double c) {
   if (formula == MsFormula::andrews) return ms_andrews(c, w[Mn], w[Ni], w[Cr], w[Mo]);
@@ -189,7 +188,7 @@ void Cooling::substep(double h, double temperature_C) {
     if (m.closed[p] || !(m.austenite > 0.0)) continue;
     const double k = product_rate(cooling_products[p], steel_, temperature_C);
     if (!(k > 0.0)) continue;
-    if (p == cooling_ferrite && m.sum[p] == 0.0 && m.prior_ferrite > surviving_ferrite) {
+    if (p == cooling_ferrite && m.sum[p] == 0.0 && m.prior_ferrite > cooling_surviving_ferrite) {
       m.sum[p] = li_s(cooling_start_level);
     }
     m.sum[p] += k * h;
@@ -257,20 +256,25 @@ CooledHardness Cooling::hardness() const {
       return result;
     }
     const double vr = result.rate_K_per_h;
-    auto capped = [&result](double c) {
-      result.highest_carbon = std::max(result.highest_carbon, c);
-      if (c > hardness_carbon_cap) result.carbon_capped = true;
+    // A product of a volume share below capped_share_noticed (the rounding
+    // left of a product that did not form) counts for less than a
+    // thousandth of an HV: its carbon is capped, but it is not reported.
+    auto capped = [&result](double c, double share) {
+      if (share >= capped_share_noticed) {
+        result.highest_carbon = std::max(result.highest_carbon, c);
+        if (c > hardness_carbon_cap) result.carbon_capped = true;
+      }
       return std::min(c, hardness_carbon_cap);
     };
     if (ferrite_pearlite > 0.0) {
       hv += ferrite_pearlite *
-            hv_ferrite_pearlite(capped(m.start_carbon), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], w[V], vr);
+            hv_ferrite_pearlite(capped(m.start_carbon, ferrite_pearlite), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], w[V], vr);
     }
     if (bainite > 0.0) {
-      hv += bainite * hv_bainite(capped(m.bainite_carbon / bainite), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], vr);
+      hv += bainite * hv_bainite(capped(m.bainite_carbon / bainite, bainite), w[Si], w[Mn], w[Ni], w[Cr], w[Mo], vr);
     }
     if (m.martensite > 0.0) {
-      hv += m.martensite * hv_martensite(capped(m.martensite_carbon), w[Si], w[Mn], w[Ni], w[Cr], vr);
+      hv += m.martensite * hv_martensite(capped(m.martensite_carbon, m.martensite), w[Si], w[Mn], w[Ni], w[Cr], vr);
     }
   }
   result.hv = hv;

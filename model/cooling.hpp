@@ -47,6 +47,11 @@ namespace austenite {
 // The normalised fraction at which a product counts as started.
 inline constexpr double cooling_start_level = 0.01;
 
+// Ferrite left by the heating below which the new ferrite is taken to need
+// its incubation (no surface to grow on); above it the ferrite's sum starts
+// at S(cooling_start_level).
+inline constexpr double cooling_surviving_ferrite = 1.0e-4;
+
 // ASTM grain size number of the austenite unless one is given.
 inline constexpr double default_grain_astm = 8.0;
 

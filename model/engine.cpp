@@ -163,28 +163,31 @@ void check_cooling_options(const CoolingOptions& o) {
   }
 }
 
-void Walk::set_cooling(const CoolingOptions& options) {
+CoolingSteel cooling_steel(const Steel& steel, const CoolingOptions& options) {
   check_cooling_options(options);
   CoolingSteel c;
-  c.composition = steel_.composition;
+  c.composition = steel.composition;
   c.grain_astm = options.grain_astm;
-  c.ae1_C = steel_.ac1;
-  c.ae3_C = steel_ac3(steel_).value;
+  c.ae1_C = steel.ac1;
+  c.ae3_C = steel_ac3(steel).value;
   if (!(c.ae3_C > c.ae1_C)) {
     throw SteelError("the cooling needs the steel's Ac3 (" + free_number(c.ae3_C) + " degC, its Ae3) above its Ac1 (" +
                      free_number(c.ae1_C) + " degC)");
   }
   c.ms_formula = options.ms_formula;
   c.prior_HV = options.prior_HV;
-  if (steel_.equilibrium) {
+  if (steel.equilibrium) {
     // The steel's table above Ae1; at and below it the lever rule's limit.
-    const Steel steel = steel_;
     c.equilibrium_ferrite = [steel](double t) {
       if (t > steel.ac1) return 1.0 - equilibrium_cap(steel, t);
       return lever_rule_ferrite(steel.composition[0], steel.ac1, steel.ac1 + 1.0, steel.ac1);
     };
   }
-  cooling_.emplace(std::move(c));
+  return c;
+}
+
+void Walk::set_cooling(const CoolingOptions& options) {
+  cooling_.emplace(cooling_steel(steel_, options));
   cooling_options_ = options;
 }
 

@@ -40,6 +40,7 @@
 #include "model/model_state.hpp"
 #include "model/constants.hpp"
 #include "model/stage.hpp"
+#include "model/cooling.hpp"
 #include "model/martensite.hpp"
 #include "numtext/error.hpp"
 
@@ -219,6 +220,13 @@ struct CoolingOptions {
 // prior hardness, quench temperature or rate that is not finite, a prior
 // hardness or rate not above 0.
 void check_cooling_options(const CoolingOptions& options);
+
+// What the cooling of `steel` takes (model/cooling.hpp) under `options`: the
+// steel's composition, its Ac1 and Ac3 (steel_ac3) as Ae1 and Ae3, and the
+// equilibrium ferrite of its table where it has one. The one setting-up of
+// every cooling (Run::set_cooling, the cooling diagrams). check_cooling_options;
+// SteelError where the Ac3 is not above the Ac1.
+CoolingSteel cooling_steel(const Steel& steel, const CoolingOptions& options);
 
 enum class EventKind {
   pearlite_lamellae_begin,  // "...The austenitisation of pearlite begins..."

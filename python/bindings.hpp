@@ -36,6 +36,7 @@ void bind_equilibrium(pybind11::module_& m);
 void bind_network(pybind11::module_& m);
 void bind_runs(pybind11::module_& m);
 void bind_cht(pybind11::module_& m);
+void bind_cct(pybind11::module_& m);  // the diagrams on cooling
 void bind_batch(pybind11::module_& m);
 void bind_fit(pybind11::module_& m);
 void bind_schedule_text(pybind11::module_& m);

@@ -10,6 +10,8 @@
 #include "studies/columns.hpp"
 #include "studies/quench.hpp"
 #include "studies/tta.hpp"
+#include "studies/cct.hpp"
+#include "studies/ttt.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -48,6 +50,8 @@ void bind_columns(py::module_& m) {
   table["final"] = group_of(final_columns());
   table["cht"] = group_of(cht_columns());
   table["tta"] = group_of(tta_columns());
+  table["cct"] = group_of(cct_columns());
+  table["ttt"] = group_of(ttt_columns());
   table["quench"] = group_of(quench_columns());
   m.attr("COLUMN_TABLE") = table;
 }

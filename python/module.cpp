@@ -63,6 +63,7 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_network(m);
   austenite::python::bind_runs(m);
   austenite::python::bind_cht(m);
+  austenite::python::bind_cct(m);
   austenite::python::bind_batch(m);
   austenite::python::bind_fit(m);
   austenite::python::bind_schedule_text(m);

@@ -4,9 +4,11 @@
 #include "model/engine.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/batch.hpp"
+#include "studies/cct.hpp"
 #include "studies/cht.hpp"
 #include "studies/quench.hpp"
 #include "studies/tta.hpp"
+#include "studies/ttt.hpp"
 
 #include <array>
 #include <limits>
@@ -127,6 +129,51 @@ constexpr std::array<OutputColumn<TtaRow>, 7> tta_table{{
      [](const TtaRow& r) { return number_field(r.final_austenite_carbon); }},
 }};
 
+// Continuous cooling: a row per rate; a product that does not start has an
+// empty start; the fractions at the end of the cooling sum to 1.
+constexpr std::array<OutputColumn<CctRow>, 11> cct_table{{
+    {"cooling_rate_K_per_s", "K/s", "cooling_rate", num, diagram,
+     [](const CctRow& r) { return number_field(r.rate_K_per_s); }},
+    {"ferrite_start_C", "degC", "ferrite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.ferrite_start_C); }},
+    {"pearlite_start_C", "degC", "pearlite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.pearlite_start_C); }},
+    {"bainite_start_C", "degC", "bainite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.bainite_start_C); }},
+    {"martensite_start_C", "degC", "martensite_start", num, diagram,
+     [](const CctRow& r) { return number_field(r.martensite_start_C); }},
+    {"ferrite", fraction, "ferrite", num, diagram, [](const CctRow& r) { return number_field(r.ferrite); }},
+    {"pearlite", fraction, "pearlite", num, diagram, [](const CctRow& r) { return number_field(r.pearlite); }},
+    {"bainite", fraction, "bainite", num, diagram, [](const CctRow& r) { return number_field(r.bainite); }},
+    {"martensite", fraction, "martensite", num, diagram, [](const CctRow& r) { return number_field(r.martensite); }},
+    {"retained_austenite", fraction, "retained_austenite", num, diagram,
+     [](const CctRow& r) { return number_field(r.retained_austenite); }},
+    {"hardness_HV", "HV", "hardness_HV", num, diagram, [](const CctRow& r) { return number_field(r.hardness_HV); }},
+}};
+
+// Isothermal holds after an instant quench: a row per hold, each product's
+// times from the start of the hold to 1 % and 99 % of what it forms; then,
+// in the arrays only, the fractions at the end of the hold.
+constexpr std::array<OutputColumn<TttRow>, 12> ttt_table{{
+    {"hold_C", "degC", "hold", num, diagram, [](const TttRow& r) { return number_field(r.hold_C); }},
+    {"ferrite_start_s", "s", "ferrite_start", num, diagram, [](const TttRow& r) { return number_field(r.ferrite_start_s); }},
+    {"ferrite_finish_s", "s", "ferrite_finish", num, diagram,
+     [](const TttRow& r) { return number_field(r.ferrite_finish_s); }},
+    {"pearlite_start_s", "s", "pearlite_start", num, diagram,
+     [](const TttRow& r) { return number_field(r.pearlite_start_s); }},
+    {"pearlite_finish_s", "s", "pearlite_finish", num, diagram,
+     [](const TttRow& r) { return number_field(r.pearlite_finish_s); }},
+    {"bainite_start_s", "s", "bainite_start", num, diagram, [](const TttRow& r) { return number_field(r.bainite_start_s); }},
+    {"bainite_finish_s", "s", "bainite_finish", num, diagram,
+     [](const TttRow& r) { return number_field(r.bainite_finish_s); }},
+    {"final_ferrite", fraction, "final_ferrite", num, arrays, [](const TttRow& r) { return number_field(r.ferrite); }},
+    {"final_pearlite", fraction, "final_pearlite", num, arrays, [](const TttRow& r) { return number_field(r.pearlite); }},
+    {"final_bainite", fraction, "final_bainite", num, arrays, [](const TttRow& r) { return number_field(r.bainite); }},
+    {"final_martensite", fraction, "final_martensite", num, arrays,
+     [](const TttRow& r) { return number_field(r.martensite); }},
+    {"final_austenite", fraction, "final_austenite", num, arrays, [](const TttRow& r) { return number_field(r.austenite); }},
+}};
+
 // After the quench (`morvane --quench-csv`, Result.quench, morvane_quench).
 constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
     {"austenite_carbon_wt", "wt.%", "austenite_carbon", num, quench_csv,
@@ -154,6 +201,8 @@ ColumnGroup<HistoryResult> final_columns() { return final_table; }
 ColumnGroup<HistoryResult> error_columns() { return error_table; }
 ColumnGroup<ChtRow> cht_columns() { return cht_table; }
 ColumnGroup<TtaRow> tta_columns() { return tta_table; }
+ColumnGroup<CctRow> cct_columns() { return cct_table; }
+ColumnGroup<TttRow> ttt_columns() { return ttt_table; }
 ColumnGroup<QuenchResult> quench_columns() { return quench_table; }
 ColumnGroup<RowOrigin> origin_columns() { return origin_table; }
 

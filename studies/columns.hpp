@@ -41,6 +41,8 @@ struct State;
 struct HistoryResult;
 struct ChtRow;
 struct TtaRow;
+struct CctRow;
+struct TttRow;
 struct QuenchResult;
 
 // Where a row of a resolved run's dense results (every state it computed, not
@@ -74,7 +76,7 @@ enum : unsigned {
   final = 1u << 2,     // HistoryResult: morvane-batch --final; error: its errors file
   detail = 1u << 3,    // HistoryResult: added by --detail
   quenched = 1u << 4,  // HistoryResult: added by --quench
-  diagram = 1u << 5,   // ChtRow, TtaRow: the diagram's CSV
+  diagram = 1u << 5,   // ChtRow, TtaRow, CctRow, TttRow: the diagram's CSV
   quench_csv = 1u << 6,  // QuenchResult: `morvane --quench-csv`
   hardness = 1u << 7,  // QuenchResult: drawn beside a diagram (--hardness of the plots)
   arrays = 1u << 8,    // in the Python arrays only (no file has it yet)
@@ -102,6 +104,8 @@ ColumnGroup<HistoryResult> final_columns();  // the id first: the key of every b
 ColumnGroup<HistoryResult> error_columns();  // the batch's errors file
 ColumnGroup<ChtRow> cht_columns();
 ColumnGroup<TtaRow> tta_columns();
+ColumnGroup<CctRow> cct_columns();  // morvane-cct
+ColumnGroup<TttRow> ttt_columns();  // morvane-ttt
 ColumnGroup<QuenchResult> quench_columns();
 ColumnGroup<RowOrigin> origin_columns();  // after a state's columns in dense rows
 

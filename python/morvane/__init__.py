@@ -60,7 +60,10 @@ __all__ = [
     "Resolution",
     "Result",
     "Steel",
+    "CctDiagram",
+    "TttDiagram",
     "batch",
+    "cct",
     "cht",
     "default_rates",
     "fit",
@@ -69,6 +72,7 @@ __all__ = [
     "schedule",
     "sensitivity",
     "tta",
+    "ttt",
     "__version__",
 ]
 
@@ -525,6 +529,169 @@ def tta(steel: Steel, holds: ArrayLike, rate: float = 100.0, longest_hold: float
     arrays = _morvane._tta(steel, [float(h) for h in hold_list], float(rate), float(longest_hold),
                            _network_of(network), resolution, _threads_of(threads))
     return TtaDiagram(arrays, steel, float(rate), float(longest_hold), resolution)
+
+
+# The columns of a continuous-cooling diagram, as morvane-cct writes them.
+CCT_COLUMNS = _file_columns("cct", "diagram")
+
+
+class CctDiagram(_Diagram):
+    """A continuous-cooling transformation diagram: the steel austenitised by
+    the heating model, then cooled at each rate to 20 degrees Celsius by the
+    cooling model.
+
+    Attributes (numpy arrays, one entry per rate, in the order given):
+        cooling_rate        K/s
+        ferrite_start, pearlite_start, bainite_start, martensite_start
+                            degrees Celsius, where each product reaches 1 % of
+                            what it forms; NaN where it does not start (or forms
+                            less than 0.1 % of the volume)
+        ferrite, pearlite, bainite, martensite, retained_austenite
+                            volume fractions at 20 degrees Celsius, summing to
+                            1 (the ferrite and pearlite with what the
+                            austenitising left)
+        hardness_HV         the rule of mixtures of the phases
+        hardness_carbon_capped
+                            bool: a product's carbon was capped at 0.6 wt.%
+                            for its hardness
+    and steel, from_temperature, hold, grain_size_astm, ae3, ae1, bs, ms
+    (degrees Celsius: the lines of the picture) and austenitised (a dict of the
+    austenite, pearlite, ferrite and austenite_carbon at the end of the hold).
+    """
+
+    _ARRAYS = _array_names("cct") + ("hardness_carbon_capped",)
+    __slots__ = _ARRAYS + ("steel", "from_temperature", "hold", "grain_size_astm", "ae3", "ae1", "bs", "ms",
+                           "austenitised")
+
+    _COLUMNS = CCT_COLUMNS
+
+    def __init__(self, arrays, steel, grain_size_astm):
+        self._set_arrays(arrays)
+        self.steel = steel
+        self.from_temperature = arrays["from_C"]
+        self.hold = arrays["hold_s"]
+        self.grain_size_astm = grain_size_astm
+        self.ae3, self.ae1, self.bs, self.ms = arrays["ae3_C"], arrays["ae1_C"], arrays["bs_C"], arrays["ms_C"]
+        self.austenitised = dict(arrays["austenitised"])
+
+    def __repr__(self) -> str:
+        return (f"<morvane.CctDiagram: {len(self.cooling_rate)} rates from {self.cooling_rate.min()!r} to "
+                f"{self.cooling_rate.max()!r} K/s, austenitised at {self.from_temperature!r} degC for "
+                f"{self.hold!r} s>")
+
+    def to_pandas(self):
+        """The diagram as a pandas DataFrame with the columns of morvane-cct's CSV;
+        a start not reached is NaN."""
+        return self._frame()
+
+
+def cct(steel: Steel, rates: Optional[ArrayLike] = None, from_temperature: Optional[float] = None,
+        hold: float = 300.0, grain_size_astm: float = 8.0, ms_andrews: bool = False,
+        prior_hardness: Optional[float] = None, network: Optional[Network] = None,
+        resolve: Union[bool, Resolution] = True, threads: Optional[int] = None) -> CctDiagram:
+    """The continuous-cooling transformation diagram of a steel, as morvane-cct
+    draws it (the same numbers).
+
+    steel             a morvane.Steel
+    rates             K/s, the cooling rates (default: 0.01 to 1000 K/s at 1 and 3
+                      times each power of ten)
+    from_temperature  degrees Celsius, the austenitising temperature, heated to
+                      from 20 degrees Celsius at 10 K/s (default: the steel's
+                      Ac3 + 50 K)
+    hold              s, held there (0 for none)
+    grain_size_astm   the ASTM grain size number of the austenite
+    ms_andrews        Andrews' linear Ms in place of van Bohemen's
+    prior_hardness    HV of the ferrite and pearlite the austenitising leaves
+                      (default: the ferrite-pearlite formula at 1 K/s)
+    network           the driving-force network of the heating; None is the
+                      built-in default
+    resolve           True (Resolution.default()) or a Resolution, of the
+                      austenitising run
+    threads           runs at once (None: every core); the result is the same for any
+
+    Returns a CctDiagram. Raises ValueError for a rate, temperature, hold or
+    grain size it cannot use.
+    """
+    _check_steel(steel)
+    resolution = _resolution_of(resolve)
+    if resolution is None:
+        raise ValueError("the austenitising of a diagram is a resolved run: resolve must be True or a "
+                         "morvane.Resolution")
+    rate_list = _morvane._default_cct_rates() if rates is None else _schedule_array(rates, "rates")
+    arrays = _morvane._cct(steel, [float(r) for r in rate_list],
+                           None if from_temperature is None else float(from_temperature), float(hold),
+                           float(grain_size_astm), bool(ms_andrews),
+                           None if prior_hardness is None else float(prior_hardness), _network_of(network),
+                           resolution, _threads_of(threads))
+    for message in arrays.pop("warnings"):
+        warnings.warn(message, InputWarning, stacklevel=2)
+    return CctDiagram(arrays, steel, float(grain_size_astm))
+
+
+# The columns of an isothermal diagram on cooling, as morvane-ttt writes them.
+TTT_COLUMNS = _file_columns("ttt", "diagram")
+
+
+class TttDiagram(_Diagram):
+    """An isothermal transformation diagram on cooling: fully austenitic steel
+    quenched instantly to each hold temperature and held there.
+
+    Attributes (numpy float64 arrays, one entry per hold, in the order given):
+        hold                              degrees Celsius
+        ferrite_start, ferrite_finish, pearlite_start, pearlite_finish,
+        bainite_start, bainite_finish     s from the start of the hold to 1 % and
+                                          99 % of what each product forms; NaN
+                                          where it does not reach the level
+        final_ferrite, final_pearlite, final_bainite, final_martensite,
+        final_austenite                   volume fractions at the end of the hold
+    and steel, longest_hold, grain_size_astm, ae3, ae1, bs, ms (degrees
+    Celsius) and km_alpha (per K, the Koistinen-Marburger rate).
+    """
+
+    _ARRAYS = _array_names("ttt")
+    __slots__ = _ARRAYS + ("steel", "longest_hold", "grain_size_astm", "ae3", "ae1", "bs", "ms", "km_alpha")
+
+    _COLUMNS = TTT_COLUMNS
+
+    def __init__(self, arrays, steel, longest_hold, grain_size_astm):
+        self._set_arrays(arrays)
+        self.steel = steel
+        self.longest_hold = longest_hold
+        self.grain_size_astm = grain_size_astm
+        self.ae3, self.ae1, self.bs, self.ms = arrays["ae3_C"], arrays["ae1_C"], arrays["bs_C"], arrays["ms_C"]
+        self.km_alpha = arrays["km_alpha"]
+
+    def __repr__(self) -> str:
+        return (f"<morvane.TttDiagram: {len(self.hold)} holds from {self.hold.min()!r} to {self.hold.max()!r} degC, "
+                f"held up to {self.longest_hold!r} s>")
+
+    def to_pandas(self):
+        """The diagram as a pandas DataFrame with the columns of morvane-ttt's CSV;
+        a time not reached is NaN."""
+        return self._frame()
+
+
+def ttt(steel: Steel, holds: Optional[ArrayLike] = None, longest_hold: float = 1.0e6, grain_size_astm: float = 8.0,
+        ms_andrews: bool = False, threads: Optional[int] = None) -> TttDiagram:
+    """The isothermal transformation diagram of a steel on cooling, as
+    morvane-ttt draws it (the same numbers).
+
+    steel            a morvane.Steel
+    holds            degrees Celsius, the hold temperatures (default: every 10 K
+                     from above Ms to below Ae3)
+    longest_hold     s, how long each hold lasts at most
+    grain_size_astm  the ASTM grain size number of the austenite
+    ms_andrews       Andrews' linear Ms in place of van Bohemen's
+    threads          holds at once (None: every core); the result is the same for any
+
+    Returns a TttDiagram. Raises ValueError for a hold, time or grain size it
+    cannot use.
+    """
+    _check_steel(steel)
+    hold_list = None if holds is None else [float(h) for h in _schedule_array(holds, "holds")]
+    arrays = _morvane._ttt(steel, hold_list, float(longest_hold), float(grain_size_astm), bool(ms_andrews),
+                           _threads_of(threads))
+    return TttDiagram(arrays, steel, float(longest_hold), float(grain_size_astm))
 
 
 class BatchError(ValueError):

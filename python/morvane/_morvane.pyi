@@ -193,6 +193,27 @@ def _tta(
     resolution: Resolution,
     threads: int,
 ) -> dict[str, npt.NDArray[np.float64]]: ...
+def _default_cct_rates() -> list[float]: ...
+def _cct(
+    steel: Steel,
+    rates: list[float],
+    from_C: Optional[float],
+    hold: float,
+    grain_size_astm: float,
+    ms_andrews: bool,
+    prior_hardness: Optional[float],
+    network: Network,
+    resolution: Resolution,
+    threads: int,
+) -> dict[str, Any]: ...
+def _ttt(
+    steel: Steel,
+    holds: Optional[list[float]],
+    longest_hold: float,
+    grain_size_astm: float,
+    ms_andrews: bool,
+    threads: int,
+) -> dict[str, Any]: ...
 def _quench(
     steel: Steel,
     austenite: float,

@@ -39,6 +39,7 @@ std::vector<Door> doors() {
       {"batch", MORVANE_BATCH_EXE, "histories.csv -o out.csv --network default --steel STEEL", 1},
       {"cht", MORVANE_CHT_EXE, "--rates 10 STEEL", 1},
       {"tta", MORVANE_TTA_EXE, "--holds 750 STEEL", 1},
+      {"cct", MORVANE_CCT_EXE, "--rates 10 STEEL", 1},
       {"fit", MORVANE_FIT_EXE, "STEEL --curve histories.csv", 1},
   };
 }

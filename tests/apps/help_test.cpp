@@ -33,6 +33,8 @@ const std::vector<Program> programs{
     {"kestrovan", KESTROVAN_EXE, "--no-warning", "unknown option --no-warning; did you mean --no-warnings?"},
     {"morvane-cht", MORVANE_CHT_EXE, "--rate", "unknown option --rate; did you mean --rates?"},
     {"morvane-tta", MORVANE_TTA_EXE, "--hold", "unknown option --hold; did you mean --holds?"},
+    {"morvane-cct", MORVANE_CCT_EXE, "--rate", "unknown option --rate; did you mean --rates?"},
+    {"morvane-ttt", MORVANE_TTT_EXE, "--hold", "unknown option --hold; did you mean --holds?"},
     {"morvane-batch", MORVANE_BATCH_EXE, "--stel", "unknown option --stel; did you mean --steel?"},
     {"morvane-fit", MORVANE_FIT_EXE, "--curv", "unknown option --curv; did you mean --curve?"},
     {"morvane-eqtable", EQTABLE_EXE, "--ac", "unknown option --ac; did you mean --ac1 or --ac3?"},

@@ -21,6 +21,8 @@ PAGES = {
     "kestrovan": "docs/programs/kestrovan.md",
     "morvane-cht": "docs/programs/morvane-cht.md",
     "morvane-tta": "docs/programs/morvane-tta.md",
+    "morvane-cct": "docs/programs/morvane-cct.md",
+    "morvane-ttt": "docs/programs/morvane-ttt.md",
     "morvane-batch": "docs/programs/morvane-batch.md",
     "morvane-fit": "docs/programs/morvane-fit.md",
     "morvane-eqtable": "docs/programs/morvane-eqtable.md",
