@@ -27,6 +27,7 @@ constexpr std::pair<unsigned, const char*> set_names[] = {
     {column_set::results, "results"}, {column_set::carbon, "carbon"},     {column_set::final, "final"},
     {column_set::detail, "detail"},   {column_set::quenched, "quenched"}, {column_set::diagram, "diagram"},
     {column_set::quench_csv, "quench_csv"}, {column_set::hardness, "hardness"}, {column_set::arrays, "arrays"},
+    {column_set::dense, "dense"},
 };
 
 template <class Source>
@@ -53,6 +54,7 @@ void bind_columns(py::module_& m) {
   table["cct"] = group_of(cct_columns());
   table["ttt"] = group_of(ttt_columns());
   table["quench"] = group_of(quench_columns());
+  table["origin"] = group_of(origin_columns());
   m.attr("COLUMN_TABLE") = table;
 }
 

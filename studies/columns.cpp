@@ -190,7 +190,7 @@ constexpr std::array<OutputColumn<QuenchResult>, 7> quench_table{{
 
 // Dense results: a resolved run's every state, the inserted ones marked.
 constexpr std::array<OutputColumn<RowOrigin>, 1> origin_table{{
-    {"inserted", "", "inserted", num, column_set::dense,
+    {"inserted", "flag", "inserted", num, column_set::dense,
      [](const RowOrigin& o) { return number_field(o.inserted ? 1.0 : 0.0); }},
 }};
 

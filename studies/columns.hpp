@@ -89,7 +89,7 @@ enum : unsigned {
 template <class Source>
 struct OutputColumn {
   std::string_view name;    // in the header of every file and in HDF5
-  std::string_view unit;    // "s", "degC", "K/s", "volume fraction", "wt.%", "HV"; "" for a text
+  std::string_view unit;    // "s", "degC", "K/s", "volume fraction", "wt.%", "HV", "flag" (1 or 0); "" for a text
   std::string_view python;  // the Python attribute or array of the column
   ColumnKind kind;          // numbers or texts
   unsigned sets;            // column_set bits

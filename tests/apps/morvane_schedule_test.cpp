@@ -68,6 +68,7 @@ TEST(MorvaneSchedule, SegmentsRunAsTheFileMorvaneScheduleWrites) {
     std::vector<std::string> written;   // morvane-schedule's options
     std::vector<std::string> file_run;  // morvane's on the file
     std::vector<std::string> text_run;  // morvane's with --schedule
+    const char* text = segments;
   };
   const std::vector<Case> cases{
       {"plain", {}, {}, {}},
@@ -75,14 +76,18 @@ TEST(MorvaneSchedule, SegmentsRunAsTheFileMorvaneScheduleWrites) {
       {"step", {"--step", "5 K, 7 s"}, {}, {"--schedule-step", "5 K, 7 s"}},
       {"quench rate", {"--quench-rate", "50", "--quench-temperature", "100"}, {},
        {"--quench-rate", "50", "--quench-temperature", "100"}},
+      // The other forms: a start, ramps by their duration, a rate per minute, units written out.
+      {"every form", {}, {"--resolve"}, {"--resolve"},
+       "start at 100 C; heat to 800 degC in 1 min; heat 600 K/min to 840; hold 0.5 min; cool to 760 in 20 s; "
+       "cool 5 K/s to 700 \u00b0C; hold 1 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunDir from_file, from_text;
-    std::vector<std::string> written{segments, "-o", "temperature"};
+    std::vector<std::string> written{c.text, "-o", "temperature"};
     written.insert(written.end(), c.written.begin(), c.written.end());
     ASSERT_EQ(run_program(MORVANE_SCHEDULE_EXE, from_file.dir.path(), "", written).status, 0);
-    std::vector<std::string> file_run{"--csv", "r.csv"}, text_run{"--schedule", segments, "--csv", "r.csv"};
+    std::vector<std::string> file_run{"--csv", "r.csv"}, text_run{"--schedule", c.text, "--csv", "r.csv"};
     file_run.insert(file_run.end(), c.file_run.begin(), c.file_run.end());
     text_run.insert(text_run.end(), c.text_run.begin(), c.text_run.end());
     const ProgramRun a = run_program(MORVANE_EXE, from_file.dir.path(), "", file_run);

@@ -89,12 +89,20 @@ TEST(ColumnTable, EveryGroupIsSound) {
   expect_sound(cht_columns(), "cht");
   expect_sound(tta_columns(), "tta");
   expect_sound(quench_columns(), "quench");
+  expect_sound(origin_columns(), "origin");
 }
 
 TEST(ColumnTable, RowsAsTheFilesHaveThem) {
   const State s{1.5, 760.25, 0.25, 0.5, 0.25, Stage::pearlite_lamellae, 0.9};
   EXPECT_EQ(results_csv_row(s), "1.5,760.25,0.25,0.5,0.25,pearlite-lamellae");
   EXPECT_EQ(results_csv_row(s, true), "1.5,760.25,0.25,0.5,0.25,pearlite-lamellae,0.9");
+  // Dense rows: the origin last, after the columns the options add.
+  EXPECT_EQ(results_csv_header(true, false, true), "time_s,temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,inserted");
+  for (const bool inserted : {false, true}) {
+    std::string row = "x";
+    append_results_csv_row(row, s, false, false, RowOrigin{inserted});
+    EXPECT_EQ(row, std::string("x1.5,760.25,0.25,0.5,0.25,pearlite-lamellae,") + (inserted ? "1" : "0"));
+  }
 
   HistoryResult r;
   r.id = "node,7";  // quoted in CSV, as it is in HDF5
