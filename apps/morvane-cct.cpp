@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     std::cout << program << ": the steel of " << steel_file << " with " << network_text(choice) << ", equilibrium: "
               << equilibrium_source(equilibrium_choice) << "\n"
               << "Austenitising: heated from " << free_number(cct_start_C) << " degC at "
-              << free_number(cct_heating_rate) << " K/s to " << significant(from, 6) << " degC"
+              << free_number(cct_heating_rate) << " K/s to " << fixed_number(from, 1) << " degC"
               << (app.count("--from") != 0 ? "" : " (Ac3 + 50 K)") << ", held " << free_number(options.hold_s)
               << " s; cooled to " << free_number(cct_end_C) << " degC at " << options.rates.size()
               << (options.rates.size() == 1 ? " rate" : " rates") << ", ASTM grain size "

@@ -4,12 +4,15 @@ kestrovan from the answers below), and for each schedule a case folder with
 "temperature", the default network pair and the results of morvane
 ("outputfile2" and the console text "console.txt"); and the diagrams of both
 steels: continuous heating in STEEL/cht (morvane-cht: "cht.csv", "cht.png",
-"cht-time.png") and isothermal in STEEL/tta (morvane-tta: "tta.csv", "tta.png").
+"cht-time.png") and isothermal in STEEL/tta (morvane-tta: "tta.csv", "tta.png"),
+and on cooling, continuous in STEEL/cct (morvane-cct: "cct.csv", "cct.png") and
+isothermal in STEEL/ttt (morvane-ttt: "ttt.csv", "ttt.png").
 
     examples/generate.py BUILD_DIR               everything
     examples/generate.py BUILD_DIR --diagrams    the diagrams only
 
-BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan, apps/morvane-cht, apps/morvane-tta)."""
+BUILD_DIR holds the built programs (apps/morvane, apps/kestrovan, apps/morvane-cht, apps/morvane-tta,
+apps/morvane-cct, apps/morvane-ttt)."""
 
 import os
 import shutil
@@ -87,17 +90,22 @@ def main():
 
 def diagrams(build):
     """The diagrams of both steels, from their inputfile3: continuous heating
-    (cht/: "cht.csv", "cht.png" and its time form "cht-time.png") and
-    isothermal (tta/: "tta.csv", "tta.png")."""
+    (cht/: "cht.csv", "cht.png" and its time form "cht-time.png"),
+    isothermal (tta/: "tta.csv", "tta.png"), and on cooling (cct/: "cct.csv",
+    "cct.png"; ttt/: "ttt.csv", "ttt.png")."""
     for steel in STEELS:
         source = os.path.join(HERE, steel, "heat-1Ks", "inputfile3")
-        for kind, args in (("cht", ["--csv", "cht.csv", "--png", "cht.png", "--png-time", "cht-time.png"]),
-                           ("tta", ["--holds", "730:870:5", "-o", "tta.csv", "--png", "tta.png", "--hardness"])):
+        for kind, args in (("cht", ["--network", "default", "--csv", "cht.csv", "--png", "cht.png", "--png-time",
+                                    "cht-time.png"]),
+                           ("tta", ["--network", "default", "--holds", "730:870:5", "-o", "tta.csv", "--png", "tta.png",
+                                    "--hardness"]),
+                           ("cct", ["--network", "default", "-o", "cct.csv", "--png", "cct.png"]),
+                           ("ttt", ["-o", "ttt.csv", "--png", "ttt.png"])):
             folder = os.path.join(HERE, steel, kind)
             os.makedirs(folder, exist_ok=True)
             shutil.copyfile(source, os.path.join(folder, "inputfile3"))
-            subprocess.run([os.path.join(build, "apps", "morvane-" + kind), "--network", "default"] + args +
-                           ["inputfile3"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+            subprocess.run([os.path.join(build, "apps", "morvane-" + kind)] + args + ["inputfile3"], cwd=folder,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             print(folder)
 
 if __name__ == "__main__":

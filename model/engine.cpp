@@ -238,6 +238,10 @@ StageReport Walk::stage_report() const {
   r.capped = unit.capped;
   r.cap = s_.eqvaus;
   if (unit.report != nullptr) unit.report(s_, r);
+  if (closed_form_ && unit.law != GrowthLaw::none) {
+    r.rate_start = rate_start_;
+    r.rate_end = rate_end_;
+  }
   r.substeps = s_.tfactor;
   r.austenite = s_.vaus;
   r.pearlite = s_.vper;
@@ -318,6 +322,7 @@ bool Run::finished() const { return walk_->finished(); }
 Stage Run::stage() const { return walk_->stage(); }
 StageReport Run::stage_report() const { return walk_->stage_report(); }
 void Run::set_substeps(int substeps) { walk_->set_substeps(substeps); }
+void Run::set_closed_form_growth(bool on) { walk_->set_closed_form_growth(on); }
 void Run::set_cooling(const CoolingOptions& options) { walk_->set_cooling(options); }
 bool Run::cooling() const { return walk_->cooling(); }
 bool Run::cooling_started() const { return walk_->cooling_started(); }

@@ -326,6 +326,14 @@ class Run {
   // Sub-steps of every processed interval (1000 unless set; a resolved run
   // sets its own). Must be at least 1; set before the first point.
   void set_substeps(int substeps);
+  // Whether the fronts follow their growth laws in closed form within a
+  // sub-step (a resolved run's walk; off unless set): a parabolic front's
+  // square grows by twice its rate times the sub-step, a linear front by its
+  // speed times the sub-step, each rate the mean of those at the sub-step's
+  // start and end temperatures. Converges to the same answer as the model's
+  // forward steps of the fronts as the points get finer, with an error that
+  // does not grow with a front's move. Set before the first point.
+  void set_closed_form_growth(bool on);
   // The cooling half (model/cooling.hpp), set before the first point: once
   // the temperature falls after austenite has formed, no more austenite forms
   // and the cooling's products follow the schedule; finish() of a history that

@@ -2,6 +2,7 @@
 
 #include "numtext/numtext.hpp"
 #include "model/run_bytes.hpp"
+#include "model/walk.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +33,9 @@ constexpr double shortest_share = 1.0e-3;
 constexpr int shortest_halvings = 30;
 // A tried interval that fails is tried again at most this share as long.
 constexpr double most_cut = 0.7;
+// The share of the tolerance that the estimated error of a front's move in
+// one interval may reach.
+constexpr double front_error_share = 0.1;
 
 void require_step(double step, double finest, const char* what, const char* unit) {
   if (!(step > 0.0) || !std::isfinite(step)) {
@@ -84,11 +88,13 @@ ResolvedRun::ResolvedRun(const Steel& steel, NetworkSource network, Resolution r
       buffer_(std::make_unique<EventBuffer>()),
       events_(events),
       run_(steel, std::move(network), events != nullptr ? buffer_.get() : nullptr),
+      mark_(std::make_unique<WalkCheckpoint>()),
       before_(run_),
       resolution_(resolution),
       ac1_(steel.ac1) {
   check_resolution(resolution);
   run_.set_substeps(resolution.substeps);
+  run_.set_closed_form_growth(true);
   step_s_ = start_step();
 }
 
@@ -102,6 +108,7 @@ ResolvedRun::ResolvedRun(const ResolvedRun& other)
       buffer_(std::make_unique<EventBuffer>(*other.buffer_)),
       events_(other.events_),
       run_(other.run_),
+      mark_(std::make_unique<WalkCheckpoint>(*other.mark_)),
       before_(other.before_),
       resolution_(other.resolution_),
       ac1_(other.ac1_),
@@ -189,35 +196,40 @@ double ResolvedRun::judge(const StageReport& before, const StageReport& after, d
     const double beyond = after.austenite - std::max(after.cap, before.austenite);
     if (beyond > 0.0) weigh(beyond / tol, 0.5);
   }
-  // The front of the stage, from its position before (or where it stood at
-  // the stage's entry, in the interval at whose head the stage began).
-  if (after.law != GrowthLaw::none) {
-    const bool same_stage = after.stage == before.stage;
-    const bool parabolic = after.law == GrowthLaw::parabolic;
-    const double front_before = same_stage ? before.front : after.entry_front;
-    const double moved = after.front - front_before;
-    if (moved > 0.0 && front_before > 0.0) {
-      const bool reached = after.front >= after.limit;
-      // A front clipped at its end moved at least to the end. The colony front
-      // is also set to its end when the pearlite counts as transformed, which
-      // is no move of the front.
-      if (!reached || parabolic) {
-        double suggested = aim * tol * front_before / moved;
-        if (parabolic) {
-          const double target = front_before * (1.0 + aim * tol);
-          suggested = (target * target - front_before * front_before) /
-                      (after.front * after.front - front_before * front_before);
-        }
-        weigh(moved / (tol * front_before), suggested);
-      }
-      // Reaching the end of the stage: the rest of the interval is lost to
-      // the next stage.
-      if (reached && same_stage && seconds > 0.0) {
-        const double arrival = time_to_stage_end(before);
-        if (arrival < seconds) {
-          const double past = (seconds - arrival) / seconds;
-          weigh(past / tol, arrival * (1.0 + 0.5 * tol) / seconds);
-        }
+  // The front of the stage. Within an interval it follows its growth law in
+  // closed form, the rate the mean of those at each sub-step's two
+  // temperatures: what is left is the error of that mean where the rate
+  // bends with the temperature. For a rate that changes by a share 2 e
+  // across the interval (e = |k1 - k0| / (k1 + k0)), as exp(a t) does, the
+  // mean's error on the interval's move is about (2 e / n)^2 / 12 of it for n
+  // sub-steps; it may be at most a tenth of the tolerance, so that a front's
+  // error stays a tenth of the tolerance whatever its move.
+  if (after.law != GrowthLaw::none && after.stage == before.stage) {
+    const double k0 = after.rate_start;
+    const double k1 = after.rate_end;
+    if (k0 > 0.0 && k1 > 0.0) {
+      const double e = std::fabs(k1 - k0) / (k1 + k0);
+      const double n = static_cast<double>(after.substeps);
+      const double error = (2.0 * e / n) * (2.0 * e / n) / 12.0;
+      const double allowed = front_error_share * tol;
+      // The error goes with the square of the interval.
+      weigh(error / allowed, std::sqrt(aim * allowed / error));
+    }
+  }
+  // A front that reaches the end of its stage: the rest of the interval is
+  // lost to the next stage. Its arrival by its law from where it stood at the
+  // interval's start (or at the stage's entry, in the interval at whose head
+  // the stage began), at the interval's mean rate.
+  if (after.law != GrowthLaw::none && after.front >= after.limit && seconds > 0.0) {
+    const double front0 = after.stage == before.stage ? before.front : after.entry_front;
+    const double mean = 0.5 * (after.rate_start + after.rate_end);
+    if (mean > 0.0 && front0 < after.limit) {
+      const double arrival = after.law == GrowthLaw::parabolic
+                                 ? (after.limit * after.limit - front0 * front0) / (2.0 * mean)
+                                 : (after.limit - front0) / mean;
+      if (arrival < seconds) {
+        const double past = (seconds - arrival) / seconds;
+        weigh(past / tol, arrival * (1.0 + 0.5 * tol) / seconds);
       }
     }
   }
@@ -291,17 +303,25 @@ State ResolvedRun::walk_to(double time, double temperature) {
       too_much_work("takes the run beyond " + std::to_string(resolution_.most_intervals) + " processed intervals",
                     time0, temp0, time, temperature);
     }
-    before_ = run_;
+    // Only what the try changes is kept to take it back, unless the cooling
+    // may take over within it.
+    const bool whole = run_.cooling();
+    if (whole) {
+      before_ = run_;
+    } else {
+      run_.walk_->mark(*mark_);
+    }
+    const StageReport before = run_.stage_report();
     ++substepped_;
     const State state = run_.feed(t1, temp1);
     double cut = 1.0;
     const StageReport after = run_.stage_report();
-    const double worst = judge(before_.stage_report(), after, seconds, cut);
+    const double worst = judge(before, after, seconds, cut);
     // An interval is kept when it meets the criteria; when it is as short as
     // matters in its stage; and when cutting it did not help (a jump of the
     // model's own, such as the last of the pearlite counted as transformed,
     // or the time carried over into the first interval of the ferrite).
-    const bool stage_changed = run_.stage() != before_.stage();
+    const bool stage_changed = run_.stage() != before.stage;
     const double in_stage = stage_changed ? 0.0 : std::fabs(time_ - stage_began_);
     const bool shortest = tries >= most_tries || seconds <= shortest_s * (1.0 + 1.0e-9) ||
                           seconds <= shortest_share * tol * in_stage;
@@ -324,7 +344,11 @@ State ResolvedRun::walk_to(double time, double temperature) {
       if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * tol);
       if (last) return state;
     } else {
-      run_.rewind_to(before_);
+      if (whole) {
+        run_.rewind_to(before_);
+      } else {
+        run_.walk_->restore(*mark_);
+      }
       buffer_->events.clear();
       ++rejected_;
       ++tries;

@@ -16,32 +16,33 @@
 // states without growth, whatever the spacing.
 //
 // Above Ac1 every interval is tried and judged by the state it leaves; one
-// that fails is undone (the run is copied before the try) and tried again
-// shorter. An interval is accepted when, in it,
-//   - the front of the stage moves by at most `tolerance` of its own position
-//     (the fronts of the lamella and ferrite stages start from a seed of 1e-8 m
-//     at a speed inversely proportional to their size, so their first steps are
-//     short and the steps grow as the front does);
+// that fails is undone (what a try changes of the run is kept before it) and
+// tried again shorter. Within an interval the fronts follow their growth
+// laws in closed form (Run::set_closed_form_growth: a parabolic front's
+// square grows by twice its rate times the time, a linear front by its speed
+// times the time, each rate the mean of those at a sub-step's two
+// temperatures), and a front held by the equilibrium cap follows the cap of
+// each sub-step's temperature. An interval is accepted when, in it,
+//   - the estimated error of the front's move, from how much its rate changed
+//     across the interval, is at most a tenth of `tolerance` of the move;
 //   - a front that reaches the end of its stage does so in the last
 //     `tolerance` share of the interval (the rest of the interval is lost to
 //     the next stage, which begins only at the next point);
 //   - no phase fraction changes by more than `tolerance`, and the austenite
 //     does not pass the equilibrium cap by more than that;
-// and it is planned so that the cap (taken at the interval's start) changes
-// by at most `tolerance` over it. A failed interval is cut to the length its
-// move suggests (a front's move grows with the square root of the time at a
-// seed), or placed where the front reaches the end of its stage; a front that
-// would come within one step of its end gets an interval that lands just past
-// the end. Accepted intervals let the next one grow by up to a factor of 2
-// while the criteria hold, so after a cap lifts (the capped front jumps and is
-// cut back) and as a stage begins, the steps start small and grow again; at a
-// turn of the temperature the step starts again from max_step_s /
-// 2^front_start_halvings. No interval is longer than max_step_s or wider than
-// max_step_K, but for the rest of a constant temperature once growth has
-// stopped there (the colony or ferrite front held by the equilibrium cap, no
-// front or fraction moved in the last interval): that is one interval, the
-// many would give the same bits. The whole is deterministic: the same points
-// give the same bits.
+// and it is planned so that the cap changes by at most `tolerance` over it.
+// A failed interval is cut to the length its worst criterion suggests, or
+// placed where the front reaches the end of its stage; a front that would
+// come within one step of its end gets an interval that lands just past the
+// end. Accepted intervals let the next one grow by up to a factor of 2
+// while the criteria hold, so after a cap lifts and as a stage begins, the
+// steps start small and grow again; at a turn of the temperature the step
+// starts again from max_step_s / 2^front_start_halvings. No interval is
+// longer than max_step_s or wider than max_step_K, but for the rest of a
+// constant temperature once growth has stopped there (the colony or ferrite
+// front held by the equilibrium cap, no front or fraction moved in the last
+// interval): that is one interval, the many would give the same bits. The
+// whole is deterministic: the same points give the same bits.
 //
 // The defaults come from the convergence study of tools/resolution_study.cpp
 // (its figures in docs/resolution.md).
@@ -53,9 +54,11 @@
 
 namespace austenite {
 
+struct WalkCheckpoint;  // model/walk.hpp
+
 // Bounds on the work of a resolved run, set from what a physical schedule can
-// need: at the default steps an interval from Ac1 to 5000 degC is 17,000 pieces
-// and a hold of 100 days 8.6 million; the isothermal holds of morvane-tta
+// need: at the default steps an interval from Ac1 to 5000 degC is some 4,300
+// pieces and a hold of 100 days 2.2 million; the isothermal holds of morvane-tta
 // (1e5 s, steps that shrink at every stage's start) take more than 10 million.
 // An interval that would take more pieces,
 // or a run more processed intervals in all, is refused with
@@ -65,12 +68,13 @@ inline constexpr long most_pieces_per_interval = 100'000'000;
 inline constexpr long most_intervals_per_run = 1'000'000'000;
 
 struct Resolution {
-  double max_step_K = 0.25;  // K, widest temperature span of a processed interval above Ac1
-  double max_step_s = 1.0;   // s, longest time span of a processed interval above Ac1
-  int substeps = 3;          // sub-steps of every processed interval
-  // Largest share of its own position a front moves in one interval, and the
-  // largest change of a phase fraction (and of the cap) in one interval.
-  double tolerance = 0.005;
+  double max_step_K = 1.0;   // K, widest temperature span of a processed interval above Ac1
+  double max_step_s = 4.0;   // s, longest time span of a processed interval above Ac1
+  int substeps = 1;          // sub-steps of every processed interval
+  // The largest change of a phase fraction (and of the cap, and the austenite
+  // past it) in one interval; a tenth of it bounds the estimated error of a
+  // front's move as a share of that move.
+  double tolerance = 0.04;
   // The bounds on the work (above): at least 1 each. They bound the work and
   // change no answer, so a saved run keeps neither (a loaded one has the
   // defaults), and the programs and the Python module always use the defaults.
@@ -169,7 +173,11 @@ class ResolvedRun {
   std::unique_ptr<EventBuffer> buffer_;  // the run's events while an interval is tried
   EventSink* events_;
   Run run_;
-  Run before_;  // the run before the interval tried last
+  // The run before the interval tried last: what a try changes of it (the
+  // state, volfrac's values, the stage), or the whole run where the cooling
+  // half may take over within the try.
+  std::unique_ptr<WalkCheckpoint> mark_;
+  Run before_;
   Resolution resolution_;
   double ac1_;
   double time_ = 0.0;

@@ -87,6 +87,13 @@ struct StageReport {
   double entry_front = 0.0;  // m, where the front stood when the stage was entered
   double limit = 0.0;        // m, where the front ends the stage
   double speed = 0.0;        // m/s, the front's speed at the last sub-step
+  // The growth law's rate at the start and at the last sub-step of the
+  // interval just processed, whether or not the cap held the front: m^2/s
+  // for a parabolic front (its speed times its size), m/s for a linear one.
+  // Formed only by a walk whose growth is in closed form (a resolved run's),
+  // and 0 otherwise; valid in the report taken right after a point.
+  double rate_start = 0.0;
+  double rate_end = 0.0;
   // Whether the stage's growth stops where the austenite reaches the cap, the
   // equilibrium fraction of the last interval (taken at its start).
   bool capped = false;

@@ -55,6 +55,44 @@ void interval(Walk& w) {
   // The colony-front velocity then depends on the temperature and on vaus
   // alone, and the last one is kept with them.
   const double log_spread = std::log(s.rint1) - std::log(front_seed);
+  if (w.closed_form_growth()) {
+    // The front moves by its speed (single precision, as below) times the
+    // sub-step while the austenite is below the cap; the speed the mean of
+    // those at the sub-step's start and end temperatures, which at a constant
+    // temperature is the speed itself to the bit.
+    const auto speed = [&](const InterfaceDiffusion& d) {
+      return static_cast<float>((d.diffm / s.rint1) * log_spread * d.cementite_drive);
+    };
+    const float first = speed(w.interface_diffusion_at(w.part_start_kelvin()));
+    float before = first, last = first;
+    double step = 0.0;  // m, the front's last step
+    w.substep(
+        [&] {
+          last = speed(w.interface_diffusion());
+          s.eqvaus = w.equilibrium_fraction_at_substep(s.i);
+          if (s.vaus >= s.eqvaus) {
+            s.vave = 0.0f;
+            step = 0.0;
+          } else {
+            s.vave = last;
+            step = 0.5 * (static_cast<double>(before) + static_cast<double>(last)) * s.inctime;
+          }
+          s.rint3 = s.rint3 + step;
+          before = last;
+        },
+        FrontAlone{});
+    w.set_interval_rates(static_cast<double>(first), static_cast<double>(last));
+    if (s.rint3 >= s.bigr) {
+      const double mean = step / s.inctime;
+      if (mean >= slowest_front) {
+        s.extratime = std::fabs((s.rint3 - step - s.bigr) / mean);
+        s.rint3 = s.bigr;
+      } else {
+        s.extratime = 0.0;
+      }
+    }
+    return;
+  }
   VelocityInputs known;
   w.substep(
       [&] {

@@ -7,6 +7,9 @@
 
 #include "model/walk.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace austenite {
 namespace {
 
@@ -31,6 +34,49 @@ void interval(Walk& w) {
   s.eqvaus = w.equilibrium_fraction();  // at the interval's start, as in the colony stage
   // The velocity of the ferrite front depends on the temperature, vaus and
   // the front itself, and the last one is kept with them.
+  if (w.closed_form_growth()) {
+    // The square of the front grows by twice its rate (diffusivity times the
+    // ferrite drive, m^2/s) times the sub-step while the austenite is below
+    // the cap; the rate the mean of those at the sub-step's start and end
+    // temperatures.
+    const auto rate = [](const InterfaceDiffusion& d) { return d.diffm * d.ferrite_drive; };
+    const double first = rate(w.interface_diffusion_at(w.part_start_kelvin()));
+    double before = first, last = first;
+    w.substep(
+        [&] {
+          if (w.ferrite_unstable(s.tempk)) {
+            s.vint = 0.0;
+            s.rint2 = s.bigr;
+            w.mark_ferrite_massive();
+            return;
+          }
+          last = rate(w.interface_diffusion());
+          s.eqvaus = w.equilibrium_fraction_at_substep(s.i);
+          if (s.vaus >= s.eqvaus) {
+            s.vint = 0.0;
+          } else {
+            // The front goes no further than where the austenite reaches the
+            // cap (the austenite grows with the front as rint2 / lhypo): a
+            // front held by the cap follows it, as it does in steps however
+            // fine.
+            const double mean = 0.5 * (before + last);
+            const double free = std::sqrt(std::max(s.rint2 * s.rint2 + 2.0 * mean * s.inctime, 0.0));
+            // A cap of 1 holds nothing short of the end (the front there is
+            // lalpha but for the last digits).
+            const double held = s.rint2 + (s.eqvaus - s.vaus) * s.lhypo;
+            if (held < free && held < s.bigr * (1.0 - 1.0e-12)) {
+              s.rint2 = held;
+              s.vint = 0.0;
+            } else {
+              s.rint2 = free;
+              s.vint = s.rint2 > 0.0 ? last / s.rint2 : 0.0;
+            }
+          }
+          before = last;
+        },
+        Walk::NoRepeats{});
+    w.set_interval_rates(first, last);
+  } else {
   VelocityInputs known;
   w.substep(
       [&] {
@@ -55,6 +101,7 @@ void interval(Walk& w) {
         s.rint2 = s.rint2 + s.vint * s.inctime;
       },
       Walk::NoRepeats{});
+  }
   if (s.rint2 >= s.bigr) {
     s.rint2 = s.bigr;
     w.record_without_growth();

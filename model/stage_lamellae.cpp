@@ -8,6 +8,7 @@
 
 #include "model/walk.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace austenite {
@@ -28,6 +29,32 @@ void enter(Walk& w) {
 void interval(Walk& w) {
   ModelState& s = w.state();
   w.divide_into_substeps();
+  if (w.closed_form_growth()) {
+    // The square of the front grows by twice its rate (diffusivity times the
+    // cementite drive, m^2/s) times the sub-step; the rate the mean of those at
+    // the sub-step's start and end temperatures. Where it passes leut, the
+    // time it took from its last position to leut is kept in extratime, as
+    // below.
+    const auto rate = [](const InterfaceDiffusion& d) { return d.diffm * d.cementite_drive; };
+    const double first = rate(w.interface_diffusion_at(w.part_start_kelvin()));
+    double before = first, last = first, mean = first, from = s.rint1;
+    w.substep(
+        [&] {
+          last = rate(w.interface_diffusion());
+          mean = 0.5 * (before + last);
+          from = s.rint1;
+          s.rint1 = std::sqrt(std::max(s.rint1 * s.rint1 + 2.0 * mean * s.inctime, 0.0));
+          s.vint = s.rint1 > 0.0 ? last / s.rint1 : 0.0;
+          before = last;
+        },
+        Walk::NoRepeats{});
+    w.set_interval_rates(first, last);
+    if (s.rint1 >= s.bigr) {
+      s.extratime = mean > 0.0 ? std::fabs((s.bigr * s.bigr - from * from) / (2.0 * mean)) : 0.0;
+      s.rint1 = s.bigr;
+    }
+    return;
+  }
   w.substep(
       [&] {
         const InterfaceDiffusion& d = w.interface_diffusion();

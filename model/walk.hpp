@@ -28,6 +28,23 @@ namespace austenite {
 class ByteWriter;
 class ByteReader;
 
+// What an interval tried on the heating can change of a walk, for taking it
+// back (Walk::mark, Walk::restore): the state, volfrac's values, the stage
+// and the counts. The rest is fixed for the run (the steel, its equilibrium,
+// the colony's discs and volfrac's work space, rewritten before it is read),
+// kept once made (the network), or a cache that gives the same bits whether
+// hit or not (the interface carbon, the rates of the last interval).
+struct WalkCheckpoint {
+  ModelState s;
+  VolfracValues volfrac;
+  Stage stage = Stage::heating;
+  bool held = false;
+  bool entered_now = false;
+  bool ferrite_massive = false;
+  long substeps = 0;
+  double part_start = 0.0;
+};
+
 class Walk final : private FractionSumListener {
  public:
   Walk(const Steel& steel, NetworkSource network, EventSink* events);
@@ -49,6 +66,30 @@ class Walk final : private FractionSumListener {
   void set_repeat_shortcuts(bool on) { repeat_shortcuts_ = on; }
   void set_events(EventSink* events) { events_ = events; }
   void rewind_to(const Walk& earlier);
+  void set_closed_form_growth(bool on) { closed_form_ = on; }
+  // The walk before an interval is tried, and back to it. Not while the
+  // cooling may take over (its memory is not in the mark): a walk with the
+  // cooling half is copied whole.
+  void mark(WalkCheckpoint& c) const {
+    c.s = s_;
+    c.volfrac = volfrac_memory_;
+    c.stage = stage_;
+    c.held = held_;
+    c.entered_now = entered_now_;
+    c.ferrite_massive = ferrite_massive_;
+    c.substeps = substeps_;
+    c.part_start = part_start_;
+  }
+  void restore(const WalkCheckpoint& c) {
+    s_ = c.s;
+    static_cast<VolfracValues&>(volfrac_memory_) = c.volfrac;
+    stage_ = c.stage;
+    held_ = c.held;
+    entered_now_ = c.entered_now;
+    ferrite_massive_ = c.ferrite_massive;
+    substeps_ = c.substeps;
+    part_start_ = c.part_start;
+  }
 
   // model/run_save.cpp: the state as bytes, and back over a walk just made
   // from the steel and network passed in.
@@ -63,6 +104,35 @@ class Walk final : private FractionSumListener {
   // ---- What the stages work with. ----
 
   ModelState& state() { return s_; }
+
+  // Whether the fronts follow their growth laws in closed form within a
+  // sub-step (a resolved run's walk) rather than by the model's forward step
+  // of the front: a parabolic front's square grows by twice its rate times
+  // the sub-step, a linear front by its speed times the sub-step, each rate
+  // the mean of those at the sub-step's two temperatures. At a constant
+  // temperature the linear front's step is the model's to the bit.
+  bool closed_form_growth() const { return closed_form_; }
+  // K, the temperature at which the processed part of the interval starts
+  // (sub-step 0).
+  double part_start_kelvin() const { return part_start_ + constants::zerokelvin; }
+  // The interface carbon and diffusivity at `tempk` (K), as interface_diffusion()
+  // forms them for a sub-step; the state's copies of them are left to the
+  // next sub-step, which forms its own.
+  const InterfaceDiffusion& interface_diffusion_at(double tempk) {
+    const double kept = s_.tempk;
+    s_.tempk = tempk;
+    const InterfaceDiffusion& d = interface_diffusion();
+    s_.tempk = kept;
+    return d;
+  }
+  // The growth law's rate, whether or not the cap holds the front (m^2/s for
+  // a parabolic front, m/s for a linear one), at the start and at the last
+  // sub-step of the interval processed last in closed form: what a resolved
+  // run estimates the error of an interval from (StageReport).
+  void set_interval_rates(double start, double end) {
+    rate_start_ = start;
+    rate_end_ = end;
+  }
 
   // Enters `next` at the head of the interval at hand: the stage's entry
   // (model/stage_unit.hpp), and the interval is the new stage's to take.
@@ -108,6 +178,13 @@ class Walk final : private FractionSumListener {
   // The cap of the capped stages, at the interval's starting temperature: the
   // built-in lever rule, or the steel's diagram or table at and above Ac1.
   double equilibrium_fraction() const;
+  // The same at the temperature of sub-step i (1 for the first) of the
+  // processed part, at which its velocities are formed: in closed form a
+  // front held by the cap follows it from sub-step to sub-step, as it does
+  // in steps however fine, rather than the cap of the interval's start.
+  double equilibrium_fraction_at_substep(int i) const {
+    return equilibrium_.cap(s_.comp, part_start_ + i * s_.inctemp, s_.ae1);
+  }
 
   // Past the Ae3 of its own composition ferrite cannot exist: under the
   // steel's diagram or a table, true at a sub-step temperature tempk (K)
@@ -252,6 +329,12 @@ class Walk final : private FractionSumListener {
   CoolingOptions cooling_options_;
   bool diffusion_known_ = false;
   InterfaceDiffusion diffusion_;
+  // The growth in closed form (a resolved run's), and the rates of the
+  // interval processed last: read right after it, so neither is saved (a
+  // resolved run sets the first again on load).
+  bool closed_form_ = false;
+  double rate_start_ = 0.0;
+  double rate_end_ = 0.0;
 };
 
 }  // namespace austenite

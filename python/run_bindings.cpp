@@ -47,9 +47,10 @@ void bind_runs(py::module_& m) {
 schedule's own, by linear interpolation in time and temperature (only where
 something can still change: above Ac1, before the run is complete), each
 interval divided into `substeps` sub-steps. Every interval is judged by the
-state it leaves and tried again shorter when, in it, the front of the stage
-moved by more than `tol` of its own position, a phase fraction changed by more
-than `tol` or the austenite passed the equilibrium cap by more than that; no
+state it leaves and tried again shorter when, in it, a phase fraction changed
+by more than `tol`, the austenite passed the equilibrium cap by more than that
+or the estimated error of a front's move was more than a tenth of `tol` of
+that move (the fronts follow their growth laws in closed form); no
 interval spans more than max_step_K kelvin or max_step_s seconds. The results
 are reported at the schedule's own points. Resolution.default() is what every
 tool uses unless told otherwise.)");

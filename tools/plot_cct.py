@@ -154,13 +154,13 @@ def render(rows, out_path, from_C, ae3, ae1, bs, ms, title, hold=None, grain=Non
     # No temperatures below the end of the coolings: that band holds the labels.
     axes.set_yticks([t for t in axes.get_yticks() if 0.0 <= t <= top])
     axes.set_ylim(bottom, top)
-    axes.set_xlabel(f"Time from the start of the cooling at {from_C:g} °C / s")
+    axes.set_xlabel(f"Time from the start of the cooling at {round(from_C, 1):g} °C / s")
     axes.set_ylabel("Temperature / °C")
     axes.grid(True, which="major", alpha=0.3)
     # Low at the left the diagram is empty: the fast curves are still hot there.
     axes.legend(loc="lower left", bbox_to_anchor=(0.0, 0.22), fontsize=9, framealpha=0.9)
     heading = title or (composition_title(composition) if composition else "Continuous cooling")
-    words = [f"austenitised at {from_C:g} °C" + (f" for {hold:g} s" if hold is not None else "")]
+    words = [f"austenitised at {round(from_C, 1):g} °C" + (f" for {hold:g} s" if hold is not None else "")]
     if grain is not None:
         words.append(f"ASTM grain size {grain:g}")
     if equilibrium:

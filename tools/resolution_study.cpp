@@ -700,6 +700,241 @@ int tolerance_study(const fs::path& examples, int jobs, const std::optional<fs::
   return is_default ? exit_ok : exit_failure;
 }
 
+
+// ---- against fine plain runs ----
+//
+// What a resolved run costs and how far it is from the model's own walk on
+// points fine enough to be converged: the schedule with every interval that
+// reaches above Ac1 cut into pieces of at most fine_step_K and fine_step_s,
+// run unresolved (1000 sub-steps a piece). The cases: the eight shipped
+// examples, and the surface-hardening study of bench/make_surface_study.py
+// (20,000 nodes heated at 200 to 1000 K/s to 630 to 1050 degC, held and
+// quenched), all under the built-in equilibrium and without the cooling half.
+// The work of the study is counted over all its nodes; the error over every
+// 500th node (those that reach above Ac1). Error: the largest difference of a
+// fraction at the caller's points, and of the 1, 50 and 99 % temperatures.
+
+constexpr double fine_step_K = 0.025;
+constexpr double fine_step_s = 0.025;
+constexpr int surface_nodes = 20000;
+constexpr int surface_error_every = 500;
+
+// Node k of the study of bench/make_surface_study.py, its numbers rounded to
+// six decimals as the file writes them.
+std::vector<Point> surface_node(int k, int nodes) {
+  const double depth = static_cast<double>(k) / static_cast<double>(std::max(nodes - 1, 1));
+  const double peak = 1050.0 - 420.0 * depth;
+  const double rate = 1000.0 - 800.0 * depth;
+  std::vector<double> times;
+  for (int i = 0; i < 100; ++i) times.push_back(i * 0.01);
+  for (int i = 0; i < 36; ++i) times.push_back(1.0 + i * 0.1);
+  for (int i = 0; i < 20; ++i) times.push_back(4.6 + i * 0.25);
+  const auto six = [](double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return std::strtod(text, nullptr);
+  };
+  std::vector<Point> points;
+  for (const double t : times) {
+    double temp = 0.0;
+    if (t < 1.0) temp = std::min(20.0 + rate * t, peak);
+    else if (t < 4.6) temp = peak - 5.0 * (t - 1.0);
+    else temp = std::max(20.0, peak - 18.0 - 400.0 * (t - 4.6));
+    points.push_back({six(t), six(temp)});
+  }
+  return points;
+}
+
+struct FineOutcome {
+  std::vector<State> reported;
+  std::array<double, 3> crossing{};
+  long substeps = 0;   // the model's sub-steps of every interval tried, undone ones included
+  long intervals = 0;  // tried
+  long rejected = 0;
+};
+
+FineOutcome fine_outcome(const Steel& steel, const std::shared_ptr<const Network>& network,
+                         const std::vector<Point>& points, const std::optional<Resolution>& resolution) {
+  FineOutcome out;
+  LevelCrossings crossings(starting_state(steel), thresholds);
+  const auto finish = [&](State last) {
+    crossings.see(last);
+    if (!out.reported.empty()) out.reported.back() = last;
+    for (std::size_t k = 0; k < thresholds.size(); ++k) {
+      const auto& c = crossings.austenite()[k];
+      out.crossing[k] = c ? c->temperature_C : std::numeric_limits<double>::quiet_NaN();
+    }
+  };
+  if (resolution) {
+    ResolvedRun run(steel, NetworkSource(network), *resolution);
+    run.observe([&](const State& s) { crossings.see(s); });
+    for (const Point& p : points) out.reported.push_back(run.feed(p.time_s, p.temperature_C));
+    finish(run.finish());
+    out.intervals = run.substepped_intervals();
+    out.rejected = run.rejected_intervals();
+    out.substeps = run.substepped_intervals() * resolution->substeps;
+    return out;
+  }
+  Run run(steel, NetworkSource(network));
+  double time = 0.0, temp = start_temperature_C;
+  for (const Point& p : points) {
+    State reached;
+    if (std::max(temp, p.temperature_C) > steel.ac1) {
+      const double pieces = std::max({1.0, std::ceil(std::fabs(p.temperature_C - temp) / fine_step_K),
+                                      std::ceil(std::fabs(p.time_s - time) / fine_step_s)});
+      const long count = static_cast<long>(pieces);
+      for (long k = 1; k < count; ++k) {
+        const double share = static_cast<double>(k) / pieces;
+        crossings.see(run.feed(time + (p.time_s - time) * share, temp + (p.temperature_C - temp) * share));
+      }
+    }
+    reached = run.feed(p.time_s, p.temperature_C);
+    crossings.see(reached);
+    out.reported.push_back(reached);
+    time = p.time_s;
+    temp = p.temperature_C;
+  }
+  finish(run.finish());
+  out.substeps = run.substeps();
+  return out;
+}
+
+Difference fine_difference(const FineOutcome& a, const FineOutcome& b) {
+  Outcome x, y;
+  x.reported = a.reported;
+  x.crossing = a.crossing;
+  y.reported = b.reported;
+  y.crossing = b.crossing;
+  return difference(x, y);
+}
+
+struct FineCase {
+  std::string name;
+  const Steel* steel;
+  std::vector<Point> points;
+  bool error = true;  // compared with its fine run
+};
+
+int fine_study(const fs::path& examples, int jobs, const Resolution& resolution, const std::optional<fs::path>& out_dir,
+               const std::optional<fs::path>& before) {
+  std::map<std::string, Steel> steels;
+  for (const char* name : {"c020-lowalloy", "c045-medium"}) {
+    steels[name] = read_steel_file(examples / name / "heat-1Ks" / "inputfile3", std::string(name) + "/inputfile3");
+  }
+  const fs::path surface_steel_file = fs::path(AUS_SOURCE_DIR) / "tests/reference/cases/heating-1Ks/inputfile3";
+  const Steel surface_steel = read_steel_file(surface_steel_file, surface_steel_file.string());
+  std::vector<FineCase> cases;
+  for (const auto& [name, steel] : steels) {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(examples / name)) {
+      if (fs::exists(entry.path() / "temperature")) folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+      cases.push_back(FineCase{name + "/" + folder.filename().string(), &steel, read_schedule(folder / "temperature")});
+    }
+  }
+  const std::size_t shipped = cases.size();
+  for (int k = 0; k < surface_nodes; ++k) {
+    cases.push_back(FineCase{"surface/node-" + std::to_string(k), &surface_steel, surface_node(k, surface_nodes),
+                             k % surface_error_every == 0});
+  }
+  const std::shared_ptr<const Network> network = default_network();
+  std::vector<FineOutcome> resolved(cases.size());
+  std::vector<std::optional<FineOutcome>> fine(cases.size());
+  std::vector<std::size_t> order;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    if (cases[k].error) order.push_back(k);  // the fine runs first: they take longest
+  }
+  const std::size_t fine_count = order.size();
+  for (std::size_t k = 0; k < cases.size(); ++k) order.push_back(k);
+  parallel_for(order.size(), static_cast<unsigned>(jobs), [&](std::size_t j) {
+    const FineCase& c = cases[order[j]];
+    if (j < fine_count) fine[order[j]] = fine_outcome(*c.steel, network, c.points, std::nullopt);
+    else resolved[order[j]] = fine_outcome(*c.steel, network, c.points, resolution);
+  });
+
+  // The figures of another control (an earlier build's), by case.
+  std::map<std::string, std::vector<std::string>> earlier;
+  if (before) {
+    std::ifstream in = open_input(*before, before->string());
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields;
+      std::size_t from = 0;
+      for (;;) {
+        const std::size_t comma = line.find(',', from);
+        fields.push_back(line.substr(from, comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+      if (fields.size() >= 6) earlier[fields[0]] = fields;
+    }
+  }
+  std::string csv = "case,substeps,intervals,rejected,error_fraction,error_dT_K\n";
+  std::printf("  case                               sub-steps  rejected   fraction  dT_x K");
+  if (before) std::printf("   | before: sub-steps  fraction  dT_x K");
+  std::printf("\n");
+  struct Total {
+    long substeps = 0, before_substeps = 0;
+    Difference error, before_error;
+  };
+  Total shipped_total, surface_total;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const FineOutcome& r = resolved[k];
+    Total& total = k < shipped ? shipped_total : surface_total;
+    total.substeps += r.substeps;
+    const auto was = earlier.find(cases[k].name);
+    if (was != earlier.end()) total.before_substeps += std::stol(was->second[1]);
+    if (!fine[k]) continue;
+    const Difference d = fine_difference(r, *fine[k]);
+    merge(total.error, d);
+    csv += cases[k].name + ',' + std::to_string(r.substeps) + ',' + std::to_string(r.intervals) + ',' +
+           std::to_string(r.rejected) + ',' + csv_number(d.fraction) + ',' + csv_number(d.temperature) + '\n';
+    std::printf("  %-32s %10ld %9ld %10s %7s", cases[k].name.c_str(), r.substeps, r.rejected,
+                fixed(d.fraction, 5).c_str(), fixed(d.temperature, 3).c_str());
+    if (was != earlier.end()) {
+      merge(total.before_error, Difference{std::stod(was->second[5]), std::stod(was->second[4])});
+      std::printf("   | %17s %9s %7s", was->second[1].c_str(), fixed(std::stod(was->second[4]), 5).c_str(),
+                  fixed(std::stod(was->second[5]), 3).c_str());
+    }
+    std::printf("\n");
+  }
+  // The study's work over all its nodes, as one row.
+  csv += "surface/all-" + std::to_string(surface_nodes) + ',' + std::to_string(surface_total.substeps) + ",,,,\n";
+  const auto line = [&](const char* what, const Total& t) {
+    std::printf("%s: %ld sub-steps, largest error %s in a fraction, %s K in a temperature", what, t.substeps,
+                fixed(t.error.fraction, 5).c_str(), fixed(t.error.temperature, 3).c_str());
+    if (before && t.before_substeps > 0) {
+      std::printf("; before %ld sub-steps (%s times as many), %s and %s K", t.before_substeps,
+                  fixed(static_cast<double>(t.before_substeps) / static_cast<double>(t.substeps), 2).c_str(),
+                  fixed(t.before_error.fraction, 5).c_str(), fixed(t.before_error.temperature, 3).c_str());
+    }
+    std::printf("\n");
+  };
+  {
+    const auto was = earlier.find("surface/all-" + std::to_string(surface_nodes));
+    if (was != earlier.end()) surface_total.before_substeps = std::stol(was->second[1]);
+  }
+  std::printf("\n");
+  line("shipped examples", shipped_total);
+  line("surface study", surface_total);
+  if (out_dir) {
+    AtomicFile file(*out_dir / "resolution_fine.csv", (*out_dir / "resolution_fine.csv").string());
+    file.stream() << csv;
+    file.commit();
+  }
+  // No larger an error than the earlier control's, in a fraction or in a
+  // temperature, on either set.
+  const auto no_worse = [](const Total& t) {
+    return t.error.fraction <= t.before_error.fraction && t.error.temperature <= t.before_error.temperature;
+  };
+  const bool within = !before || (no_worse(shipped_total) && no_worse(surface_total));
+  if (before) std::printf("%s\n", within ? "no larger an error than before" : "a LARGER error than before");
+  return within ? exit_ok : exit_failure;
+}
+
 }  // namespace
 }  // namespace austenite
 
@@ -714,10 +949,29 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", jobs, "Runs at once")->check(CLI::PositiveNumber);
   app.add_option("--out", out, "Write the CSV tables into DIR")->type_name("DIR");
   bool steps = false;
+  bool fine_only = false;
+  std::string before = AUS_SOURCE_DIR "/docs/resolution/resolution_fine_before.csv";
+  Resolution fine_resolution = default_resolution();
+  app.add_flag("--fine", fine_only,
+               "Only the comparison with fine unresolved runs (0.025 K, 0.025 s points) on the shipped examples and "
+               "a 20,000-node surface study, which the study makes after the tolerance");
+  app.add_option("--before", before,
+                 "The resolution_fine.csv of an earlier control, shown beside and not to be exceeded in error "
+                 "(default: docs/resolution/resolution_fine_before.csv of the source tree; an empty name for none)")
+      ->type_name("FILE");
+  app.add_option("--resolve-dT", fine_resolution.max_step_K, "With --fine: the widest step of the resolved runs (K)")
+      ->type_name("K");
+  app.add_option("--resolve-dt", fine_resolution.max_step_s, "With --fine: the longest step of the resolved runs (s)")
+      ->type_name("S");
+  app.add_option("--resolve-tol", fine_resolution.tolerance, "With --fine: the tolerance of the resolved runs")
+      ->type_name("FRACTION");
+  app.add_option("--substeps", fine_resolution.substeps, "With --fine: the sub-steps of every resolved interval")
+      ->type_name("N");
   app.add_flag("--steps", steps,
                "Study the largest steps and the sub-steps (the grid of the schedule of fixed steps) in place of the "
                "tolerance");
-  describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses.");
+  describe_program(app, "Exit status 1 also when default_resolution() is not the setting the study chooses, or when "
+                        "its error against the fine runs is larger than the earlier control's (--before).");
   return run_program(app, argc, argv, [&] {
     std::optional<fs::path> out_dir;
     if (!out.empty()) {
@@ -729,6 +983,14 @@ int main(int argc, char** argv) {
       }
       out_dir = out;
     }
-    return steps ? study(examples, jobs, out_dir) : tolerance_study(examples, jobs, out_dir);
+    if (steps) return study(examples, jobs, out_dir);
+    check_resolution(fine_resolution);
+    const std::optional<fs::path> earlier = before.empty() ? std::nullopt : std::optional<fs::path>(before);
+    if (fine_only) return fine_study(examples, jobs, fine_resolution, out_dir, earlier);
+    const int chosen = tolerance_study(examples, jobs, out_dir);
+    std::cout << "\nThe defaults against fine unresolved runs" << (earlier ? ", beside " + earlier->string() : "")
+              << ":\n";
+    const int within = fine_study(examples, jobs, default_resolution(), out_dir, earlier);
+    return chosen != exit_ok ? chosen : within;
   });
 }

@@ -172,9 +172,9 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
 CLI::Option* add_resolve_tol_option(CLI::App& app, Resolution& resolution) {
   return app
       .add_option("--resolve-tol", resolution.tolerance,
-                  "Accuracy of the resolved runs: an interval above Ac1 is tried again shorter when in it a front "
-                  "moves by more than FRACTION of its own position, or a phase fraction changes (or passes the "
-                  "equilibrium cap) by more than FRACTION (default " +
+                  "Accuracy of the resolved runs: an interval above Ac1 is tried again shorter when in it a phase "
+                  "fraction changes (or passes the equilibrium cap) by more than FRACTION, or the estimated error "
+                  "of a front's move is more than a tenth of FRACTION of that move (default " +
                       free_number(default_resolution().tolerance) + ")")
       ->type_name("FRACTION")
       ->check([](const std::string& text) -> std::string {

@@ -92,7 +92,7 @@ TEST(Help, NoParserNotationAndOptionsInGroups) {
   const auto morvane = run_program(MORVANE_EXE, dir.path(), "", {"--help"}).out;
   EXPECT_NE(morvane.find("Usage: morvane [OPTIONS]\n"), std::string::npos);
   EXPECT_NE(morvane.find("\nResolution:\n  --resolve "), std::string::npos);
-  EXPECT_NE(morvane.find("(default 1.0).\n                              Only with --resolve\n"), std::string::npos)
+  EXPECT_NE(morvane.find("(default 4.0).\n                              Only with --resolve\n"), std::string::npos)
       << morvane;
   // Every line within the width of a terminal where the words allow.
   for (const Program& p : programs) {

@@ -1,4 +1,5 @@
-// morvane-cct and morvane-ttt end to end: their CSVs under the exact headers,
+// morvane-cct and morvane-ttt end to end: the shipped diagrams are what the
+// programs give, their CSVs under the exact headers,
 // every row's fractions summing to 1, the pictures drawn, the warning of a
 // partly austenitised steel, and usage errors that write nothing.
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace austenite::testing {
@@ -34,6 +36,26 @@ std::vector<std::vector<std::string>> csv_fields(const std::string& text) {
   return rows;
 }
 
+const std::filesystem::path source(AUS_SOURCE_DIR);
+
+TEST(CoolingDiagramPrograms, ShippedDiagramsAreWhatTheProgramsGive) {
+  for (const char* steel : {"c045-medium", "c020-lowalloy"}) {
+    for (const auto& [kind, exe, args] : {std::tuple{"cct", MORVANE_CCT_EXE, "--network default "},
+                                          std::tuple{"ttt", MORVANE_TTT_EXE, ""}}) {
+      const std::filesystem::path shipped = source / "examples" / steel / kind;
+      ScratchDir dir;
+      std::filesystem::copy_file(shipped / "inputfile3", dir.file("inputfile3"));
+      const std::string csv = std::string(kind) + ".csv";
+      const ProgramRun run =
+          run_tool(exe, std::string(args) + "-o " + quoted(dir.file(csv)) + " " + quoted(dir.file("inputfile3")));
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(dir.read(csv), read_file(shipped / csv))
+          << steel << " " << kind << ": if the model changed on purpose, write the diagrams anew with "
+                                     "examples/generate.py BUILD_DIR --diagrams";
+    }
+  }
+}
+
 bool has_matplotlib() { return run_tool("/usr/bin/python3", "-c 'import matplotlib'").status == 0; }
 
 TEST(MorvaneCct, WritesTheDiagramUnderItsHeaderAndDrawsIt) {
@@ -45,7 +67,7 @@ TEST(MorvaneCct, WritesTheDiagramUnderItsHeaderAndDrawsIt) {
                                     (picture ? " --png " + quoted(dir.file("cct.png")) : std::string()) + " " +
                                     quoted(dir.file("inputfile3")));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("to 830 degC (Ac3 + 50 K), held 300.0 s"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("to 830.0 degC (Ac3 + 50 K), held 300.0 s"), std::string::npos) << run.out;
   const auto rows = csv_fields(dir.read("cct.csv"));
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(dir.read("cct.csv").substr(0, dir.read("cct.csv").find('\n')),

@@ -265,21 +265,21 @@ TEST(ResolvedRun, WorkBeyondItsBoundsIsRefusedNamingTheInterval) {
   EXPECT_EQ(default_resolution().most_pieces, 100'000'000);
   EXPECT_EQ(default_resolution().most_intervals, 1'000'000'000);
   // Ac1 is 724 degC. From 725 to 800 degC in one interval the whole
-  // transformation takes some 2000 pieces (the first, from Ac1 to 725 degC,
-  // some 1000: the fronts start from their seeds in short steps).
+  // transformation takes some 160 pieces (the first, from Ac1 to 725 degC,
+  // some 10).
   Resolution r = default_resolution();
-  r.most_pieces = 1500;
+  r.most_pieces = 100;
   EXPECT_EQ(refusal(r, {{0.0, 20.0}, {705.0, 725.0}, {780.0, 800.0}}),
-            "the interval from 705.0 s, 725.0 degC to 780.0 s, 800.0 degC needs more than 1500 resolved pieces: a schedule "
+            "the interval from 705.0 s, 725.0 degC to 780.0 s, 800.0 degC needs more than 100 resolved pieces: a schedule "
             "point far from anything physical, or steps too fine");
-  // The same heating in points 1 K apart: at most 1100 pieces each, 3000 in all.
+  // The same heating in points 1 K apart: at most 70 pieces each, 150 in all.
   Schedule fine{{0.0, 20.0}, {705.0, 725.0}};
   heat(fine, 800.0, 1.0, 1.0);
   EXPECT_EQ(refusal(r, fine), "(no refusal)");
-  r.most_intervals = 2000;
+  r.most_intervals = 120;
   const std::string beyond = refusal(r, fine);
   EXPECT_EQ(beyond.rfind("the interval from ", 0), 0u) << beyond;
-  EXPECT_NE(beyond.find(" degC takes the run beyond 2000 processed intervals: "), std::string::npos) << beyond;
+  EXPECT_NE(beyond.find(" degC takes the run beyond 120 processed intervals: "), std::string::npos) << beyond;
 }
 
 TEST(ResolvedRun, SameBitsOnAnyNumberOfThreadsAndFromRunToRun) {
@@ -404,7 +404,7 @@ TEST(MorvaneResolve, WorkBeyondTheBoundStopsTheRunNamingTheInterval) {
   ModelOptions options;
   options.dir = dir.dir.path();
   options.resolution = default_resolution();
-  options.resolution->most_pieces = 1500;
+  options.resolution->most_pieces = 100;
   std::ostringstream console;
   std::string message = "(no refusal)";
   try {
@@ -412,7 +412,7 @@ TEST(MorvaneResolve, WorkBeyondTheBoundStopsTheRunNamingTheInterval) {
   } catch (const std::invalid_argument& e) {
     message = e.what();
   }
-  EXPECT_EQ(message.rfind("the interval from 705.0 s, 725.0 degC to 780.0 s, 800.0 degC needs more than 1500 "
+  EXPECT_EQ(message.rfind("the interval from 705.0 s, 725.0 degC to 780.0 s, 800.0 degC needs more than 100 "
                           "resolved pieces",
                           0),
             0u)

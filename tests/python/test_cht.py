@@ -41,8 +41,12 @@ def test_levels_not_reached_are_nan_and_trends_hold():
     assert np.all(np.isnan(diagram.T_finish))
     assert np.all(diagram.final_austenite < 0.99)
     full = morvane.cht(STEEL, rates=[0.1, 1.0, 10.0, 100.0])
+    # Where the equilibrium alone sets a level (the finish at 0.1 and 1 K/s
+    # under the steel's diagram: the austenite follows the cap) it is the same
+    # temperature at both rates, but for the linear interpolation between the
+    # processed states (some 0.001 K).
     for temperatures in (full.T_start, full.T_50, full.T_finish):
-        assert np.all(np.diff(temperatures) >= 0.0)
+        assert np.all(np.diff(temperatures) >= -0.005)
     assert len(morvane.default_rates()) == 16 and morvane.default_rates()[0] == 0.01
 
 

@@ -7,6 +7,7 @@ two-way answer is the cooler and shallower one."""
 import csv
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -124,9 +125,11 @@ def test_case_closes_its_energy_and_the_latent_heat_cools_and_thins_the_hardened
     for answer in ("one_way", "two_way"):
         for field in ("peak_temperature_C", "austenite_at_peak", "latent_heat_J_per_m3", "hardness_HV"):
             assert f'Name="{answer}_{field}"' in vtu
-    # Time series of the temperature and the austenite for ParaView: the start, 50 steps of heating and
-    # 60 of quench, each.
+    # Time series of the temperature and the austenite for ParaView: the start and every increment (50
+    # steps of heating and 60 of quench, and those a cut-back adds), each.
+    increments = int(re.search(r"two-way: (\d+) increments", done.stdout).group(1))
+    assert increments >= 110
     xdmf = (tmp_path / "two-way.xdmf").read_text()
-    assert xdmf.count("<Time Value") == 2 * 111
+    assert xdmf.count("<Time Value") == 2 * (increments + 1)
     assert 'Name="temperature_C"' in xdmf and 'Name="austenite"' in xdmf
     assert "Surface peak temperature" in done.stdout and "closes to" in done.stdout

@@ -541,15 +541,15 @@ TEST(RunHistory, WorkBeyondTheBoundFailsOnlyItsHistory) {
   coarse.temperature_C = {20.0, 720.0, 800.0};
   jobs.insert(jobs.begin() + 1, BatchJob{coarse, example_steel(), ""});
   BatchSettings settings;
-  // The whole transformation in one interval takes some 2200 pieces; the
-  // study's intervals of 10 K take at most 1100 each.
-  settings.resolution.most_pieces = 2000;
+  // The whole transformation in one interval takes some 160 pieces; the
+  // study's intervals of 10 K take far fewer each.
+  settings.resolution.most_pieces = 120;
   const auto results = run_batch(jobs, default_network(), settings, 2);
   ASSERT_EQ(results.size(), 3u);
   EXPECT_TRUE(results[0].ok()) << results[0].error;
   EXPECT_TRUE(results[2].ok()) << results[2].error;
   EXPECT_EQ(results[1].error.rfind("the interval from ", 0), 0u) << results[1].error;
-  EXPECT_NE(results[1].error.find("800.0 degC needs more than 2000 resolved pieces"), std::string::npos)
+  EXPECT_NE(results[1].error.find("800.0 degC needs more than 120 resolved pieces"), std::string::npos)
       << results[1].error;
 }
 
