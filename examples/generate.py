@@ -95,10 +95,12 @@ def diagrams(build):
     "cct.png"; ttt/: "ttt.csv", "ttt.png")."""
     for steel in STEELS:
         source = os.path.join(HERE, steel, "heat-1Ks", "inputfile3")
-        for kind, args in (("cht", ["--network", "default", "--csv", "cht.csv", "--png", "cht.png", "--png-time",
-                                    "cht-time.png"]),
-                           ("tta", ["--network", "default", "--holds", "730:870:5", "-o", "tta.csv", "--png", "tta.png",
-                                    "--hardness"]),
+        # The heating diagrams under the built-in fits, as the heating examples
+        # run (the steels' files carry no Ac3 of their own).
+        for kind, args in (("cht", ["--network", "default", "--equilibrium", "builtin", "--csv", "cht.csv", "--png",
+                                    "cht.png", "--png-time", "cht-time.png"]),
+                           ("tta", ["--network", "default", "--equilibrium", "builtin", "--holds", "730:870:5", "-o",
+                                    "tta.csv", "--png", "tta.png", "--hardness"]),
                            ("cct", ["--network", "default", "-o", "cct.csv", "--png", "cct.png"]),
                            ("ttt", ["-o", "ttt.csv", "--png", "ttt.png"])):
             folder = os.path.join(HERE, steel, kind)
