@@ -114,8 +114,10 @@ Steel read_run_steel(const RunContext& ctx, const std::optional<std::filesystem:
 struct ScheduleFile {
   ReadSchedule read;
   bool terminated = false;
-  // No terminating point: the line the file ended after (0: it is empty).
+  // No terminating point: the line the file ended after (0: it is empty), and
+  // the line of a time without its temperature there, if any (0: none).
   std::optional<long> ended_after;
+  long half_point_line = 0;
   std::exception_ptr failure;
 };
 
@@ -138,6 +140,7 @@ ScheduleFile read_schedule_file(std::istream& in, const std::string& shown, bool
     }
   } catch (const EndOfData&) {
     file.ended_after = reader.line_number();
+    file.half_point_line = reader.last_read().first_line;
   } catch (...) {
     file.failure = std::current_exception();
   }
@@ -310,7 +313,12 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     warnings.warn(schedule_name, no_terminator(*file.ended_after) + ": the run takes its " +
                                      std::to_string(points.size()) +
                                      (points.size() == 1 ? " point" : " points") +
-                                     " as the whole schedule (end the file with a line \"-1 0\")");
+                                     " as the whole schedule" +
+                                     (file.half_point_line > 0
+                                          ? ", not the time on line " + std::to_string(file.half_point_line) +
+                                                ", which has no temperature"
+                                          : std::string()) +
+                                     " (end the file with a line \"-1 0\")");
   }
   if (checks) {
     const SchedulePreview preview = preview_schedule(warnings, file.read, places, steel.ac1, *checks);
@@ -382,12 +390,14 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   try {
     last = walk_schedule(steel, std::move(network), walk, next).final;
   } catch (const EquilibriumRangeError& e) {
-    if (schedule_ended || handed == 0) throw;
-    const SchedulePoint& heading = points[handed - 1];
+    if (schedule_ended) throw;
+    // The point the run was heading for (none yet: 0 s, 0 degC on line 0, as a reader before its first read).
+    const SchedulePoint heading = handed > 0 ? points[handed - 1] : SchedulePoint{};
+    const long tag = handed > 0 ? tags[handed - 1] : 0;
     throw uncovered_equilibrium(options.equilibrium, e,
                                 "on the way to the schedule point " + csv_number(heading.time_s) + " s, " +
                                     csv_number(heading.temperature_C) + " degC (" + places.place + " " +
-                                    std::to_string(tags[handed - 1]) + " of \"" + places.shown + "\")");
+                                    std::to_string(tag) + " of \"" + places.shown + "\")");
   }
   write_row(last, 1);
   console_line(console, final_message(last.austenite));

@@ -142,6 +142,17 @@ TEST(MorvaneSchedule, FileWithoutTerminatorRunsWithAWarningOnceAnOptionIsGiven) 
             "morvane: warning: temperature: ends after line 4 with no terminating point (a point with a negative "
             "time): the run takes its 4 points as the whole schedule (end the file with a line \"-1 0\")\n" +
                 a.err);
+  // A time without its temperature at the end is said, and not run.
+  RunDir half;
+  half.dir.write("temperature", points + "90\n");
+  const ProgramRun c = run_program(MORVANE_EXE, half.dir.path(), "", {"--csv", "r.csv"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(half.dir.read("r.csv"), whole.dir.read("r.csv"));
+  EXPECT_NE(c.err.find("temperature: ends after line 5 with no terminating point (a point with a negative time): "
+                       "the run takes its 4 points as the whole schedule, not the time on line 5, which has no "
+                       "temperature"),
+            std::string::npos)
+      << c.err;
   // Without arguments the program stops there, as it always has.
   const ProgramRun plain = run_program(MORVANE_EXE, bare.dir.path());
   EXPECT_EQ(plain.status, 1);
