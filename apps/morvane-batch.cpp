@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
       "fractions can change, so the answer does not depend on how finely the history is sampled) unless "
       "--no-resolve is given. With --wide, HISTORIES.csv has the layout finite-element codes export: "
       "time_s,<id>,<id>,..., the times in the first column and a column of temperatures per node.\n"
-      "Writes OUT.csv: " + batch_points_header() + " at every point of every history "
-      "(the rows of 'morvane --csv' with the id in front), or with --final one row per history: " +
-      batch_final_header() + ". Rows follow the order of the histories "
+      "Writes OUT.csv: " + batch_points_header(true) + " at every point of every history "
+      "(the rows of 'morvane --cooling --csv' with the id in front; with --no-cooling " + batch_points_header() +
+      ", those of 'morvane --csv'), or with --final one row per history: " + batch_final_header(false, false, true) +
+      " (with --no-cooling " + batch_final_header() + "). Rows follow the order of the histories "
       "whatever the number of threads. OUT.csv appears whole at the end, or, after a failure or an interrupt, the "
       "old file stays as it was.\n"
       "A fault of the structure of HISTORIES.csv (a missing column, a short row, an empty id, an id whose rows do "
@@ -99,18 +100,47 @@ int main(int argc, char** argv) {
                "wt.%)," + detail.at(1) + ',' + detail.at(2) + ',' + detail.at(3) +
                    " (where 1 %, 50 % and 99 % austenite were first reached, empty if never) and " + detail.at(4))
       ->needs(final_flag);
+  bool no_cooling = false;
+  CLI::Option* no_cooling_flag = app.add_flag(
+      "--no-cooling", no_cooling,
+      "Stop each history at its peak as the heating model alone does: no products on cooling, and the rows without "
+      "their columns (the files of earlier versions). Without it each history's cooling is followed as 'morvane "
+      "--cooling' follows it (docs/cooling.md): ferrite, pearlite and bainite by Li et al., martensite by "
+      "Koistinen-Marburger, the hardness by phase; a history that ends at its peak is quenched as "
+      "--quench-temperature and --quench-rate say; the rows gain the columns " +
+          header_of(state_columns(), column_set::cooled));
+  CoolingOptions cooling_options;
+  app.add_option("--grain-size-astm", cooling_options.grain_astm,
+                 "ASTM grain size number of the austenite for the cooling's kinetics (default 8); a steel of "
+                 "--steels with a field in the column grain_size_astm takes its own")
+      ->type_name("G")
+      ->check(CLI::Range(-5.0, 20.0))
+      ->excludes(no_cooling_flag);
+  app.add_option("--prior-hardness", cooling_options.prior_HV,
+                 "Hardness of the ferrite and pearlite the heating leaves, in HV (default: the ferrite-pearlite "
+                 "formula of Maynier, Jungmann and Dollet at a normalising 1 K/s)")
+      ->type_name("HV")
+      ->check(CLI::PositiveNumber);
+  bool andrews_ms = false;
+  app.add_flag("--ms-andrews", andrews_ms,
+               "Andrews' linear Ms (with the Koistinen-Marburger rate 0.011 per K) in place of van Bohemen's");
   bool quench = false;
   QuenchSettings quench_settings;
   app.add_flag("--quench", quench,
-               "With --final, add the columns " + header_of(final_columns(), column_set::quenched) +
-                   ": the final state quenched "
-               "(see docs/quench.md), after the --detail columns if both are given")
+               "With --final --no-cooling, add the columns " + header_of(final_columns(), column_set::quenched) +
+                   ": the final state quenched by formula "
+               "(see docs/quench.md), after the --detail columns if both are given. With the cooling (without "
+               "--no-cooling) the rows have these columns already, from the cooling followed: --quench then "
+               "changes nothing")
       ->needs(final_flag);
-  app.add_option("--quench-temperature", quench_settings.temperature_C, "Temperature quenched to, degC (default 20)")
+  app.add_option("--quench-temperature", quench_settings.temperature_C,
+                 "Temperature quenched to, degC (default 20): of a history that ends at its peak, or with "
+                 "--no-cooling of --quench")
       ->type_name("DEGC");
   double quench_rate = 300.0;
   app.add_option("--quench-rate", quench_rate,
-                 "Cooling rate at 700 degC of the quench's hardness formulas, K/s (default 300, a water quench)")
+                 "Cooling rate of the quench at 700 degC, K/s (default 300, a water quench): of a history that ends "
+                 "at its peak, or with --no-cooling of --quench's hardness formulas")
       ->type_name("K/S")
       ->check(CLI::PositiveNumber);
   app.add_flag("--wide", wide,
@@ -173,19 +203,35 @@ int main(int argc, char** argv) {
       }
     }
     files.resolve = !no_resolve;
-    if (quench) {
-      if (!std::isfinite(quench_settings.temperature_C) || !std::isfinite(quench_rate)) {
-        throw UsageError("--quench-temperature and --quench-rate must be finite");
+    if (!std::isfinite(quench_settings.temperature_C) || !std::isfinite(quench_rate)) {
+      throw UsageError("--quench-temperature and --quench-rate must be finite");
+    }
+    if (!no_cooling) {
+      cooling_options.quench_temperature_C = quench_settings.temperature_C;
+      cooling_options.quench_rate_K_per_s = quench_rate;
+      if (andrews_ms) cooling_options.ms_formula = MsFormula::andrews;
+      try {
+        check_cooling_options(cooling_options);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
       }
+      files.cooling = cooling_options;
+    } else if (quench) {
       quench_settings.rate_K_per_h = quench_rate_K_per_h(quench_rate);
+      quench_settings.prior_HV = cooling_options.prior_HV;
+      if (andrews_ms) quench_settings.ms_formula = MsFormula::andrews;
       try {
         check_quench_settings(quench_settings);
       } catch (const std::invalid_argument& e) {
         throw UsageError(std::string("--quench: ") + e.what());
       }
       files.quench = quench_settings;
-    } else if (app.count("--quench-temperature") != 0 || app.count("--quench-rate") != 0) {
-      throw UsageError("--quench-temperature and --quench-rate go with --quench");
+    } else {
+      for (const char* name : {"--quench-temperature", "--quench-rate", "--prior-hardness", "--ms-andrews"}) {
+        if (app.count(name) != 0) {
+          throw UsageError(std::string(name) + " goes with the cooling or, with --no-cooling, with --quench");
+        }
+      }
     }
     files.layout = wide ? HistoryLayout::wide : HistoryLayout::long_rows;
     if (!errors.empty()) files.errors = errors;

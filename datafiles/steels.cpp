@@ -113,6 +113,7 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
   const int grade_col = csv.optional_column(grade_column);
   const int equilibrium_col = csv.optional_column(equilibrium_column);
   const int ac3_col = csv.optional_column_any({ac3_column, ac3_keyword});
+  const int grain_col = csv.optional_column(grain_column);
   std::unordered_map<std::string, long> lines;
   while (csv.next()) {
     std::string id(csv.text(id_col));
@@ -185,6 +186,15 @@ SteelTable::SteelTable(std::istream& in, const std::string& name, const std::fil
       }
     } catch (const SteelError& e) {
       entry.refusal = name + " line " + std::to_string(csv.line_number()) + ": " + e.what();
+    }
+    if (grain_col >= 0) {
+      entry.grain_astm = csv.optional_number(grain_col);
+      if (entry.grain_astm && !(*entry.grain_astm >= grain_astm_lowest && *entry.grain_astm <= grain_astm_highest) &&
+          entry.refusal.empty()) {
+        entry.refusal = name + " line " + std::to_string(csv.line_number()) + ": " + grain_column + " " +
+                        csv_number(*entry.grain_astm) + ": the ASTM grain size number must lie from " +
+                        csv_number(grain_astm_lowest) + " to " + csv_number(grain_astm_highest);
+      }
     }
     if (equilibrium_col >= 0) {
       if (const std::string_view field = csv.text(equilibrium_col); !field.empty()) {

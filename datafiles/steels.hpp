@@ -83,6 +83,14 @@ struct SteelRowWords {
 // no carbon) or SteelError (a steel the model refuses: that row's histories fail).
 using SteelCompleter = std::function<Steel(const SteelRowWords&)>;
 
+// The optional column of the ASTM number of the austenite grain, for the
+// cooling's kinetics: an empty field, or no such column, leaves it to the
+// program's (--grain-size-astm). A number outside -5 to 20 refuses
+// the row's steel (its histories fail with the message).
+inline constexpr const char* grain_column = "grain_size_astm";
+inline constexpr double grain_astm_lowest = -5.0;
+inline constexpr double grain_astm_highest = 20.0;
+
 // The optional column of a grade.
 inline constexpr const char* grade_column = "grade";
 
@@ -110,6 +118,7 @@ class SteelTable {
     // The row's own equilibrium (`steel.equilibrium` is its table once the
     // tables are loaded); none: the field is empty or there is no such column.
     std::optional<EquilibriumChoice> equilibrium;
+    std::optional<double> grain_astm;  // the row's grain_size_astm
   };
   // The entry of `id`, or null when the table has none.
   const Entry* find(const std::string& id) const;

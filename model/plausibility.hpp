@@ -89,6 +89,7 @@ enum class FindingCode {
   ac1_below_absolute_zero,   // an Ac1 below -273.15 degC, or not a finite number
   start_in_kelvin,           // a schedule that starts at room temperature written in kelvin (283 to 313)
   values_unread,             // a line of a file with more values than its read takes (a front end's finding)
+  hardness_carbon_capped,    // a cooled product's hardness took its carbon capped (hardness_carbon_cap)
 };
 
 // The values of "inputfile3" (and iron, the balance of the composition, which

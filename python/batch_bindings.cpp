@@ -26,9 +26,13 @@ void bind_batch(py::module_& m) {
   m.def(
       "_batch",
       [](const std::vector<Steel>& steels, const std::vector<Doubles>& times, const std::vector<Doubles>& temperatures,
-         const PyNetwork& network, const std::optional<Resolution>& resolution, int threads) {
+         const PyNetwork& network, const std::optional<Resolution>& resolution, int threads,
+         const std::optional<CoolingOptions>& cooling, const std::vector<std::optional<double>>& grains) {
         if (steels.size() != times.size() || times.size() != temperatures.size()) {
           throw std::invalid_argument("one steel, one time array and one temperature array per history");
+        }
+        if (!grains.empty() && grains.size() != times.size()) {
+          throw std::invalid_argument("one grain size per history, or none");
         }
         if (threads < 0) throw std::invalid_argument("threads = " + std::to_string(threads) + ": 0 (every core) or more");
         std::vector<BatchJob> jobs(times.size());
@@ -37,6 +41,7 @@ void bind_batch(py::module_& m) {
           const Doubles& temp = temperatures[k];
           BatchJob& job = jobs[k];
           job.steel = steels[k];
+          if (!grains.empty()) job.grain_astm = grains[k];
           job.history.id = std::to_string(k);
           job.history.time_s.assign(t.data(), t.data() + t.size());
           job.history.temperature_C.assign(temp.data(), temp.data() + temp.size());
@@ -49,6 +54,16 @@ void bind_batch(py::module_& m) {
         BatchSettings settings;
         settings.resolve = resolution.has_value();
         if (resolution) settings.resolution = *resolution;
+        settings.cooling = cooling;
+        if (cooling) {
+          // Each history's own grain size is checked as the one for all is.
+          for (const auto& g : grains) {
+            if (!g) continue;
+            CoolingOptions own = *cooling;
+            own.grain_astm = *g;
+            check_cooling_options(own);
+          }
+        }
         const std::vector<HistoryResult> results = run_interruptibly([&](const StopFlag* stop) {
           BatchSettings stoppable = settings;
           stoppable.stop = stop;
@@ -72,7 +87,8 @@ void bind_batch(py::module_& m) {
         return py::make_tuple(out, warned);
       },
       py::arg("steels"), py::arg("times"), py::arg("temperatures"), py::arg("network"), py::arg("resolution"),
-      py::arg("threads"), "Many histories (see morvane.batch): per history its arrays, or its error message, and per history its\n"
+      py::arg("threads"), py::arg("cooling") = std::nullopt,
+      py::arg("grains") = std::vector<std::optional<double>>{}, "Many histories (see morvane.batch): per history its arrays, or its error message, and per history its\n"
       "warnings as (kind, message) pairs.\n"
       "threads 0 is every core.");
 }

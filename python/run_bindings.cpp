@@ -92,21 +92,49 @@ tool uses unless told otherwise.)");
 
   m.attr("STAGES") = py::tuple(stage_names());
 
+  // The cooling's inputs as one checked value, made by morvane.run and
+  // morvane.batch from their keywords.
+  py::class_<CoolingOptions> cooling(m, "_Cooling");
+  cooling.def(py::init([](double grain, const std::string& ms, std::optional<double> prior, double quench_temperature,
+                          double quench_rate) {
+                CoolingOptions o;
+                o.grain_astm = grain;
+                if (ms == "andrews") {
+                  o.ms_formula = MsFormula::andrews;
+                } else if (ms != "van_bohemen") {
+                  throw std::invalid_argument("ms = '" + ms + "': 'van_bohemen' (the default) or 'andrews'");
+                }
+                o.prior_HV = prior;
+                o.quench_temperature_C = quench_temperature;
+                o.quench_rate_K_per_s = quench_rate;
+                check_cooling_options(o);
+                return o;
+              }),
+              py::arg("grain_size_astm"), py::arg("ms"), py::arg("prior_hardness"), py::arg("quench_temperature"),
+              py::arg("quench_rate"));
+  cooling.def_readonly("grain_size_astm", &CoolingOptions::grain_astm);
+  cooling.def_property_readonly(
+      "ms", [](const CoolingOptions& o) { return o.ms_formula == MsFormula::andrews ? "andrews" : "van_bohemen"; });
+  cooling.def_readonly("prior_hardness", &CoolingOptions::prior_HV);
+  cooling.def_readonly("quench_temperature", &CoolingOptions::quench_temperature_C);
+  cooling.def_readonly("quench_rate", &CoolingOptions::quench_rate_K_per_s);
+
   m.def(
       "_run",
       [](const Steel& steel, const Doubles& time, const Doubles& temperature, const PyNetwork& network,
-         const std::optional<Resolution>& resolution) {
+         const std::optional<Resolution>& resolution, const std::optional<CoolingOptions>& cooling) {
         const std::span<const double> t = span_of(time, "time");
         const std::span<const double> temp = span_of(temperature, "temperature");
-        const ScheduleResult result = run_interruptibly(
-            [&](const StopFlag* stop) { return run_schedule(steel, network.network, resolution, t, temp, stop); });
+        const ScheduleResult result = run_interruptibly([&](const StopFlag* stop) {
+          return run_schedule(steel, network.network, resolution, t, temp, stop, cooling);
+        });
         py::dict arrays = state_arrays(result.states);
         arrays["messages"] = result.messages;
         arrays["warnings"] = result.warnings;
         return arrays;
       },
       py::arg("steel"), py::arg("time"), py::arg("temperature"), py::arg("network"), py::arg("resolution"),
-      "One schedule through the model (see morvane.run).");
+      py::arg("cooling") = std::nullopt, "One schedule through the model (see morvane.run).");
 }
 
 }  // namespace austenite::python

@@ -21,7 +21,8 @@ class MessageList final : public EventSink {
 
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature, const StopFlag* stop) {
+                            std::span<const double> temperature, const StopFlag* stop,
+                            const std::optional<CoolingOptions>& cooling) {
   if (const std::optional<ScheduleFault> fault = check_schedule(time, temperature)) {
     throw std::invalid_argument(fault->message);
   }
@@ -34,6 +35,7 @@ ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Netw
   options.events = &messages;
   options.stop = stop;
   options.coarse_hint = ", or run with resolve=True";
+  options.cooling = cooling;
   ScheduleOutcome run = run_checked(steel, network, options, time, temperature, checks);
   result.states = std::move(run.points);
   result.messages.push_back(final_message(run.final.austenite));

@@ -31,8 +31,10 @@ struct ScheduleResult {
 // Runs the schedule unresolved when `resolution` is empty. A schedule that
 // check_schedule (model/schedule.hpp) refuses is a std::invalid_argument with
 // its message. Stopped at the next point once `stop` is raised.
+// With `cooling`, the cooling after the peak is followed (Run::set_cooling).
 ScheduleResult run_schedule(const Steel& steel, const std::shared_ptr<const Network>& network,
                             const std::optional<Resolution>& resolution, std::span<const double> time,
-                            std::span<const double> temperature, const StopFlag* stop = nullptr);
+                            std::span<const double> temperature, const StopFlag* stop = nullptr,
+                            const std::optional<CoolingOptions>& cooling = std::nullopt);
 
 }  // namespace austenite

@@ -62,20 +62,46 @@ void check_values(const Steel& steel) { accept_steel(steel); }
 
 using Given = std::optional<double>;
 
-// None: the built-in fits of carbon alone.
-std::shared_ptr<const EquilibriumTable> equilibrium_of(const py::object& value, const char* caller) {
-  if (value.is_none()) return nullptr;
+// What a steel's `equilibrium` says: a table of its own, or without one the
+// diagram it runs under.
+struct EquilibriumGiven {
+  std::shared_ptr<const EquilibriumTable> table;
+  Diagram diagram = Diagram::steel;
+};
+
+// A morvane.EquilibriumTable; None or 'steel': the steel's own diagram on its
+// Ac1 and Ac3 (the default of every door but morvane's); 'builtin': the
+// built-in fits of carbon alone.
+EquilibriumGiven equilibrium_of(const py::object& value, const char* caller) {
+  if (value.is_none()) return {};
+  if (py::isinstance<py::str>(value)) {
+    const std::string word = value.cast<std::string>();
+    if (word == "steel") return {};
+    if (word == "builtin") return {nullptr, Diagram::builtin};
+    throw std::invalid_argument(std::string(caller) + ": equilibrium '" + word + "'" +
+                                ": 'steel' (the steel's own diagram, the default), 'builtin' (the built-in fits) or "
+                                "a morvane.EquilibriumTable (EquilibriumTable.from_file() reads a table file)");
+  }
   if (!py::isinstance<EquilibriumTable>(value)) {
-    throw py::type_error(std::string(caller) + ": equilibrium must be a morvane.EquilibriumTable or None, not " +
+    throw py::type_error(std::string(caller) +
+                         ": equilibrium must be a morvane.EquilibriumTable, 'steel', 'builtin' or None, not " +
                          std::string(py::str(py::type::of(value).attr("__name__"))));
   }
-  return value.cast<std::shared_ptr<EquilibriumTable>>();
+  return {value.cast<std::shared_ptr<EquilibriumTable>>(), Diagram::steel};
 }
+
+void set_equilibrium(Steel& steel, const EquilibriumGiven& given) {
+  steel.equilibrium = given.table;
+  steel.diagram = given.diagram;
+}
+
+// The word of a steel's equilibrium without a table.
+const char* diagram_word(const Steel& s) { return s.diagram == Diagram::builtin ? "builtin" : "steel"; }
 
 Steel make_steel(const std::array<Given, 15>& given, const py::object& equilibrium, const char* caller,
                  Given ac3 = std::nullopt) {
   Steel steel;
-  steel.equilibrium = equilibrium_of(equilibrium, caller);
+  set_equilibrium(steel, equilibrium_of(equilibrium, caller));
   steel.ac3 = ac3;
   for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
     if (given[k]) {
@@ -107,13 +133,22 @@ std::string repr_of(const Steel& s) {
     text += py::repr(py::float_(field(s, k))).cast<std::string>();
   }
   if (s.ac3) text += ", ac3=" + py::repr(py::float_(*s.ac3)).cast<std::string>();
-  if (s.equilibrium) text += ", equilibrium=" + py::repr(py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium))).cast<std::string>();
+  if (s.equilibrium) {
+    text += ", equilibrium=" + py::repr(py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium))).cast<std::string>();
+  } else if (s.diagram == Diagram::builtin) {
+    text += ", equilibrium='builtin'";
+  }
   return text + ")";
 }
 
 // The file path of every program: OSError when the file cannot be opened or
-// read, ValueError for its content or a steel refused (by the kinds).
-Steel read_steel(const std::filesystem::path& path) { return read_steel_file(path, path.string()); }
+// read, ValueError for its content or a steel refused (by the kinds). The
+// steel runs under its own diagram unless told otherwise.
+Steel read_steel(const std::filesystem::path& path, const py::object& equilibrium) {
+  Steel steel = read_steel_file(path, path.string());
+  set_equilibrium(steel, equilibrium_of(equilibrium, "Steel.from_file()"));
+  return steel;
+}
 
 void write_steel(const Steel& steel, const std::filesystem::path& path, bool full_precision) {
   const std::string shown = path.string();
@@ -265,8 +300,10 @@ Composition in wt.% (an element not given is 0), lengths of the
 microstructure in metres, ac1 (the lower critical temperature) in degrees
 Celsius, ac3 (the upper one on slow heating, degC; None: the equilibrium
 table's, else Andrews' formula), izero and q the two fitting parameters of the nucleation rate;
-equilibrium a morvane.EquilibriumTable of the steel's own equilibrium, or None
-for the model's built-in fits of carbon alone. All arguments are keywords;
+equilibrium None (or 'steel': the steel's own diagram, its interface carbons
+tied to its Ac1 and Ac3, the default), 'builtin' (the model's built-in fits of
+carbon alone, as the morvane program runs without --equilibrium) or a
+morvane.EquilibriumTable of the steel's own equilibrium. All arguments are keywords;
 each number may also be given by its column name in a steels CSV
 (ferrite_half_thickness_m, repeat_half_thickness_m, pearlite_spacing_m,
 pearlite_half_thickness_m, colony_diameter_m, ac1_C, ac3_C), though not by both. The value is immutable: replace() gives a changed copy.
@@ -365,7 +402,7 @@ void bind_steel(py::module_& m) {
         }
         const SteelFromWords made = steel_from_words(words);
         Steel steel = made.steel;
-        steel.equilibrium = equilibrium_of(equilibrium, "Steel.from_grade()");
+        set_equilibrium(steel, equilibrium_of(equilibrium, "Steel.from_grade()"));
         for (const auto& [estimated, note] : {std::pair{made.ac1_estimated, ac1_note(made, "ac1=")},
                                               std::pair{made.ac3_estimated, ac3_note(made, "ac3=")}}) {
           if (!estimated) continue;
@@ -377,8 +414,10 @@ void bind_steel(py::module_& m) {
       },
       grade_doc().c_str(), py::arg("grade"));
 
-  steel.def_static("from_file", &read_steel, py::arg("path"),
-                   R"(The steel of an "inputfile3" (as kestrovan writes it and morvane reads it).
+  steel.def_static("from_file", &read_steel, py::arg("path"), py::kw_only(), py::arg("equilibrium") = py::none(),
+                   R"(The steel of an "inputfile3" (as kestrovan writes it and morvane reads it),
+with `equilibrium` as for Steel() (the file holds none: by default the
+steel's own diagram on its Ac1 and Ac3, the fifth line's or Andrews').
 
 Raises OSError (FileNotFoundError) when the file cannot be opened or read,
 ValueError naming the file, the line and the value when its content is not
@@ -411,7 +450,7 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
         for (const auto& [key, value] : changes) {
           const std::string name = py::str(key);
           if (name == "equilibrium") {
-            changed.equilibrium = equilibrium_of(py::reinterpret_borrow<py::object>(value), "Steel.replace()");
+            set_equilibrium(changed, equilibrium_of(py::reinterpret_borrow<py::object>(value), "Steel.replace()"));
             continue;
           }
           if (name == ac3_keyword || name == ac3_column) {
@@ -460,11 +499,18 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
   steel.def_property_readonly(
       "equilibrium",
       [](const Steel& s) -> py::object {
-        if (!s.equilibrium) return py::none();
-        return py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium));
+        if (s.equilibrium) return py::cast(std::const_pointer_cast<EquilibriumTable>(s.equilibrium));
+        if (s.diagram == Diagram::builtin) return py::str("builtin");
+        return py::none();
       },
-      "The steel's own equilibrium (a morvane.EquilibriumTable), or None for the model's built-in fits of carbon "
-      "alone. Not part of \"inputfile3\": from_file() gives None and to_file() writes the numbers only.");
+      "The steel's equilibrium as given: a morvane.EquilibriumTable of its own, 'builtin' for the model's built-in "
+      "fits of carbon alone, or None for the steel's own diagram on its Ac1 and Ac3 (the default). Not part of "
+      "\"inputfile3\": to_file() writes the numbers only.");
+  steel.def_property_readonly(
+      "diagram", [](const Steel& s) { return s.equilibrium ? "table" : diagram_word(s); },
+      "What the steel's interface carbons and equilibrium fraction come from: 'steel' (its own diagram on its Ac1 "
+      "and Ac3, the default), 'builtin' (the fits of carbon alone, as morvane without --equilibrium) or 'table' "
+      "(its equilibrium table).");
   steel.def("__repr__", &repr_of);
   steel.def("__eq__", [](const Steel& a, const py::object& other) -> py::object {
     if (!py::isinstance<Steel>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
@@ -472,16 +518,19 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
     for (int k = 0; k < static_cast<int>(fields.size()); ++k) {
       if (!(field(a, k) == field(b, k))) return py::bool_(false);
     }
-    return py::bool_(a.ac3 == b.ac3 && same_table(a.equilibrium, b.equilibrium));
+    return py::bool_(a.ac3 == b.ac3 && same_table(a.equilibrium, b.equilibrium) && a.diagram == b.diagram);
   });
   steel.def("__hash__", [](const Steel& s) { return py::hash(numbers_of(s)); });
   steel.def(py::pickle([](const Steel& s) {
                          return py::make_tuple(numbers_of(s), table_state(s.equilibrium),
-                                               s.ac3 ? py::object(py::float_(*s.ac3)) : py::object(py::none()));
+                                               s.ac3 ? py::object(py::float_(*s.ac3)) : py::object(py::none()),
+                                               diagram_word(s));
                        },
                        [](const py::tuple& state) {
-                         // Two items: a state pickled before steels carried an Ac3.
-                         if (state.size() != 2 && state.size() != 3) throw std::invalid_argument("not the state of a Steel");
+                         // Two items: a state pickled before steels carried an Ac3; two or
+                         // three: before they carried their diagram, when a steel without
+                         // a table ran under the built-in fits.
+                         if (state.size() < 2 || state.size() > 4) throw std::invalid_argument("not the state of a Steel");
                          const auto numbers = state[0].cast<py::tuple>();
                          if (numbers.size() != fields.size()) throw std::invalid_argument("not the state of a Steel");
                          Steel s;
@@ -489,7 +538,9 @@ EquilibriumTable.to_file() and give it to morvane as --equilibrium).)");
                            field(s, k) = numbers[k].cast<double>();
                          }
                          s.equilibrium = table_from_state(state[1]);
-                         if (state.size() == 3) s.ac3 = ac3_of(state[2], "ac3", "Steel");
+                         if (state.size() >= 3) s.ac3 = ac3_of(state[2], "ac3", "Steel");
+                         s.diagram = state.size() == 4 && state[3].cast<std::string>() == "steel" ? Diagram::steel
+                                                                                                 : Diagram::builtin;
                          check_values(s);
                          return s;
                        }));

@@ -38,7 +38,10 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
     return "on the way to point " + std::to_string(at + 1) + " of the history (" + csv_number(h.time_s[at]) +
            " s, " + csv_number(h.temperature_C[at]) + " degC)";
   };
-  if (settings.quench) {
+  if (settings.cooling) {
+    options.cooling = settings.cooling;
+    if (job.grain_astm) options.cooling->grain_astm = *job.grain_astm;
+  } else if (settings.quench) {
     options.quench_rate_K_per_s = settings.quench->rate_K_per_h / seconds_per_hour;
     options.own_cooling = "the history's cooling through 700 degC";
   }
@@ -54,7 +57,7 @@ void walk(const BatchJob& job, const std::shared_ptr<const Network>& network, co
     };
     result.detail = FinalDetail{at(0), at(1), at(2), thermal.time_above_ac1_s()};
   }
-  if (settings.quench) result.quenched = quench(job.steel, result.final, *settings.quench);
+  if (settings.quench && !settings.cooling) result.quenched = quench(job.steel, result.final, *settings.quench);
 }
 
 // A history's warnings: each kind once, its first finding; the steel's carry
@@ -252,35 +255,35 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
   reader.join();
 }
 
-void write_points_rows(std::ostream& out, const HistoryResult& r) {
+void write_points_rows(std::ostream& out, const HistoryResult& r, bool cooled) {
   std::string text;
-  write_points_rows(text, r);
+  write_points_rows(text, r, cooled);
   out << text;
 }
 
-void write_points_rows(std::string& out, const HistoryResult& r) {
+void write_points_rows(std::string& out, const HistoryResult& r, bool cooled) {
   const std::string id = csv_field(r.id);  // quoted where it must be, as RFC 4180 says
   for (const State& state : r.points) {
     out += id;
     out += ',';
-    append_csv_row(out, state_columns(), column_set::results, state);
+    append_csv_row(out, state_columns(), points_sets(cooled), state);
     out += '\n';
   }
 }
 
-std::string final_row(const HistoryResult& r) {
-  return csv_row(final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value()), r);
+std::string final_row(const HistoryResult& r, bool cooled) {
+  return csv_row(final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value(), cooled), r);
 }
 
-void add_points_columns(ColumnBlock& block, const HistoryResult& r) {
+void add_points_columns(ColumnBlock& block, const HistoryResult& r, bool cooled) {
   for (const State& s : r.points) {
     const std::size_t c = add_block_row(block, 0, final_columns(), column_set::results, r);
-    add_block_row(block, c, state_columns(), column_set::results, s);
+    add_block_row(block, c, state_columns(), points_sets(cooled), s);
   }
 }
 
-void add_final_columns(ColumnBlock& block, const HistoryResult& r) {
-  add_block_row(block, 0, final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value()), r);
+void add_final_columns(ColumnBlock& block, const HistoryResult& r, bool cooled) {
+  add_block_row(block, 0, final_columns(), final_sets(r.detail.has_value(), r.quenched.has_value(), cooled), r);
 }
 
 namespace {
@@ -310,6 +313,13 @@ std::string settings_key(const BatchSettings& s) {
            csv_number(s.quench->retained_austenite_HV);
   } else {
     key += " no-quench";
+  }
+  // Nothing added without the cooling, so that a study's key is what it was.
+  if (s.cooling) {
+    const CoolingOptions& c = *s.cooling;
+    key += " cooling " + csv_number(c.grain_astm) + (c.ms_formula == MsFormula::andrews ? " andrews " : " van-bohemen ") +
+           (c.prior_HV ? csv_number(*c.prior_HV) : std::string("formula")) + " " + csv_number(c.quench_temperature_C) +
+           " " + csv_number(c.quench_rate_K_per_s);
   }
   return key;
 }

@@ -43,8 +43,14 @@ struct BatchSettings {
   const StopFlag* stop = nullptr;
   // Follow each run for the austenite's course (FinalDetail).
   bool detail = false;
-  // Quench each final state (quench.hpp) with these settings.
+  // Quench each final state (quench.hpp) with these settings: the formula
+  // quench of a run that stops at its peak, without the cooling only.
   std::optional<QuenchSettings> quench;
+  // Follow each history's cooling (Run::set_cooling): the products on cooling
+  // after the peak, and a history that ends at its peak quenched as these
+  // options say. A job's own grain size (BatchJob::grain_astm) wins over
+  // this one's.
+  std::optional<CoolingOptions> cooling;
 };
 
 // Every setting that changes a result, as text with its numbers to the last
@@ -71,6 +77,9 @@ struct BatchJob {
   Steel steel;
   std::string steel_error;
   EquilibriumChoice equilibrium{};
+  // The ASTM number of the history's austenite grain, where its steel has one
+  // of its own (the cooling's; BatchSettings::cooling's otherwise).
+  std::optional<double> grain_astm{};
 };
 
 struct HistoryResult {
@@ -130,20 +139,25 @@ void stream_batch(const std::function<bool(BatchJob&)>& next, const std::functio
 // one row per history: the time of its last point, its highest temperature and
 // the final fractions and stage. With the detail, then
 //   austenite_carbon_wt,T_1_C,T_50_C,T_99_C,time_above_ac1_s
-// the austenite's mean carbon in the final state (the peak of the austenite:
-// the model forms none of the other phases on cooling), the temperatures of
+// the austenite's mean carbon in the final state (without the cooling the peak
+// of the austenite; with it, of the austenite left), the temperatures of
 // 1 %, 50 % and 99 % austenite (empty where not reached) and the time above
-// Ac1; with the quench, then martensite,retained_austenite,hardness_HV.
+// Ac1; with the quench, then martensite,retained_austenite,hardness_HV; with
+// the cooling, then
+//   cooling_ferrite,cooling_pearlite,bainite,martensite,retained_austenite,hardness_HV
+// what formed on cooling in the final state (the quench's columns among them),
+// and the rows per point have the same columns as `morvane --cooling --csv`.
 // (The columns, their headers and how each is read: columns.hpp.)
-void write_points_rows(std::ostream& out, const HistoryResult& result);
-void write_points_rows(std::string& out, const HistoryResult& result);  // appended to `out`
-// With the columns of the detail and the quench where the result has them.
-std::string final_row(const HistoryResult& result);
+void write_points_rows(std::ostream& out, const HistoryResult& result, bool cooled = false);
+void write_points_rows(std::string& out, const HistoryResult& result, bool cooled = false);  // appended to `out`
+// With the columns of the detail and the quench where the result has them, and
+// of the cooling where `cooled`.
+std::string final_row(const HistoryResult& result, bool cooled = false);
 // The same rows as values for a table of columns (column_table.hpp), whose
 // columns are batch_points_columns() and batch_final_columns() (id and stage
 // texts, the rest numbers; an empty field is NaN).
-void add_points_columns(ColumnBlock& block, const HistoryResult& result);
-void add_final_columns(ColumnBlock& block, const HistoryResult& result);
+void add_points_columns(ColumnBlock& block, const HistoryResult& result, bool cooled = false);
+void add_final_columns(ColumnBlock& block, const HistoryResult& result, bool cooled = false);
 
 // The error file: "id,kind,message", a row "id,error,..." per failed history
 // and a row "id,warning,..." per warning of a history, the message in double

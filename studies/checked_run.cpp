@@ -1,5 +1,6 @@
 #include "studies/checked_run.hpp"
 
+#include "model/hardness.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/quench.hpp"
 
@@ -86,6 +87,8 @@ ScheduleOutcome run_checked(const Steel& steel, const std::shared_ptr<const Netw
   walk.resolution = options.resolution;
   walk.events = options.events;
   walk.keep_points = options.keep_points;
+  walk.cooling = options.cooling;
+  if (options.cooling) checks.cooling_is_followed();
   walk.expansion = options.expansion;
   if (options.stop != nullptr) walk.on_state = [stop = options.stop](const State&) { stop_if_requested(stop); };
   std::size_t passed = 0;  // points the run has passed
@@ -112,7 +115,15 @@ ScheduleOutcome run_checked(const Steel& steel, const std::shared_ptr<const Netw
     const std::optional<double> own = thermal.cooling_at_700_K_per_s();
     checks.quench(v1, own ? *own : *options.quench_rate_K_per_s, own ? options.own_cooling : "--quench-rate");
   }
-  checks.end(run.final, options.first_tag + static_cast<long>(time.size()) - 1, options.coarse_hint);
+  const long last_tag = options.first_tag + static_cast<long>(time.size()) - 1;
+  if (options.cooling && run.final.hardness_carbon_capped) {
+    checks.add(Finding{FindingCode::hardness_carbon_capped, hardness_carbon_cap,
+                       "the austenite a product formed from held more than " + csv_number(hardness_carbon_cap) +
+                           " wt.% carbon: its hardness takes the carbon capped at that (the linear formulas "
+                           "overshoot beyond it; docs/cooling.md)",
+                       SteelField::carbon, last_tag});
+  }
+  checks.end(run.final, last_tag, options.coarse_hint);
   return run;
 }
 

@@ -143,6 +143,9 @@ struct CheckedRunOptions {
   // along the schedule (RunChecks::quench). None: no quench.
   std::optional<double> quench_rate_K_per_s;
   std::string own_cooling = "the schedule's cooling through 700 degC";
+  // The cooling half (Run::set_cooling) when set: a cooling after austenite
+  // formed is then no finding, and a hardness whose carbon was capped is.
+  std::optional<CoolingOptions> cooling;
   // The dilatation of every state with these coefficients (ScheduleOptions::expansion).
   std::optional<Expansion> expansion;
 };

@@ -60,14 +60,22 @@ constexpr std::array<OutputColumn<State>, 16> state_table{{
 }};
 
 // A batch's row per history (--final): the final state, with --detail the
-// austenite's course and with --quench the final state quenched.
+// austenite's course and with --quench the final state quenched. A batch that
+// follows the cooling (the cooled set) has what formed on cooling in the final
+// state instead: its martensite, retained austenite and hardness stand in the
+// columns the quench fills, so that a reader by name finds them in either.
 std::optional<double> detail_of(const HistoryResult& r, std::optional<double> FinalDetail::*level) {
   return r.detail ? (*r.detail).*level : std::nullopt;
 }
-double quenched_of(const HistoryResult& r, double QuenchResult::*field) { return r.quenched ? (*r.quenched).*field : 0.0; }
+double quenched_of(const HistoryResult& r, double QuenchResult::*field, double State::*cooled_field) {
+  return r.quenched ? (*r.quenched).*field : r.final.*cooled_field;
+}
+ColumnValue hardness_of(const HistoryResult& r) {
+  return r.quenched ? number_field(r.quenched->hardness_HV) : number_field(r.final.hardness_HV);
+}
 
 constexpr unsigned keyed = final | results;  // the id keys every row of a batch, per point and final
-constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
+constexpr std::array<OutputColumn<HistoryResult>, 18> final_table{{
     {"id", "", "id", txt, keyed, [](const HistoryResult& r) { return text_field(r.id); }},
     {"end_time_s", "s", "end_time", num, final, [](const HistoryResult& r) { return number_field(r.final.time); }},
     {"peak_temperature_C", "degC", "peak_temperature", num, final,
@@ -86,12 +94,18 @@ constexpr std::array<OutputColumn<HistoryResult>, 15> final_table{{
      [](const HistoryResult& r) { return number_field(detail_of(r, &FinalDetail::finish_C)); }},
     {"time_above_ac1_s", "s", "time_above_ac1", num, detail,
      [](const HistoryResult& r) { return number_field(r.detail ? r.detail->time_above_ac1_s : 0.0); }},
-    {"martensite", fraction, "martensite", num, quenched,
-     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::martensite)); }},
-    {"retained_austenite", fraction, "retained_austenite", num, quenched,
-     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::retained_austenite)); }},
-    {"hardness_HV", "HV", "hardness_HV", num, quenched,
-     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::hardness_HV)); }},
+    {"cooling_ferrite", fraction, "cooling_ferrite", num, cooled,
+     [](const HistoryResult& r) { return number_field(r.final.cooling_ferrite); }},
+    {"cooling_pearlite", fraction, "cooling_pearlite", num, cooled,
+     [](const HistoryResult& r) { return number_field(r.final.cooling_pearlite); }},
+    {"bainite", fraction, "bainite", num, cooled, [](const HistoryResult& r) { return number_field(r.final.bainite); }},
+    {"martensite", fraction, "martensite", num, quenched | cooled,
+     [](const HistoryResult& r) { return number_field(quenched_of(r, &QuenchResult::martensite, &State::martensite)); }},
+    {"retained_austenite", fraction, "retained_austenite", num, quenched | cooled,
+     [](const HistoryResult& r) {
+       return number_field(quenched_of(r, &QuenchResult::retained_austenite, &State::retained_austenite));
+     }},
+    {"hardness_HV", "HV", "hardness_HV", num, quenched | cooled, hardness_of},
 }};
 
 // The batch's errors file: a row per failure (kind "error") and per warning of
@@ -247,26 +261,32 @@ void append_results_csv_row(std::string& out, const State& state, bool with_carb
   append_csv_row(out, origin_columns(), dense, origin);
 }
 
-std::string batch_points_header() { return header_of(final_columns(), results) + ',' + header_of(state_columns(), results); }
-unsigned final_sets(bool with_detail, bool with_quench) {
-  return final | (with_detail ? detail : 0u) | (with_quench ? quenched : 0u);
+unsigned points_sets(bool with_cooling) { return results | (with_cooling ? cooled : 0u); }
+std::string batch_points_header(bool with_cooling) {
+  return header_of(final_columns(), results) + ',' + header_of(state_columns(), points_sets(with_cooling));
 }
-std::string batch_final_header(bool with_detail, bool with_quench) {
-  return header_of(final_columns(), final_sets(with_detail, with_quench));
+unsigned final_sets(bool with_detail, bool with_quench, bool with_cooling) {
+  return final | (with_detail ? detail : 0u) | (with_quench ? quenched : 0u) | (with_cooling ? cooled : 0u);
+}
+std::string batch_final_header(bool with_detail, bool with_quench, bool with_cooling) {
+  return header_of(final_columns(), final_sets(with_detail, with_quench, with_cooling));
 }
 std::string batch_errors_header() { return header_of(error_columns(), final); }
 
-std::vector<Column> batch_points_columns() {
+std::vector<Column> batch_points_columns(bool with_cooling) {
   std::vector<Column> columns = table_columns_of(final_columns(), results);
-  for (Column& c : table_columns_of(state_columns(), results)) columns.push_back(std::move(c));
+  for (Column& c : table_columns_of(state_columns(), points_sets(with_cooling))) columns.push_back(std::move(c));
   return columns;
 }
-std::vector<Column> batch_final_columns(bool with_detail, bool with_quench) {
-  return table_columns_of(final_columns(), final_sets(with_detail, with_quench));
+std::vector<Column> batch_final_columns(bool with_detail, bool with_quench, bool with_cooling) {
+  return table_columns_of(final_columns(), final_sets(with_detail, with_quench, with_cooling));
 }
 BatchTables batch_tables() {
+  // With the cooling, --quench adds no column of its own (its columns are
+  // among the cooled ones).
   return {{batch_points_columns(), batch_final_columns(false, false), batch_final_columns(true, false),
-           batch_final_columns(false, true), batch_final_columns(true, true)},
+           batch_final_columns(false, true), batch_final_columns(true, true), batch_points_columns(true),
+           batch_final_columns(false, false, true), batch_final_columns(true, false, true)},
           table_columns_of(error_columns(), final)};
 }
 

@@ -75,12 +75,13 @@ enum : unsigned {
   carbon = 1u << 1,    // State: added by `morvane --csv --csv-carbon`
   final = 1u << 2,     // HistoryResult: morvane-batch --final; error: its errors file
   detail = 1u << 3,    // HistoryResult: added by --detail
-  quenched = 1u << 4,  // HistoryResult: added by --quench
+  quenched = 1u << 4,  // HistoryResult: added by --quench (without the cooling)
   diagram = 1u << 5,   // ChtRow, TtaRow, CctRow, TttRow: the diagram's CSV
   quench_csv = 1u << 6,  // QuenchResult: `morvane --quench-csv`
   hardness = 1u << 7,  // QuenchResult: drawn beside a diagram (--hardness of the plots)
   arrays = 1u << 8,    // in the Python arrays only (no file has it yet)
-  cooled = 1u << 9,    // State: what formed on cooling, added by `morvane --cooling --csv`
+  cooled = 1u << 9,    // State: what formed on cooling, added by `morvane --cooling --csv` and
+                       // the batch's rows; HistoryResult: the batch's --final rows with the cooling
   dense = 1u << 10,    // RowOrigin: added to the rows of every state of a resolved run (--dense)
   dilated = 1u << 11,  // State, HistoryResult: the predicted dilatation, added by --dilatation
 };
@@ -198,15 +199,17 @@ std::string results_csv_row(const State& state, bool carbon = false, bool coolin
 void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, bool dilatation = false);
 void append_results_csv_row(std::string& out, const State& state, bool carbon, bool cooling, RowOrigin origin,
                             bool dilatation = false);
-// The batch: per point (the id, then the columns of morvane --csv), final with
-// the detail and the quench, and the errors file.
-std::string batch_points_header();
-std::string batch_final_header(bool detail = false, bool quench = false);
+// The batch: per point (the id, then the columns of morvane --csv, with the
+// cooling those of morvane --cooling --csv), final with the detail, the quench
+// and the cooling, and the errors file.
+std::string batch_points_header(bool cooling = false);
+std::string batch_final_header(bool detail = false, bool quench = false, bool cooling = false);
 std::string batch_errors_header();
-unsigned final_sets(bool detail, bool quench);
+unsigned points_sets(bool cooling);
+unsigned final_sets(bool detail, bool quench, bool cooling = false);
 // The same as HDF5 columns.
-std::vector<Column> batch_points_columns();
-std::vector<Column> batch_final_columns(bool detail, bool quench);
+std::vector<Column> batch_points_columns(bool cooling = false);
+std::vector<Column> batch_final_columns(bool detail, bool quench, bool cooling = false);
 // Every table a batch may write (the points first, then the finals, and its
 // errors file), for the merge of its shards.
 BatchTables batch_tables();

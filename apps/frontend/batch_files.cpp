@@ -97,6 +97,7 @@ class SteelChoice {
 
   void assign(BatchJob& job) const {
     job.steel_error.clear();
+    job.grain_astm.reset();
     job.equilibrium = equilibrium_;
     if (!table_) {
       job.steel = one_;
@@ -111,6 +112,7 @@ class SteelChoice {
     }
     job.steel = entry->steel;
     job.steel_error = entry->refusal;
+    job.grain_astm = entry->grain_astm;
     if (entry->equilibrium) {
       job.equilibrium = *entry->equilibrium;  // its table is the steel's already
       job.steel.diagram = entry->equilibrium->diagram;
@@ -286,6 +288,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   settings.points = !files.final_only;
   settings.detail = files.final_only && files.detail;
   if (files.final_only) settings.quench = files.quench;
+  settings.cooling = files.cooling;
+  const bool cooled = files.cooling.has_value();
 
   // The study a shard belongs to: its histories, steels, network and options,
   // fingerprinted on a thread of its own while the histories are checked.
@@ -313,8 +317,10 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
   const ShardRange range = shard_range(files.shard.value_or(Shard{}), total);
   const std::string study = files.shard ? study_print.get() : std::string();
 
-  const std::string header =
-      files.final_only ? batch_final_header(settings.detail, settings.quench.has_value()) : batch_points_header();
+  // With the cooling, the quench's columns are among the cooled ones.
+  const bool quench_columns = settings.quench.has_value() && !cooled;
+  const std::string header = files.final_only ? batch_final_header(settings.detail, quench_columns, cooled)
+                                              : batch_points_header(cooled);
   // An HDF5 table is written into the output's temporary, by the library, and
   // put in place as the text would be.
   std::optional<ColumnTableWriter> table;
@@ -323,8 +329,8 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
       throw IoError(files.out.string(), "is not a regular file: an HDF5 table is written into a file it can seek in");
     }
     table.emplace(out.temporary(), files.out.string(),
-                  files.final_only ? batch_final_columns(settings.detail, settings.quench.has_value())
-                                   : batch_points_columns());
+                  files.final_only ? batch_final_columns(settings.detail, quench_columns, cooled)
+                                   : batch_points_columns(cooled));
   } else {
     out.stream() << header << '\n';
   }
@@ -395,14 +401,14 @@ BatchSummary run_batch_files(const BatchFiles& files, std::ostream& messages) {
     if (!result.ok()) return;
     if (table) {
       ColumnBlock block(table->columns());
-      if (files.final_only) add_final_columns(block, result);
-      else add_points_columns(block, result);
+      if (files.final_only) add_final_columns(block, result, cooled);
+      else add_points_columns(block, result, cooled);
       result.prepared = std::move(block);
     } else if (files.final_only) {
-      result.text = final_row(result);
+      result.text = final_row(result, cooled);
       result.text += '\n';
     } else {
-      write_points_rows(result.text, result);
+      write_points_rows(result.text, result, cooled);
     }
     result.points.clear();
     result.points.shrink_to_fit();

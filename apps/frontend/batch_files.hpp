@@ -41,9 +41,14 @@ struct BatchFiles {
   // file written (shards.hpp); none: the whole study, and no record.
   std::optional<Shard> shard;
   bool final_only = false;
-  // With final_only: the columns of the austenite's course, and of the quench.
+  // With final_only: the columns of the austenite's course, and of the quench
+  // (without the cooling).
   bool detail = false;
   std::optional<QuenchSettings> quench;
+  // Follow each history's cooling (BatchSettings::cooling): the rows gain the
+  // columns of what formed on cooling. A steel of the steels file with a
+  // grain_size_astm of its own takes that grain size.
+  std::optional<CoolingOptions> cooling;
   bool resolve = true;
   Resolution resolution = default_resolution();  // of the resolved runs
   // Failed histories and the warnings of each, "id,kind,message"; without it

@@ -150,7 +150,8 @@ std::string option_group_of(const std::string& long_name) {
                               "--csv-carbon", "--quench-csv", "--equilibrium-table", "--wide", "--hdf5",
                               "--png-time", "--hardness", "--detail", "--quench", "--dense", "--dilatation"});
     put(help_group::model, {"--network", "--equilibrium", "--quench-temperature", "--quench-rate", "--izero", "--q",
-                            "--cooling", "--grain-size-astm", "--prior-hardness", "--ms-andrews", "--expansion"});
+                            "--cooling", "--no-cooling", "--grain-size-astm", "--prior-hardness", "--ms-andrews",
+                            "--expansion"});
     put(fit_group.c_str(), {"--fit", "--izero-bounds", "--ac1-bounds", "--q-bounds", "--tolerance", "--start-fraction",
                             "--finish-fraction", "--kelvin-per-fraction", "--max-evaluations", "--ac3-start",
                             "--sensitivity"});

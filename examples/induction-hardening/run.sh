@@ -6,9 +6,9 @@
 #
 # Writes into OUTDIR: shaft.inp (the CalculiX deck) and CalculiX's results,
 # histories.csv (the nodal temperatures, one column per node), fractions.csv
-# (morvane-batch's rows), quench.csv (the final state of every node quenched,
-# with its hardness), shaft.vtu (the mesh with the peak temperature, the
-# fractions and the hardness, for ParaView), profile.csv and depths.csv (against
+# (morvane-batch's rows: the heating, then the cooling the batch follows, with
+# what formed on it and the hardness), shaft.vtu (the mesh with the peak
+# temperature, the fractions and the hardness, for ParaView), profile.csv and depths.csv (against
 # depth), depths.png and hardness.png. Prints the austenitised depths, the
 # effective hardening depth and the latent heat against the heat put in.
 #
@@ -41,10 +41,8 @@ ac1=$(sed -n 3p "$steel" | tr -d ' ')
 (cd "$out" && ccx -i shaft >ccx.log 2>&1) || { echo "$0: ccx failed, see $out/ccx.log" >&2; exit 1; }
 grep -q "Total CalculiX Time" "$out/ccx.log" || { echo "$0: ccx did not finish, see $out/ccx.log" >&2; exit 1; }
 "$python" "$here/shaft.py" histories "$out"
+# Every node's own cooling is followed (the batch's default): the spray's
+# ferrite, pearlite, bainite and martensite and the hardness by phase at the
+# last point of each node's rows.
 "$batch" "$out/histories.csv" --wide -o "$out/fractions.csv" --steel "$steel" --network default
-# The hardness after the quench, at the cooling rate of the surface through 700 degC
-# (the same histories: their warnings, given above, go to quench-messages.txt).
-rate=$("$python" "$here/shaft.py" rate "$out")
-"$batch" "$out/histories.csv" --wide -o "$out/quench.csv" --steel "$steel" --network default --final --quench \
-  --quench-rate "$rate" 2>"$out/quench-messages.txt" || { cat "$out/quench-messages.txt" >&2; exit 1; }
 "$python" "$here/shaft.py" results "$out" "$ac1"

@@ -2,16 +2,17 @@
 """Induction hardening of a steel shaft, one way: CalculiX computes the
 temperature field of an axisymmetric slice of the shaft heated at its surface
 and quenched; morvane-batch computes the phase fractions at every node from the
-nodal histories; this script writes the deck, reads the results back, and
-writes the fractions on the mesh (.vtu), the austenitised depths (CSV, PNG)
+nodal histories, the heating and the cooling that follows it; this script
+writes the deck, reads the results back, and writes the fractions and the
+hardness on the mesh (.vtu), the austenitised and hardened depths (CSV, PNG)
 and the latent heat the one-way coupling leaves out.
 
     shaft.py deck OUTDIR              writes OUTDIR/shaft.inp
     shaft.py histories OUTDIR         OUTDIR/shaft.dat -> OUTDIR/histories.csv (wide layout)
     shaft.py rate OUTDIR              prints the surface's cooling rate through 700 degC (K/s)
-    shaft.py results OUTDIR AC1       OUTDIR/fractions.csv -> .vtu, depths.csv, profile.csv, depths.png
-                                      (AC1, degC, of the steel: the heated layer is where the peak passes it);
-                                      with OUTDIR/quench.csv, the hardness after the quench too
+    shaft.py results OUTDIR AC1       OUTDIR/fractions.csv -> .vtu, depths.csv, profile.csv, depths.png,
+                                      hardness.png (AC1, degC, of the steel: the heated layer is where the
+                                      peak passes it)
 
 Units: m, s, K (degC for temperatures), kg, W.
 """
@@ -43,6 +44,8 @@ DENSITY = 7800.0        # kg/m^3
 PEARLITE_ENTHALPY = 82000.0  # J/kg, pearlite to austenite
 FERRITE_ENTHALPY = 16000.0   # J/kg, ferrite to austenite
 LEVELS = (0.5, 0.99)         # austenite at the peak that defines a depth
+# What formed on cooling, the columns of morvane-batch's rows after the heating's.
+PRODUCTS = ("cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite")
 # The effective hardening depth: where the hardness falls to this share of the
 # surface's (the limiting hardness of surface hardening, 80 % of the surface
 # hardness).
@@ -154,25 +157,25 @@ def results(out, ac1):
         for row in csv.DictReader(f):
             rows.setdefault(int(row["id"]), []).append(row)
     ids = sorted(nodes)
-    peak_T, at_peak, final, latent = {}, {}, {}, {}
+    peak_T, at_peak, final, latent, cooled, hardness = {}, {}, {}, {}, {}, {}
     for n in ids:
         history = rows[n]
         top = max(history, key=lambda r: float(r["temperature_C"]))
         first, last = history[0], history[-1]
         peak_T[n] = float(top["temperature_C"])
         at_peak[n] = float(top["austenite"])
+        # The state after the spray: the heating's ferrite and pearlite left,
+        # the austenite left, and what the cooling formed.
         final[n] = (float(last["austenite"]), float(last["pearlite"]), float(last["ferrite"]))
-        # J/m^3 taken up by the transformation over the whole history.
+        cooled[n] = {name: float(last[name]) for name in PRODUCTS}
+        # Every node is cooled and so has its hardness; an empty field is one that never cooled.
+        hardness[n] = float(last["hardness_HV"]) if last["hardness_HV"] else math.nan
+        # J/m^3 taken up by austenite formation over the heating (the ferrite
+        # and pearlite the heating consumed).
         latent[n] = DENSITY * (PEARLITE_ENTHALPY * (float(first["pearlite"]) - float(last["pearlite"])) +
                                FERRITE_ENTHALPY * (float(first["ferrite"]) - float(last["ferrite"])))
-
-    hardness, martensite = {}, {}
-    quenched = (out / "quench.csv").exists()
-    if quenched:
-        with open(out / "quench.csv", newline="") as f:
-            for row in csv.DictReader(f):
-                hardness[int(row["id"])] = float(row["hardness_HV"])
-                martensite[int(row["id"])] = float(row["martensite"])
+    martensite = {n: cooled[n]["martensite"] for n in ids}
+    quenched = True
 
     points = [[r, z, 0.0] for r, z in (nodes[n] for n in ids)]
     index = {n: k for k, n in enumerate(ids)}
@@ -180,9 +183,9 @@ def results(out, ac1):
     data = {"peak_temperature_C": [peak_T[n] for n in ids], "austenite_at_peak": [at_peak[n] for n in ids],
             "austenite": [final[n][0] for n in ids], "pearlite": [final[n][1] for n in ids],
             "ferrite": [final[n][2] for n in ids], "latent_heat_J_per_m3": [latent[n] for n in ids]}
-    if quenched:
-        data["martensite"] = [martensite[n] for n in ids]
-        data["hardness_HV"] = [hardness[n] for n in ids]
+    for name in PRODUCTS:
+        data[name] = [cooled[n][name] for n in ids]
+    data["hardness_HV"] = [hardness[n] for n in ids]
     meshio.write(out / "shaft.vtu", meshio.Mesh(points, cells, point_data=data))
 
     # The profile along the bottom edge, from the surface inwards.
@@ -191,10 +194,10 @@ def results(out, ac1):
     with open(out / "profile.csv", "w", newline="") as f:
         w = csv.writer(f, lineterminator="\n")
         w.writerow(["depth_mm", "peak_temperature_C", "austenite_at_peak", "austenite", "pearlite", "ferrite"] +
-                   (["martensite", "hardness_HV"] if quenched else []))
+                   list(PRODUCTS) + ["hardness_HV"])
         for n, d in zip(line, depth):
             w.writerow([f"{1000 * d:.4f}", f"{peak_T[n]:.2f}", f"{at_peak[n]:.6f}"] + [f"{v:.6f}" for v in final[n]] +
-                       ([f"{martensite[n]:.6f}", f"{hardness[n]:.1f}"] if quenched else []))
+                       [f"{cooled[n][name]:.6f}" for name in PRODUCTS] + [f"{hardness[n]:.1f}"])
     depths = {level: crossing(depth, [at_peak[n] for n in line], level) for level in LEVELS}
     any_austenite = crossing(depth, [at_peak[n] for n in line], 1e-6)
     heated = crossing(depth, [peak_T[n] for n in line], ac1)
@@ -223,7 +226,7 @@ def results(out, ac1):
     fig, ax = plt.subplots(figsize=(7, 4.5))
     mm = [1000 * d for d in depth]
     ax.plot(mm, [at_peak[n] for n in line], "o-", ms=3, label="austenite at the peak")
-    ax.plot(mm, [final[n][0] for n in line], "--", label="austenite at the end")
+    ax.plot(mm, [martensite[n] for n in line], "--", label="martensite at the end")
     for level, style in zip(LEVELS, (":", "-.")):
         ax.axvline(1000 * depths[level], color="grey", ls=style,
                    label=f"{100 * level:g} % austenite: {1000 * depths[level]:.2f} mm")
@@ -245,9 +248,9 @@ def results(out, ac1):
                    label=f"effective hardening depth: {1000 * effective:.2f} mm")
         ax.set_xlim(0, 1000 * FINE_DEPTH)
         ax.set_xlabel("depth below the surface (mm)")
-        ax.set_ylabel("hardness after the quench (HV)")
+        ax.set_ylabel("hardness after the spray (HV)")
         ax.legend(fontsize=8)
-        ax.set_title("Hardness profile after the quench")
+        ax.set_title("Hardness profile after the spray, by phase")
         fig.tight_layout()
         fig.savefig(out / "hardness.png", dpi=120)
 
@@ -257,7 +260,12 @@ def results(out, ac1):
     print(f"Depth reached by any austenite: {1000 * any_austenite:.3f} mm")
     print(f"Heated layer (peak above Ac1 = {ac1:g} degC): {1000 * heated:.3f} mm")
     if quenched:
-        print(f"Hardness after the quench: {hardness[line[0]]:.0f} HV at the surface, {hardness[line[-1]]:.0f} HV at the "
+        s = line[0]
+        print(f"At the surface after the spray: martensite {cooled[s]['martensite']:.3f}, bainite "
+              f"{cooled[s]['bainite']:.3f}, ferrite and pearlite formed on cooling "
+              f"{cooled[s]['cooling_ferrite'] + cooled[s]['cooling_pearlite']:.3f}, retained austenite "
+              f"{cooled[s]['retained_austenite']:.3f}")
+        print(f"Hardness after the spray: {hardness[line[0]]:.0f} HV at the surface, {hardness[line[-1]]:.0f} HV at the "
               f"axis; effective hardening depth ({100 * LIMIT_SHARE:g} % of the surface's, {limit:.0f} HV): "
               f"{1000 * effective:.3f} mm")
     print(f"Heat put in: {heat_in:.4g} J per metre of shaft; taken up by austenite formation: {taken:.4g} J "

@@ -7,9 +7,10 @@ and the effective hardening depth. A script to copy and change.
 The thermal histories stand in for those of a heat-transfer simulation: at
 depth x the surface layer is heated in HEAT_S seconds to a peak that falls off
 with depth, held HOLD_S seconds, and quenched in water. Each depth is one
-history of a batch; the final state of each is quenched (Koistinen-Marburger
-martensite at the austenite's own carbon, Maynier-Jungmann-Dollet hardness:
-docs/quench.md). The effective hardening depth is the depth at which the
+history of a batch, which ends at its peak: the batch quenches it from there
+at QUENCH_RATE through the cooling's models (ferrite, pearlite and bainite by
+Li et al., Koistinen-Marburger martensite at the austenite's own carbon,
+Maynier-Jungmann-Dollet hardness by phase: docs/cooling.md). The effective hardening depth is the depth at which the
 hardness falls to 80 % of the surface's (minimum) hardness, as the hardening
 standards define the limit hardness. Prints the profile and the depth; writes
 PNG (default induction_hardening.png).
@@ -34,6 +35,7 @@ DECAY_MM = 4.0           # depth over which the peak's rise above 20 degC falls 
 HEAT_S, HOLD_S = 2.0, 0.5
 DEPTHS_MM = np.round(np.arange(0.0, 2.01, 0.05), 2)
 LIMIT_SHARE = 0.8        # of the surface hardness: the limit hardness
+QUENCH_RATE = 300.0      # K/s at 700 degC, a water quench
 
 
 def history(depth_mm):
@@ -58,13 +60,18 @@ def main(png):
     # fractions of a second, which the default 1 s steps resolve too coarsely
     # (the austenite then jumps from one depth to the next by 0.1).
     resolution = morvane.Resolution(max_step_s=0.01)
-    results = morvane.batch(steel, {f"{d:.2f} mm": history(d) for d in DEPTHS_MM}, resolve=resolution)
-    quenched = [r.quench() for r in results.values()]
-    hardness = np.array([q.hardness_HV for q in quenched])
+    results = morvane.batch(steel, {f"{d:.2f} mm": history(d) for d in DEPTHS_MM}, resolve=resolution,
+                            quench_rate=QUENCH_RATE, quench_temperature=20.0)
+    # The states after the quench: the last point of each history.
+    hardness = np.array([r.hardness_HV[-1] for r in results.values()])
     depth, limit = effective_depth(DEPTHS_MM, hardness)
     print(" depth mm  peak degC  austenite  martensite  HV")
-    for d, (key, r), q in zip(DEPTHS_MM, results.items(), quenched):
-        print(f"{d:9.2f} {r.temperature.max():10.1f} {r.austenite[-1]:10.3f} {q.martensite:11.3f} {q.hardness_HV:5.0f}")
+    for d, r in zip(DEPTHS_MM, results.values()):
+        # The austenite formed by the heating is what the heating's ferrite
+        # and pearlite left; the quench turned it into what the last point holds.
+        austenitised = 1.0 - r.ferrite[-1] - r.pearlite[-1]
+        print(f"{d:9.2f} {r.temperature.max():10.1f} {austenitised:10.3f} {r.martensite[-1]:11.3f} "
+              f"{r.hardness_HV[-1]:5.0f}")
     print(f"surface hardness {hardness[0]:.0f} HV, limit hardness {limit:.0f} HV")
     print(f"effective hardening depth {depth:.2f} mm" if depth is not None else "effective hardening depth: beyond "
           f"{DEPTHS_MM[-1]:g} mm")

@@ -119,11 +119,27 @@ class Result:
                      "pearlite-colonies", "ferrite", "complete")
         austenite_carbon  wt.%, the mean carbon of the austenite by the mass
                      balance (carbon-free ferrite, pearlite at 0.77 wt.%);
-                     0.77 where there is no austenite yet
+                     0.77 where there is no austenite yet; on cooling, of
+                     the austenite left
+        ferrite_massive  True once the ferrite left has turned without
+                     diffusion above the Ae3 of its own composition (the
+                     steel's diagram or a table only), False while it goes
+                     by carbon diffusion
+    what formed on cooling (docs/cooling.md; all 0 with cooling=False):
+        cooling_ferrite, cooling_pearlite  volume fractions of ferrite and
+                     pearlite formed on cooling (beside `ferrite` and
+                     `pearlite`, what the heating left)
+        bainite, martensite  volume fractions
+        retained_austenite  the austenite left once martensite began
+        hardness_HV  HV by phase; NaN before the cooling began
+    The fractions of a point sum to 1.
     and
         messages     the model's console lines, in order, the final fraction
                      (".......Final Vaus=  ...") last
         resolution   the Resolution the run used, None for an unresolved run
+        cooling      the cooling's inputs the run used (grain_size_astm, ms,
+                     prior_hardness, quench_temperature, quench_rate), None
+                     for a run with cooling=False
 
     Point k carries the state the run reached at point k; the last point
     carries the final state, the fractions recomputed at its temperature: the
@@ -135,7 +151,7 @@ class Result:
     _FURTHER = _array_names("state", ("time", "temperature", "austenite", "pearlite", "ferrite", "stage",
                                       "austenite_carbon"))
     __slots__ = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "messages", "resolution",
-                 "austenite_carbon", "steel") + _FURTHER
+                 "austenite_carbon", "steel", "cooling") + _FURTHER
     time: np.ndarray
     temperature: np.ndarray
     austenite: np.ndarray
@@ -148,7 +164,7 @@ class Result:
     steel: Optional[Steel]
 
     def __init__(self, time, temperature, austenite, pearlite, ferrite, stage, messages, resolution,
-                 austenite_carbon=None, steel=None):
+                 austenite_carbon=None, steel=None, cooling=None):
         self.time = time
         self.temperature = temperature
         self.austenite = austenite
@@ -159,6 +175,9 @@ class Result:
         self.resolution = resolution
         self.austenite_carbon = austenite_carbon
         self.steel = steel
+        self.cooling = cooling
+        for name in self._FURTHER:
+            setattr(self, name, None)
 
     def __len__(self) -> int:
         return len(self.time)
@@ -179,7 +198,14 @@ class Result:
         quench), the martensite's carbon capped at 0.6 wt.%, the retained
         austenite counted at `retained_hardness` HV. Assumes the cooling forms
         no ferrite, pearlite or bainite (see docs/quench.md). Returns a Quench.
+
+        For a run made with cooling=False: a run that followed its cooling
+        has what formed in its own arrays (martensite, retained_austenite,
+        hardness_HV), and its quench raises ValueError.
         """
+        if self.cooling is not None:
+            raise ValueError("this run followed its cooling: what formed is in its arrays (martensite, "
+                             "retained_austenite, hardness_HV); Result.quench() quenches a run made with cooling=False")
         if self.steel is None:
             raise ValueError("a quench needs the result's steel: use the Result of morvane.run")
         d = _morvane._quench(self.steel, float(self.austenite[-1]), float(self.pearlite[-1]),
@@ -200,6 +226,7 @@ class Result:
     def _set_further(self, arrays) -> "Result":
         for name in self._FURTHER:
             setattr(self, name, arrays[name])
+        self.ferrite_massive = np.asarray(self.ferrite_massive, dtype=bool)
         return self
 
 
@@ -318,8 +345,25 @@ def schedule(text: str, step_K: float = 1.0, step_s: float = 1.0, quench_rate: f
                               float(quench_temperature))
 
 
+def _cooling_of(cooling, grain_size_astm, ms, prior_hardness, quench_temperature, quench_rate):
+    """The checked cooling inputs of run() and batch(), None with cooling=False."""
+    if not isinstance(cooling, (bool, np.bool_)):
+        raise TypeError(f"cooling must be True or False, not {type(cooling).__name__}")
+    if not cooling:
+        return None
+    if not isinstance(ms, str):
+        raise TypeError(f"ms must be 'van_bohemen' or 'andrews', not {type(ms).__name__}")
+    grain = float(grain_size_astm)
+    if not -5.0 <= grain <= 20.0:
+        raise ValueError(f"grain_size_astm = {grain_size_astm!r}: an ASTM grain size number from -5 to 20")
+    prior = None if prior_hardness is None else float(prior_hardness)
+    return _morvane._Cooling(grain, ms, prior, float(quench_temperature), float(quench_rate))
+
+
 def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional[Network] = None,
-        resolve: Union[bool, Resolution] = True) -> Result:
+        resolve: Union[bool, Resolution] = True, *, cooling: bool = True, grain_size_astm: float = 8.0,
+        ms: str = "van_bohemen", prior_hardness: Optional[float] = None, quench_temperature: float = 20.0,
+        quench_rate: float = 300.0) -> Result:
     """Runs the model along one time-temperature schedule.
 
     steel        a morvane.Steel
@@ -332,23 +376,43 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
                  written; a Resolution for other steps; False for the model's
                  own walk, interval by interval as the points are written (as
                  the morvane program without --resolve)
+    cooling      True (the default): the cooling after the peak is followed,
+                 as `morvane --cooling` follows it (docs/cooling.md): once the
+                 temperature falls after austenite formed no more austenite
+                 forms, and ferrite, pearlite, bainite and martensite form
+                 from it; a schedule that ends at its peak is quenched to
+                 quench_temperature at quench_rate through the same models.
+                 False: the run stops at the peak, as the morvane program
+                 without --cooling
+    grain_size_astm  the ASTM grain size number of the austenite for the
+                 cooling's kinetics (-5 to 20; default 8)
+    ms           'van_bohemen' (the default) or 'andrews': the Ms formula and
+                 its Koistinen-Marburger rate
+    prior_hardness  HV of the ferrite and pearlite the heating leaves; None:
+                 the ferrite-pearlite formula at a normalising 1 K/s
+    quench_temperature, quench_rate  degrees Celsius and K/s at 700 degrees
+                 Celsius, the quench of a schedule that ends at its peak
+                 (default 20 and 300, a water quench)
 
     The run starts from 0 s at -273 degrees Celsius with no austenite, as the
-    morvane program does. Returns a Result. Raises ValueError for a schedule
-    that cannot be walked (arrays of different lengths, no point, a value that
-    is not finite, a negative or decreasing time) or a bad resolution.
+    morvane program does; the steel's equilibrium is its own (Steel's
+    `equilibrium`: its own diagram unless given 'builtin' or a table).
+    Returns a Result. Raises ValueError for a schedule that cannot be walked
+    (arrays of different lengths, no point, a value that is not finite, a
+    negative or decreasing time), a bad resolution or cooling input.
     """
     _check_steel(steel)
     resolution = _resolution_of(resolve)
+    cooled = _cooling_of(cooling, grain_size_astm, ms, prior_hardness, quench_temperature, quench_rate)
     net = _network_of(network)
     t = _schedule_array(time, "time")
     temp = _schedule_array(temperature, "temperature")
-    out = _morvane._run(steel, t, temp, net, resolution)
+    out = _morvane._run(steel, t, temp, net, resolution, cooled)
     for message in out["warnings"]:
         warnings.warn(message, InputWarning, stacklevel=2)
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
-                  resolution, out["austenite_carbon"], steel)._set_further(out)
+                  resolution, out["austenite_carbon"], steel, cooled)._set_further(out)
 
 
 # The columns of morvane-batch's histories.
@@ -784,8 +848,32 @@ def _warn_by_kind(keys, warned) -> None:
         warnings.warn(f"{count} {noun} ({shown}); history {key!r}: {message}", InputWarning, stacklevel=3)
 
 
+def _grains_of(grain_size_astm, keys):
+    """The grain size of each history: one for all (None in the list: the
+    cooling's own), or one per history in a sequence or a mapping by id."""
+    if grain_size_astm is None or isinstance(grain_size_astm, (int, float, np.integer, np.floating)):
+        return float(8.0 if grain_size_astm is None else grain_size_astm), []
+    if isinstance(grain_size_astm, Mapping):
+        missing = [k for k in keys if k not in grain_size_astm]
+        if missing:
+            raise ValueError(f"no grain size for history {missing[0]!r}")
+        grains = [grain_size_astm[k] for k in keys]
+    else:
+        grains = list(grain_size_astm)
+        if len(grains) != len(keys):
+            raise ValueError(f"{len(grains)} grain sizes for {len(keys)} histories: give one, or one per history")
+    out = []
+    for k, g in zip(keys, grains):
+        value = float(g)
+        if not -5.0 <= value <= 20.0:
+            raise ValueError(f"grain_size_astm of history {k!r} = {g!r}: an ASTM grain size number from -5 to 20")
+        out.append(value)
+    return 8.0, out
+
+
 def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve: Union[bool, Resolution] = True,
-          threads: Optional[int] = None):
+          threads: Optional[int] = None, *, cooling: bool = True, grain_size_astm=8.0, ms: str = "van_bohemen",
+          prior_hardness: Optional[float] = None, quench_temperature: float = 20.0, quench_rate: float = 300.0):
     """Many thermal histories through the model at once, as morvane-batch runs
     them: every history a run of its own on `threads` threads of the engine
     (None: every core), over one shared network; the interpreter's lock is
@@ -799,6 +887,11 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
                      id, time_s, temperature_C of morvane-batch's input (the rows
                      of one id together, in time order)
     network, resolve as for morvane.run
+    cooling, ms, prior_hardness, quench_temperature, quench_rate
+                     as for morvane.run, for every history
+    grain_size_astm  as for morvane.run: one for every history, or one per
+                     history (a sequence in the order of the histories, or a
+                     mapping by id)
 
     Returns the Results in the form of `histories`: a list for a sequence, a
     dict by id (in the order of the ids) for a mapping or a DataFrame. The
@@ -814,11 +907,13 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
     keys, pairs, keyed = _histories_of(histories)
     steels = _steels_of(steel_or_steels, keys)
     resolution = _resolution_of(resolve)
+    common_grain, grains = _grains_of(grain_size_astm, keys)
+    cooled = _cooling_of(cooling, common_grain, ms, prior_hardness, quench_temperature, quench_rate)
     net = _network_of(network)
     count = _threads_of(threads)
     times = [_schedule_array(t, f"time of history {k!r}") for k, (t, _) in zip(keys, pairs)]
     temps = [_schedule_array(T, f"temperature of history {k!r}") for k, (_, T) in zip(keys, pairs)]
-    out, warned = _morvane._batch(steels, times, temps, net, resolution, count)
+    out, warned = _morvane._batch(steels, times, temps, net, resolution, count, cooled, grains if cooled else [])
     _warn_by_kind(keys, warned)
     results, errors = [], {}
     names = np.array(STAGES)
@@ -828,7 +923,7 @@ def batch(steel_or_steels, histories, network: Optional[Network] = None, resolve
             results.append(None)
         else:
             results.append(Result(t, T, item["austenite"], item["pearlite"], item["ferrite"], names[item["stage"]],
-                                  None, resolution, item["austenite_carbon"], history_steel)._set_further(item))
+                                  None, resolution, item["austenite_carbon"], history_steel, cooled)._set_further(item))
     shaped = dict(zip(keys, results)) if keyed else results
     if errors:
         key, message = next(iter(errors.items()))

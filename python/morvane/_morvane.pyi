@@ -1,6 +1,6 @@
 # Type stubs of the compiled core of the morvane package.
 from os import PathLike
-from typing import Any, Optional, Union
+from typing import Any, Literal, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -9,6 +9,9 @@ __version__: str
 STAGES: tuple[str, ...]
 
 _Path = Union[str, PathLike[str]]
+# A steel's equilibrium: its own table, 'steel' or None (its own diagram on
+# its Ac1 and Ac3, the default), or 'builtin' (the fits of carbon alone).
+_Equilibrium = Union[EquilibriumTable, Literal["steel", "builtin"], None]
 
 class EquilibriumTable:
     def __init__(
@@ -59,7 +62,7 @@ class Steel:
         ac3: Optional[float] = None,
         izero: float = 0.013,
         q: float = 5.334,
-        equilibrium: Optional[EquilibriumTable] = None,
+        equilibrium: _Equilibrium = None,
     ) -> None: ...
     @staticmethod
     def from_lever_rule(
@@ -78,7 +81,7 @@ class Steel:
         ac3: Optional[float] = None,
         izero: float = 0.013,
         q: float = 5.334,
-        equilibrium: Optional[EquilibriumTable] = None,
+        equilibrium: _Equilibrium = None,
     ) -> Steel: ...
     # Each number may also be given by its column name in a steels CSV
     # (ferrite_half_thickness_m, repeat_half_thickness_m, pearlite_spacing_m,
@@ -97,12 +100,12 @@ class Steel:
         ac3: Optional[float] = None,
         izero: float = 0.013,
         q: float = 5.334,
-        equilibrium: Optional[EquilibriumTable] = None,
+        equilibrium: _Equilibrium = None,
     ) -> Steel: ...
     @staticmethod
-    def from_file(path: _Path) -> Steel: ...
+    def from_file(path: _Path, *, equilibrium: _Equilibrium = None) -> Steel: ...
     def to_file(self, path: _Path, *, full_precision: bool = False) -> None: ...
-    def replace(self, **changes: Union[float, EquilibriumTable, None]) -> Steel: ...
+    def replace(self, **changes: Union[float, _Equilibrium]) -> Steel: ...
     def to_dict(self) -> dict[str, float]: ...
     @property
     def C(self) -> float: ...
@@ -139,7 +142,9 @@ class Steel:
     @property
     def q(self) -> float: ...
     @property
-    def equilibrium(self) -> Optional[EquilibriumTable]: ...
+    def equilibrium(self) -> Union[EquilibriumTable, Literal["builtin"], None]: ...
+    @property
+    def diagram(self) -> Literal["steel", "builtin", "table"]: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
@@ -163,12 +168,27 @@ class Resolution:
     @property
     def tol(self) -> float: ...
 
+class _Cooling:
+    def __init__(self, grain_size_astm: float, ms: str, prior_hardness: Optional[float], quench_temperature: float,
+                 quench_rate: float) -> None: ...
+    @property
+    def grain_size_astm(self) -> float: ...
+    @property
+    def ms(self) -> Literal["van_bohemen", "andrews"]: ...
+    @property
+    def prior_hardness(self) -> Optional[float]: ...
+    @property
+    def quench_temperature(self) -> float: ...
+    @property
+    def quench_rate(self) -> float: ...
+
 def _run(
     steel: Steel,
     time: npt.NDArray[np.float64],
     temperature: npt.NDArray[np.float64],
     network: Network,
     resolution: Optional[Resolution],
+    cooling: Optional[_Cooling] = None,
 ) -> dict[str, Any]: ...
 def _default_cht_rates() -> list[float]: ...
 
@@ -231,6 +251,8 @@ def _batch(
     network: Network,
     resolution: Optional[Resolution],
     threads: int,
+    cooling: Optional[_Cooling] = None,
+    grains: list[Optional[float]] = ...,
 ) -> tuple[list[Union[str, dict[str, npt.NDArray[Any]]]], list[list[tuple[int, str]]]]: ...
 def _read_curve(path: _Path) -> tuple[str, list[float], list[float], list[float]]: ...
 def _read_temperatures(

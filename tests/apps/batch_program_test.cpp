@@ -108,48 +108,65 @@ std::string morvane_rows(const ScratchDir& dir, const fs::path& example, const s
 }
 
 // Every shipped example as a history, each with the steel of its folder: the
-// batch, unresolved, must give exactly the rows of morvane --csv of each.
+// batch, unresolved, must give exactly the rows of morvane --csv of each with
+// --no-cooling, and of morvane --cooling --csv without (the dips and the
+// intercritical holds cool after austenite formed, the heatings end at their
+// peak and are quenched).
 TEST(BatchProgram, EqualsSeparateMorvaneRunsOnTheShippedExamples) {
-  ScratchDir dir;
-  std::string histories = "id,time_s,temperature_C\n";
-  std::string steels = steels_header();
-  std::string expected = "id,time_s,temperature_C,austenite,pearlite,ferrite,stage\n";
-  std::string expected_c045 = expected;
-  for (const auto& steel_dir : {"c020-lowalloy", "c045-medium"}) {
-    for (const auto& schedule : {"dip-below-ac1", "heat-10Ks", "heat-1Ks", "intercritical-760C"}) {
-      const fs::path from = examples / steel_dir / schedule;
-      const std::string id = std::string(steel_dir) + "/" + schedule;
-      histories += history_rows(id, from / "temperature");
-      steels += steel_csv_row(id, read_steel_file(from / "inputfile3", "inputfile3")) + "\n";
-      const std::string rows = morvane_rows(dir, from, id, "--network default");
-      expected += rows;
-      if (std::string(steel_dir) == "c045-medium") expected_c045 += rows;
+  for (const bool cooling : {false, true}) {
+    SCOPED_TRACE(cooling ? "cooling" : "--no-cooling");
+    ScratchDir dir;
+    std::string histories = "id,time_s,temperature_C\n";
+    std::string steels = steels_header();
+    std::string expected = "id,time_s,temperature_C,austenite,pearlite,ferrite,stage" +
+                           std::string(cooling ? ",cooling_ferrite,cooling_pearlite,bainite,martensite,"
+                                                 "retained_austenite,hardness_HV\n"
+                                               : "\n");
+    std::string expected_c045 = expected;
+    for (const auto& steel_dir : {"c020-lowalloy", "c045-medium"}) {
+      for (const auto& schedule : {"dip-below-ac1", "heat-10Ks", "heat-1Ks", "intercritical-760C"}) {
+        const fs::path from = examples / steel_dir / schedule;
+        const std::string id = std::string(steel_dir) + "/" + schedule;
+        histories += history_rows(id, from / "temperature");
+        steels += steel_csv_row(id, read_steel_file(from / "inputfile3", "inputfile3")) + "\n";
+        const std::string rows = morvane_rows(dir, from, id, cooling ? "--network default --cooling" : "--network default");
+        expected += rows;
+        if (std::string(steel_dir) == "c045-medium") expected_c045 += rows;
+      }
     }
-  }
-  dir.write("histories.csv", histories);
-  dir.write("steels.csv", steels);
-  Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve "
-                       "--equilibrium builtin");
-  ASSERT_EQ(ran.status, 0) << ran.err;
-  // morvane's one warning on these examples, the cooling of the dips, said once
-  // for both, then the summary.
-  EXPECT_EQ(ran.err,
-            "morvane-batch: warning: 2 histories ('c020-lowalloy/dip-below-ac1', 'c045-medium/dip-below-ac1'); in "
-            "history 'c020-lowalloy/dip-below-ac1': point 50: 742 degC is below 745 degC, reached after austenite "
-            "formed: the model has no reverse transformation and keeps the fractions on cooling (austenite 0.342365 "
-            "here); later coolings are not reported\n"
-            "morvane-batch: 8 histories read, 8 done, 0 failed, 2 warned; the messages are above\n");
-  EXPECT_EQ(dir.read("out.csv"), expected);
+    const std::string off = cooling ? "" : " --no-cooling";
+    dir.write("histories.csv", histories);
+    dir.write("steels.csv", steels);
+    Ran ran = batch(dir, "histories.csv -o out.csv --steels steels.csv --network default --no-resolve "
+                         "--equilibrium builtin" + off);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    if (!cooling) {
+      // morvane's one warning on these examples, the cooling of the dips, said once
+      // for both, then the summary.
+      EXPECT_EQ(ran.err,
+                "morvane-batch: warning: 2 histories ('c020-lowalloy/dip-below-ac1', 'c045-medium/dip-below-ac1'); in "
+                "history 'c020-lowalloy/dip-below-ac1': point 50: 742 degC is below 745 degC, reached after austenite "
+                "formed: the model has no reverse transformation and keeps the fractions on cooling (austenite 0.342365 "
+                "here); later coolings are not reported\n"
+                "morvane-batch: 8 histories read, 8 done, 0 failed, 2 warned; the messages are above\n");
+    } else {
+      // A cooling followed is no cooling the model ignores.
+      EXPECT_EQ(ran.err.find("no reverse transformation"), std::string::npos) << ran.err;
+      EXPECT_NE(ran.err.find("morvane-batch: 8 histories read, 8 done, 0 failed"), std::string::npos) << ran.err;
+    }
+    EXPECT_EQ(dir.read("out.csv"), expected);
 
-  // One steel for all, from its "inputfile3".
-  std::string c045_histories = "id,time_s,temperature_C\n";
-  for (const auto& line : lines_of(histories)) {
-    if (line.rfind("c045-medium/", 0) == 0) c045_histories += line + "\n";
+    // One steel for all, from its "inputfile3".
+    std::string c045_histories = "id,time_s,temperature_C\n";
+    for (const auto& line : lines_of(histories)) {
+      if (line.rfind("c045-medium/", 0) == 0) c045_histories += line + "\n";
+    }
+    dir.write("c045.csv", c045_histories);
+    ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() +
+                         "' --network default --no-resolve --equilibrium builtin" + off);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
   }
-  dir.write("c045.csv", c045_histories);
-  ran = batch(dir, "c045.csv -o c045-out.csv --steel '" + steel_c045.string() + "' --network default --no-resolve --equilibrium builtin");
-  ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(dir.read("c045-out.csv"), expected_c045);
 }
 
 // The layout FE codes export, a column per node, gives the rows of the same
@@ -277,20 +294,74 @@ TEST(BatchProgram, EquilibriumTablesEqualMorvaneRunsWithThem) {
   dir.write("steels/beside.csv", beside);
 
   Ran ran = batch(dir, "c045.csv -o one.csv --steel '" + steel_c045.string() +
-                           "' --network default --no-resolve --equilibrium eq/c045.csv");
+                           "' --network default --no-resolve --equilibrium eq/c045.csv --no-cooling");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("one.csv"), expected_c045);
   // The column alone: its table for one steel, the fits for the other.
   ran = batch(dir, "histories.csv -o own.csv --steels steels/own.csv --network default --no-resolve "
-                   "--equilibrium builtin");
+                   "--equilibrium builtin --no-cooling");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(dir.read("own.csv"), expected);
   // The column wins where it is given: 'builtin' over --equilibrium; an empty field takes --equilibrium.
   ran = batch(dir, "histories.csv -o beside.csv --steels steels/beside.csv --network default --no-resolve "
-                   "--equilibrium eq/c045.csv --threads 3");
+                   "--equilibrium eq/c045.csv --threads 3 --no-cooling");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_NE(ran.err.find("morvane-batch: 6 histories read, 6 done, 0 failed, 2 warned"), std::string::npos) << ran.err;
   EXPECT_EQ(dir.read("beside.csv"), expected);
+}
+
+// The cooling's options reach every history: the grain size of a steels row
+// wins over --grain-size-astm (and equals it given for all), --quench-rate
+// sets the quench of a history that ends at its peak and nothing of one that
+// cools on its own, --quench changes nothing with the cooling, and a grain
+// size outside -5 to 20 fails only the histories of its row.
+TEST(BatchProgram, CoolingOptionsReachEveryHistory) {
+  ScratchDir dir;
+  dir.write("h.csv",
+            "id,time_s,temperature_C\n"
+            "peak,0,20\npeak,90,900\npeak,100,900\n"
+            "slow,0,20\nslow,90,900\nslow,100,900\nslow,1000,20\n"
+            "odd,0,20\nodd,90,900\n");
+  const Steel steel = read_steel_file(steel_c045, "inputfile3");
+  const std::string header = steels_header().substr(0, steels_header().size() - 1) + ",grain_size_astm\n";
+  dir.write("same.csv", header + steel_csv_row("peak", steel) + ",\n" + steel_csv_row("slow", steel) + ",\n" +
+                            steel_csv_row("odd", steel) + ",\n");
+  dir.write("coarse.csv", header + steel_csv_row("peak", steel) + ",\n" + steel_csv_row("slow", steel) + ",4\n" +
+                              steel_csv_row("odd", steel) + ",30\n");
+  const auto rows = [&](const std::string& file, const std::string& id) {
+    std::string out;
+    for (const auto& line : lines_of(dir.read(file))) {
+      if (line.rfind(id + ",", 0) == 0) out += line + "\n";
+    }
+    return out;
+  };
+  const std::string common = "h.csv --network default --final --steels ";
+  ASSERT_EQ(batch(dir, common + "same.csv -o g8.csv").status, 0);
+  ASSERT_EQ(batch(dir, common + "same.csv -o g4.csv --grain-size-astm 4").status, 0);
+  const Ran coarse = batch(dir, common + "coarse.csv -o own.csv --errors e.csv");
+  EXPECT_EQ(coarse.status, 3) << coarse.err;
+  EXPECT_EQ(rows("own.csv", "slow"), rows("g4.csv", "slow"));
+  EXPECT_NE(rows("g4.csv", "slow"), rows("g8.csv", "slow"));
+  EXPECT_EQ(rows("own.csv", "peak"), rows("g8.csv", "peak"));
+  EXPECT_EQ(rows("own.csv", "odd"), "");
+  EXPECT_NE(dir.read("e.csv").find("odd,error,\"coarse.csv line 4: grain_size_astm 30: the ASTM grain size number "
+                                   "must lie from -5 to 20\""),
+            std::string::npos)
+      << dir.read("e.csv");
+
+  ASSERT_EQ(batch(dir, common + "same.csv -o slower.csv --quench-rate 30").status, 0);
+  EXPECT_NE(rows("slower.csv", "peak"), rows("g8.csv", "peak"));
+  EXPECT_EQ(rows("slower.csv", "slow"), rows("g8.csv", "slow"));
+  ASSERT_EQ(batch(dir, common + "same.csv -o quench.csv --quench").status, 0);
+  EXPECT_EQ(dir.read("quench.csv"), dir.read("g8.csv"));
+
+  // What belongs to the cooling is refused without it.
+  for (const char* args : {"--no-cooling --grain-size-astm 4", "--no-cooling --ms-andrews",
+                           "--no-cooling --quench-rate 30", "--grain-size-astm 25"}) {
+    const Ran refused = batch(dir, common + "same.csv -o x.csv " + args);
+    EXPECT_EQ(refused.status, 2) << args << ": " << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("x.csv")));
 }
 
 // A table that stops short of what a history needs fails that history alone,
@@ -372,14 +443,17 @@ TEST_F(BatchStudy, OneFileWhateverTheThreads) {
   EXPECT_EQ(dir.read("three.csv"), one);
   EXPECT_EQ(dir.read("all.csv"), one);
 
-  // --final: one row per history, its last point's fractions and its peak.
+  // --final: one row per history, its last point's fractions (the peaks
+  // quenched), what formed on cooling and its peak.
   run("-o final-one.csv --final --threads 1");
   run("-o final-all.csv --final");
   const std::string final_rows = dir.read("final-one.csv");
   EXPECT_EQ(dir.read("final-all.csv"), final_rows);
   const auto finals = lines_of(final_rows);
   ASSERT_EQ(finals.size(), histories + 1u);
-  EXPECT_EQ(finals[0], "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage");
+  EXPECT_EQ(finals[0],
+            "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,cooling_ferrite,cooling_pearlite,"
+            "bainite,martensite,retained_austenite,hardness_HV");
   const auto points = lines_of(one);
   std::size_t f = 1;
   for (std::size_t k = 1; k < points.size(); ++k) {
@@ -394,40 +468,45 @@ TEST_F(BatchStudy, OneFileWhateverTheThreads) {
     };
     const auto p = fields(points[k]);
     const auto q = fields(finals[f++]);
-    ASSERT_EQ(p.size(), 7u);
-    ASSERT_EQ(q.size(), 7u);
+    ASSERT_EQ(p.size(), 13u);
+    ASSERT_EQ(q.size(), 13u);
     EXPECT_EQ(q[0], p[0]);
     EXPECT_EQ(q[1], p[1]);
     EXPECT_EQ(q[2], p[2]);  // the study's histories end at their peak
-    for (int c = 3; c < 7; ++c) EXPECT_EQ(q[static_cast<std::size_t>(c)], p[static_cast<std::size_t>(c)]) << points[k];
+    for (int c = 3; c < 13; ++c) EXPECT_EQ(q[static_cast<std::size_t>(c)], p[static_cast<std::size_t>(c)]) << points[k];
   }
   EXPECT_EQ(f, finals.size());
 }
 
 // A history that cools more slowly through 700 degC than the critical rate for
-// martensite alone is warned of with --quench, by its id; a fast one is not.
+// martensite alone is warned of with --no-cooling --quench, by its id; a fast
+// one is not. With the cooling followed V1 is no question: no such warning.
 TEST(BatchProgram, QuenchSlowerThanTheCriticalRateIsWarnedOf) {
   ScratchDir dir;
   dir.write("h.csv",
             "id,time_s,temperature_C\n"
             "fast,0,20\nfast,10,900\nfast,11,20\n"
             "slow,0,20\nslow,10,900\nslow,10010,20\n");
-  const Ran ran = batch(dir, "h.csv -o q.csv --final --quench --errors e.csv --steel " + quoted(steel_c045) +
-                                 " --network default");
+  Ran ran = batch(dir, "h.csv -o q.csv --final --quench --errors e.csv --steel " + quoted(steel_c045) +
+                           " --network default --no-cooling");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_NE(ran.err.find("slower than V1"), std::string::npos) << ran.err;
   const std::string errors = dir.read("e.csv");
   EXPECT_NE(errors.find("slow,warning,\"the history's cooling through 700 degC is"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("fast,warning,\"the history's cooling"), std::string::npos) << errors;
+  ran = batch(dir, "h.csv -o q.csv --final --quench --errors e.csv --steel " + quoted(steel_c045) +
+                       " --network default");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err.find("V1"), std::string::npos) << ran.err;
 }
 
 // --final --detail --quench: the plain final columns as they are, then the
 // austenite's carbon, the level temperatures and the time above Ac1 as the
 // full run's points show them, then the quench of the final state.
 TEST_F(BatchStudy, FinalDetailAndQuenchAgreeWithTheFullRun) {
-  run("-o points.csv");
-  run("-o final.csv --final");
-  run("-o detail.csv --final --detail --quench --threads 3");
+  run("-o points.csv --no-cooling");
+  run("-o final.csv --final --no-cooling");
+  run("-o detail.csv --final --detail --quench --threads 3 --no-cooling");
   const auto split = [](const std::string& row) {
     std::vector<std::string> out;
     std::istringstream in(row);
@@ -684,9 +763,9 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   steels += steel_csv_row("refused", refused) + "\n";
   dir.write("steels.csv", steels);
 
-  Ran ran = batch(dir, "good.csv -o good-out.csv --steels steels.csv --network default");
+  Ran ran = batch(dir, "good.csv -o good-out.csv --steels steels.csv --network default --no-cooling");
   ASSERT_EQ(ran.status, 0) << ran.err;
-  ran = batch(dir, "bad.csv -o bad-out.csv --steels steels.csv --network default --errors errors.csv");
+  ran = batch(dir, "bad.csv -o bad-out.csv --steels steels.csv --network default --no-cooling --errors errors.csv");
   EXPECT_EQ(ran.status, 3) << ran.err;
   EXPECT_EQ(ran.err, "morvane-batch: 7 histories read, 3 done, 4 failed, 0 warned; the ids and messages are in "
                      "errors.csv\n");
@@ -701,7 +780,7 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   EXPECT_EQ(errors[4].rfind("refused,error,\"steels.csv line 7: ", 0), 0u) << errors[4];
 
   // Without an error file the failures are listed on standard error.
-  ran = batch(dir, "bad.csv -o bad-out2.csv --steels steels.csv --network default --final");
+  ran = batch(dir, "bad.csv -o bad-out2.csv --steels steels.csv --network default --no-cooling --final");
   EXPECT_EQ(ran.status, 3);
   const auto messages = lines_of(ran.err);
   ASSERT_EQ(messages.size(), 5u) << ran.err;
@@ -712,7 +791,7 @@ TEST(BatchProgram, FailedHistoriesAreReportedAndTheOthersRun) {
   // The error files of shards merge into the error file of the whole.
   for (int k = 0; k < 3; ++k) {
     const std::string s = std::to_string(k);
-    ran = batch(dir, "bad.csv -o p" + s + ".csv --steels steels.csv --network default --shard " + s +
+    ran = batch(dir, "bad.csv -o p" + s + ".csv --steels steels.csv --network default --no-cooling --shard " + s +
                          "/3 --errors e" + s + ".csv");
     EXPECT_TRUE(ran.status == 0 || ran.status == 3) << ran.err;
   }
@@ -747,10 +826,10 @@ TEST(BatchProgram, AValueFaultFailsOnlyItsHistory) {
   for (std::size_t k = 1; k < lines.size(); ++k) (lines[k].rfind("node-00000,", 0) == 0 ? first : second) += lines[k] + "\n";
   dir.write("good.csv", good);
   dir.write("inputfile3", read_file(steel_c045));
-  ASSERT_EQ(batch(dir, "good.csv -o good-out.csv --network default").status, 0);
+  ASSERT_EQ(batch(dir, "good.csv -o good-out.csv --network default --no-cooling").status, 0);
   for (const auto& c : cases) {
     dir.write("bad.csv", "id,time_s,temperature_C\n" + first + c.rows + second);
-    const Ran ran = batch(dir, "bad.csv -o out.csv --network default --errors errors.csv");
+    const Ran ran = batch(dir, "bad.csv -o out.csv --network default --no-cooling --errors errors.csv");
     EXPECT_EQ(ran.status, 3) << c.name << ": " << ran.err;
     EXPECT_EQ(dir.read("out.csv"), dir.read("good-out.csv")) << c.name;
     const auto errors = lines_of(dir.read("errors.csv"));
@@ -786,7 +865,7 @@ TEST(BatchProgram, ChecksEachSteelAndHistoryAsMorvaneDoes) {
                        steel_csv_row("node-00001", metres) + "\n";
   for (const char* id : {"node-00002", "node-00003", "node-00004"}) steels += steel_csv_row(id, apart) + "\n";
   dir.write("steels.csv", steels);
-  const Ran ran = batch(dir, "h.csv -o out.csv --steels steels.csv --network default --errors errors.csv");
+  const Ran ran = batch(dir, "h.csv -o out.csv --steels steels.csv --network default --no-cooling --errors errors.csv");
   EXPECT_EQ(ran.status, 3) << ran.err;
   const auto errors = lines_of(dir.read("errors.csv"));
   const auto has = [](const std::vector<std::string>& lines, const std::string& start, const std::string& part) {
@@ -858,8 +937,8 @@ TEST(BatchProgram, IdsThatNeedQuotesAreWrittenQuoted) {
   histories += "\"bad,id\",0,abc\n";
   dir.write("h.csv", histories);
   dir.write("inputfile3", read_file(steel_c045));
-  EXPECT_EQ(batch(dir, "h.csv -o out.csv --network default --errors errors.csv").status, 3);
-  EXPECT_EQ(batch(dir, "h.csv -o final.csv --final --network default --errors errors2.csv").status, 3);
+  EXPECT_EQ(batch(dir, "h.csv -o out.csv --network default --no-cooling --errors errors.csv").status, 3);
+  EXPECT_EQ(batch(dir, "h.csv -o final.csv --final --network default --no-cooling --errors errors2.csv").status, 3);
   const auto out = lines_of(dir.read("out.csv"));
   ASSERT_GT(out.size(), 2u);
   EXPECT_EQ(out[1].rfind("\"node,0\",0,20,", 0), 0u) << out[1];
@@ -870,7 +949,7 @@ TEST(BatchProgram, IdsThatNeedQuotesAreWrittenQuoted) {
   EXPECT_EQ(lines_of(dir.read("errors.csv")).at(1).rfind("\"bad,id\",error,\"h.csv line ", 0), 0u) << dir.read("errors.csv");
   for (int k = 0; k < 3; ++k) {
     const std::string s = std::to_string(k);
-    EXPECT_EQ(batch(dir, "h.csv -o p" + s + ".csv --network default --errors e" + s + ".csv --shard " + s + "/3").status,
+    EXPECT_EQ(batch(dir, "h.csv -o p" + s + ".csv --network default --no-cooling --errors e" + s + ".csv --shard " + s + "/3").status,
               k == 2 ? 3 : 0);
   }
   ASSERT_EQ(batch(dir, "merge merged.csv p0.csv p1.csv p2.csv").status, 0);

@@ -25,9 +25,12 @@ HISTORIES = [heating(rate) for rate in (0.3, 1.0, 3.0, 10.0, 30.0, 100.0)] + \
 STEELS = [C020, C045] * 3 + [C045]
 
 
+ARRAYS = ("time", "temperature", "austenite", "pearlite", "ferrite", "stage", "austenite_carbon", "ferrite_massive",
+          "cooling_ferrite", "cooling_pearlite", "bainite", "martensite", "retained_austenite", "hardness_HV")
+
+
 def same(a, b):
-    return all(np.array_equal(getattr(a, n), getattr(b, n))
-               for n in ("time", "temperature", "austenite", "pearlite", "ferrite", "stage"))
+    return all(np.array_equal(getattr(a, n), getattr(b, n), equal_nan=n == "hardness_HV") for n in ARRAYS)
 
 
 @pytest.mark.parametrize("resolve", [True, False], ids=["resolved", "unresolved"])
@@ -70,12 +73,31 @@ def test_a_table_of_histories_as_morvane_batch_reads_it():
         morvane.batch({"a": C020, "b": C045}, table)
 
 
+def test_cooling_inputs_per_history_and_for_all():
+    # A grain size per history (by id) is each history's run with that grain
+    # size; the others of the cooling for all; cooling=False the heating alone.
+    histories = {"fine": HISTORIES[6], "coarse": HISTORIES[6], "peak": HISTORIES[2]}
+    options = dict(ms="andrews", quench_rate=50.0, quench_temperature=40.0)
+    results = morvane.batch(C045, histories, grain_size_astm={"fine": 10, "coarse": 4, "peak": 8}, **options)
+    for key, grain in (("fine", 10), ("coarse", 4), ("peak", 8)):
+        assert same(results[key], morvane.run(C045, *histories[key], grain_size_astm=grain, **options)), key
+    assert not same(results["fine"], results["coarse"])
+    assert results["peak"].cooling.quench_rate == 50.0
+    heating_only = morvane.batch(C045, histories, cooling=False)
+    assert same(heating_only["peak"], morvane.run(C045, *histories["peak"], cooling=False))
+    assert heating_only["peak"].cooling is None and not heating_only["peak"].martensite.any()
+
+
 @pytest.mark.parametrize("call, error, message", [
     (lambda: morvane.batch([C020, C045], HISTORIES), ValueError,
      "2 steels for 7 histories: give one steel, or one per history"),
     (lambda: morvane.batch(C045, HISTORIES, threads=0), ValueError,
      "threads = 0: a positive whole number, or None for every core"),
     (lambda: morvane.batch(C045, [([0.0, 1.0],)]), TypeError, "history 0 must be a (time, temperature) pair"),
+    (lambda: morvane.batch(C045, HISTORIES, grain_size_astm=[8, 9]), ValueError,
+     "2 grain sizes for 7 histories: give one, or one per history"),
+    (lambda: morvane.batch(C045, HISTORIES[:2], grain_size_astm=[8, 25]), ValueError,
+     "grain_size_astm of history 1 = 25: an ASTM grain size number from -5 to 20"),
 ])
 def test_bad_batch_arguments(call, error, message):
     with pytest.raises(error) as raised:

@@ -12,7 +12,8 @@ import morvane
 from conftest import EXAMPLES
 
 STEEL_FILE = EXAMPLES / "c045-medium" / "heat-1Ks" / "inputfile3"
-STEEL = morvane.Steel.from_file(STEEL_FILE)
+# The programs' diagrams compared here are those of --equilibrium builtin.
+STEEL = morvane.Steel.from_file(STEEL_FILE, equilibrium="builtin")
 
 
 def test_diagram_equals_the_program(tmp_path):

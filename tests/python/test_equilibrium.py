@@ -35,13 +35,15 @@ def test_run_with_a_table_equals_the_program(run_program, tmp_path):
     rows = read_results_csv(work / "results.csv")
     time, temperature = read_schedule(EXAMPLES / CASE / "temperature")
     steel = STEEL.replace(equilibrium=LEVER)
-    result = morvane.run(steel, time, temperature, resolve=False)
+    result = morvane.run(steel, time, temperature, resolve=False, cooling=False)
     assert np.array_equal(result.austenite, [float(r["austenite"]) for r in rows])
     assert np.array_equal(result.ferrite, [float(r["ferrite"]) for r in rows])
     # The lever rule at the 760 degC hold: (0.45 - 0.02) / (c(760) - 0.02), well below the built-in fits.
     c760 = 0.77 + (0.45 - 0.77) * (760.0 - 724.0) / (798.0 - 724.0)
     assert result.austenite[-1] == pytest.approx((0.45 - 0.02) / (c760 - 0.02), abs=0.01)
-    assert morvane.run(STEEL, time, temperature, resolve=False).austenite[-1] > result.austenite[-1] + 0.1
+    builtin = STEEL.replace(equilibrium="builtin")
+    assert morvane.run(builtin, time, temperature, resolve=False, cooling=False).austenite[-1] > \
+        result.austenite[-1] + 0.1
 
 
 def test_steel_keeps_its_table():
@@ -50,8 +52,17 @@ def test_steel_keeps_its_table():
     assert steel != STEEL and steel.replace(equilibrium=None) == STEEL
     import pickle
     assert pickle.loads(pickle.dumps(steel)) == steel
-    with pytest.raises(TypeError, match=r"equilibrium must be a morvane.EquilibriumTable or None, not str"):
+    # Without a table: the steel's own diagram (None, the default) or the built-in fits, by name.
+    builtin = STEEL.replace(equilibrium="builtin")
+    assert (STEEL.diagram, builtin.diagram, steel.diagram) == ("steel", "builtin", "table")
+    assert builtin.equilibrium == "builtin" and builtin != STEEL and builtin.replace(equilibrium="steel") == STEEL
+    assert pickle.loads(pickle.dumps(builtin)) == builtin and repr(builtin).endswith(", equilibrium='builtin')")
+    with pytest.raises(ValueError, match=r"equilibrium 'lever.csv': 'steel' \(the steel's own diagram, the default\), "
+                                         r"'builtin'"):
         STEEL.replace(equilibrium="lever.csv")
+    with pytest.raises(TypeError, match=r"equilibrium must be a morvane.EquilibriumTable, 'steel', 'builtin' or None, "
+                                        r"not int"):
+        STEEL.replace(equilibrium=3)
 
 
 def test_to_file_says_the_table_is_not_written(tmp_path):

@@ -160,7 +160,8 @@ def test_value_the_file_layout_cannot_hold(tmp_path):
     target = tmp_path / "inputfile3"
     target.write_text("kept\n")
     with pytest.raises(ValueError, match=r"Ac1 = 1000.0 degC does not fit the 5-character field"):
-        STEEL.replace(ac1=1000.0).to_file(target)
+        # (The built-in fits: the steel's own diagram refuses an Ac1 above its Ac3.)
+        STEEL.replace(equilibrium="builtin", ac1=1000.0).to_file(target)
     assert target.read_text() == "kept\n"
 
 
@@ -171,9 +172,10 @@ def test_warnings_are_the_programs(run_program):
     prefix = "morvane: warning: temperature: line "
     program = [line[len(prefix):].split(": ", 1) for line in done.stderr.splitlines() if line.startswith(prefix)]
     assert len(program) == 1  # the cooling after austenite formed
-    steel = morvane.Steel.from_file(EXAMPLES / case / "inputfile3")
+    # The program's defaults: the built-in fits, the cooling not followed.
+    steel = morvane.Steel.from_file(EXAMPLES / case / "inputfile3", equilibrium="builtin")
     with pytest.warns(morvane.InputWarning) as caught:
-        morvane.run(steel, *read_schedule(EXAMPLES / case / "temperature"), resolve=False)
+        morvane.run(steel, *read_schedule(EXAMPLES / case / "temperature"), resolve=False, cooling=False)
     (line, message), = program
     # The program counts lines of its file from 1, the module points from 0.
     assert [str(w.message) for w in caught] == [f"point {int(line) - 1}: {message}"]

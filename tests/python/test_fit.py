@@ -11,7 +11,8 @@ import morvane
 from conftest import EXAMPLES
 
 FIT = EXAMPLES / "c045-medium" / "fit"
-STEEL = morvane.Steel.from_file(FIT / "inputfile3")
+# The fits compared with the program here are those of --equilibrium builtin.
+STEEL = morvane.Steel.from_file(FIT / "inputfile3", equilibrium="builtin")
 CURVES = [FIT / "heat-10Ks.csv", FIT / "heat-100Ks.csv"]
 TEMPERATURES = [FIT / "start-finish.csv"]
 
@@ -91,7 +92,8 @@ def test_half_thickness_and_sensitivity_as_the_program_has_them():
     # fitted from 9 um; Python gives the program's report, and its
     # sensitivity table as a DataFrame.
     pd = pytest.importorskip("pandas")
-    start = morvane.Steel.from_file(LENGTHS / "inputfile3")
+    # The shipped report is the program's under --equilibrium builtin.
+    start = morvane.Steel.from_file(LENGTHS / "inputfile3", equilibrium="builtin")
     fitted, report = morvane.fit(start, temperatures=[LENGTHS / "measured.csv"], parameters=("izero", "lalpha"))
     expected = json.loads((LENGTHS / "report.json").read_text())
     del expected["sensitivity"]

@@ -139,7 +139,7 @@ def test_from_grade_is_the_program_file_and_completes(grade, tmp_path):
                    check=True, capture_output=True)
     assert (tmp_path / "py").read_bytes() == (tmp_path / "program").read_bytes()
     time = [0.0, 93.0, 700.0]
-    result = morvane.run(steel, time, [20.0, 950.0, 950.0], network=morvane.Network.default())
+    result = morvane.run(steel, time, [20.0, 950.0, 950.0], network=morvane.Network.default(), cooling=False)
     assert abs(result.austenite[-1] - 1.0) <= 1e-9
 
 

@@ -14,7 +14,9 @@ import morvane
 from conftest import EXAMPLES
 
 STEEL_FILE = EXAMPLES / "c045-medium" / "heat-1Ks" / "inputfile3"
-STEEL = morvane.Steel.from_file(STEEL_FILE)
+# The programs' runs compared here are those of --equilibrium builtin
+# (morvane's own default), without the cooling.
+STEEL = morvane.Steel.from_file(STEEL_FILE, equilibrium="builtin")
 
 
 def program(name):
@@ -58,7 +60,7 @@ def test_carbon_and_quench_equal_the_program(tmp_path):
                            "--csv", "results.csv", "--csv-carbon", "--quench-csv", "quench.csv",
                            "--quench-temperature", "25"], cwd=run_dir, capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    result = morvane.run(STEEL, time, temperature)
+    result = morvane.run(STEEL, time, temperature, cooling=False)
     rows = read_csv(run_dir / "results.csv")
     assert np.array_equal(result.austenite_carbon, np.array([float(r["austenite_carbon_wt"]) for r in rows]))
     quenched = result.quench(temperature=25.0)

@@ -46,6 +46,13 @@ TEST(ColumnTable, HeadersOfEveryFile) {
       {"morvane-batch --final --detail --quench", batch_final_header(true, true),
        "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,T_1_C,T_50_C,T_99_C,"
        "time_above_ac1_s,martensite,retained_austenite,hardness_HV"},
+      {"morvane-batch (cooling)", batch_points_header(true),
+       "id,time_s,temperature_C,austenite,pearlite,ferrite,stage,cooling_ferrite,cooling_pearlite,bainite,martensite,"
+       "retained_austenite,hardness_HV"},
+      // With the cooling --quench adds nothing: its columns are the cooled ones.
+      {"morvane-batch --final --detail --quench (cooling)", batch_final_header(true, true, true),
+       "id,end_time_s,peak_temperature_C,austenite,pearlite,ferrite,stage,austenite_carbon_wt,T_1_C,T_50_C,T_99_C,"
+       "time_above_ac1_s,cooling_ferrite,cooling_pearlite,bainite,martensite,retained_austenite,hardness_HV"},
       {"morvane-batch --errors", batch_errors_header(), "id,kind,message"},
       {"morvane-cht", cht_csv_header(), "rate_K_per_s,T_start_C,T_50_C,T_pearlite_gone_C,T_finish_C,final_austenite"},
       {"morvane-tta", tta_csv_header(), "hold_C,t_start_s,t_50_s,t_pearlite_gone_s,t_finish_s,final_austenite"},
@@ -63,9 +70,11 @@ TEST(ColumnTable, HeadersOfEveryFile) {
   EXPECT_EQ(names, batch_points_header());
   EXPECT_EQ(joined_names(batch_final_columns(true, true)), batch_final_header(true, true));
   const BatchTables tables = batch_tables();
-  ASSERT_EQ(tables.results.size(), 5u);
+  ASSERT_EQ(tables.results.size(), 8u);
   EXPECT_EQ(joined_names(tables.results[0]), batch_points_header());
   EXPECT_EQ(joined_names(tables.results[1]), batch_final_header());
+  EXPECT_EQ(joined_names(tables.results[5]), batch_points_header(true));
+  EXPECT_EQ(joined_names(tables.results[7]), batch_final_header(true, false, true));
   EXPECT_EQ(joined_names(tables.errors), batch_errors_header());
 }
 
@@ -170,12 +179,14 @@ TEST(ColumnTable, TheGuideListsTheColumnsOfTheTable) {
   const std::vector<std::string> headers{results_csv_header(),        quench_csv_header(),
                                          batch_points_header(),       batch_final_header(),
                                          batch_errors_header(),       cht_csv_header(),
-                                         tta_csv_header()};
+                                         tta_csv_header(),            batch_points_header(true),
+                                         batch_final_header(false, false, true)};
   for (const std::string& h : headers) EXPECT_NE(guide.find('`' + h + '`'), std::string::npos) << h;
   // What options add to a file, listed on their own.
   const std::vector<std::string> added{header_of(state_columns(), column_set::carbon),
                                        header_of(final_columns(), column_set::detail),
-                                       header_of(final_columns(), column_set::quenched)};
+                                       header_of(final_columns(), column_set::quenched),
+                                       header_of(state_columns(), column_set::cooled)};
   for (const std::string& h : added) EXPECT_NE(guide.find('`' + h + '`'), std::string::npos) << h;
 
   std::set<std::string> ours(headers.begin(), headers.end());
