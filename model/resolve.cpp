@@ -36,6 +36,11 @@ constexpr double most_cut = 0.7;
 // The share of the tolerance that the estimated error of a front's move in
 // one interval may reach.
 constexpr double front_error_share = 0.1;
+// The share of the tolerance of an interval that may be left over after a
+// front reached the end of its stage in it (that time is lost to the next
+// stage, which begins at the next point): a first-order loss, which is what
+// makes an answer jump as the points that the steps fall on move.
+constexpr double end_share = 0.1;
 
 void require_step(double step, double finest, const char* what, const char* unit) {
   if (!(step > 0.0) || !std::isfinite(step)) {
@@ -217,7 +222,8 @@ double ResolvedRun::judge(const StageReport& before, const StageReport& after, d
     }
   }
   // A front that reaches the end of its stage: the rest of the interval is
-  // lost to the next stage. Its arrival by its law from where it stood at the
+  // lost to the next stage, and may be at most end_share of the tolerance of
+  // it. Its arrival by its law from where it stood at the
   // interval's start (or at the stage's entry, in the interval at whose head
   // the stage began), at the interval's mean rate.
   if (after.law != GrowthLaw::none && after.front >= after.limit && seconds > 0.0) {
@@ -229,7 +235,7 @@ double ResolvedRun::judge(const StageReport& before, const StageReport& after, d
                                  : (after.limit - front0) / mean;
       if (arrival < seconds) {
         const double past = (seconds - arrival) / seconds;
-        weigh(past / tol, arrival * (1.0 + 0.5 * tol) / seconds);
+        weigh(past / (end_share * tol), arrival * (1.0 + 0.5 * end_share * tol) / seconds);
       }
     }
   }
@@ -341,7 +347,7 @@ State ResolvedRun::walk_to(double time, double temperature) {
         if (held_back && growth >= 1.0) step_s_ = std::max(step_s_, planned_s);
       }
       const double arrival = time_to_stage_end(after);
-      if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * tol);
+      if (arrival < step_s_) step_s_ = arrival * (1.0 + 0.5 * end_share * tol);
       if (last) return state;
     } else {
       if (whole) {

@@ -563,6 +563,41 @@ struct TolerancePick {
   long work = 0;                    // summed over every case at it
 };
 
+// How smoothly an answer follows the end temperature of its last interval,
+// as a finite-element code differentiates it (0.01 K apart): the 0.45 C
+// steel heated to 730 degC at 100 K/s and then 0.1 s to 735 to 736 degC (the
+// pearlite's start), and to 750 degC at 1 K/s and then 1 s to 750 to 750.5
+// degC (the ferrite held by the cap). The largest scatter, in 1/K, of the
+// difference quotients of the austenite about their median: a step that
+// falls elsewhere as the end moves may move the answer by no more than
+// smoothness_scatter / K times 0.01 K.
+constexpr double smoothness_step_K = 0.01;
+constexpr double smoothness_scatter = 0.001;  // 1/K
+
+double scatter_of_quotients(const Steel& steel, const std::shared_ptr<const Network>& network, const Resolution& r) {
+  double worst = 0.0;
+  for (const auto& [rate, t0_C, dt, from, count] :
+       {std::tuple{100.0, 730.0, 0.1, 735.0, 100}, std::tuple{1.0, 750.0, 1.0, 750.0, 50}}) {
+    std::vector<double> quotients;
+    double before = 0.0;
+    for (int k = 0; k <= count; ++k) {
+      const double t1_C = from + smoothness_step_K * k;
+      ResolvedRun run(steel, NetworkSource(network), r);
+      run.feed(0.0, 20.0);
+      const double t0 = (t0_C - 20.0) / rate;
+      run.feed(t0, t0_C);
+      const double austenite = run.feed(t0 + dt, t1_C).austenite;
+      if (k > 0) quotients.push_back((austenite - before) / smoothness_step_K);
+      before = austenite;
+    }
+    std::vector<double> sorted = quotients;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (const double q : quotients) worst = std::max(worst, std::fabs(q - median));
+  }
+  return worst;
+}
+
 TolerancePick tolerance_levels_at(const fs::path& examples, int jobs, int substeps, std::string& grid_csv,
                                   std::string& cases_csv) {
   std::map<std::string, Steel> steels;
@@ -595,10 +630,18 @@ TolerancePick tolerance_levels_at(const fs::path& examples, int jobs, int subste
     results[k] = run_case(cases[k / levels], network, Setup{r});
   });
 
+  std::vector<double> scatter(static_cast<std::size_t>(tolerance_levels));
+  const Steel& smooth_steel = steels.at("c045-medium");
+  parallel_for(scatter.size(), static_cast<unsigned>(jobs), [&](std::size_t level) {
+    Resolution r = default_resolution();
+    r.substeps = substeps;
+    r.tolerance = std::ldexp(coarsest_tolerance, -static_cast<int>(level));
+    scatter[level] = scatter_of_quotients(smooth_steel, network, r);
+  });
   std::optional<int> chosen;
   long chosen_work = 0;
   std::cout << "\n" << substeps << " sub-steps per interval\n";
-  std::cout << "tolerance   work      halving dT K  halving fraction  from finest  passes  worst case\n";
+  std::cout << "tolerance   work      halving dT K  halving fraction  from finest  scatter 1/K  passes  worst case\n";
   for (int level = 0; level < tolerance_levels; ++level) {
     long work = 0;
     Difference halving, converged;
@@ -619,17 +662,18 @@ TolerancePick tolerance_levels_at(const fs::path& examples, int jobs, int subste
       }
     }
     const bool pass = halving.temperature < tolerance_temperature && halving.fraction < tolerance_fraction &&
-                      converged.fraction < converged_fraction;
+                      converged.fraction < converged_fraction && scatter[level] <= smoothness_scatter;
     if (pass && !chosen) {
       chosen = level;
       chosen_work = work;
     }
     const double tol = std::ldexp(coarsest_tolerance, -level);
-    std::printf("%9s  %8ld  %12s  %16s  %11s  %6s  %s\n", free_number(tol).c_str(), work,
+    std::printf("%9s  %8ld  %12s  %16s  %11s  %11s  %6s  %s\n", free_number(tol).c_str(), work,
                 fixed(halving.temperature, 3).c_str(), fixed(halving.fraction, 4).c_str(),
-                fixed(converged.fraction, 4).c_str(), pass ? "yes" : "no", worst_case.c_str());
+                fixed(converged.fraction, 4).c_str(), fixed(scatter[level], 5).c_str(), pass ? "yes" : "no",
+                worst_case.c_str());
     grid_csv += std::to_string(substeps) + ',' + csv_number(tol) + ',' + std::to_string(work) + ',' + csv_number(halving.temperature) + ',' +
-                csv_number(halving.fraction) + ',' + csv_number(converged.fraction) + ',' + (pass ? "yes" : "no") +
+                csv_number(halving.fraction) + ',' + csv_number(converged.fraction) + ',' + csv_number(scatter[level]) + ',' + (pass ? "yes" : "no") +
                 ',' + worst_case + '\n';
   }
   // The work on the shipped examples: resolved at the chosen tolerance
@@ -670,7 +714,7 @@ int tolerance_study(const fs::path& examples, int jobs, const std::optional<fs::
     fs::create_directories(*out_dir, ec);
     if (ec) throw IoError(out_dir->string(), "cannot create the directory: " + ec.message());
   }
-  std::string grid_csv = "substeps,tolerance,work,halving_dT_K,halving_fraction,converged_fraction,passes,worst_case\n";
+  std::string grid_csv = "substeps,tolerance,work,halving_dT_K,halving_fraction,converged_fraction,scatter_per_K,passes,worst_case\n";
   std::string cases_csv = "substeps,case,unresolved_work,resolved_work\n";
   std::optional<std::pair<int, TolerancePick>> best;
   for (const int substeps : {1, 2, 3, 5}) {

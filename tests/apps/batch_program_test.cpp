@@ -390,7 +390,7 @@ TEST(BatchProgram, UncoveredEquilibriumFailsOnlyItsHistory) {
                      "errors.csv\n");
   const auto errors = lines_of(dir.read("errors.csv"));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[1], "hot,error,\"steels/../tables/short.csv: the run needs the equilibrium at 780.6159517 degC, outside the "
+  EXPECT_EQ(errors[1], "hot,error,\"steels/../tables/short.csv: the run needs the equilibrium at 780.6152032 degC, outside the "
                        "table (700 to 780 degC), on the way to point 2 of the history (176 s, 900 degC)\"");
   ran = batch(dir, "warm.csv -o warm-out.csv --steels steels/steels.csv --network default");
   ASSERT_EQ(ran.status, 0) << ran.err;
