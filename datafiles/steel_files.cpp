@@ -8,6 +8,7 @@
 #include "model/plausibility.hpp"
 #include "datafiles/steels.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
@@ -95,7 +96,10 @@ std::optional<std::string> fitted_under(const std::filesystem::path& file) {
       if (at == std::string::npos) continue;
       std::string value = line.substr(at + fitted_under_words.size());
       while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
-      if (value.empty()) return std::nullopt;
+      // A note is words a program wrote: anything else (control bytes, a
+      // damaged file) is no note, and is never echoed into a message.
+      const bool printable = std::all_of(value.begin(), value.end(), [](char c) { return c >= ' ' && c <= '~'; });
+      if (value.empty() || !printable || value.size() > 4096) return std::nullopt;
       return value;
     }
   } catch (const IoError&) {

@@ -115,6 +115,10 @@ TEST(SteelFile, FittedNoteReadsBackAndLeavesTheSteelAsItWas) {
   }
   EXPECT_EQ(fitted_under(source), std::nullopt);
   EXPECT_EQ(fitted_under(dir.file("missing")), std::nullopt);
+  // A damaged note is no note: its bytes never reach a message.
+  dir.write("damaged", "0.45 0.25 0.7 0 0 0 0\n4e-6 9.6e-6 1.8e-7 5.6e-6 1.5e-5\n724\n"
+                       ".13E-01 .53E+01  fitted under --equilibrium 05,\f0.00\n");
+  EXPECT_EQ(fitted_under(dir.file("damaged")), std::nullopt);
   // Stray values before the note are still stray.
   EXPECT_FALSE(is_fitted_under_line(".13E-01 .53E+01 7 fitted under --equilibrium steel", 2));
   EXPECT_FALSE(is_fitted_under_line(".13E-01 .53E+01 7", 2));
