@@ -50,7 +50,7 @@ constinit const StageUnit heating_unit{GrowthLaw::none, false, no_entry, heating
 constinit const StageUnit complete_unit{GrowthLaw::none, false, no_entry, complete_take, nullptr, nullptr};
 
 NetworkSource::NetworkSource(std::shared_ptr<const Network> network)
-    : loader_([network = std::move(network)] { return network; }) {}
+    : loader_([network] { return network; }), held_(std::move(network)) {}
 
 NetworkSource NetworkSource::lazy(NetworkLoader loader) {
   NetworkSource source;
@@ -92,6 +92,7 @@ Walk::Walk(const Steel& steel, NetworkSource network, EventSink* events)
   s.c[5] = s.comp[3];  // chromium
 
   network_.load = network.loader();
+  network_.network = network.held();  // not loaded: evgvol loads it at the first evaluation
   const double start_kelvin = s.temp + constants::zerokelvin;
   call_volfrac(start_kelvin);  // set-up of the colony geometry
   s.ctrl = 1;

@@ -146,9 +146,14 @@ class NetworkSource {
   static NetworkSource lazy(NetworkLoader loader);
 
   const NetworkLoader& loader() const { return loader_; }
+  // The network at hand (null for a lazy source): a run holds its handle
+  // from the start, so that copies of runs of one network share it without
+  // copying the loader, before the network is loaded as after.
+  const std::shared_ptr<const Network>& held() const { return held_; }
 
  private:
   NetworkLoader loader_;
+  std::shared_ptr<const Network> held_;
 };
 
 // The pearlite fraction below which the colony stage ends: the next interval

@@ -133,8 +133,40 @@ ResolvedRun::ResolvedRun(const ResolvedRun& other)
   before_.set_events(events_ != nullptr ? buffer_.get() : nullptr);
 }
 
+// In the storage this run has (a cut-back copies the run kept at the start of
+// an increment into the one that is fed, allocating nothing). Every member,
+// as the copy constructor has them.
+static_assert(sizeof(void*) != 8 || sizeof(ResolvedRun) == 360, "ResolvedRun changed: update its copy assignment");
 ResolvedRun& ResolvedRun::operator=(const ResolvedRun& other) {
-  if (this != &other) *this = ResolvedRun(other);
+  if (this == &other) return *this;
+  steel_ = other.steel_;
+  if (buffer_) {
+    *buffer_ = *other.buffer_;
+  } else {
+    buffer_ = std::make_unique<EventBuffer>(*other.buffer_);
+  }
+  events_ = other.events_;
+  run_ = other.run_;
+  if (mark_) {
+    *mark_ = *other.mark_;
+  } else {
+    mark_ = std::make_unique<WalkCheckpoint>(*other.mark_);
+  }
+  before_ = other.before_;
+  resolution_ = other.resolution_;
+  ac1_ = other.ac1_;
+  time_ = other.time_;
+  temp_ = other.temp_;
+  heading_ = other.heading_;
+  step_s_ = other.step_s_;
+  stage_began_ = other.stage_began_;
+  intervals_ = other.intervals_;
+  substepped_ = other.substepped_;
+  rejected_ = other.rejected_;
+  halvings_ = other.halvings_;
+  observer_ = other.observer_;
+  run_.set_events(events_ != nullptr ? buffer_.get() : nullptr);
+  before_.set_events(events_ != nullptr ? buffer_.get() : nullptr);
   return *this;
 }
 

@@ -398,7 +398,8 @@ void morvane_run_free(morvane_run* run);
  * of the points fed and the intervals between them (from each feed), and of
  * its result and, for a run that is not resolved, of intervals written too
  * coarsely (from morvane_run_finish); each kind once, in the order first
- * found, with the count of its others. 0 for a null run. They change no
+ * found, with the count of its others. 0 for a null run, a handle that is
+ * not a live run, or a run another thread is changing. They change no
  * result. A copy keeps its original's warnings and goes on checking; a run
  * loaded from bytes starts its warnings afresh from the point it was saved
  * at. */

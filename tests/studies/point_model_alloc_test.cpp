@@ -3,6 +3,8 @@
 
 #include "studies/point_model.hpp"
 
+#include "studies/checked_run.hpp"
+
 #include "datafiles/default_network.hpp"
 #include "datafiles/steel_files.hpp"
 
@@ -13,6 +15,10 @@
 #include <new>
 #include <string>
 #include <vector>
+
+// GCC takes the replaced operator new for another allocation function than
+// the free() that ends it, wherever it inlines a container's allocation.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -58,6 +64,41 @@ TEST(PointStepAllocation, NoneOnceTheThreadHasStepped) {
       }
     }
     EXPECT_GT(model.state_of(a).martensite, 0.5);
+  }
+}
+
+// A cut-back with runs: the run of the last accepted increment copied into
+// the run that is fed (what morvane_run_copy_into does), without allocating
+// once both exist, plain and resolved.
+TEST(CheckedFeedAllocation, NoneForACopyIntoARunOfTheSameSteel) {
+  Steel steel = read_steel_file(std::string(AUS_SOURCE_DIR) + "/examples/c045-medium/heat-1Ks/inputfile3", "inputfile3");
+  steel.diagram = Diagram::steel;
+  for (const bool resolved : {false, true}) {
+    const std::optional<Resolution> resolution =
+        resolved ? std::optional<Resolution>(default_resolution()) : std::nullopt;
+    CheckedFeed accepted(steel, default_network(), resolution, "");
+    CheckedFeed trial(steel, default_network(), resolution, "");
+    accepted.set_cooling(CoolingOptions{});
+    trial.set_cooling(CoolingOptions{});
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      const long before = allocations.load();
+      double t = 0.0;
+      for (int k = 0; k <= 160; ++k) {
+        const double t1 = 0.25 * k;
+        const double T1 = t1 < 17.6 ? 20.0 + 50.0 * t1 : t1 < 20.0 ? 900.0 : std::max(100.0, 900.0 - 100.0 * (t1 - 20.0));
+        trial = accepted;  // the attempt starts from the accepted run
+        trial.feed(t1, T1);
+        accepted = trial;  // and is accepted
+        t = t1;
+      }
+      (void)t;
+      if (cycle == 1) {
+        EXPECT_EQ(allocations.load() - before, 0) << (resolved ? "resolved" : "plain");
+      } else {
+        accepted = CheckedFeed(steel, default_network(), resolution, "");
+        accepted.set_cooling(CoolingOptions{});
+      }
+    }
   }
 }
 
