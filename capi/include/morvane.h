@@ -217,7 +217,7 @@ typedef struct morvane_model morvane_model;
 /* What a model runs with besides its steel and network. */
 typedef struct morvane_model_options {
   int resolved;      /* 0: the model's own walk (1000 sub-steps per step); else resolved, as --resolve */
-  double tolerance;  /* of the resolution, between 0 and 1; 0: the default (0.005) */
+  double tolerance;  /* of the resolution, between 0 and 1; 0: the default (0.04, as --resolve-tol) */
   int cooling;       /* the cooling half: once the temperature falls after austenite formed, the products on
                         cooling (ferrite, pearlite, bainite, martensite) and the hardness; 0: none */
   double grain_astm;            /* ASTM grain size number of the austenite (8) */
