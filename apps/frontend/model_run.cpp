@@ -295,32 +295,40 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   const SchedulePlaces places{from_text ? options.schedule_source : std::string(schedule_name),
                               from_text ? "point" : "line"};
   ScheduleFile file;
+  std::ifstream schedule_in;
+  // A pipe (a FIFO named "temperature") is read as the run goes, as it
+  // always was: whoever writes it may write as the run proceeds, and it
+  // cannot be read twice; its points have no preview.
+  std::optional<FreeFormReader> stream;
   if (from_text) {
     file.read.points = *options.schedule;
     file.read.tags.resize(file.read.points.size());
     for (std::size_t k = 0; k < file.read.tags.size(); ++k) file.read.tags[k] = static_cast<long>(k) + 1;
     file.terminated = true;
   } else {
-    std::ifstream in = open_input(ctx.file(schedule_name), schedule_name);
-    file = read_schedule_file(in, schedule_name, warnings.on());
+    schedule_in = open_input(ctx.file(schedule_name), schedule_name);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(ctx.file(schedule_name), ec)) {
+      file = read_schedule_file(schedule_in, schedule_name, warnings.on());
+    } else {
+      stream.emplace(schedule_in, schedule_name);
+    }
   }
   const std::vector<SchedulePoint>& points = file.read.points;
   const std::vector<long>& tags = file.read.tags;
   // A file without its terminating point: the program as it always was stops
   // there; with any option the points it has are the schedule.
-  const bool runs_unterminated = file.ended_after && !options.as_given && !points.empty();
-  if (runs_unterminated) {
-    warnings.warn(schedule_name, no_terminator(*file.ended_after) + ": the run takes its " +
-                                     std::to_string(points.size()) +
-                                     (points.size() == 1 ? " point" : " points") +
-                                     " as the whole schedule" +
-                                     (file.half_point_line > 0
-                                          ? ", not the time on line " + std::to_string(file.half_point_line) +
-                                                ", which has no temperature"
-                                          : std::string()) +
+  const auto say_unterminated = [&](long ended_after, long half_point_line, std::size_t count) {
+    warnings.warn(schedule_name, no_terminator(ended_after) + ": the run takes its " + std::to_string(count) +
+                                     (count == 1 ? " point" : " points") + " as the whole schedule" +
+                                     (half_point_line > 0 ? ", not the time on line " + std::to_string(half_point_line) +
+                                                                ", which has no temperature"
+                                                          : std::string()) +
                                      " (end the file with a line \"-1 0\")");
-  }
-  if (checks) {
+  };
+  const bool runs_unterminated = file.ended_after && !options.as_given && !points.empty();
+  if (runs_unterminated) say_unterminated(*file.ended_after, file.half_point_line, points.size());
+  if (checks && !stream) {
     const SchedulePreview preview = preview_schedule(warnings, file.read, places, steel.ac1, *checks);
     if (preview.first_tag_above_ac1 && network_preview.failure) {
       warnings.warn(places.at(*preview.first_tag_above_ac1),
@@ -345,18 +353,44 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   // Each point's row is written as the run passes it.
   std::size_t handed = 0;  // points handed to the run
   bool schedule_ended = false;
+  SchedulePoint current;  // the point handed last, and its place
+  long current_tag = 0;
+  // The next point of a pipe, as the run reaches for it; false at its end.
+  const auto next_streamed = [&]() {
+    double t = 0.0, T = 0.0;
+    try {
+      stream->read(t, T);
+    } catch (const EndOfData&) {
+      const long ended_after = stream->line_number();
+      if (options.as_given || handed == 0) throw IoError(schedule_name, no_terminator(ended_after));
+      say_unterminated(ended_after, stream->last_read().first_line, handed);
+      return false;
+    }
+    if (t < 0.0) return false;
+    current = SchedulePoint{t, T};
+    current_tag = stream->last_read().last_line;
+    return true;
+  };
   const auto next = [&](SchedulePoint& point) {
-    if (handed == points.size()) {
+    if (stream) {
+      if (!next_streamed()) {
+        schedule_ended = true;
+        return false;
+      }
+    } else if (handed == points.size()) {
       if (file.failure) std::rethrow_exception(file.failure);
       if (file.ended_after && !runs_unterminated) throw IoError(schedule_name, no_terminator(*file.ended_after));
       schedule_ended = true;
       return false;
+    } else {
+      current = points[handed];
+      current_tag = tags[handed];
     }
-    point = points[handed];
+    point = current;
     // A resolved run cuts what lies above Ac1 into pieces: a point far above
     // anything physical (a corrupt value) is refused before it costs hours.
     if (options.resolution && point.temperature_C > hottest_schedule_C) {
-      throw IoError(places.shown, places.place + " " + std::to_string(tags[handed]) + ": temperature " +
+      throw IoError(places.shown, places.place + " " + std::to_string(current_tag) + ": temperature " +
                                       csv_number(point.temperature_C) + " degC is above " +
                                       csv_number(hottest_schedule_C) +
                                       " degC: no physical schedule goes there (a resolved run refuses it)");
@@ -370,9 +404,9 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     };
   }
   long line = 0;  // the tag of the point before, 0 for the starting state
-  walk.on_point = [&](std::size_t k, const State& from, const State& now) {
+  walk.on_point = [&](std::size_t, const State& from, const State& now) {
     if (checks) {
-      const long next_line = tags[k];
+      const long next_line = current_tag;
       if (const FindingGroup* cooling = checks->interval(from, now, line, next_line)) {
         warnings.warn(places.at(cooling->first.tag), cooling->first.message);
       }
@@ -382,8 +416,8 @@ void run_model(const ModelOptions& options, std::ostream& console) {
     // point before it (the model's own layout: the last row repeats the end).
     write_row(now, 1);
     if (csv) csv->point(now);
-    time = points[k].time_s;
-    temp = points[k].temperature_C;
+    time = current.time_s;
+    temp = current.temperature_C;
     thermal.see(time, temp);
   };
   State last;
@@ -392,12 +426,10 @@ void run_model(const ModelOptions& options, std::ostream& console) {
   } catch (const EquilibriumRangeError& e) {
     if (schedule_ended) throw;
     // The point the run was heading for (none yet: 0 s, 0 degC on line 0, as a reader before its first read).
-    const SchedulePoint heading = handed > 0 ? points[handed - 1] : SchedulePoint{};
-    const long tag = handed > 0 ? tags[handed - 1] : 0;
     throw uncovered_equilibrium(options.equilibrium, e,
-                                "on the way to the schedule point " + csv_number(heading.time_s) + " s, " +
-                                    csv_number(heading.temperature_C) + " degC (" + places.place + " " +
-                                    std::to_string(tag) + " of \"" + places.shown + "\")");
+                                "on the way to the schedule point " + csv_number(current.time_s) + " s, " +
+                                    csv_number(current.temperature_C) + " degC (" + places.place + " " +
+                                    std::to_string(current_tag) + " of \"" + places.shown + "\")");
   }
   write_row(last, 1);
   console_line(console, final_message(last.austenite));

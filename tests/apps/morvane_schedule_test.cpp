@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace austenite::testing {
@@ -157,6 +161,29 @@ TEST(MorvaneSchedule, FileWithoutTerminatorRunsWithAWarningOnceAnOptionIsGiven) 
   const ProgramRun plain = run_program(MORVANE_EXE, bare.dir.path());
   EXPECT_EQ(plain.status, 1);
   EXPECT_NE(plain.err.find("temperature: ends after line 4 with no terminating point"), std::string::npos) << plain.err;
+}
+
+// A schedule that is a pipe is read as the run goes, as it always was: the
+// same results as from the file, and without its terminator the same warning
+// once the run reaches its end.
+TEST(MorvaneSchedule, APipeRunsAsTheFileDoes) {
+  const std::string points = "0 20\n40 700\n60 800\n80 850\n";
+  for (const bool terminated : {true, false}) {
+    RunDir file, pipe;
+    file.dir.write("temperature", points + (terminated ? "-1 0\n" : ""));
+    ASSERT_EQ(::mkfifo(pipe.dir.file("temperature").c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe.dir.file("temperature")) << points << (terminated ? "-1 0\n" : ""); });
+    const ProgramRun b = run_program(MORVANE_EXE, pipe.dir.path(), "", {"--csv", "r.csv"});
+    writer.join();
+    const ProgramRun a = run_program(MORVANE_EXE, file.dir.path(), "", {"--csv", "r.csv"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(pipe.dir.read("outputfile2"), file.dir.read("outputfile2"));
+    EXPECT_EQ(pipe.dir.read("r.csv"), file.dir.read("r.csv"));
+    // Read as it goes, the terminator's warning comes when the run reaches the end.
+    EXPECT_EQ(b.err.find("no terminating point") != std::string::npos, !terminated) << b.err;
+  }
 }
 
 TEST(MorvaneSchedule, DenseRowsHoldThePointsAndPlaceTheHalfMarkAsAFineRun) {
