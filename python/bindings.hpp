@@ -38,6 +38,7 @@ void bind_runs(pybind11::module_& m);
 void bind_cht(pybind11::module_& m);
 void bind_cct(pybind11::module_& m);  // the diagrams on cooling
 void bind_batch(pybind11::module_& m);
+void bind_model(pybind11::module_& m);  // the FE way: a model, states as arrays, the step
 void bind_fit(pybind11::module_& m);
 void bind_schedule_text(pybind11::module_& m);
 void bind_columns(pybind11::module_& m);

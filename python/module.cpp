@@ -65,6 +65,7 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_cht(m);
   austenite::python::bind_cct(m);
   austenite::python::bind_batch(m);
+  austenite::python::bind_model(m);
   austenite::python::bind_fit(m);
   austenite::python::bind_schedule_text(m);
   austenite::python::bind_columns(m);

@@ -53,6 +53,8 @@ __all__ = [
     "FitReport",
     "FittedParameter",
     "InputWarning",
+    "Model",
+    "ModelRun",
     "Network",
     "Diagram",
     "Quench",
@@ -413,6 +415,136 @@ def run(steel: Steel, time: ArrayLike, temperature: ArrayLike, network: Optional
     stage = np.array(STAGES)[out["stage"]]
     return Result(t, temp, out["austenite"], out["pearlite"], out["ferrite"], stage, list(out["messages"]),
                   resolution, out["austenite_carbon"], steel, cooled)._set_further(out)
+
+
+class Model:
+    """A model of one steel for a finite-element code's integration points:
+    made once (the steel, the network, its diagram or table, the resolution
+    and the cooling), shared by every point, and stepping the states of many
+    points at once.
+
+    Model(steel, network=None, resolve=True, *, cooling=True, grain_size_astm=8.0,
+          ms="van_bohemen", prior_hardness=None, quench_temperature=20.0,
+          quench_rate=300.0, derivative_step=0.01)
+
+    The keywords are those of morvane.run; derivative_step (K) is the half
+    width of the central difference that gives the latent heat's derivative
+    against T1 (0: none). A point's state is a row of `state_size` doubles
+    (docs/fe-coupling.md has the layout): keep them in one numpy array of
+    shape (points, state_size), copy, save and load them as any array. The
+    states of a chain of steps are, to the bit, those of a run of the model
+    fed the same points (Model.run()).
+    """
+
+    __slots__ = ("_core", "resolution", "cooling")
+
+    def __init__(self, steel: Steel, network: Optional[Network] = None, resolve: Union[bool, Resolution] = True, *,
+                 cooling: bool = True, grain_size_astm: float = 8.0, ms: str = "van_bohemen",
+                 prior_hardness: Optional[float] = None, quench_temperature: float = 20.0,
+                 quench_rate: float = 300.0, derivative_step: float = 0.01):
+        _check_steel(steel)
+        self.resolution = _resolution_of(resolve)
+        self.cooling = _cooling_of(cooling, grain_size_astm, ms, prior_hardness, quench_temperature, quench_rate)
+        step = float(derivative_step)
+        self._core = _morvane._Model(steel, _network_of(network), self.resolution, self.cooling, step)
+
+    @property
+    def state_size(self) -> int:
+        """The number of doubles of this model's states."""
+        return self._core.state_size
+
+    @property
+    def steel(self) -> Steel:
+        return self._core.steel
+
+    def initial_states(self, points: int) -> np.ndarray:
+        """The starting state (0 s, -273 degrees Celsius, no point fed) of
+        `points` points: an array of shape (points, state_size)."""
+        return self._core.initial_states(int(points))
+
+    def read(self, states) -> dict:
+        """The named values of states (one state, or rows of them) as arrays
+        by the names of Result: time, temperature, austenite, ..., stage (an
+        index into STAGES), ferrite_massive, the products of the cooling and
+        hardness_HV. ValueError names the first state of another model."""
+        out = self._core.read(np.ascontiguousarray(states, dtype=np.float64))
+        out["ferrite_massive"] = np.asarray(out["ferrite_massive"], dtype=bool)
+        return out
+
+    def step(self, t0, T0, t1, T1, states, out=None, threads: Optional[int] = None) -> dict:
+        """One step of every point, from (t0, T0), where its state stands (the
+        last point of its last step; from the starting state, (t0, T0) is fed
+        first), to (t1, T1): each a number for all or an array of one value
+        per point. `states` is an array of shape (points, state_size) (or one
+        state); the states at t1 go to `out` (an array of the same shape,
+        which may be `states` itself: the step in place; None: a new array).
+        The points run on `threads` threads of the engine (None: every core)
+        with the interpreter's lock released. Pure: after a cut-back, step
+        again from the same states.
+
+        Returns a dict of arrays, one entry per point: "states" (the states
+        at t1), the named values of read(), "latent_heat" (J/m3 taken up over
+        the step: positive while austenite forms, negative while the
+        cooling's products form), "latent_heat_rate" (W/m3),
+        "dlatent_heat_dT1" (J/(m3 K)), "suggested_step" (s; inf while nothing
+        transforms) and "warnings" (bit 1 << k of each morvane_warning k of
+        the C interface the step found).
+
+        Raises ValueError naming the first point refused (a time before the
+        state's, a t0 or T0 that is not its own, a value out of range, a
+        state of another model): the other points are stepped and that
+        point's row of `out` is as it was.
+        """
+        states = np.asarray(states)
+        if states.dtype != np.float64 or not states.flags.c_contiguous:
+            raise TypeError("states must be a C-ordered float64 array (as initial_states() makes them)")
+        if out is None:
+            out = np.array(states, copy=True)
+        elif not isinstance(out, np.ndarray) or out.dtype != np.float64 or not out.flags.c_contiguous \
+                or out.shape != states.shape:
+            raise TypeError("out must be a C-ordered float64 array of the shape of states")
+        result = self._core.step(t0, T0, t1, T1, states, out, _threads_of(threads))
+        result["ferrite_massive"] = np.asarray(result["ferrite_massive"], dtype=bool)
+        result["states"] = out
+        return result
+
+    def run(self, state=None) -> "ModelRun":
+        """A run of the model fed point by point, from the starting state or
+        from `state` (one state of this model, as ModelRun.state() or a
+        step saved it)."""
+        core = self._core.run() if state is None else self._core.run_from(np.asarray(state, dtype=np.float64))
+        return ModelRun(core)
+
+
+class ModelRun:
+    """A run of a Model, fed point by point (Model.run()). copy() is a run of
+    its own from the same point; state() its state as doubles (save them
+    with numpy, continue with Model.run(state), in this process or another).
+    """
+
+    __slots__ = ("_core",)
+
+    def __init__(self, core):
+        self._core = core
+
+    def feed(self, time: float, temperature: float) -> dict:
+        """The next point (s, degrees Celsius): the state reached there, by
+        the names of Result (the stage as its name)."""
+        values = self._core.feed(float(time), float(temperature))
+        values["ferrite_massive"] = bool(values["ferrite_massive"])
+        return values
+
+    def copy(self) -> "ModelRun":
+        return ModelRun(self._core.copy())
+
+    def state(self) -> np.ndarray:
+        """The run's state: state_size doubles, as a step's row holds it."""
+        return self._core.state()
+
+    @property
+    def points(self) -> int:
+        """Points fed so far."""
+        return self._core.points
 
 
 # The columns of morvane-batch's histories.
