@@ -79,6 +79,8 @@ std::ifstream open_input(const std::filesystem::path& path, const std::string& n
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw IoError(name, "is a directory, not a file");
   if (!std::filesystem::exists(path, ec)) {
+    // An absolute name says where it was looked for already.
+    if (std::filesystem::path(name).is_absolute()) throw MissingFile(name, "no such file");
     // A bare file name is looked for in the working directory.
     const auto parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const auto dir = std::filesystem::absolute(parent, ec);

@@ -205,6 +205,24 @@ TEST(Getdat, MissingFileIsNamedAfterTheAnnouncement) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("inputfile3")));  // never created
 }
 
+// A missing file's message says where it was looked for, once: a relative
+// name gains its folder, an absolute one is its own place.
+TEST(Getdat, MissingFileSaysWhereItWasLookedFor) {
+  ScratchDir dir;
+  const auto message = [](const std::filesystem::path& path, const std::string& name) {
+    try {
+      open_input(path, name);
+    } catch (const IoError& e) {
+      return std::string(e.what());
+    }
+    return std::string("opened");
+  };
+  const std::string absolute = dir.file("absent").string();
+  EXPECT_EQ(message(absolute, absolute), absolute + ": no such file");
+  const std::string relative = message(dir.file("absent"), "absent");
+  EXPECT_EQ(relative.rfind("absent: no such file in /", 0), 0u) << relative;
+}
+
 TEST(Getdat, DirectoryInPlaceOfTheFileIsAnError) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.file("inputfile3"));

@@ -133,9 +133,9 @@ def test_bad_steel_file_message_is_the_programs(line, replacement, morvane_exe, 
 
 
 def test_missing_files_are_os_errors(tmp_path, monkeypatch):
-    with pytest.raises(FileNotFoundError, match=r"nowhere/inputfile3: no such file in"):
+    with pytest.raises(FileNotFoundError, match=r"nowhere/inputfile3: no such file$"):
         morvane.Steel.from_file(tmp_path / "nowhere" / "inputfile3")
-    with pytest.raises(FileNotFoundError, match=r"weightfile: no such file in"):
+    with pytest.raises(FileNotFoundError, match=r"/weightfile: no such file$"):
         morvane.Network.from_files(tmp_path / "weightfile", tmp_path / "minmaxfile")
     with pytest.raises(OSError, match=r"is a directory, not a file"):
         morvane.Steel.from_file(tmp_path)
