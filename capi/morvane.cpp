@@ -381,6 +381,8 @@ static_assert(MORVANE_WARNING_QUENCH_SLOWER_THAN_V1 == static_cast<int>(FindingC
 static_assert(MORVANE_WARNING_COLONY_WORK_UNBOUNDED == static_cast<int>(FindingCode::colony_work_unbounded));
 static_assert(MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO == static_cast<int>(FindingCode::ac1_below_absolute_zero));
 static_assert(MORVANE_WARNING_START_IN_KELVIN == static_cast<int>(FindingCode::start_in_kelvin));
+static_assert(MORVANE_WARNING_VALUES_UNREAD == static_cast<int>(FindingCode::values_unread));
+static_assert(MORVANE_WARNING_HARDNESS_CARBON_CAPPED == static_cast<int>(FindingCode::hardness_carbon_capped));
 
 // A feed or a finish: the run's last two states move on; a failure of the
 // model breaks the run.

@@ -38,7 +38,8 @@ module morvane
                                MORVANE_WARNING_RESULT_FRACTION_OFF = 14, MORVANE_WARNING_PEAK_NOT_ABOVE_AC1 = 15, &
                                MORVANE_WARNING_QUENCH_SLOWER_THAN_V1 = 16, &
                                MORVANE_WARNING_COLONY_WORK_UNBOUNDED = 17, &
-                               MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO = 18, MORVANE_WARNING_START_IN_KELVIN = 19
+                               MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO = 18, MORVANE_WARNING_START_IN_KELVIN = 19, &
+                               MORVANE_WARNING_VALUES_UNREAD = 20, MORVANE_WARNING_HARDNESS_CARBON_CAPPED = 21
   ! Where a steel's Ac3 comes from (enum morvane_ac3_source).
   integer(c_int), parameter :: MORVANE_AC3_GIVEN = 0, MORVANE_AC3_TABLE = 1, MORVANE_AC3_ANDREWS = 2
   real(c_double), parameter :: MORVANE_PEARLITE_ENTHALPY = 82000.0_c_double    ! J/kg

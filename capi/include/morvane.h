@@ -77,7 +77,9 @@ enum morvane_warning {
   MORVANE_WARNING_QUENCH_SLOWER_THAN_V1 = 16,    /* (the programs' quench) */
   MORVANE_WARNING_COLONY_WORK_UNBOUNDED = 17,    /* (refused by morvane_steel_new) */
   MORVANE_WARNING_AC1_BELOW_ABSOLUTE_ZERO = 18,  /* (refused by morvane_steel_new) */
-  MORVANE_WARNING_START_IN_KELVIN = 19           /* a schedule that starts at room temperature in kelvin */
+  MORVANE_WARNING_START_IN_KELVIN = 19,          /* a schedule that starts at room temperature in kelvin */
+  MORVANE_WARNING_VALUES_UNREAD = 20,            /* (the programs' files: a line with more values than read) */
+  MORVANE_WARNING_HARDNESS_CARBON_CAPPED = 21    /* a cooled product's hardness took its carbon capped at 0.6 wt.% */
 };
 
 /* The phase of the walk, as morvane_state.stage. */
