@@ -5,6 +5,7 @@
 
 #include "datafiles/atomic_file.hpp"
 #include "apps/frontend/cli.hpp"
+#include "apps/frontend/help_formatter.hpp"
 #include "apps/frontend/equilibrium_option.hpp"
 #include "studies/fit.hpp"
 #include "studies/fit_report.hpp"
@@ -15,6 +16,8 @@
 #include "datafiles/network_choice.hpp"
 #include "numtext/numtext.hpp"
 #include "studies/parallel.hpp"
+#include "studies/dilatometry.hpp"
+#include "datafiles/raw_curve.hpp"
 #include "apps/frontend/plot_script.hpp"
 #include "datafiles/steel_files.hpp"
 #include "apps/frontend/warnings.hpp"
@@ -58,7 +61,12 @@ int main(int argc, char** argv) {
       "  --temperatures FILE.csv  columns rate_K_per_s,T_start_C,T_finish_C and, where measured, T_50_C and "
       "T_pearlite_gone_C (any temperature may be empty; the CSV of morvane-cht reads as it is): the temperatures of "
       "the start and finish fractions, of 50 % austenite and of the pearlite gone on continuous heating from 20 "
-      "degC at the rate, modelled up to --peak with no hold.\n"
+      "degC at the rate, modelled up to --peak with no hold;\n"
+      "  --dilatometry RAW        a dilatometer's record of time, temperature and change in length, read as "
+      "morvane-dilatometry reads it (its baselines, Ac1 and Ac3 in the report) into the austenite fraction of its "
+      "heating and hold by the steel's own phase lengths (whose austenite holds its carbon) with the expansion "
+      "coefficients the record's baselines measure (--lever-rule: by the plain lever rule), which is then fitted "
+      "as a curve at some hundreds of its points, dense where the austenite forms.\n"
       "Parameters (--fit): izero, lalpha and lcol on a log scale; lalpha carries the pearlite and repeat-unit "
       "half-thicknesses with it by the lever rule (the pearlite share stays that of the steel's carbon); ac3 is "
       "the Ac3 of a lever-rule table made at the steel's Ac1 as morvane-eqtable makes it (rows every 1 K up to "
@@ -75,6 +83,10 @@ int main(int argc, char** argv) {
   std::string steel_file;
   std::vector<std::string> curve_files;
   std::string temperatures_file;
+  std::vector<std::string> raw_files;
+  std::optional<double> length_mm;
+  bool lever_rule = false;
+  DilatometryOptions dilatometry_options;
   std::vector<std::string> fit_names{"izero"};
   NetworkChoice network_choice{NetworkChoice::Kind::built_in, {}};
   std::string output;
@@ -99,6 +111,25 @@ int main(int argc, char** argv) {
   app.add_option("--temperatures", temperatures_file,
                  "Measured start and finish temperatures (CSV rate_K_per_s,T_start_C,T_finish_C)")
       ->type_name("FILE.csv");
+  app.add_option("--dilatometry", raw_files,
+                 "A dilatometer's record (time, temperature, change in length; see morvane-dilatometry), read into "
+                 "a fraction curve; repeatable")
+      ->type_name("RAW")
+      ->allow_extra_args(false)
+      ->take_all()
+      ->group(help_group::inputs);
+  app.add_option("--length-mm", length_mm,
+                 "The samples' length L0 in mm, for --dilatometry records whose change in length is in um, nm or mm")
+      ->type_name("L0")
+      ->group(help_group::inputs);
+  app.add_option("--offset", dilatometry_options.offset,
+                 "The strain of the offset method for the Ac1 and Ac3 of --dilatometry records (default 5e-05)")
+      ->type_name("STRAIN")
+      ->group(help_group::inputs);
+  app.add_flag("--lever-rule", lever_rule,
+               "Read --dilatometry records by the plain lever rule between their baselines, not by the steel's "
+               "own phase lengths")
+      ->group(help_group::inputs);
   app.add_option("--fit", fit_names,
                  "The parameters to fit: izero, ac1, q, lalpha, lcol, ac3, separated by commas (default: izero)")
       ->delimiter(',')
@@ -209,9 +240,24 @@ int main(int argc, char** argv) {
     if (!equilibrium_out.empty() && !fits_ac3) {
       throw UsageError("--equilibrium-out: only a fit of ac3 makes a table; add ac3 to --fit");
     }
-    if (curve_files.empty() && temperatures_file.empty()) {
-      throw UsageError("no measurements: give --curve FILE.csv or --temperatures FILE.csv");
+    if (curve_files.empty() && temperatures_file.empty() && raw_files.empty()) {
+      throw UsageError("no measurements: give --curve FILE.csv, --temperatures FILE.csv or --dilatometry RAW");
     }
+    for (const std::string& file : raw_files) {
+      if (file.empty()) throw UsageError("--dilatometry needs a file name");
+    }
+    if (raw_files.empty()) {
+      for (const char* name : {"--length-mm", "--offset", "--lever-rule"}) {
+        if (app.count(name) != 0) throw UsageError(std::string(name) + ": only for --dilatometry records");
+      }
+    }
+    if (length_mm && !(*length_mm > 0.0)) {
+      throw UsageError("--length-mm " + free_number(*length_mm) + ": the samples' length must be above 0");
+    }
+    if (!(dilatometry_options.offset > 0.0) || dilatometry_options.offset >= 0.1) {
+      throw UsageError("--offset " + free_number(dilatometry_options.offset) + ": a strain above 0 and below 0.1");
+    }
+    dilatometry_options.length_mm = length_mm;
     // An option given with an empty value is a mistake, not the option left out.
     for (const auto& [name, value] : {std::pair{"--temperatures", &temperatures_file}, std::pair{"-o", &output},
                                       std::pair{"--report", &report_file}, std::pair{"--png", &png},
@@ -227,6 +273,7 @@ int main(int argc, char** argv) {
     std::vector<NamedFile> inputs{{"INPUTFILE3 " + steel_file, steel_file},
                                   {"--temperatures " + temperatures_file, temperatures_file}};
     for (const std::string& file : curve_files) inputs.push_back({"--curve " + file, file});
+    for (const std::string& file : raw_files) inputs.push_back({"--dilatometry " + file, file});
     for (auto&& more : {network_files(network_choice, "."), equilibrium_files(equilibrium_choice)}) {
       inputs.insert(inputs.end(), more.begin(), more.end());
     }
@@ -241,6 +288,14 @@ int main(int argc, char** argv) {
     start.diagram = equilibrium_choice.diagram;
     Measurements measurements;
     for (const std::string& file : curve_files) measurements.curves.push_back(read_curve_file(file, file));
+    // The records read as fraction curves, after the curves given as such.
+    std::vector<DilatometryResult> records;
+    for (const std::string& file : raw_files) {
+      const RawCurve raw = read_raw_curve_file(file, file);
+      records.push_back(lever_rule ? analyse_dilatometry(raw, dilatometry_options)
+                                   : analyse_dilatometry(raw, dilatometry_options, start, Expansion{}, steel_file));
+      measurements.curves.push_back(fit_curve(records.back()));
+    }
     if (!temperatures_file.empty()) {
       measurements.temperatures.push_back(read_temperatures_file(temperatures_file, temperatures_file));
     }
@@ -262,6 +317,14 @@ int main(int argc, char** argv) {
     if (!png.empty()) png_out.emplace(png, png);
     if (!equilibrium_out.empty()) table_out.emplace(equilibrium_out, equilibrium_out);
 
+    for (const DilatometryResult& r : records) {
+      std::cout << "morvane-fit: the record " << r.name << " (" << r.method << ", offset " << free_number(r.offset)
+                << "; " << fit_curve(r).points.size() << " of its " << r.fraction.size()
+                << " points of the heating and hold fitted)\n";
+      write_segment(std::cout, r, r.heating);
+      if (r.cooling) write_segment(std::cout, r, *r.cooling);
+    }
+    if (!records.empty()) std::cout << "\n";
     std::cout << "morvane-fit: fitting " << [&] {
       std::string names;
       for (Parameter p : options.parameters) names += (names.empty() ? "" : ", ") + std::string(parameter_name(p));
@@ -316,7 +379,8 @@ int main(int argc, char** argv) {
                                            equilibrium_option_value(equilibrium_choice), critical.ac1,
                                            critical.ac1_source, critical.ac3, critical.ac3_source};
     if (report_out) {
-      report_out->stream() << fit_report_json(report, sensitivities ? &*sensitivities : nullptr, &fitted_under_json);
+      report_out->stream() << with_dilatometry_json(
+          fit_report_json(report, sensitivities ? &*sensitivities : nullptr, &fitted_under_json), records);
     }
     if (steel_out) {
       // The fitted steel names what it was fitted under, so that a run under

@@ -42,5 +42,6 @@ void bind_model(pybind11::module_& m);  // the FE way: a model, states as arrays
 void bind_fit(pybind11::module_& m);
 void bind_schedule_text(pybind11::module_& m);
 void bind_columns(pybind11::module_& m);
+void bind_dilatometry(pybind11::module_& m);
 
 }  // namespace austenite::python

@@ -69,4 +69,5 @@ PYBIND11_MODULE(_morvane, m) {
   austenite::python::bind_fit(m);
   austenite::python::bind_schedule_text(m);
   austenite::python::bind_columns(m);
+  austenite::python::bind_dilatometry(m);
 }

@@ -2,6 +2,7 @@
 
 #include "studies/cht.hpp"
 #include "numtext/numtext.hpp"
+#include "studies/json_text.hpp"
 
 
 #include <array>
@@ -32,45 +33,6 @@ long temperature_count(const TemperatureSet& set) {
     n += (row.start ? 1 : 0) + (row.finish ? 1 : 0) + (row.half ? 1 : 0) + (row.pearlite_gone ? 1 : 0);
   }
   return n;
-}
-
-std::string json_list(const std::vector<double>& values) {
-  std::string out = "[";
-  for (std::size_t k = 0; k < values.size(); ++k) out += (k ? ", " : "") + csv_number(values[k]);
-  return out + "]";
-}
-
-std::string json_list(const std::vector<std::optional<double>>& values) {
-  std::string out = "[";
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    out += (k ? ", " : "") + (values[k] ? csv_number(*values[k]) : std::string("null"));
-  }
-  return out + "]";
-}
-
-std::string json_list(const std::vector<bool>& values) {
-  std::string out = "[";
-  for (std::size_t k = 0; k < values.size(); ++k) out += (k ? ", " : "") + std::string(values[k] ? "true" : "false");
-  return out + "]";
-}
-
-// A JSON string of a file name: quotes, backslashes and control characters
-// escaped.
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      std::array<char, 8> hex{};
-      std::snprintf(hex.data(), hex.size(), "\\u%04x", c);
-      out += hex.data();
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 std::string parameters_label(const FitReport& report, bool after) {

@@ -34,6 +34,7 @@ std::string program_summary(const std::string& program) {
       {"morvane-fit", {"INPUTFILE3 (positional) or --steel FILE", "--curve FILE.csv…, --temperatures FILE.csv", "the report on standard output, -o/--output FILE (the fitted steel)", "--report FILE.json, --png FILE", "the built-in network", "always on", "the steel's diagram", "one per measured schedule, at most one per core (--threads)"}},
       {"morvane-steel", {"\u2014 (--grade NAME or --composition, the lengths)", "the built-in table of grades", "-o/--output FILE (default inputfile3 of the working directory)", "--equilibrium-table FILE.csv; where Ac1 came from on standard error", "\u2014", "\u2014", "\u2014", "one"}},
       {"morvane-eqtable", {"INPUTFILE3 (positional: its carbon and Ac1) or --steel FILE", "--ac1, --ac3", "-o/--output FILE.csv (required)", "a summary on standard output", "—", "—", "—", "one"}},
+      {"morvane-dilatometry", {"\u2014 (--steel FILE for the carbon-aware fraction)", "RAW, the measured record (positional)", "the baselines and temperatures on standard output, -o/--output FILE (the fraction)", "--cooling-output FILE, --report FILE.json, --png FILE", "\u2014", "\u2014", "\u2014", "one"}},
       {"morvane-schedule", {"—", "the schedule in segments (positional)", "-o/--output FILE (required)", "a summary on standard output", "—", "—", "—", "one"}},
   };
   static const std::array<const char*, 8> headings{"The steel", "Other inputs", "Main results", "Other outputs",

@@ -37,6 +37,7 @@ from ._morvane import (
     Resolution,
     Steel,
     __version__,
+    dilatometry,
     grades,
 )
 from . import _morvane
@@ -68,6 +69,7 @@ __all__ = [
     "cct",
     "cht",
     "default_rates",
+    "dilatometry",
     "fit",
     "grades",
     "run",

@@ -317,3 +317,18 @@ def _sensitivity(
 ) -> list[dict[str, Any]]: ...
 
 def grades() -> list[dict[str, Any]]: ...
+
+def dilatometry(
+    raw: Optional[_Path] = None,
+    *,
+    time: Optional[npt.ArrayLike] = None,
+    temperature: Optional[npt.ArrayLike] = None,
+    change: Optional[npt.ArrayLike] = None,
+    unit: Optional[str] = None,
+    length_mm: Optional[float] = None,
+    low: Optional[tuple[float, float]] = None,
+    high: Optional[tuple[float, float]] = None,
+    offset: float = 5e-05,
+    columns: Optional[str] = None,
+    steel: Optional[Steel] = None,
+) -> dict[str, Any]: ...

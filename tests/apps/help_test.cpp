@@ -40,6 +40,7 @@ const std::vector<Program> programs{
     {"morvane-eqtable", EQTABLE_EXE, "--ac", "unknown option --ac; did you mean --ac1 or --ac3?"},
     {"morvane-steel", MORVANE_STEEL_EXE, "--grdae", "unknown option --grdae; did you mean --grade?"},
     {"morvane-schedule", MORVANE_SCHEDULE_EXE, "--stpe", "unknown option --stpe; did you mean --step?"},
+    {"morvane-dilatometry", MORVANE_DILATOMETRY_EXE, "--ofset", "unknown option --ofset; did you mean --offset?"},
 };
 
 TEST(Help, MistypedOptionGetsTheNearestNamesAndStatusTwo) {

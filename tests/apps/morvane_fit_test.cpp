@@ -188,7 +188,7 @@ TEST(MorvaneFit, FailuresTouchNothing) {
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --equilibrium-out " + quoted(dir.file("t.csv")), 2,
        "usage error: --equilibrium-out: only a fit of ac3 makes a table; add ac3 to --fit"},
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --fit izero,izero", 2, "--fit: izero is named twice"},
-      {steel, 2, "usage error: no measurements: give --curve FILE.csv or --temperatures FILE.csv"},
+      {steel, 2, "usage error: no measurements: give --curve FILE.csv, --temperatures FILE.csv or --dilatometry RAW"},
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --izero-bounds 1", 2, "usage error: --izero-bounds"},
       {steel + " --curve " + quoted(dir.file("short.csv")) + " --colour red", 2, "usage error"},
       {steel + " --curve " + quoted(dir.file("missing.csv")), 1, "missing.csv"},

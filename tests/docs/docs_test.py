@@ -28,6 +28,7 @@ PAGES = {
     "morvane-eqtable": "docs/programs/morvane-eqtable.md",
     "morvane-steel": "docs/programs/morvane-steel.md",
     "morvane-schedule": "docs/programs/morvane-schedule.md",
+    "morvane-dilatometry": "docs/programs/morvane-dilatometry.md",
     "fit_network": "docs/tools/fit_network.md",
     "make_driving_force_table": "docs/tools/make_driving_force_table.md",
     "resolution_study": "docs/tools/resolution_study.md",

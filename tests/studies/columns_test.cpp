@@ -193,7 +193,7 @@ TEST(ColumnTable, TheGuideListsTheColumnsOfTheTable) {
   ours.insert(added.begin(), added.end());
   // The guide's lists of the inputs that share names with results.
   const std::set<std::string> inputs{"id,time_s,temperature_C", "time_s,temperature_C,austenite",
-                                     "rate_K_per_s,T_start_C,T_finish_C"};
+                                     "rate_K_per_s,T_start_C,T_finish_C", "time_s,temperature_C,dL_um"};
   const auto first_two = [](const std::string& list) { return list.substr(0, list.find(',', list.find(',') + 1)); };
   std::set<std::string> beginnings;
   for (const std::string& h : ours) {
