@@ -1,27 +1,28 @@
 #!/usr/bin/python3
 """Induction hardening of a steel shaft, coupled both ways: DOLFINx solves the
-transient heat equation of an axisymmetric slice of the shaft, and the model
-gives, at every node and every time step, the heat that austenite formation
-takes up over the step and its derivative against the end temperature; Newton's
-method on the heat equation sees both. The same case is solved one way too (the
-heat equation without the latent heat, the model run afterwards on the nodal
-histories, as examples/induction-hardening does with CalculiX), and the two
-answers are written side by side.
+transient heat equation of an axisymmetric slice of the shaft, and the step
+function of the library (libmorvane's morvane_step, through point_step.py)
+gives, at every node and every Newton iteration, the heat that the
+transformations take up over the step and its derivative against the end
+temperature; Newton's method on the heat equation sees both. The same case is
+solved one way too (the heat equation without the latent heat, the nodes'
+states stepped along the temperature field afterwards, as
+examples/induction-hardening does with CalculiX and morvane-batch), and the
+two answers are written side by side.
 
-    coupled.py OUTDIR [--short]
+    coupled.py OUTDIR
 
 The case is that of examples/induction-hardening (its shaft.py: the steel
 c045-medium, a 20 mm shaft, 10.5 MW/m^2 for 1 s, a water film of 20 kW/m^2/K
-at 20 degC for 3 s, the same properties, mesh and time increments). --short
-stops the quench after 0.5 s (for the test suite); the depths and the heated
-layer are already set by then, the energy balance is that of the shorter run.
+at 20 degC for 3 s, the same properties, mesh and time increments).
 
 Writes into OUTDIR: one-way.xdmf/.h5 and two-way.xdmf/.h5 (the temperature and
 the austenite at every step, for ParaView), shaft.vtu (both answers' peak
-temperatures, austenite at the peak, final fractions, latent heat and hardness
-on the mesh), profile.csv (both against the depth), compare.csv (the numbers
-side by side), energy.csv (heat put in, sensible, latent, lost, for both),
-profiles.png, surface.png; prints the comparison and the energy balance.
+temperatures, austenite at the peak, final fractions, latent heat, martensite
+and hardness on the mesh), profile.csv (both against the depth), compare.csv
+(the numbers side by side), energy.csv (heat put in, sensible, latent, lost,
+for both), profiles.png, surface.png; prints the comparison and the energy
+balance.
 
 Units: m, s, degC (K for differences), J, W; the heat equation is written per
 radian of the axisymmetric slice, the energies are reported per metre of shaft.
@@ -32,7 +33,6 @@ import logging
 import math
 import pathlib
 import sys
-import warnings
 
 import numpy as np
 
@@ -41,9 +41,10 @@ ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "examples" / "induction-hardening"))
 import shaft  # noqa: E402  the one-way example: its case, mesh and depth reading
 
+sys.path.insert(0, str(HERE))
+import point_step  # noqa: E402  the step function of the library
+
 STEEL_FILE = ROOT / "examples" / "c045-medium" / "heat-1Ks" / "inputfile3"
-SHORT_QUENCH = 0.5        # s of quench in the short run
-DERIVATIVE_STEP = 0.01    # K, the difference step of d(latent heat)/dT where the model gives no derivative
 NEWTON_TOL_K = 1e-4       # K, largest temperature correction of a converged Newton iteration
 NEWTON_MAX = 40           # iterations before the step is cut back
 MIN_STEP = 1e-5           # s, smallest time increment after cut-backs
@@ -54,8 +55,7 @@ MIN_STEP = 1e-5           # s, smallest time increment after cut-backs
 # --------------------------------------------------------------------------
 
 class Uncoupled:
-    """No latent heat in the heat equation: the one-way answer. Keeps the nodal
-    histories, from which the fractions are computed after the solve."""
+    """No latent heat in the heat equation; keeps the nodal temperature histories."""
 
     name = "one-way"
 
@@ -73,75 +73,62 @@ class Uncoupled:
         self.time.append(t1)
         self.temperature.append(np.array(T1))
 
-    def histories(self):
-        temperature = np.array(self.temperature)
-        return [(np.array(self.time), temperature[:, k]) for k in range(temperature.shape[1])]
 
-
-class Replayed(Uncoupled):
-    """The latent heat of the step from the runs the module has today: every
-    node's history so far with the trial point at its end, run again at each
-    Newton iteration (a history's state at its last point does not depend on
-    what follows it), and once more DERIVATIVE_STEP warmer for the derivative.
-    Nodes whose history and trial stay below Ac1 form no austenite and are not
-    run."""
+class Stepped(Uncoupled):
+    """The latent heat of the step and its derivative against the end
+    temperature from the step function of the library: every node's state a
+    row of doubles, stepped from the last converged increment at each Newton
+    iteration (the step is pure: a rejected trial or a cut-back steps again
+    from the same states). The cooling is followed, so the products formed on
+    the quench release their heat too."""
 
     name = "two-way"
+    fed_back = True
 
-    def __init__(self, steel, n, threads):
+    def __init__(self, steel, n, point_model):
         super().__init__(steel, n)
-        import morvane
-        self.morvane = morvane
-        self.threads = threads
-        self.peak = np.full(n, shaft.SINK)
-        self.pearlite = np.full(n, np.nan)  # at the last committed point, once a node has run
-        self.ferrite = np.full(n, np.nan)
-        start = morvane.run(steel, [0.0], [shaft.SINK])
-        self.pearlite0, self.ferrite0 = float(start.pearlite[0]), float(start.ferrite[0])
-        self.pearlite[:] = self.pearlite0
-        self.ferrite[:] = self.ferrite0
+        self.model = point_model
+        self.states = point_model.initial_states(n)
+        self.last = (0.0, np.full(n, shaft.SINK))
+        self.records = []  # the step's arrays at every increment
+        self._trial = None
 
-    def _fractions(self, nodes, t1, temperatures):
-        """Pearlite and ferrite at t1 of each node's history ended by each of `temperatures` (arrays over nodes)."""
-        times = np.array(self.time + [t1])
-        past = np.array(self.temperature)
-        histories = [(times, np.append(past[:, k], T[j])) for T in temperatures for j, k in enumerate(nodes)]
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore", self.morvane.InputWarning)  # said once, by the final runs
-            # The heating's fractions alone: the cooling is not what feeds the latent heat here.
-            results = self.morvane.batch(self.steel, histories, threads=self.threads, cooling=False)
-        p = np.array([r.pearlite[-1] for r in results]).reshape(len(temperatures), len(nodes))
-        f = np.array([r.ferrite[-1] for r in results]).reshape(len(temperatures), len(nodes))
-        return p, f
-
-    def _energy(self, nodes, p, f):
-        return shaft.DENSITY * (shaft.PEARLITE_ENTHALPY * (self.pearlite[nodes] - p) +
-                                shaft.FERRITE_ENTHALPY * (self.ferrite[nodes] - f))
+    def _step(self, t1, T1):
+        t0, T0 = self.last
+        out, fields = self.model.step(t0, T0, t1, T1, self.states)
+        self._trial = (t1, np.array(T1), out, fields)
+        return out, fields
 
     def trial(self, t0, t1, T1):
-        energy, derivative = np.zeros_like(T1), np.zeros_like(T1)
-        nodes = np.flatnonzero(np.maximum(self.peak, T1) >= self.steel.ac1)
-        if len(nodes):
-            h = DERIVATIVE_STEP
-            p, f = self._fractions(nodes, t1, [T1[nodes], T1[nodes] + h])
-            e = self._energy(nodes, p[0], f[0])
-            energy[nodes] = e
-            derivative[nodes] = (self._energy(nodes, p[1], f[1]) - e) / h
-            self._last = (t1, np.array(T1), nodes, p[0], f[0])
-        return energy, derivative
+        if not self.fed_back:
+            return super().trial(t0, t1, T1)
+        _, fields = self._step(t1, T1)
+        return fields["latent_heat_J_per_m3"], fields["dlatent_heat_dT1"]
 
     def commit(self, t1, T1):
-        nodes = np.flatnonzero(np.maximum(self.peak, T1) >= self.steel.ac1)
-        last = getattr(self, "_last", None)
-        if len(nodes):
-            if last is not None and last[0] == t1 and np.array_equal(last[1], T1) and np.array_equal(last[2], nodes):
-                p, f = last[3], last[4]
-            else:
-                p, f = (a[0] for a in self._fractions(nodes, t1, [T1[nodes]]))
-            self.pearlite[nodes] = p
-            self.ferrite[nodes] = f
-        self.peak = np.maximum(self.peak, T1)
+        trial = self._trial
+        if trial is not None and trial[0] == t1 and np.array_equal(trial[1], T1):
+            out, fields = trial[2], trial[3]
+        else:
+            out, fields = self._step(t1, T1)
+        self.states = out
+        self.last = (t1, np.array(T1))
+        self.records.append(fields)
         super().commit(t1, T1)
+
+    def taken_up(self, until=math.inf):
+        """J/m^3 at every node over the history up to `until` s: austenite formation less the cooling's
+        products."""
+        steps = [r["latent_heat_J_per_m3"] for t, r in zip(self.time[1:], self.records) if t <= until]
+        return np.sum(steps, axis=0) if steps else np.zeros(len(self.states))
+
+
+class Followed(Stepped):
+    """The one-way answer through the same step function: the states follow
+    the temperature field, but the heat equation does not see their heat."""
+
+    name = "one-way"
+    fed_back = False
 
 
 # --------------------------------------------------------------------------
@@ -304,79 +291,83 @@ def solve(model, material, end, log):
 # From the nodal histories to the answers.
 # --------------------------------------------------------------------------
 
-def answers(steel, times, temperatures, threads, surface):
-    """Every node's run of its history (the fractions at the peak and at the end)
-    and the final state quenched at the surface's cooling rate through 700 degC,
-    as the one-way example computes them."""
-    import morvane
+def answers(material, surface):
+    """The answer at every node, from the step function's states along the
+    history: the peak temperature, the fractions at the peak and at the end, the
+    heat taken up, and what the followed cooling made of the austenite
+    (martensite, hardness; the hardness is NaN where no austenite formed, as
+    the state leaves it, for the cooling had nothing to change there)."""
+    times = np.array(material.time)
+    temperatures = np.array(material.temperature)
+    records = material.records
     n = temperatures.shape[1]
-    histories = [(times, temperatures[:, k]) for k in range(n)]
-    # The heating alone, its final state quenched by formula below (the batch
-    # follows the cooling unless told cooling=False).
-    results = morvane.batch(steel, histories, threads=threads, cooling=False)
     peak_index = np.argmax(temperatures, axis=0)
     T = temperatures[:, surface]
-    top = int(np.argmax(T))
     rate = None
-    for k in range(top, len(T) - 1):
+    for k in range(int(np.argmax(T)), len(T) - 1):
         if T[k] >= 700.0 > T[k + 1]:
             rate = (T[k] - T[k + 1]) / (times[k + 1] - times[k])
             break
-    if rate is None:
-        raise SystemExit("the surface does not cool through 700 degC")
-    out = {
+    # Point k of the history is the state after increment k (none before the first).
+    austenite = np.vstack([np.zeros(n)] + [r["austenite"] for r in records])
+    return {
         "peak_temperature_C": temperatures.max(axis=0),
-        "austenite_at_peak": np.array([r.austenite[p] for r, p in zip(results, peak_index)]),
-        "austenite": np.array([r.austenite[-1] for r in results]),
-        "pearlite": np.array([r.pearlite[-1] for r in results]),
-        "ferrite": np.array([r.ferrite[-1] for r in results]),
+        "austenite_at_peak": austenite[peak_index, np.arange(n)],
+        "austenite": records[-1]["austenite"],
+        "pearlite": records[-1]["pearlite"],
+        "ferrite": records[-1]["ferrite"],
+        "latent_heat_J_per_m3": material.taken_up(),
+        "martensite": records[-1]["martensite"],
+        "hardness_HV": records[-1]["hardness_HV"],
+        "austenite_history": austenite,
+        "quench_rate": math.nan if rate is None else rate,
     }
-    out["latent_heat_J_per_m3"] = shaft.DENSITY * (
-        shaft.PEARLITE_ENTHALPY * np.array([r.pearlite[0] - r.pearlite[-1] for r in results]) +
-        shaft.FERRITE_ENTHALPY * np.array([r.ferrite[0] - r.ferrite[-1] for r in results]))
-    quenched = [r.quench(rate=rate) for r in results]
-    out["martensite"] = np.array([q.martensite for q in quenched])
-    out["hardness_HV"] = np.array([q.hardness_HV for q in quenched])
-    out["quench_rate"] = rate
-    return out
 
 
-def main(out, short):
+def main(out):
     import morvane
     out.mkdir(parents=True, exist_ok=True)
     steel = morvane.Steel.from_file(STEEL_FILE)
-    threads = 4
-    end = shaft.HEATING + (SHORT_QUENCH if short else shaft.QUENCH)
+    end = shaft.HEATING + shaft.QUENCH
     model = Slice()
     per_metre = 2 * math.pi / shaft.SLICE  # per radian of the slice -> per metre of shaft
     solved = {}
-    for material in (Uncoupled(steel, model.n), Replayed(steel, model.n, threads)):
+    try:
+        point_model = point_step.PointLibrary.load().model(STEEL_FILE)
+    except (OSError, point_step.LibraryError) as error:
+        raise SystemExit(f"coupled.py: {error}")
+    for material in (Followed(steel, model.n, point_model), Stepped(steel, model.n, point_model)):
         times, temperatures, balance = solve(model, material, end, print)
-        result = answers(steel, times, temperatures, threads, model.surface_node)
-        # The latent heat of the final runs of the nodal histories: what the two-way
-        # answer fed back step by step, and what the one-way answer leaves out.
-        balance["latent_of_runs"] = float(np.sum(model.mass * result["latent_heat_J_per_m3"]))
+        result = answers(material, model.surface_node)
+        # The heat of the nodes' states over the whole history: what the two-way answer
+        # fed back step by step, and what the one-way answer leaves out.
+        balance["latent_of_states"] = float(np.sum(model.mass * result["latent_heat_J_per_m3"]))
+        balance["latent_of_heating"] = float(np.sum(model.mass * material.taken_up(shaft.HEATING)))
         solved[material.name] = (times, temperatures, {k: v * per_metre for k, v in balance.items()}, result)
     report(out, model, solved, steel)
 
 
-def write_xdmf(path, model, times, temperatures, austenite=None):
+def write_xdmf(path, model, times, temperatures, austenite):
+    """The temperature and the austenite at every node and every increment, a time series for ParaView."""
     from mpi4py import MPI
     from dolfinx import io
-    f = model.temperature_function("temperature_C")
+    T = model.temperature_function("temperature_C")
+    a = model.temperature_function("austenite")
     with io.XDMFFile(MPI.COMM_WORLD, str(path), "w") as xdmf:
         xdmf.write_mesh(model.domain)
-        for t, T in zip(times, temperatures):
-            f.x.array[:] = T
-            xdmf.write_function(f, t)
+        for t, values, fractions in zip(times, temperatures, austenite):
+            T.x.array[:] = values
+            a.x.array[:] = fractions
+            xdmf.write_function(T, t)
+            xdmf.write_function(a, t)
 
 
 def report(out, model, solved, steel):
     import meshio
     names = list(solved)
     for name in names:
-        times, temperatures, _, _ = solved[name]
-        write_xdmf(out / f"{name}.xdmf", model, times, temperatures)
+        times, temperatures, _, result = solved[name]
+        write_xdmf(out / f"{name}.xdmf", model, times, temperatures, result["austenite_history"])
     # The mesh with both answers for ParaView, in the one-way example's layout.
     cells = model.domain.geometry.dofmap.array.reshape(-1, 4)
     # The geometry's and the space's node numbers agree for Q1 in serial; checked here.
@@ -401,13 +392,17 @@ def report(out, model, solved, steel):
         a = solved[name][3]
         hv = [a["hardness_HV"][k] for k in line]
         limit = shaft.LIMIT_SHARE * hv[0]
+        # Where no austenite formed the state has no hardness of the cooling (NaN): the layer
+        # hardened by the cooling ends there at the latest (-inf puts the crossing at the
+        # last node that has one).
+        hv_depth = [h if h == h else -math.inf for h in hv]
         rows[name] = {
             "surface_peak_C": a["peak_temperature_C"][line[0]],
             "austenitised_50_mm": 1000 * shaft.crossing(depth, [a["austenite_at_peak"][k] for k in line], 0.5),
             "austenitised_99_mm": 1000 * shaft.crossing(depth, [a["austenite_at_peak"][k] for k in line], 0.99),
             "heated_above_ac1_mm": 1000 * shaft.crossing(depth, [a["peak_temperature_C"][k] for k in line], steel.ac1),
             "surface_hardness_HV": hv[0],
-            "effective_hardening_mm": 1000 * shaft.crossing(depth, hv, limit),
+            "effective_hardening_mm": 1000 * shaft.crossing(depth, hv_depth, limit),
             "quench_rate_K_per_s": a["quench_rate"],
         }
     with open(out / "profile.csv", "w", newline="") as f:
@@ -425,12 +420,13 @@ def report(out, model, solved, steel):
     with open(out / "energy.csv", "w", newline="") as f:
         w = csv.writer(f, lineterminator="\n")
         w.writerow(["answer", "heat_in_J_per_m", "sensible_J_per_m", "latent_J_per_m", "lost_J_per_m", "closure",
-                    "latent_of_runs_J_per_m"])
+                    "latent_of_states_J_per_m", "latent_of_heating_J_per_m"])
         for name in names:
             e = solved[name][2]
             closure = (e["sensible"] + e["latent"] + e["lost"]) / e["heat_in"] - 1
             w.writerow([name, f"{e['heat_in']:.9g}", f"{e['sensible']:.9g}", f"{e['latent']:.9g}",
-                        f"{e['lost']:.9g}", f"{closure:.3e}", f"{e['latent_of_runs']:.9g}"])
+                        f"{e['lost']:.9g}", f"{closure:.3e}", f"{e['latent_of_states']:.9g}",
+                        f"{e['latent_of_heating']:.9g}"])
 
     import matplotlib
     matplotlib.use("Agg")
@@ -448,7 +444,7 @@ def report(out, model, solved, steel):
     ax1.axhline(steel.ac1, color="grey", lw=0.8, ls=":")
     ax1.set_ylabel("peak temperature (°C)")
     ax2.set_ylabel("austenite at the peak")
-    ax3.set_ylabel("hardness after the quench (HV)")
+    ax3.set_ylabel("hardness after the cooling (HV)")
     ax3.legend(title="effective hardening depth", fontsize=8)
     for ax in (ax1, ax2, ax3):
         ax.set_xlim(0, 1000 * shaft.FINE_DEPTH)
@@ -475,7 +471,7 @@ def report(out, model, solved, steel):
               "austenitised_50_mm": ("Austenitised depth (50 % austenite at the peak)", "mm"),
               "austenitised_99_mm": ("Austenitised depth (99 % austenite at the peak)", "mm"),
               "heated_above_ac1_mm": (f"Heated layer (peak above Ac1 = {steel.ac1:g} degC)", "mm"),
-              "surface_hardness_HV": ("Surface hardness after the quench", "HV"),
+              "surface_hardness_HV": ("Surface hardness after the cooling", "HV"),
               "effective_hardening_mm": ("Effective hardening depth (80 % of the surface's hardness)", "mm"),
               "quench_rate_K_per_s": ("Surface cooling rate through 700 degC", "K/s")}
     print(f"{'':58s} {'one-way':>10s} {'two-way':>10s} {'change':>10s}")
@@ -489,15 +485,17 @@ def report(out, model, solved, steel):
               f"+ latent {e['latent']:.5g} ({100 * e['latent'] / e['heat_in']:.2f} %) + lost to the water "
               f"{e['lost']:.5g}; closes to {100 * closure:+.2e} %")
     e = solved["one-way"][2]
-    print(f"The one-way answer leaves out the {e['latent_of_runs']:.5g} J per metre "
-          f"({100 * e['latent_of_runs'] / e['heat_in']:.2f} % of the heat put in) that austenite formation takes up "
-          f"on its histories")
+    print(f"The one-way answer leaves out the {e['latent_of_states']:.5g} J per metre "
+          f"({100 * e['latent_of_states'] / e['heat_in']:.2f} % of the heat put in) that its states take up "
+          f"(austenite formation less the products of the cooling)")
+    for name in names:
+        e = solved[name][2]
+        print(f"{name}: austenite formation takes up {e['latent_of_heating']:.5g} J per metre "
+              f"({100 * e['latent_of_heating'] / e['heat_in']:.2f} %) in the heating; the products of the cooling "
+              f"release {e['latent_of_heating'] - e['latent_of_states']:.5g} J")
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    short = "--short" in args
-    args = [a for a in args if a != "--short"]
-    if len(args) != 1:
+    if len(sys.argv) != 2:
         raise SystemExit(__doc__)
-    main(pathlib.Path(args[0]), short)
+    main(pathlib.Path(sys.argv[1]))

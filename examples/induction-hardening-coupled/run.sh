@@ -3,20 +3,20 @@
 # heat equation with the latent heat of austenite formation fed back at every
 # step, beside the one-way answer, on the case of examples/induction-hardening.
 #
-#   examples/induction-hardening-coupled/run.sh OUTDIR [--short]
+#   examples/induction-hardening-coupled/run.sh OUTDIR
 #
 # Writes into OUTDIR the XDMF time series of both answers, shaft.vtu, profile.csv,
 # compare.csv, energy.csv, profiles.png and surface.png (README.md says what each
 # holds); prints the two answers side by side and their energy balances.
-# --short stops the quench after 0.5 s (the test suite's run).
 #
 # Needs /usr/bin/python3 with DOLFINx, meshio and matplotlib (Debian
 # python3-dolfinx, python3-meshio, python3-matplotlib: scripts/setup.sh installs
-# them) and the Python module morvane: on PYTHONPATH already, else the build
-# tree's (build/python).
+# them), the Python module morvane (on PYTHONPATH already, else the build
+# tree's, build/python) and the C library libmorvane ($MORVANE_LIBRARY, else the
+# build tree's, build/capi/libmorvane.so, else the installed one).
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ "$2" != "--short" ]; }; then
-  echo "usage: $0 OUTDIR [--short]" >&2
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,7 +1,8 @@
-"""The two-way coupled induction-hardening example (DOLFINx): its heat equation
-against the exact solution of a cylinder heated by a constant surface flux, and
-its short run end to end: the energy balance closes, the latent heat fed back is
-the model's, and the two-way answer is the cooler and shallower one."""
+"""The two-way coupled induction-hardening example (DOLFINx and the step
+function): its heat equation against the exact solution of a cylinder heated by
+a constant surface flux, and the whole case end to end (about 10 s): the energy
+balance closes, the latent heat fed back is that of the nodes' states, and the
+two-way answer is the cooler and shallower one."""
 
 import csv
 import os
@@ -78,10 +79,13 @@ def read(path):
         return list(csv.DictReader(f))
 
 
-def test_short_run_closes_its_energy_and_the_latent_heat_cools_and_thins_the_hardened_layer(tmp_path):
+def test_case_closes_its_energy_and_the_latent_heat_cools_and_thins_the_hardened_layer(tmp_path):
     env = dict(os.environ, PYTHONPATH=str(pathlib.Path(morvane.__file__).resolve().parents[1]))
-    done = subprocess.run([str(EXAMPLE / "run.sh"), str(tmp_path), "--short"], capture_output=True, text=True,
-                          env=env)
+    library = pathlib.Path(os.environ.get("AUS_BUILD_DIR", SOURCE_DIR / "build")) / "capi" / "libmorvane.so"
+    if not library.exists():
+        pytest.skip(f"{library} is not built (the C interface is off)")
+    env["MORVANE_LIBRARY"] = str(library)
+    done = subprocess.run([str(EXAMPLE / "run.sh"), str(tmp_path)], capture_output=True, text=True, env=env)
     assert done.returncode == 0, done.stderr
     for name in ("one-way.xdmf", "one-way.h5", "two-way.xdmf", "two-way.h5", "shaft.vtu", "profile.csv",
                  "compare.csv", "energy.csv"):
@@ -96,13 +100,18 @@ def test_short_run_closes_its_energy_and_the_latent_heat_cools_and_thins_the_har
         assert e["heat_in_J_per_m"] == pytest.approx(1.05e7 * 2 * np.pi * 0.010, rel=1e-8)
         assert abs(e["sensible_J_per_m"] + e["latent_J_per_m"] + e["lost_J_per_m"] - e["heat_in_J_per_m"]) < \
             0.01 * e["heat_in_J_per_m"]
-        assert e["lost_J_per_m"] > 0.1 * e["heat_in_J_per_m"]
+        assert e["lost_J_per_m"] > 0.5 * e["heat_in_J_per_m"]
     one, two = energy["one-way"], energy["two-way"]
-    # One way, the heat equation sees no latent heat; the runs of its histories take up a few per cent.
-    assert one["latent_J_per_m"] == 0.0 and 0.01 < one["latent_of_runs_J_per_m"] / one["heat_in_J_per_m"] < 0.1
-    # Two way, what was fed back step by step is what the runs of the final histories take up.
-    assert two["latent_J_per_m"] == pytest.approx(two["latent_of_runs_J_per_m"], rel=1e-9)
-    assert 0.0 < two["latent_J_per_m"] < one["latent_of_runs_J_per_m"]
+    # One way, the heat equation sees no latent heat; two way, what was fed back step by step is
+    # what the nodes' states took up over the whole history (austenite formation, less the heat the
+    # martensite released on the quench), a few per cent of the heat put in.
+    assert one["latent_J_per_m"] == 0.0
+    assert two["latent_J_per_m"] == pytest.approx(two["latent_of_states_J_per_m"], rel=1e-9)
+    for e in (one, two):
+        assert 1e-3 < abs(e["latent_of_states_J_per_m"]) / e["heat_in_J_per_m"] < 0.05
+        assert 0.01 < e["latent_of_heating_J_per_m"] / e["heat_in_J_per_m"] < 0.1
+    # The cooler field of the two-way answer forms less austenite.
+    assert two["latent_of_heating_J_per_m"] < one["latent_of_heating_J_per_m"]
 
     compare = {row["quantity"]: (float(row["one_way"]), float(row["two_way"])) for row in read(tmp_path / "compare.csv")}
     peak_one, peak_two = compare["surface_peak_C"]
@@ -116,9 +125,11 @@ def test_short_run_closes_its_energy_and_the_latent_heat_cools_and_thins_the_har
     for answer in ("one_way", "two_way"):
         for field in ("peak_temperature_C", "austenite_at_peak", "latent_heat_J_per_m3", "hardness_HV"):
             assert f'Name="{answer}_{field}"' in vtu
-    # A time series of the temperature for ParaView: every increment (50 steps of heating and 10 of quench,
-    # and those a cut-back adds) and the start.
+    # Time series of the temperature and the austenite for ParaView: the start and every increment (50
+    # steps of heating and 60 of quench, and those a cut-back adds), each.
     increments = int(re.search(r"two-way: (\d+) increments", done.stdout).group(1))
-    assert increments >= 60
-    assert (tmp_path / "two-way.xdmf").read_text().count("<Time Value") == increments + 1
+    assert increments >= 110
+    xdmf = (tmp_path / "two-way.xdmf").read_text()
+    assert xdmf.count("<Time Value") == 2 * (increments + 1)
+    assert 'Name="temperature_C"' in xdmf and 'Name="austenite"' in xdmf
     assert "Surface peak temperature" in done.stdout and "closes to" in done.stdout
