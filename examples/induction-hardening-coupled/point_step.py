@@ -35,7 +35,8 @@ class _Options(ctypes.Structure):
                 ("quench_temperature_C", ctypes.c_double), ("quench_rate_K_per_s", ctypes.c_double),
                 ("pearlite_enthalpy", ctypes.c_double), ("ferrite_enthalpy", ctypes.c_double),
                 ("bainite_enthalpy", ctypes.c_double), ("martensite_enthalpy", ctypes.c_double),
-                ("density", ctypes.c_double), ("derivative_step_K", ctypes.c_double)]
+                ("density", ctypes.c_double), ("derivative_step_K", ctypes.c_double),
+                ("expansion", ctypes.c_double * 5)]
 
 
 class _StepResult(ctypes.Structure):
@@ -44,7 +45,9 @@ class _StepResult(ctypes.Structure):
                 ("retained_austenite", ctypes.c_double), ("hardness_HV", ctypes.c_double),
                 ("ferrite_massive", ctypes.c_int), ("latent_heat_J_per_m3", ctypes.c_double),
                 ("latent_heat_rate_W_per_m3", ctypes.c_double), ("dlatent_heat_dT1", ctypes.c_double),
-                ("suggested_step_s", ctypes.c_double), ("warnings", ctypes.c_uint)]
+                ("suggested_step_s", ctypes.c_double), ("warnings", ctypes.c_uint),
+                ("dilatation", ctypes.c_double), ("transformation_strain", ctypes.c_double),
+                ("ddilatation_dT1", ctypes.c_double)]
 
 
 # What a step gives at every node, as arrays.
