@@ -304,6 +304,18 @@ RawCurve read_raw_curve(std::istream& in, const std::string& shown, const RawCol
   }
   if (in.bad()) throw IoError(shown, "cannot be read");
   if (records.empty()) {
+    // Numbers with decimal commas (a spreadsheet's export in some locales).
+    for (const Line& line : before) {
+      std::string pointed = line.text;
+      const Separator s = separator_of(pointed);
+      if (s == Separator::comma) continue;
+      std::replace(pointed.begin(), pointed.end(), ',', '.');
+      if (record_line(split_fields(pointed, s))) {
+        throw IoError(ErrorKind::malformed, shown,
+                      "line " + std::to_string(line.number) +
+                          ": numbers with a decimal comma: save the file with a decimal point");
+      }
+    }
     throw IoError(ErrorKind::malformed, shown,
                   before.empty() ? "holds no records (time, temperature and change in length on each line)"
                                  : "holds no records after line " + std::to_string(before.back().number) +

@@ -94,6 +94,7 @@ TEST(RawCurve, RefusesWithFileLineAndValue) {
       {"0 20 0\n1 21 0.1\n", {}, "has no header naming its columns (line 1 is already a record)"},
       {"time [days],temperature,dL [um]\n0,20,0\n", {}, "the time 'time [days]' is in 'days', which is no unit of time"},
       {"time,temperature,dL [um]\n", {}, "holds no records after line 1"},
+      {"time;temp;dL [um]\n0,0;20,0;0,0\n", {}, "line 2: numbers with a decimal comma: save the file with a decimal point"},
       {"0 20 0\n", fourth, "--columns: column 4 of the change in length: the records have 3 columns"},
   };
   for (const Bad& c : cases) {
