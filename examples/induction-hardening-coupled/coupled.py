@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Induction hardening of a steel shaft, coupled both ways: DOLFINx solves the
 transient heat equation of an axisymmetric slice of the shaft, and the step
-function of the library (libmorvane's morvane_step, through point_step.py)
-gives, at every node and every Newton iteration, the heat that the
+function of the model (morvane.Model.step, every node's state a row of one
+array) gives, at every node and every Newton iteration, the heat that the
 transformations take up over the step and its derivative against the end
 temperature; Newton's method on the heat equation sees both. The same case is
 solved one way too (the heat equation without the latent heat, the nodes'
@@ -40,9 +40,6 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "examples" / "induction-hardening"))
 import shaft  # noqa: E402  the one-way example: its case, mesh and depth reading
-
-sys.path.insert(0, str(HERE))
-import point_step  # noqa: E402  the step function of the library
 
 STEEL_FILE = ROOT / "examples" / "c045-medium" / "heat-1Ks" / "inputfile3"
 NEWTON_TOL_K = 1e-4       # K, largest temperature correction of a converged Newton iteration
@@ -95,7 +92,8 @@ class Stepped(Uncoupled):
 
     def _step(self, t1, T1):
         t0, T0 = self.last
-        out, fields = self.model.step(t0, T0, t1, T1, self.states)
+        fields = self.model.step(t0, T0, t1, T1, self.states)
+        out = fields["states"]
         self._trial = (t1, np.array(T1), out, fields)
         return out, fields
 
@@ -103,7 +101,7 @@ class Stepped(Uncoupled):
         if not self.fed_back:
             return super().trial(t0, t1, T1)
         _, fields = self._step(t1, T1)
-        return fields["latent_heat_J_per_m3"], fields["dlatent_heat_dT1"]
+        return fields["latent_heat"], fields["dlatent_heat_dT1"]
 
     def commit(self, t1, T1):
         trial = self._trial
@@ -119,7 +117,7 @@ class Stepped(Uncoupled):
     def taken_up(self, until=math.inf):
         """J/m^3 at every node over the history up to `until` s: austenite formation less the cooling's
         products."""
-        steps = [r["latent_heat_J_per_m3"] for t, r in zip(self.time[1:], self.records) if t <= until]
+        steps = [r["latent_heat"] for t, r in zip(self.time[1:], self.records) if t <= until]
         return np.sum(steps, axis=0) if steps else np.zeros(len(self.states))
 
 
@@ -332,10 +330,8 @@ def main(out):
     model = Slice()
     per_metre = 2 * math.pi / shaft.SLICE  # per radian of the slice -> per metre of shaft
     solved = {}
-    try:
-        point_model = point_step.PointLibrary.load().model(STEEL_FILE)
-    except (OSError, point_step.LibraryError) as error:
-        raise SystemExit(f"coupled.py: {error}")
+    # Resolved and following the cooling (the defaults); the latent heat's data those of the library.
+    point_model = morvane.Model(steel)
     for material in (Followed(steel, model.n, point_model), Stepped(steel, model.n, point_model)):
         times, temperatures, balance = solve(model, material, end, print)
         result = answers(material, model.surface_node)

@@ -11,9 +11,8 @@
 #
 # Needs /usr/bin/python3 with DOLFINx, meshio and matplotlib (Debian
 # python3-dolfinx, python3-meshio, python3-matplotlib: scripts/setup.sh installs
-# them), the Python module morvane (on PYTHONPATH already, else the build
-# tree's, build/python) and the C library libmorvane ($MORVANE_LIBRARY, else the
-# build tree's, build/capi/libmorvane.so, else the installed one).
+# them) and the Python module morvane (on PYTHONPATH already, else the build
+# tree's, build/python).
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2

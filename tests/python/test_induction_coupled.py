@@ -81,10 +81,6 @@ def read(path):
 
 def test_case_closes_its_energy_and_the_latent_heat_cools_and_thins_the_hardened_layer(tmp_path):
     env = dict(os.environ, PYTHONPATH=str(pathlib.Path(morvane.__file__).resolve().parents[1]))
-    library = pathlib.Path(os.environ.get("AUS_BUILD_DIR", SOURCE_DIR / "build")) / "capi" / "libmorvane.so"
-    if not library.exists():
-        pytest.skip(f"{library} is not built (the C interface is off)")
-    env["MORVANE_LIBRARY"] = str(library)
     done = subprocess.run([str(EXAMPLE / "run.sh"), str(tmp_path)], capture_output=True, text=True, env=env)
     assert done.returncode == 0, done.stderr
     for name in ("one-way.xdmf", "one-way.h5", "two-way.xdmf", "two-way.h5", "shaft.vtu", "profile.csv",
