@@ -22,13 +22,32 @@ std::string lower(std::string text) {
   return text;
 }
 
+// An option's type name as given (T,T,...|A:B:STEP), without what CLI11
+// appends of its checks (":" and each check's description).
+std::string given_type_name(const CLI::Option* opt) {
+  std::string type = opt->get_type_name();
+  std::string appended;
+  // CLI11 2.1 reads an option's checks through a non-const accessor only.
+  auto* checked = const_cast<CLI::Option*>(opt);
+  for (int k = 0;; ++k) {
+    try {
+      const std::string description = checked->get_validator(k)->get_description();
+      if (!description.empty()) appended += ":" + description;
+    } catch (const CLI::OptionNotFound&) {
+      break;
+    }
+  }
+  if (!appended.empty() && type.ends_with(appended)) type.resize(type.size() - appended.size());
+  return type;
+}
+
 // The name of an argument as the help's text calls it: INPUTFILE3 for a
 // positional named so, its type name (HISTORIES.csv) for one named in lower
 // case, and "..." after one that takes several.
 std::string positional_name(const CLI::Option* opt) {
   const std::string name = opt->get_name(true, false);
   const bool upper = std::any_of(name.begin(), name.end(), [](unsigned char c) { return std::isupper(c); });
-  std::string shown = upper ? name : opt->get_type_name().substr(0, opt->get_type_name().find(':'));
+  std::string shown = upper ? name : given_type_name(opt);
   if (shown.empty()) shown = name;
   if (opt->get_expected_max() >= CLI::detail::expected_max_vector_size && !shown.ends_with("...")) shown += "...";
   return shown;
@@ -200,7 +219,7 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* opt) const {
   if (opt->get_positional() && !opt->nonpositional()) return "";
   if (!opt->get_option_text().empty()) return " " + opt->get_option_text();
   if (opt->get_type_size() == 0) return "";
-  const std::string type = opt->get_type_name().substr(0, opt->get_type_name().find(':'));
+  const std::string type = given_type_name(opt);
   return type.empty() ? std::string() : " " + type;
 }
 
