@@ -109,7 +109,8 @@ struct morvane_run : Tagged<tag_of("MVRUN001")> {
         last(other.last),
         broken(other.broken),
         warnings(other.warnings),
-        warnings_stale(other.warnings_stale) {}
+        warnings_stale(other.warnings_stale),
+        saves_dilatation(other.saves_dilatation) {}
   // In the storage this run has (the run's own reuses its memories').
   void copy_from(const morvane_run& other) {
     if (feed && other.feed) {
@@ -122,6 +123,7 @@ struct morvane_run : Tagged<tag_of("MVRUN001")> {
     broken = other.broken;
     warnings = other.warnings;
     warnings_stale = other.warnings_stale;
+    saves_dilatation = other.saves_dilatation;
   }
 
   std::optional<CheckedFeed> feed;  // the run with the checks of every front end
@@ -135,6 +137,10 @@ struct morvane_run : Tagged<tag_of("MVRUN001")> {
   // Set while a call changes the run: a second thread's call meanwhile is
   // refused (MORVANE_ERROR_BUSY) instead of racing it.
   mutable std::atomic<bool> busy{false};
+  // Whether its saved bytes end with the dilatation's start and coefficients:
+  // a run loaded from a buffer saved before they were kept saves as it was
+  // loaded, so that a loaded run saves the bytes it came from.
+  bool saves_dilatation = true;
 };
 
 namespace {
@@ -282,6 +288,7 @@ std::vector<std::byte> run_bytes(const morvane_run& run) {
   write_state(out, run.last);
   // The dilatation's start temperature and coefficients (NaN: none yet, the
   // default); buffers saved before they were kept end before them.
+  if (!run.saves_dilatation) return frame_run_bytes(RunKind::interface, out.bytes());
   const std::optional<DilatationReference>& dilatation = feed.dilatation();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   out.f64(dilatation && dilatation->start_temperature() ? *dilatation->start_temperature() : nan);
@@ -930,12 +937,21 @@ int morvane_run_load(const void* buffer, size_t size, const morvane_steel* steel
     made->last = read_state(in);
     std::optional<double> dilatation_start;
     Expansion expansion;
-    if (!in.at_end()) {
-      const double start = in.f64();
-      if (!std::isnan(start)) dilatation_start = start;
+    made->saves_dilatation = !in.at_end();
+    if (made->saves_dilatation) {
+      // "None" is the one NaN the save writes: any other is a damaged value.
+      const auto given = [&in]() -> std::optional<double> {
+        const double value = in.f64();
+        if (!std::isnan(value)) return value;
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        if (std::memcmp(&value, &none, sizeof value) != 0) {
+          throw RunBytesError("saved run: a dilatation value that is not a number (the buffer is damaged)");
+        }
+        return std::nullopt;
+      };
+      dilatation_start = given();
       for (std::size_t k = 0; k < expansion_phase_count; ++k) {
-        const double alpha = in.f64();
-        if (!std::isnan(alpha)) expansion.alpha[k] = alpha;
+        if (const std::optional<double> alpha = given()) expansion.alpha[k] = *alpha;
       }
       try {
         check_expansion(expansion);
